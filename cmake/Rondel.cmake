@@ -1,0 +1,40 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+function(rondel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  if(RONDEL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# rondel_library(NAME <target> [WIDGETS] LIBS <libs...>)
+# One static library from every .cpp/.h of the calling folder.
+function(rondel_library)
+  cmake_parse_arguments(ARG "" "NAME" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${ARG_NAME} STATIC ${sources})
+  target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LIBS})
+  rondel_warnings(${ARG_NAME})
+endfunction()
+
+# rondel_test(NAME <target> LABEL <label> LIBS <libs...> [MAIN <main library>] [PROPERTIES ...])
+# One test executable from every .cpp of the calling test folder; each test case is a ctest test.
+function(rondel_test)
+  cmake_parse_arguments(ARG "" "NAME;LABEL;MAIN" "LIBS;PROPERTIES" ${ARGN})
+  if(NOT ARG_MAIN)
+    set(ARG_MAIN rondel_test_main)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${ARG_NAME} ${sources})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} ${ARG_MAIN} GTest::gtest GTest::gmock)
+  target_compile_definitions(${ARG_NAME} PRIVATE
+    RONDEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    RONDEL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  rondel_warnings(${ARG_NAME})
+  gtest_discover_tests(${ARG_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${RONDEL_TEST_ENVIRONMENT}" ${ARG_PROPERTIES})
+endfunction()
