@@ -1,0 +1,73 @@
+#pragma once
+// The abstract mail every reader sees, with the header map and mail options that cross it.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+
+// Keys of the header map (header names upper-cased, colon included).
+inline const QString kHeaderContentType = QStringLiteral("CONTENT-TYPE:");
+inline const QString kHeaderContentTransferEncoding = QStringLiteral("CONTENT-TRANSFER-ENCODING:");
+inline const QString kHeaderContentDisposition = QStringLiteral("CONTENT-DISPOSITION:");
+inline const QString kHeaderSubject = QStringLiteral("SUBJECT:");
+// Pseudo-key listing the attachment names in GetHeadersWithAttachments.
+inline const QString kHeaderAttachedFileNames = QStringLiteral("[添付ファイル名]:");
+
+// Orders keys by plain comparison of their UTF-16 code units.
+struct THeaderKeyLess
+{
+    bool operator()(const QString &a, const QString &b) const noexcept;
+};
+
+// Header name -> decoded, trimmed values. A key is the header name up to and including its first
+// colon, upper-cased keeping its length and not trimmed; the empty key holds lines without a colon.
+class THeaderMap : public std::map<QString, QStringList, THeaderKeyLess>
+{
+public:
+    using std::map<QString, QStringList, THeaderKeyLess>::map;
+
+    // The key a caller's header name ("From:", "content-type:") is looked up under.
+    static QString KeyOf(const QString &name);
+
+    bool Contains(const QString &key) const { return find(key) != end(); }
+    // The values of the key, empty when it is absent.
+    QStringList Values(const QString &key) const;
+    // Appends a value to the key, creating it.
+    void Add(const QString &key, const QString &value) { (*this)[key].append(value); }
+};
+
+// Four words handed to the mail constructors; only TextPartPreference is read
+// (1: a text/html part is preferred to text/plain as the body; anything else: the reverse).
+struct TMailOptions
+{
+    int32_t Reserved1 = 0;
+    int32_t Reserved2 = 0;
+    int32_t TextPartPreference = 0;
+    int32_t Reserved4 = 0;
+};
+
+class TBasicMail
+{
+public:
+    TBasicMail() = default;
+    TBasicMail(const TBasicMail &) = default;
+    TBasicMail &operator=(const TBasicMail &) = default;
+    virtual ~TBasicMail() = default;
+
+    // A copy of the header map.
+    virtual THeaderMap GetHeaders() const = 0;
+    // GetHeaders plus the key "[添付ファイル名]:" holding each attachment name (absent when none).
+    THeaderMap GetHeadersWithAttachments() const;
+    // A copy of the body lines.
+    virtual QStringList GetBodyLines() const = 0;
+    // The multipart boundary; empty for a single-part mail.
+    virtual QString GetBoundary() const = 0;
+    // The file the mail was read from; empty here.
+    virtual QString GetFileName() const;
+    // A copy of the attachment names.
+    virtual QStringList GetAttachedFileNames() const = 0;
+    // The body lines followed by the text of the mail's parts; empty here.
+    virtual QStringList GetAllTextLines() const;
+};
