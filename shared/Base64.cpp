@@ -1,0 +1,163 @@
+#include "shared/Base64.h"
+
+#include "shared/Exceptions.h"
+
+#include <QIODevice>
+
+#include <array>
+
+namespace Base64 {
+
+namespace {
+
+constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+constexpr char Pad = '=';
+constexpr int LineLetters = 76;
+
+// Value of each byte: 0-63 for letters, 64 for the padding letter, -1 for everything else.
+constexpr std::array<signed char, 256> MakeValues()
+{
+    std::array<signed char, 256> values{};
+    for (auto &v : values)
+        v = -1;
+    for (int i = 0; i < 65; ++i)
+        values[static_cast<unsigned char>(Alphabet[i])] = static_cast<signed char>(i);
+    return values;
+}
+constexpr std::array<signed char, 256> Values = MakeValues();
+
+// Appends the bytes of one group of up to four letters. Only the letters before the first "="
+// carry data: n of them give n - 1 bytes (a group of four gives three).
+void FlushGroup(const unsigned char (&group)[4], int count, QByteArray &out)
+{
+    int letters = 0;
+    while (letters < count && group[letters] != 64)
+        ++letters;
+    if (letters < 2)
+        return;
+    quint32 bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits = (bits << 6) | (i < letters ? group[i] : 0u);
+    out.append(static_cast<char>((bits >> 16) & 0xFF));
+    if (letters >= 3)
+        out.append(static_cast<char>((bits >> 8) & 0xFF));
+    if (letters >= 4)
+        out.append(static_cast<char>(bits & 0xFF));
+}
+
+template <typename Unit>
+QByteArray DecodeUnits(const Unit *data, qsizetype size)
+{
+    QByteArray out;
+    out.reserve(size / 4 * 3 + 3);
+    unsigned char group[4];
+    int count = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto code = static_cast<std::make_unsigned_t<Unit>>(data[i]);
+        if (code > 0xFF)
+            continue;
+        const signed char value = Values[code];
+        if (value < 0)
+            continue;
+        group[count++] = static_cast<unsigned char>(value);
+        if (count == 4) {
+            FlushGroup(group, 4, out);
+            count = 0;
+        }
+    }
+    // An incomplete last group gives what its letters hold.
+    if (count > 0)
+        FlushGroup(group, count, out);
+    return out;
+}
+
+bool IsLeadByte932(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+} // namespace
+
+QByteArray TBase64::Encode(const QByteArray &S, bool Format)
+{
+    QByteArray out;
+    if (S.isEmpty())
+        return out;
+    const auto *data = reinterpret_cast<const unsigned char *>(S.constData());
+    const qsizetype size = S.size();
+    const qsizetype groups = (size + 2) / 3;
+    out.reserve(groups * 4 + (Format ? groups / 19 * 2 : 0));
+
+    int lineLetters = 0;
+    for (qsizetype i = 0; i < size; i += 3) {
+        const qsizetype left = size - i;
+        quint32 bits = quint32(data[i]) << 16;
+        if (left > 1)
+            bits |= quint32(data[i + 1]) << 8;
+        if (left > 2)
+            bits |= data[i + 2];
+        out.append(Alphabet[(bits >> 18) & 0x3F]);
+        out.append(Alphabet[(bits >> 12) & 0x3F]);
+        out.append(left > 1 ? Alphabet[(bits >> 6) & 0x3F] : Pad);
+        out.append(left > 2 ? Alphabet[bits & 0x3F] : Pad);
+        if (Format) {
+            lineLetters += 4;
+            if (lineLetters > LineLetters - 1) {
+                out.append("\r\n", 2);
+                lineLetters = 0;
+            }
+        }
+    }
+    return out;
+}
+
+QByteArray TBase64::Encode(QIODevice &Stream)
+{
+    if (!Stream.isReadable())
+        throw EStreamError(QStringLiteral("ストリームの読み込みエラー"));
+    if (!Stream.isSequential() && !Stream.seek(0))
+        throw EStreamError(QStringLiteral("ストリームの読み込みエラー"));
+    return Encode(Stream.readAll(), false);
+}
+
+QByteArray TBase64::Decode(const QByteArray &S)
+{
+    return DecodeUnits(S.constData(), S.size());
+}
+
+void TBase64::Decode(QIODevice &Stream, const QByteArray &S)
+{
+    const QByteArray bytes = Decode(S);
+    if (bytes.isEmpty())
+        return;
+    if (Stream.write(bytes) != bytes.size())
+        throw EStreamError(QStringLiteral("ストリームの書き込みエラー"));
+}
+
+QByteArray TBase64::Decode(const QString &S)
+{
+    // Any character above U+00FF is skipped inside DecodeUnits; U+0080 to U+00FF are not
+    // alphabet letters either.
+    return DecodeUnits(S.utf16(), S.size());
+}
+
+bool TBase64::IsKanji(const SJISString &S, int Index)
+{
+    const qsizetype target = qsizetype(Index) - 1;
+    if (target < 0 || target >= S.size())
+        return false;
+    const auto *data = reinterpret_cast<const unsigned char *>(S.constData());
+    qsizetype i = 0;
+    while (i < target) {
+        if (IsLeadByte932(data[i])) {
+            if (i + 1 == target)
+                return true; // trail byte
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return IsLeadByte932(data[target]);
+}
+
+} // namespace Base64

@@ -1,0 +1,255 @@
+#include "shared/Base64.h"
+
+#include "shared/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+using Base64::TBase64;
+
+namespace {
+
+QByteArray AllBytes(qsizetype n)
+{
+    QByteArray data;
+    for (qsizetype i = 0; i < n; ++i)
+        data.append(static_cast<char>((i * 37 + 11) & 0xFF));
+    return data;
+}
+
+} // namespace
+
+TEST(Base64Encode, OneLineMatchesKnownValues)
+{
+    const struct {
+        QByteArray data;
+        QByteArray text;
+    } cases[] = {
+        {"", ""},
+        {"a", "YQ=="},
+        {"ab", "YWI="},
+        {"abc", "YWJj"},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {QByteArray("\x00", 1), "AA=="},
+        {QByteArray("\x00\x00\x00", 3), "AAAA"},
+        {"\xFF\xFF\xFF", "////"},
+        {"\xFB\xEF\xBE", "++++"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "5pel5pys"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TBase64::Encode(c.data), c.text) << c.data.toHex().constData();
+        EXPECT_EQ(TBase64::Encode(c.data, false), c.text) << c.data.toHex().constData();
+    }
+}
+
+TEST(Base64Encode, OneLineAgreesWithReferenceForEveryLength)
+{
+    for (qsizetype n = 0; n <= 200; ++n) {
+        const QByteArray data = AllBytes(n);
+        const QByteArray text = TBase64::Encode(data);
+        EXPECT_EQ(text, data.toBase64()) << n;
+        EXPECT_FALSE(text.contains('\r') || text.contains('\n')) << n;
+    }
+}
+
+TEST(Base64Encode, FormattedLinesHold76LettersWithCrLfAfterEveryFullLine)
+{
+    const struct {
+        qsizetype bytes;
+        QList<int> lineLengths; // letters per line
+        bool endsWithCrLf;
+    } cases[] = {
+        {0, {}, false},
+        {1, {4}, false},
+        {3, {4}, false},
+        {56, {76}, true},  // 18 full groups and a padded one still make 76 letters
+        {57, {76}, true},
+        {58, {76, 4}, false},
+        {113, {76, 76}, true},
+        {114, {76, 76}, true},
+        {115, {76, 76, 4}, false},
+        {200, {76, 76, 76, 40}, false},
+    };
+    for (const auto &c : cases) {
+        const QByteArray data = AllBytes(c.bytes);
+        const QByteArray text = TBase64::Encode(data, true);
+        SCOPED_TRACE(c.bytes);
+        if (c.lineLengths.isEmpty()) {
+            EXPECT_TRUE(text.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(text.endsWith("\r\n"), c.endsWithCrLf);
+        QList<QByteArray> lines = text.split('\n');
+        if (c.endsWithCrLf) {
+            ASSERT_TRUE(lines.last().isEmpty());
+            lines.removeLast();
+        }
+        ASSERT_EQ(lines.size(), c.lineLengths.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QByteArray line = lines[i];
+            const bool hasCr = line.endsWith('\r');
+            EXPECT_EQ(hasCr, i + 1 < lines.size() || c.endsWithCrLf) << "line " << i;
+            if (hasCr)
+                line.chop(1);
+            EXPECT_EQ(line.size(), c.lineLengths[i]) << "line " << i;
+        }
+        // Without the line ends it is the one-line text.
+        EXPECT_EQ(QByteArray(text).replace("\r\n", ""), TBase64::Encode(data, false));
+    }
+}
+
+TEST(Base64Encode, StreamFormReadsWholeContentAndEndsAtItsEnd)
+{
+    QByteArray content("foobar");
+    QBuffer buffer(&content);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
+    buffer.seek(4);
+    EXPECT_EQ(TBase64::Encode(buffer), "Zm9vYmFy");
+    EXPECT_EQ(buffer.pos(), 6);
+
+    QByteArray empty;
+    QBuffer emptyBuffer(&empty);
+    ASSERT_TRUE(emptyBuffer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(TBase64::Encode(emptyBuffer), "");
+
+    // Long content stays on one line.
+    QByteArray longContent = AllBytes(300);
+    QBuffer longBuffer(&longContent);
+    ASSERT_TRUE(longBuffer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(TBase64::Encode(longBuffer), longContent.toBase64());
+}
+
+TEST(Base64Encode, StreamFormRefusesUnreadableStream)
+{
+    QByteArray content("abc");
+    QBuffer buffer(&content);
+    EXPECT_THROW(TBase64::Encode(buffer), EStreamError);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    EXPECT_THROW(TBase64::Encode(buffer), EStreamError);
+}
+
+TEST(Base64Decode, ByteStringForm)
+{
+    const struct {
+        QByteArray text;
+        QByteArray data;
+    } cases[] = {
+        {"", ""},
+        {"YWJj", "abc"},
+        {"YWI=", "ab"},
+        {"YQ==", "a"},
+        {"YW\r\nJj", "abc"},
+        {" Y\tW J\nj ", "abc"},
+        {"YQ==YQ==", "aa"},            // groups stand alone
+        {"YWI=YWJj", "ababc"},
+        {"YQ==\r\nYWI=\r\n", "aab"},
+        {"!!!\r\n--- ***", ""},        // no alphabet letter at all
+        {"Y\x83W\x80J\xFFj", "abc"},  // bytes outside ASCII are skipped
+        {"////", "\xFF\xFF\xFF"},
+        {"++++", "\xFB\xEF\xBE"},
+        {"AAAA", QByteArray("\x00\x00\x00", 3)},
+        // Incomplete last group: its whole bytes.
+        {"YWJjYW", "abca"},
+        {"YWJjYWI", "abcab"},
+        {"YWJjY", "abc"},
+        // Padding inside a group: only the letters before the first "=" carry data.
+        {"YW=j", "a"},
+        {"====", ""},
+        {"=YWJ", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TBase64::Decode(c.text), c.data) << c.text.toHex().constData();
+    }
+    EXPECT_EQ(TBase64::Decode(QByteArray("Y\0W\0J\0j", 7)), "abc");
+}
+
+TEST(Base64Decode, RoundTripsEncodedTextOfEveryLength)
+{
+    for (qsizetype n = 0; n <= 200; ++n) {
+        const QByteArray data = AllBytes(n);
+        EXPECT_EQ(TBase64::Decode(TBase64::Encode(data, false)), data) << n;
+        EXPECT_EQ(TBase64::Decode(TBase64::Encode(data, true)), data) << n;
+    }
+}
+
+TEST(Base64Decode, LinesOfWholeGroupsDecodeLikeTheJoinedText)
+{
+    const QByteArray data = AllBytes(500);
+    const QList<QByteArray> lines = TBase64::Encode(data, true).split('\n');
+    QByteArray joined;
+    for (const QByteArray &line : lines)
+        joined += TBase64::Decode(line);
+    EXPECT_EQ(joined, data);
+}
+
+TEST(Base64Decode, TextForm)
+{
+    EXPECT_EQ(TBase64::Decode(QStringLiteral("YWJj")), "abc");
+    EXPECT_EQ(TBase64::Decode(QStringLiteral("YQ==YQ==")), "aa");
+    EXPECT_EQ(TBase64::Decode(QString()), "");
+    // Characters outside the alphabet are skipped whole: neither the Shift_JIS trail byte of
+    // "ア" (0x41, "A") nor the low byte of U+0141 or U+4E41 (0x41) may count as a letter.
+    EXPECT_EQ(TBase64::Decode(QStringLiteral("YW\u30A2\r\nJj")), "abc");
+    EXPECT_EQ(TBase64::Decode(QStringLiteral("Y\u0141W\u4E41Jj")), "abc");
+    EXPECT_EQ(TBase64::Decode(QStringLiteral("Y\u00C1WJ\u00FFj")), "abc");
+}
+
+TEST(Base64Decode, StreamFormWritesAtCurrentPosition)
+{
+    QByteArray content("xyz");
+    QBuffer buffer(&content);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
+    buffer.seek(3);
+    TBase64::Decode(buffer, "YWJj");
+    EXPECT_EQ(content, "xyzabc");
+    EXPECT_EQ(buffer.pos(), 6);
+    TBase64::Decode(buffer, "\r\n");
+    EXPECT_EQ(content, "xyzabc");
+    EXPECT_EQ(buffer.pos(), 6);
+    TBase64::Decode(buffer, "YQ==");
+    EXPECT_EQ(content, "xyzabca");
+
+    // In the middle it overwrites and grows the stream as needed.
+    buffer.seek(5);
+    TBase64::Decode(buffer, "Zm9vYmFy");
+    EXPECT_EQ(content, "xyzabfoobar");
+    EXPECT_EQ(buffer.pos(), 11);
+}
+
+TEST(Base64Decode, StreamFormRefusesUnwritableStream)
+{
+    QByteArray content;
+    QBuffer buffer(&content);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_THROW(TBase64::Decode(buffer, "YWJj"), EStreamError);
+    // Nothing to write is no error.
+    EXPECT_NO_THROW(TBase64::Decode(buffer, "***"));
+}
+
+TEST(Base64IsKanji, LeadAndTrailBytesOfCodePage932)
+{
+    // "aア" + "b" + "日" + half-width katakana "ｱ" (0xB1, single byte) + lead byte at the end.
+    const QByteArray s("a\x83\x41" "b\x93\xFA\xB1\xE0", 8);
+    const struct {
+        int index;
+        bool kanji;
+    } cases[] = {
+        {0, false}, {1, false}, {2, true}, {3, true}, {4, false},
+        {5, true},  {6, true},  {7, false}, {8, true}, {9, false}, {-1, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TBase64::IsKanji(s, c.index), c.kanji) << c.index;
+
+    // A trail byte that looks like a lead byte is still the trail of the character before it.
+    const QByteArray t("\x81\x81\x81\x40", 4);
+    EXPECT_TRUE(TBase64::IsKanji(t, 2));
+    EXPECT_TRUE(TBase64::IsKanji(t, 3));
+    EXPECT_TRUE(TBase64::IsKanji(t, 4));
+    EXPECT_FALSE(TBase64::IsKanji(QByteArray("ABC"), 2));
+}
