@@ -1,0 +1,231 @@
+#include "quillane/orders/ProductItem.h"
+
+#include "quillane/orders/OrderItemFields.h"
+#include "shared/CommaText.h"
+#include "shared/Exceptions.h"
+#include "shared/SysUtils.h"
+
+namespace OrderItem {
+
+using Fields::At;
+using Fields::IntAt;
+
+// ---- TProductItem ----
+
+bool TProductItem::Equals(const IProductItem *other) const
+{
+    const auto *item = dynamic_cast<const TProductItem *>(other);
+    return item != nullptr && item->FName == FName;
+}
+
+std::unique_ptr<IProductItem> TProductItem::Clone() const
+{
+    return std::make_unique<TProductItem>(*this);
+}
+
+// ---- TRakutenWrappingItem ----
+
+TRakutenWrappingItem::TRakutenWrappingItem(const QString &classification, const QString &name, int price,
+                                           int amount, int total)
+    : FClassification(classification), FName(name), FPrice(price), FAmount(amount), FTotal(total)
+{
+}
+
+QString TRakutenWrappingItem::ToSaveString() const
+{
+    return Sys::GetCommaText({FClassification, FName, QString::number(FPrice), QString::number(FAmount),
+                              QString::number(FTotal)});
+}
+
+TRakutenWrappingItem TRakutenWrappingItem::LoadFromSaveString(const QString &text)
+{
+    const QStringList fields = Sys::SetCommaText(text);
+    At(fields, 4);
+    return TRakutenWrappingItem(fields.at(0), fields.at(1), Sys::StrToIntDef(fields.at(2), 0),
+                                Sys::StrToIntDef(fields.at(3), 0), Sys::StrToIntDef(fields.at(4), 0));
+}
+
+// ---- TRakutenWrappingItemList ----
+
+const TRakutenWrappingItem &TRakutenWrappingItemList::GetItem(int index) const
+{
+    if (static_cast<unsigned>(index) >= FItems.size())
+        throw std::out_of_range("wrapping item index out of range");
+    return FItems[static_cast<std::size_t>(index)];
+}
+
+QString TRakutenWrappingItemList::ToSaveString() const
+{
+    QStringList fields;
+    fields.reserve(static_cast<qsizetype>(FItems.size()));
+    for (const auto &item : FItems)
+        fields.append(item.ToSaveString());
+    return Sys::GetCommaText(fields);
+}
+
+TRakutenWrappingItemList TRakutenWrappingItemList::LoadFromSaveString(const QString &text)
+{
+    std::vector<TRakutenWrappingItem> items;
+    for (const QString &field : Sys::SetCommaText(text)) {
+        if (!field.isEmpty())
+            items.push_back(TRakutenWrappingItem::LoadFromSaveString(field));
+    }
+    return TRakutenWrappingItemList(std::move(items));
+}
+
+// ---- TRakutenProductItem ----
+
+TRakutenProductItem::TRakutenProductItem(const QString &name, int price, int quantity, int total,
+                                         const TItemChoices &itemChoices, const QString &acquisitionPoint,
+                                         const QString &receiverName, const QString &receiverYomi,
+                                         const QString &receiverPost, const QString &receiverAddress,
+                                         const QString &receiverTel, const QString &receiverGift,
+                                         const TRakutenWrappingItemList &wrappingItems)
+    : FName(name), FPrice(price), FQuantity(quantity), FTotal(total), FItemChoices(itemChoices),
+      FReceiverName(receiverName), FReceiverYomi(receiverYomi), FReceiverPost(receiverPost),
+      FReceiverAddress(receiverAddress), FReceiverTel(receiverTel), FReceiverGift(receiverGift),
+      FAcquisitionPoint(acquisitionPoint), FWrappingItems(wrappingItems)
+{
+}
+
+bool TRakutenProductItem::Equals(const IProductItem *other) const
+{
+    const auto *item = dynamic_cast<const TRakutenProductItem *>(other);
+    if (item == nullptr)
+        return false;
+    if (item == this)
+        return true;
+    return FName == item->FName && FPrice == item->FPrice && FQuantity == item->FQuantity &&
+           FTotal == item->FTotal && FItemChoices == item->FItemChoices && FReceiverName == item->FReceiverName &&
+           FReceiverYomi == item->FReceiverYomi && FReceiverPost == item->FReceiverPost &&
+           FReceiverAddress == item->FReceiverAddress && FReceiverTel == item->FReceiverTel &&
+           FReceiverGift == item->FReceiverGift && FAcquisitionPoint == item->FAcquisitionPoint &&
+           FWrappingItems == item->FWrappingItems;
+}
+
+std::unique_ptr<IProductItem> TRakutenProductItem::Clone() const
+{
+    return std::make_unique<TRakutenProductItem>(*this);
+}
+
+QString TRakutenProductItem::ToSaveString() const
+{
+    QStringList choices;
+    choices.reserve(static_cast<qsizetype>(FItemChoices.size()));
+    for (const auto &[choiceName, choiceValue] : FItemChoices)
+        choices.append(Sys::GetCommaText({choiceName, choiceValue}));
+
+    return Sys::GetCommaText({QStringLiteral("2"), FName, QString::number(FPrice), QString::number(FQuantity),
+                              QString::number(FTotal), FReceiverName, FReceiverYomi, FReceiverPost,
+                              FReceiverAddress, FReceiverTel, FReceiverGift, FAcquisitionPoint,
+                              Sys::GetCommaText(choices), FWrappingItems.ToSaveString()});
+}
+
+std::unique_ptr<TRakutenProductItem> TRakutenProductItem::LoadFromSaveString(const QString &text)
+{
+    QStringList fields = Sys::SetCommaText(text);
+    if (fields.isEmpty())
+        Fields::ThrowIndexError(0);
+    fields.removeFirst();
+
+    const QString &name = At(fields, 0);
+    const int price = IntAt(fields, 1);
+    const int quantity = IntAt(fields, 2);
+    const int total = IntAt(fields, 3);
+
+    TItemChoices choices;
+    for (const QString &choiceText : Sys::SetCommaText(At(fields, 11))) {
+        const QStringList choice = Sys::SetCommaText(choiceText);
+        choices.emplace_back(At(choice, 0), At(choice, 1));
+    }
+
+    TRakutenWrappingItemList wrapping;
+    if (fields.size() >= 13)
+        wrapping = TRakutenWrappingItemList::LoadFromSaveString(fields.at(12));
+
+    return std::make_unique<TRakutenProductItem>(name, price, quantity, total, choices, At(fields, 10),
+                                                 At(fields, 4), At(fields, 5), At(fields, 6), At(fields, 7),
+                                                 At(fields, 8), At(fields, 9), wrapping);
+}
+
+// ---- lists ----
+
+void IProductItemList::ThrowOutOfRange(int index, int count)
+{
+    throw std::out_of_range("product item index " + std::to_string(index) + " out of range (count " +
+                            std::to_string(count) + ")");
+}
+
+TProductItemList::TProductItemList(const QStringList &names)
+{
+    FItems.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString &name : names)
+        FItems.push_back(std::make_unique<TProductItem>(name));
+}
+
+std::unique_ptr<IProductItemList> TProductItemList::Clone() const
+{
+    return std::make_unique<TProductItemList>(*this);
+}
+
+// ---- recipients ----
+
+TRakutenReceiver::TRakutenReceiver(const QString &name, const QString &yomi, const QString &post,
+                                   const QString &address, const QString &tel, const QString &gift,
+                                   const TRakutenProductItemList &productItems,
+                                   const TRakutenWrappingItemList &wrappingItems)
+    : FName(name), FYomi(yomi), FPost(post), FAddress(address), FTel(tel), FGift(gift),
+      FProductItems(productItems), FWrappingItems(wrappingItems)
+{
+}
+
+bool TRakutenReceiver::operator==(const TRakutenReceiver &other) const
+{
+    return FName == other.FName && FYomi == other.FYomi && FPost == other.FPost && FAddress == other.FAddress &&
+           FTel == other.FTel && FGift == other.FGift && FProductItems.Equals(&other.FProductItems) &&
+           FWrappingItems == other.FWrappingItems;
+}
+
+TRakutenReceiverList::TRakutenReceiverList(const IProductItemList &productItems)
+{
+    const int count = productItems.GetCount();
+    std::vector<const TRakutenProductItem *> lines;
+    lines.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const auto *line = dynamic_cast<const TRakutenProductItem *>(productItems.GetItem(i));
+        if (line == nullptr)
+            throw EArgumentException(QStringLiteral("楽天の商品行ではありません (%1)").arg(i));
+        lines.push_back(line);
+    }
+
+    auto addRun = [this, &lines](int first, int last) {
+        std::vector<std::unique_ptr<TRakutenProductItem>> copies;
+        for (int i = first; i <= last; ++i)
+            copies.push_back(std::make_unique<TRakutenProductItem>(*lines[static_cast<std::size_t>(i)]));
+        const TRakutenProductItem &head = *lines[static_cast<std::size_t>(first)];
+        const TRakutenProductItem &tail = *lines[static_cast<std::size_t>(last)];
+        FItems.emplace_back(head.GetReceiverName(), head.GetReceiverYomi(), head.GetReceiverPost(),
+                            head.GetReceiverAddress(), head.GetReceiverTel(), head.GetReceiverGift(),
+                            TRakutenProductItemList(std::move(copies)), tail.GetWrappingItems());
+    };
+
+    if (count == 0)
+        return;
+    int runStart = 0;
+    for (int i = 1; i < count; ++i) {
+        if (!lines[static_cast<std::size_t>(i)]->GetReceiverName().isEmpty()) {
+            addRun(runStart, i - 1);
+            runStart = i;
+        }
+    }
+    addRun(runStart, count - 1);
+}
+
+const TRakutenReceiver &TRakutenReceiverList::GetItem(int index) const
+{
+    if (static_cast<unsigned>(index) >= FItems.size())
+        throw std::out_of_range("receiver index out of range");
+    return FItems[static_cast<std::size_t>(index)];
+}
+
+} // namespace OrderItem
