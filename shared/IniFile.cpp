@@ -1,0 +1,265 @@
+#include "shared/IniFile.h"
+
+#include "shared/CommaText.h"
+#include "shared/Exceptions.h"
+#include "shared/SysUtils.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <unicode/ucnv.h>
+
+namespace Sys {
+
+namespace {
+
+// Text of an ini file: UTF-8 with or without byte-order mark; bytes that are not valid UTF-8
+// are read in code page 932, as older files were written.
+QString DecodeIniText(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter *cnv = ucnv_open("ibm-943_P15A-2003", &status);
+    if (U_FAILURE(status))
+        return text;
+    QString result(bytes.size(), Qt::Uninitialized);
+    status = U_ZERO_ERROR;
+    const int32_t length = ucnv_toUChars(cnv, reinterpret_cast<UChar *>(result.data()),
+                                         int32_t(result.size()), bytes.constData(),
+                                         int32_t(bytes.size()), &status);
+    ucnv_close(cnv);
+    if (U_FAILURE(status))
+        return text;
+    result.truncate(length);
+    return result;
+}
+
+QString WithoutLineBreaks(const QString &value)
+{
+    if (!value.contains(u'\r') && !value.contains(u'\n'))
+        return value;
+    QString result = value;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    result.replace(u'\r', u' ');
+    result.replace(u'\n', u' ');
+    return result;
+}
+
+} // namespace
+
+TMemIniFile::TMemIniFile(const QString &fileName) : FFileName(fileName)
+{
+    if (QFile::exists(fileName))
+        LoadFromFile(fileName);
+}
+
+void TMemIniFile::LoadFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(fileName, file.errorString()));
+    const QString text = DecodeIniText(file.readAll());
+    QStringList lines;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        lines.append(text.mid(start, end - start));
+        if (end >= text.size())
+            break;
+        start = end + ((text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ? 2 : 1);
+    }
+    SetStrings(lines);
+}
+
+void TMemIniFile::SetStrings(const QStringList &lines)
+{
+    FSections.clear();
+    Section *current = nullptr;
+    for (const QString &raw : lines) {
+        const QString line = Trim(raw);
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            FSections.push_back({Trim(line.mid(1, line.size() - 2)), {}});
+            current = &FSections.back();
+        } else if (current) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq >= 0)
+                current->Lines.append(Trim(line.left(eq)) + u'=' + Trim(line.mid(eq + 1)));
+            else
+                current->Lines.append(line);
+        }
+    }
+}
+
+QStringList TMemIniFile::GetStrings() const
+{
+    QStringList lines;
+    for (const Section &section : FSections) {
+        lines.append(u'[' + section.Name + u']');
+        lines.append(section.Lines);
+        lines.append(QString());
+    }
+    return lines;
+}
+
+QString TMemIniFile::ToText() const
+{
+    QString text;
+    for (const QString &line : GetStrings()) {
+        text += line;
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+void TMemIniFile::Clear() { FSections.clear(); }
+
+void TMemIniFile::UpdateFile(bool ownerOnly) const { SaveToFile(FFileName, ownerOnly); }
+
+void TMemIniFile::SaveToFile(const QString &fileName, bool ownerOnly) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(fileName, file.errorString()));
+    if (ownerOnly)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + ToText().toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(fileName, file.errorString()));
+}
+
+const TMemIniFile::Section *TMemIniFile::FindSection(const QString &name) const
+{
+    for (const Section &section : FSections)
+        if (SameText(section.Name, name))
+            return &section;
+    return nullptr;
+}
+
+TMemIniFile::Section *TMemIniFile::FindSection(const QString &name)
+{
+    for (Section &section : FSections)
+        if (SameText(section.Name, name))
+            return &section;
+    return nullptr;
+}
+
+QString TMemIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const Section *s = FindSection(section);
+    if (!s)
+        return defaultValue;
+    const qsizetype i = IndexOfName(s->Lines, key);
+    return i < 0 ? defaultValue : ValueOf(s->Lines[i]);
+}
+
+int TMemIniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    QString text = ReadString(section, key, QString());
+    if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
+        text = u'$' + text.mid(2);
+    return StrToIntDef(text, defaultValue);
+}
+
+bool TMemIniFile::ReadBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+double TMemIniFile::ReadFloat(const QString &section, const QString &key, double defaultValue) const
+{
+    return StrToFloatDef(ReadString(section, key, QString()), defaultValue);
+}
+
+void TMemIniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    Section *s = FindSection(section);
+    if (!s) {
+        FSections.push_back({section, {}});
+        s = &FSections.back();
+    }
+    const QString line = key + u'=' + WithoutLineBreaks(value);
+    const qsizetype i = IndexOfName(s->Lines, key);
+    if (i >= 0)
+        s->Lines[i] = line;
+    else
+        s->Lines.append(line);
+}
+
+void TMemIniFile::WriteInteger(const QString &section, const QString &key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void TMemIniFile::WriteBool(const QString &section, const QString &key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TMemIniFile::WriteFloat(const QString &section, const QString &key, double value)
+{
+    WriteString(section, key, QString::number(value, 'g', 15));
+}
+
+bool TMemIniFile::SectionExists(const QString &section) const { return FindSection(section) != nullptr; }
+
+bool TMemIniFile::ValueExists(const QString &section, const QString &key) const
+{
+    const Section *s = FindSection(section);
+    return s && IndexOfName(s->Lines, key) >= 0;
+}
+
+QStringList TMemIniFile::ReadSections() const
+{
+    QStringList names;
+    for (const Section &section : FSections)
+        names.append(section.Name);
+    return names;
+}
+
+QStringList TMemIniFile::ReadSection(const QString &section) const
+{
+    QStringList keys;
+    if (const Section *s = FindSection(section))
+        for (const QString &line : s->Lines)
+            if (line.contains(u'='))
+                keys.append(NameOf(line));
+    return keys;
+}
+
+QStringList TMemIniFile::ReadSectionValues(const QString &section) const
+{
+    const Section *s = FindSection(section);
+    return s ? s->Lines : QStringList();
+}
+
+void TMemIniFile::EraseSection(const QString &section)
+{
+    for (auto it = FSections.begin(); it != FSections.end(); ++it) {
+        if (SameText(it->Name, section)) {
+            FSections.erase(it);
+            return;
+        }
+    }
+}
+
+void TMemIniFile::DeleteKey(const QString &section, const QString &key)
+{
+    if (Section *s = FindSection(section)) {
+        const qsizetype i = IndexOfName(s->Lines, key);
+        if (i >= 0)
+            s->Lines.removeAt(i);
+    }
+}
+
+} // namespace Sys

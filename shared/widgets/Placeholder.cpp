@@ -1,0 +1,1 @@
+// Window-related helpers of the shared library.

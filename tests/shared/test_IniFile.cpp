@@ -1,0 +1,92 @@
+#include "shared/Exceptions.h"
+#include "shared/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using Sys::TMemIniFile;
+
+namespace {
+
+TEST(IniFile, ReadsVerbatimValuesIgnoringCase)
+{
+    TMemIniFile ini;
+    ini.SetStrings({"[Html]", "ITEM_MASK=\"0,\"\"0,3,0\"\"\"", "Empty=", " Spaced = v a l ", "[html]", "ITEM_MASK=second",
+                    "; comment", "[FTP]", "Port=21", "Passive=true", "Hex=0x1F", "Flag=2"});
+    EXPECT_EQ(ini.ReadString("HTML", "item_mask", "d"), "\"0,\"\"0,3,0\"\"\"");
+    EXPECT_EQ(ini.ReadString("html", "Empty", "d"), "");
+    EXPECT_EQ(ini.ReadString("html", "Spaced", "d"), "v a l");
+    EXPECT_EQ(ini.ReadString("html", "Missing", "d"), "d");
+    EXPECT_EQ(ini.ReadInteger("ftp", "PORT", 0), 21);
+    EXPECT_EQ(ini.ReadInteger("ftp", "Hex", 0), 31);
+    EXPECT_TRUE(ini.ReadBool("ftp", "Passive", true));   // not a number: the default
+    EXPECT_FALSE(ini.ReadBool("ftp", "Passive", false));
+    EXPECT_TRUE(ini.ReadBool("ftp", "Flag", false));     // any number other than 0
+    EXPECT_TRUE(ini.ValueExists("FTP", "port"));
+    EXPECT_FALSE(ini.ValueExists("FTP", "Host"));
+    EXPECT_EQ(ini.ReadSection("ftp"), (QStringList{"Port", "Passive", "Hex", "Flag"}));
+}
+
+TEST(IniFile, WritesInPlaceOrAtTheEndOfTheSection)
+{
+    TMemIniFile ini;
+    ini.WriteInteger("ORDER", "COUNT", 1);
+    ini.WriteString("ORDER", "ITEM_0", "a,b");
+    ini.WriteBool("FTP", "IsUse", true);
+    ini.WriteInteger("order", "count", 2);
+    ini.WriteString("ORDER", "Multi", "line1\r\nline2\nline3");
+    EXPECT_EQ(ini.GetStrings(), (QStringList{"[ORDER]", "count=2", "ITEM_0=a,b", "Multi=line1 line2 line3", "",
+                                             "[FTP]", "IsUse=1", ""}));
+    ini.DeleteKey("order", "ITEM_0");
+    ini.EraseSection("ftp");
+    EXPECT_EQ(ini.ReadSections(), QStringList{"ORDER"});
+}
+
+TEST(IniFile, SavesAtomicallyAndReadsBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("project.QLM");
+    TMemIniFile ini;
+    ini.WriteString("HTML", "TITLE", QStringLiteral("現在の注文状況"));
+    ini.WriteString("FTP", "Password", "secret");
+    ini.SaveToFile(path, true);
+    EXPECT_EQ(QFile(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup), 0);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF[HTML]\r\n"));
+
+    TMemIniFile back(path);
+    EXPECT_EQ(back.ReadString("html", "title", ""), QStringLiteral("現在の注文状況"));
+    EXPECT_EQ(back.GetStrings(), ini.GetStrings());
+}
+
+TEST(IniFile, ReadsFilesWithoutMarkAndInCodePage932)
+{
+    QTemporaryDir dir;
+    const QString utf8 = dir.filePath("utf8.ini");
+    const QString sjis = dir.filePath("sjis.ini");
+    {
+        QFile f(utf8);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[A]\nK=注文\n").toUtf8());
+        QFile g(sjis);
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write("[A]\r\nK=\x92\x8D\x95\xB6\r\n"); // 注文 in Shift_JIS
+    }
+    EXPECT_EQ(TMemIniFile(utf8).ReadString("A", "K", ""), QStringLiteral("注文"));
+    EXPECT_EQ(TMemIniFile(sjis).ReadString("A", "K", ""), QStringLiteral("注文"));
+    EXPECT_EQ(TMemIniFile(dir.filePath("missing.ini")).ReadSections(), QStringList());
+}
+
+TEST(IniFile, ReportsAFileThatCannotBeWritten)
+{
+    TMemIniFile ini;
+    ini.WriteString("A", "B", "C");
+    EXPECT_THROW(ini.SaveToFile("/nonexistent-folder/x.ini"), EFCreateError);
+}
+
+} // namespace
