@@ -1,0 +1,50 @@
+#include "shared/widgets/ConfigBaseWidgets.h"
+
+#include "shared/ConfigBase.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace ConfigBase {
+
+void RestoreWindowPosition(const TConfigBase &config, QWidget &form)
+{
+    if (!config.WindowPositionRestore())
+        return;
+    const TRect &r = config.WindowPosition();
+    form.setGeometry(r.Left, r.Top, r.Right, r.Bottom);
+    switch (config.WindowState()) {
+    case 1:
+        form.setWindowState((form.windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+        break;
+    case 2:
+        form.setWindowState((form.windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        break;
+    default:
+        form.setWindowState(form.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        break;
+    }
+}
+
+void SaveWindowPosition(TConfigBase &config, const QWidget &form)
+{
+    const Qt::WindowStates state = form.windowState();
+    config.SetWindowState(state.testFlag(Qt::WindowMinimized) ? 1 : state.testFlag(Qt::WindowMaximized) ? 2 : 0);
+
+    // A top-level window knows the rectangle it returns to; a widget without one gives its own.
+    QRect r = form.isWindow() ? form.normalGeometry() : QRect();
+    if (!r.isValid())
+        r = form.geometry();
+    config.SetWindowPosition(TRect{r.x(), r.y(), r.width(), r.height()});
+}
+
+void InstallWarningBox()
+{
+    TConfigBase::SetWarningHandler([](const QString &message) {
+        QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationDisplayName(), message,
+                             QMessageBox::Ok);
+    });
+}
+
+} // namespace ConfigBase
