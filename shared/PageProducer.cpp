@@ -1,0 +1,144 @@
+#include "shared/PageProducer.h"
+
+#include "shared/CommaText.h"
+#include "shared/SysUtils.h"
+
+namespace PageProducer {
+
+namespace {
+
+bool IsBlank(QChar c) { return c.unicode() <= 32; }
+
+bool IsNameChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+
+// The template as lines, each followed by CR LF.
+QString NormaliseLines(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + 16);
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype start = i;
+        while (i < n && text[i] != u'\r' && text[i] != u'\n')
+            ++i;
+        result += QStringView(text).mid(start, i - start);
+        result += QStringLiteral("\r\n");
+        if (i < n) {
+            if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                i += 2;
+            else
+                ++i;
+        }
+    }
+    return result;
+}
+
+// Reads the parameters of a tag from `pos` (just after the name) up to the closing ">".
+// Returns false when the text ends before the tag is closed.
+bool ReadParams(const QString &text, qsizetype &pos, QStringList &params)
+{
+    const qsizetype n = text.size();
+    while (true) {
+        while (pos < n && IsBlank(text[pos]))
+            ++pos;
+        if (pos >= n)
+            return false;
+        if (text[pos] == u'>') {
+            ++pos;
+            return true;
+        }
+        // One parameter: unquoted characters up to a blank or ">", quoted runs taken whole.
+        QString param;
+        while (pos < n && !IsBlank(text[pos]) && text[pos] != u'>') {
+            if (text[pos] == u'"') {
+                const qsizetype close = text.indexOf(u'"', pos + 1);
+                if (close < 0)
+                    return false;
+                param += QStringView(text).mid(pos + 1, close - pos - 1);
+                pos = close + 1;
+            } else {
+                param += text[pos++];
+            }
+        }
+        params.append(param);
+    }
+}
+
+} // namespace
+
+TTag TagKindOf(const QString &tagName)
+{
+    const QString upper = Sys::UpperCaseAscii(tagName);
+    if (upper == u"LINK")
+        return TTag::tgLink;
+    if (upper == u"IMAGE")
+        return TTag::tgImage;
+    if (upper == u"TABLE")
+        return TTag::tgTable;
+    if (upper == u"IMAGEMAP")
+        return TTag::tgImageMap;
+    if (upper == u"OBJECT")
+        return TTag::tgObject;
+    if (upper == u"EMBED")
+        return TTag::tgEmbed;
+    return TTag::tgCustom;
+}
+
+QString ParamValue(const QStringList &params, const QString &name)
+{
+    for (const QString &param : params) {
+        if (Sys::SameText(Sys::NameOf(param), name))
+            return Sys::ValueOf(param);
+    }
+    return QString();
+}
+
+bool HasParam(const QStringList &params, const QString &name)
+{
+    for (const QString &param : params) {
+        if (Sys::SameText(Sys::NameOf(param), name))
+            return true;
+    }
+    return false;
+}
+
+QString TPageProducer::Content() const { return Produce(FHTMLDoc, FOnHTMLTag); }
+
+QString TPageProducer::Produce(const QString &source, const THTMLTagEvent &onHTMLTag)
+{
+    const QString text = NormaliseLines(source);
+    const qsizetype n = text.size();
+    QString result;
+    result.reserve(n);
+    qsizetype pos = 0;
+    while (pos < n) {
+        const qsizetype open = text.indexOf(QStringLiteral("<#"), pos);
+        if (open < 0) {
+            result += QStringView(text).mid(pos);
+            break;
+        }
+        result += QStringView(text).mid(pos, open - pos);
+        qsizetype cursor = open + 2;
+        while (cursor < n && IsNameChar(text[cursor]))
+            ++cursor;
+        const QString name = text.mid(open + 2, cursor - open - 2);
+        QStringList params;
+        if (name.isEmpty() || !ReadParams(text, cursor, params)) {
+            // Not a tag: copy "<#" and look again after it.
+            result += QStringView(text).mid(open, 2);
+            pos = open + 2;
+            continue;
+        }
+        if (onHTMLTag)
+            result += onHTMLTag(TagKindOf(name), name, params);
+        pos = cursor;
+    }
+    return result;
+}
+
+} // namespace PageProducer

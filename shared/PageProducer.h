@@ -1,0 +1,58 @@
+#pragma once
+// Tag template engine: "<#NAME name=value name="quoted value" ...>" tags in a text are replaced by
+// what a callback returns for them.
+//
+// A tag is "<#", a name of ASCII letters, digits and underscores, optional parameters and ">".
+// Parameters are separated by white space (any character at or below the blank, line breaks
+// included); each is name=value, and a value may be enclosed in double quotes, then it may hold
+// blanks, commas and ">" (the quotes are not part of the value). The callback receives them as
+// name=value lines in the tag's order; look them up with ParamValue (names ignore case, the
+// first of repeated names counts). Tags are found anywhere, also inside HTML attribute values.
+// Text that does not form a tag ("<#" without a name, or without the closing ">") is copied.
+//
+// The template is taken line by line (CR LF, CR or LF end a line): the content has CR LF after
+// every line, the last one included, and the empty template gives the empty content.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace PageProducer {
+
+// The producer's own tag kinds; every other name is a custom tag.
+enum class TTag { tgCustom, tgLink, tgImage, tgTable, tgImageMap, tgObject, tgEmbed };
+
+// Kind of a tag name: LINK, IMAGE, TABLE, IMAGEMAP, OBJECT, EMBED (any letter case) are the
+// producer's own, anything else is custom.
+TTag TagKindOf(const QString &tagName);
+
+// Returns the replacement of one tag; the tag vanishes when it returns the empty text.
+using THTMLTagEvent = std::function<QString(TTag tag, const QString &tagName, const QStringList &params)>;
+
+// The value of the first parameter named so (ignoring case); "" when there is none.
+QString ParamValue(const QStringList &params, const QString &name);
+// True when some parameter has that name (ignoring case).
+bool HasParam(const QStringList &params, const QString &name);
+
+class TPageProducer
+{
+public:
+    TPageProducer() = default;
+    explicit TPageProducer(THTMLTagEvent onHTMLTag) : FOnHTMLTag(std::move(onHTMLTag)) {}
+
+    void SetHTMLDoc(const QString &text) { FHTMLDoc = text; }
+    const QString &HTMLDoc() const { return FHTMLDoc; }
+    void SetOnHTMLTag(THTMLTagEvent handler) { FOnHTMLTag = std::move(handler); }
+
+    // The template with every tag replaced. Without a handler every tag is removed.
+    QString Content() const;
+
+    static QString Produce(const QString &text, const THTMLTagEvent &onHTMLTag);
+
+private:
+    QString FHTMLDoc;
+    THTMLTagEvent FOnHTMLTag;
+};
+
+} // namespace PageProducer
