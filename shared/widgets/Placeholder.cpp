@@ -1,1 +1,0 @@
-// Window-related helpers of the shared library.
