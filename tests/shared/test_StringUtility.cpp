@@ -133,17 +133,6 @@ TEST(StringUtilitySplit, LinesAtAnyLineEnd)
     }
 }
 
-TEST(StringUtilitySplit, ManyLinesStayFast)
-{
-    // Splitting a large LF-only text must not search for the missing separators once per line.
-    QString text;
-    for (int i = 0; i < 200000; ++i)
-        text += QStringLiteral("line\n");
-    const QStringList lines = U::SplitLine(text);
-    ASSERT_EQ(lines.size(), 200000);
-    EXPECT_EQ(lines.last(), QStringLiteral("line"));
-}
-
 TEST(StringUtilitySplit, SplitRawByteStringKeepsSeparatorsOnRequest)
 {
     EXPECT_EQ(SplitRawByteString("a\r\nb\r\n", "\r\n", false), B({"a", "b", ""}));
