@@ -1,0 +1,190 @@
+#include "shared/Csv.h"
+
+#include "shared/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using CSV::TCsv;
+using CSV::TCSVParser;
+using CSV::TStringDynArrayArray;
+
+namespace {
+
+QString FixturePath(const char *name)
+{
+    return QStringLiteral(RONDEL_FIXTURES_DIR "/csv/") + QString::fromUtf8(name);
+}
+
+std::string Show(const TStringDynArrayArray &rows)
+{
+    QStringList lines;
+    for (const QStringList &row : rows)
+        lines << "[" + row.join(QStringLiteral("|")) + "]";
+    return lines.join(QStringLiteral(" ")).toStdString();
+}
+
+} // namespace
+
+// Q stands for a double quote in the case names.
+TEST(CsvReadData, StateMachine)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        TStringDynArrayArray rows;
+    };
+    const Case cases[] = {
+        {"two rows padded", "a,b\nc", {{"a", "b"}, {"c", ""}}},
+        {"CR LF like LF", "a,b\r\nc\r\n", {{"a", "b"}, {"c", ""}}},
+        {"lone CR joins", "a\rb", {{"ab"}}},
+        {"empty middle cell", "a,,b", {{"a", "", "b"}}},
+        {"trailing comma adds no column", "a,", {{"a"}}},
+        {"trailing comma in a narrower row", "a,\nb,c,d", {{"a", "", ""}, {"b", "c", "d"}}},
+        {"empty row in the middle stays", "a\n\nb", {{"a"}, {""}, {"b"}}},
+        {"empty rows at the end vanish", "a\n\n", {{"a"}}},
+        {"doubled quote", "\"a\"\"b\"", {{"a\"b"}}},
+        {"quoted comma", "\"x,y\"", {{"x,y"}}},
+        {"quote inside plain cell", "a\"b", {{"a\"b"}}},
+        {"text after closing quote", "\"ab\"c", {{"abc"}}},
+        {"later quote reopens", "\"a\"b\"c\"", {{"ab\"c"}}},
+        {"QQ alone gives nothing", "\"\"", {}},
+        {"empty quoted cells keep places", "\"\",\"\",x", {{"", "", "x"}}},
+        {"quoted line break kept, CR dropped", "\"1\r\n2\",z\r\nnext", {{"1\n2", "z"}, {"next", ""}}},
+        {"blank before quote makes cell plain", " \"a\"", {{" \"a\""}}},
+        {"unclosed quote runs to the end", "\"a,b\nc", {{"a,b\nc"}}},
+        {"TAB stays", "a\tb", {{"a\tb"}}},
+        {"control characters vanish", QString("a") + QChar(0) + "b" + QChar(0x0C) + "c" + QChar(0x7F) + QChar(0x80) +
+                                          QChar(0x1F) + "d",
+         {{"abcd"}}},
+        {"U+0081 and Japanese stay", QString(QChar(0x81)) + "日本語", {{QString(QChar(0x81)) + "日本語"}}},
+        {"VT ends the row", QString("a") + QChar(0x0B) + "b", {{"a"}, {"b"}}},
+        {"empty text", "", {}},
+        {"only line ends", "\r\n\n", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Show(TCsv::ReadData(c.text, 0)), Show(c.rows)) << c.name;
+}
+
+TEST(CsvReadData, HeaderRowsAreRemovedBeforePadding)
+{
+    // The header is the widest row: once it is gone the width is that of the remaining rows.
+    EXPECT_EQ(Show(TCsv::ReadData("h1,h2,h3,h4\na\nb,c", 1)), Show({{"a", ""}, {"b", "c"}}));
+    EXPECT_TRUE(TCsv::ReadData("a\nb\nc", 5).isEmpty());
+    EXPECT_EQ(TCsv::ReadData("a\nb\nc", 3).size(), 0);
+    EXPECT_THROW(TCsv::ReadData("a", -1), EArgumentException);
+}
+
+TEST(CsvLoad, FromStringSetsSizes)
+{
+    TCsv csv;
+    EXPECT_TRUE(csv.LoadFromString("x,y,z\n1,2\n3", 1));
+    EXPECT_EQ(csv.GetRowSize(), 2);
+    EXPECT_EQ(csv.GetColSize(), 2);
+    EXPECT_EQ(csv.GetRow(1), (QStringList{"3", ""}));
+    EXPECT_EQ(csv.GetCell(0, 1), "2");
+    EXPECT_EQ(csv.GetCell(5, 0), "");
+    EXPECT_EQ(csv.GetCell(0, -1), "");
+    EXPECT_EQ(Show(csv.GetRows({1, 0})), Show({{"3", ""}, {"1", "2"}}));
+    const TCsv::TRowMapDynArray pairs = csv.GetRowsWithRow({1});
+    ASSERT_EQ(pairs.size(), 1);
+    EXPECT_EQ(pairs.first().Key, 1);
+    EXPECT_EQ(pairs.first().Value, (QStringList{"3", ""}));
+    EXPECT_EQ(csv.GetRowsWithRow().size(), 2);
+
+    EXPECT_TRUE(csv.LoadFromString("", 0));
+    EXPECT_EQ(csv.GetRowSize(), 0);
+    EXPECT_EQ(csv.GetColSize(), 0);
+
+    csv.LoadFromString("a", 0);
+    EXPECT_THROW(csv.LoadFromString("a", -1), EArgumentException);
+    EXPECT_EQ(csv.GetRowSize(), 0); // emptied before the failure
+}
+
+TEST(CsvLoad, AwkwardFilesInEveryEncoding)
+{
+    const TStringDynArrayArray expected = {
+        {"商品名", "価格", "備考", "", ""},
+        {"Tシャツ, 白", "1500", "1行目\n2行目", "", ""},
+        {"引用\"符\"", "", "", "", ""},
+        {"ソ表示", "２０００", "", "", ""},
+        {"ragged", "a", "b", "c", "d"},
+    };
+    for (const char *name :
+         {"awkward_sjis.csv", "awkward_utf8.csv", "awkward_utf8_bom.csv", "awkward_utf16le_bom.csv"}) {
+        TCsv csv;
+        ASSERT_TRUE(csv.LoadFromFile(FixturePath(name))) << name << csv.ErrorMessage().toStdString();
+        EXPECT_EQ(Show(csv.GetCells()), Show(expected)) << name;
+        EXPECT_EQ(csv.GetRowSize(), 5);
+        EXPECT_EQ(csv.GetColSize(), 5);
+        EXPECT_TRUE(csv.ErrorMessage().isEmpty());
+    }
+
+    TCsv withHeader;
+    ASSERT_TRUE(withHeader.LoadFromFile(FixturePath("awkward_sjis.csv"), 1));
+    EXPECT_EQ(withHeader.GetRow(0).first(), "Tシャツ, 白");
+}
+
+TEST(CsvLoad, FailedFileKeepsThePreviousTable)
+{
+    TCsv csv;
+    csv.LoadFromString("a,b", 0);
+    EXPECT_FALSE(csv.LoadFromFile(FixturePath("no_such_file.csv")));
+    EXPECT_FALSE(csv.ErrorMessage().isEmpty());
+    EXPECT_EQ(csv.GetRowSize(), 1);
+    EXPECT_EQ(csv.GetRow(0), (QStringList{"a", "b"}));
+
+    EXPECT_FALSE(csv.LoadFromFile(FixturePath("awkward_utf8.csv"), -1));
+    EXPECT_EQ(csv.ErrorMessage(), QStringLiteral("見出し行の行番号が不正です。"));
+    EXPECT_EQ(csv.GetRowSize(), 0);
+
+    EXPECT_TRUE(csv.LoadFromFile(FixturePath("awkward_utf8.csv")));
+    EXPECT_TRUE(csv.ErrorMessage().isEmpty()); // cleared by the next load
+
+    try {
+        TCsv::ReadFile(FixturePath("no_such_file.csv"));
+        FAIL() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("ファイルの読み込みに失敗しました。") + FixturePath("no_such_file.csv"));
+    }
+}
+
+TEST(CsvParser, CellsByColumnName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.csv");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("skip\r\nname,price,name\r\nshirt,100,second\r\ncap\r\n");
+    file.close();
+
+    const auto data = TCSVParser::LoadFromFile(path, 1);
+    EXPECT_TRUE(data->GetIsOk());
+    EXPECT_EQ(data->GetRowCount(), 2);
+    EXPECT_TRUE(data->IsHeaderContains({"price", "name"}));
+    EXPECT_TRUE(data->IsHeaderContains({}));
+    EXPECT_FALSE(data->IsHeaderContains({"Name"}));
+    EXPECT_EQ(data->GetRow(0).GetCell("name"), "shirt"); // a repeated name maps to its first column
+    EXPECT_EQ(data->GetRow(1).GetCell("price"), "");
+    EXPECT_THROW(data->GetRow(0).GetCell("missing"), EListError);
+
+    QStringList names;
+    auto rows = data->GetEnumerator();
+    while (rows.MoveNext())
+        names << rows.Current().GetCell(0);
+    EXPECT_EQ(names, (QStringList{"shirt", "cap"}));
+
+    EXPECT_THROW(TCSVParser::LoadFromFile(path, -1), EArgumentException);
+
+    const auto headerOnly = TCSVParser::LoadFromFile(path, 3);
+    EXPECT_EQ(headerOnly->GetRowCount(), 0);
+    EXPECT_FALSE(headerOnly->GetEnumerator().MoveNext());
+
+    const auto missing = TCSVParser::LoadFromFile(dir.filePath("none.csv"));
+    EXPECT_FALSE(missing->GetIsOk());
+    EXPECT_FALSE(missing->GetErrorMessage().isEmpty());
+    EXPECT_EQ(missing->GetRowCount(), 0);
+}
