@@ -1,0 +1,458 @@
+#include "shared/Codec.h"
+
+#include "shared/Iso2022Jp.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace Codec {
+
+namespace {
+
+struct PageName
+{
+    quint16 codePage;
+    const char *name;
+};
+
+// Canonical ICU names: aliases such as "Shift_JIS" or "windows-1252" are ambiguous in ICU.
+constexpr PageName kConverters[] = {
+    {437, "ibm-437_P100-1995"},
+    {850, "ibm-850_P100-1995"},
+    {852, "ibm-852_P100-1995"},
+    {866, "ibm-866_P100-1995"},
+    {874, "windows-874-2000"},
+    {932, "ibm-943_P15A-2003"},
+    {936, "windows-936-2000"},
+    {949, "windows-949-2000"},
+    {950, "windows-950-2000"},
+    {1250, "ibm-5346_P100-1998"},
+    {1251, "ibm-5347_P100-1998"},
+    {1252, "ibm-5348_P100-1997"},
+    {1253, "ibm-5349_P100-1998"},
+    {1254, "ibm-5350_P100-1998"},
+    {1255, "ibm-9447_P100-2002"},
+    {1256, "ibm-9448_X100-2005"},
+    {1257, "ibm-9449_P100-2002"},
+    {1258, "ibm-5354_P100-1998"},
+    {10000, "macos-0_2-10.2"},
+    {12000, "UTF-32LE"},
+    {12001, "UTF-32BE"},
+    {20127, "US-ASCII"},
+    {20866, "ibm-878_P100-1996"},
+    {20932, "euc-jp-2007"},
+    {21866, "ibm-1168_P100-2002"},
+    {28591, "ISO-8859-1"},
+    {28592, "ibm-912_P100-1995"},
+    {28593, "ibm-913_P100-2000"},
+    {28594, "ibm-914_P100-1995"},
+    {28595, "ibm-915_P100-1995"},
+    {28596, "ibm-1089_P100-1995"},
+    {28597, "ibm-9005_X110-2007"},
+    {28598, "ibm-5012_P100-1999"},
+    {28599, "ibm-920_P100-1995"},
+    {28603, "ibm-921_P100-1995"},
+    {28605, "ibm-923_P100-1998"},
+    {50225, "ISO_2022,locale=ko,version=0"},
+    {51932, "euc-jp-2007"},
+    {51949, "ibm-970_P110_P110-2006_U2"},
+    {52936, "HZ"},
+    {54936, "gb18030"},
+    {65000, "UTF-7"},
+    {65001, "UTF-8"},
+};
+
+bool IsUnicodePage(quint16 codePage)
+{
+    return codePage == 65000 || codePage == 65001 || codePage == 12000 || codePage == 12001;
+}
+
+bool IsIso2022Jp(quint16 codePage)
+{
+    return codePage == 50220 || codePage == 50221 || codePage == 50222;
+}
+
+// Undecodable bytes become U+FFFD (ICU writes U+001A for some converters).
+void U_CALLCONV ToUnicodeReplacement(const void *, UConverterToUnicodeArgs *args, const char *,
+                                     int32_t, UConverterCallbackReason reason, UErrorCode *err)
+{
+    if (reason > UCNV_IRREGULAR)
+        return;
+    *err = U_ZERO_ERROR;
+    static const UChar replacement = 0xFFFD;
+    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
+}
+
+UConverter *OpenConverter(quint16 codePage, const char *name)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *cnv = ucnv_open(name, &err);
+    if (U_FAILURE(err) || cnv == nullptr)
+        return nullptr;
+    ucnv_setFallback(cnv, true);
+    err = U_ZERO_ERROR;
+    ucnv_setToUCallBack(cnv, ToUnicodeReplacement, nullptr, nullptr, nullptr, &err);
+    if (!IsUnicodePage(codePage)) {
+        err = U_ZERO_ERROR;
+        ucnv_setSubstChars(cnv, "?", 1, &err);
+    }
+    return cnv;
+}
+
+// One converter per code page and thread.
+class ThreadCache
+{
+public:
+    ThreadCache() = default;
+    ThreadCache(const ThreadCache &) = delete;
+    ThreadCache &operator=(const ThreadCache &) = delete;
+    ~ThreadCache()
+    {
+        for (const Entry &entry : FEntries)
+            if (entry.converter != nullptr)
+                ucnv_close(entry.converter);
+    }
+
+    UConverter *Get(quint16 codePage)
+    {
+        if (FLast != nullptr && FLast->codePage == codePage)
+            return FLast->converter;
+        for (Entry &entry : FEntries)
+            if (entry.codePage == codePage) {
+                FLast = &entry;
+                return entry.converter;
+            }
+        const char *name = ConverterName(codePage);
+        UConverter *cnv = name != nullptr ? OpenConverter(codePage, name) : nullptr;
+        FEntries.push_back({codePage, cnv});
+        FLast = &FEntries.back();
+        return cnv;
+    }
+
+private:
+    struct Entry
+    {
+        quint16 codePage;
+        UConverter *converter;
+    };
+    std::vector<Entry> FEntries;
+    Entry *FLast = nullptr;
+};
+
+ThreadCache &Cache()
+{
+    thread_local ThreadCache cache;
+    return cache;
+}
+
+QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
+{
+    const qsizetype count = bytes.size() / 2;
+    QString result(count, Qt::Uninitialized);
+    const auto *src = reinterpret_cast<const uchar *>(bytes.data());
+    char16_t *dst = reinterpret_cast<char16_t *>(result.data());
+    for (qsizetype i = 0; i < count; ++i) {
+        const uchar a = src[2 * i];
+        const uchar b = src[2 * i + 1];
+        dst[i] = bigEndian ? char16_t((a << 8) | b) : char16_t((b << 8) | a);
+    }
+    return result;
+}
+
+QByteArray EncodeUtf16(QStringView text, bool bigEndian)
+{
+    QByteArray result(text.size() * 2, Qt::Uninitialized);
+    char *dst = result.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        const char hi = char(unit >> 8);
+        const char lo = char(unit & 0xFF);
+        dst[2 * i] = bigEndian ? hi : lo;
+        dst[2 * i + 1] = bigEndian ? lo : hi;
+    }
+    return result;
+}
+
+QString IcuDecode(UConverter *cnv, QByteArrayView bytes)
+{
+    // No supported converter makes more UTF-16 units than it reads bytes; the loop grows the
+    // buffer all the same should one do so.
+    QString result(bytes.size() + 1, Qt::Uninitialized);
+    const char *src = bytes.data();
+    const char *srcLimit = src + bytes.size();
+    qsizetype written = 0;
+    for (;;) {
+        UChar *base = reinterpret_cast<UChar *>(result.data());
+        UChar *target = base + written;
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_toUnicode(cnv, &target, base + result.size(), &src, srcLimit, nullptr, true, &err);
+        written = target - base;
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            result.resize(result.size() * 2 + 16);
+            continue;
+        }
+        if (U_FAILURE(err))
+            written = 0;
+        break;
+    }
+    result.truncate(written);
+    return result;
+}
+
+QByteArray IcuEncode(UConverter *cnv, QStringView text)
+{
+    QByteArray result(text.size() * ucnv_getMaxCharSize(cnv) + 16, Qt::Uninitialized);
+    const UChar *src = reinterpret_cast<const UChar *>(text.utf16());
+    const UChar *srcLimit = src + text.size();
+    qsizetype written = 0;
+    for (;;) {
+        char *base = result.data();
+        char *target = base + written;
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_fromUnicode(cnv, &target, base + result.size(), &src, srcLimit, nullptr, true, &err);
+        written = target - base;
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            result.resize(result.size() * 2 + 16);
+            continue;
+        }
+        if (U_FAILURE(err))
+            written = 0;
+        break;
+    }
+    result.truncate(written);
+    return result;
+}
+
+// Characters the code page 932 writes by best fit although its table has no mapping for them.
+QString BestFit932(QStringView text)
+{
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t to = 0;
+        switch (text[i].unicode()) {
+        case 0x00A2: to = 0xFFE0; break;
+        case 0x00A3: to = 0xFFE1; break;
+        case 0x00AC: to = 0xFFE2; break;
+        default: break;
+        }
+        if (to != 0) {
+            if (result.isNull())
+                result = text.toString();
+            result[i] = QChar(to);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+const char *ConverterName(quint16 codePage)
+{
+    const auto *end = std::end(kConverters);
+    const auto *it = std::lower_bound(std::begin(kConverters), end, codePage,
+                                      [](const PageName &p, quint16 cp) { return p.codePage < cp; });
+    return it != end && it->codePage == codePage ? it->name : nullptr;
+}
+
+bool IsSupported(quint16 codePage)
+{
+    if (codePage == 1200 || codePage == 1201 || IsIso2022Jp(codePage))
+        return true;
+    return ThreadConverter(codePage) != nullptr;
+}
+
+UConverter *ThreadConverter(quint16 codePage)
+{
+    UConverter *cnv = Cache().Get(codePage);
+    if (cnv != nullptr)
+        ucnv_reset(cnv);
+    return cnv;
+}
+
+QString Decode(QByteArrayView bytes, quint16 codePage, bool *ok)
+{
+    if (ok != nullptr)
+        *ok = true;
+    switch (codePage) {
+    case 1200: return DecodeUtf16(bytes, false);
+    case 1201: return DecodeUtf16(bytes, true);
+    case 50220:
+    case 50221:
+    case 50222: return Iso2022Jp::Decode(bytes);
+    default: break;
+    }
+    UConverter *cnv = ThreadConverter(codePage);
+    if (cnv == nullptr) {
+        if (ok != nullptr)
+            *ok = false;
+        return QString();
+    }
+    if (bytes.isEmpty())
+        return QString();
+    return IcuDecode(cnv, bytes);
+}
+
+QByteArray Encode(QStringView text, quint16 codePage, bool *ok)
+{
+    if (ok != nullptr)
+        *ok = true;
+    switch (codePage) {
+    case 1200: return EncodeUtf16(text, false);
+    case 1201: return EncodeUtf16(text, true);
+    case 50220:
+    case 50221:
+    case 50222: return Iso2022Jp::Encode(text, codePage);
+    default: break;
+    }
+    UConverter *cnv = ThreadConverter(codePage);
+    if (cnv == nullptr) {
+        if (ok != nullptr)
+            *ok = false;
+        return QByteArray();
+    }
+    if (text.isEmpty())
+        return QByteArray();
+    if (codePage == 932) {
+        const QString fitted = BestFit932(text);
+        if (!fitted.isNull())
+            return IcuEncode(cnv, fitted);
+    }
+    return IcuEncode(cnv, text);
+}
+
+std::bitset<256> LeadBytes(quint16 codePage)
+{
+    std::bitset<256> lead;
+    if (codePage == 65001 || IsIso2022Jp(codePage))
+        return lead;
+    UConverter *cnv = ThreadConverter(codePage);
+    if (cnv == nullptr)
+        return lead;
+    const UConverterType type = ucnv_getType(cnv);
+    if (type != UCNV_DBCS && type != UCNV_MBCS)
+        return lead;
+    UBool starters[256] = {};
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_getStarters(cnv, starters, &err);
+    if (U_FAILURE(err))
+        return lead;
+    for (int i = 1; i < 256; ++i)
+        if (starters[i])
+            lead.set(i);
+    return lead;
+}
+
+namespace {
+
+struct LabelPage
+{
+    const char *label;
+    quint16 codePage;
+};
+
+// Charset labels beyond the built-in Japanese table, with the code page each is converted with.
+constexpr LabelPage kLabels[] = {
+    {"shift_jis", 932}, {"shift-jis", 932}, {"x-sjis", 932}, {"sjis", 932}, {"ms_kanji", 932},
+    {"csshiftjis", 932}, {"cswindows31j", 932}, {"windows-31j", 932}, {"x-ms-cp932", 932},
+    {"cp932", 932}, {"ms932", 932},
+    {"euc-jp", 51932}, {"x-euc-jp", 51932}, {"x-euc", 51932}, {"eucjp", 51932},
+    {"cseucpkdfmtjapanese", 51932}, {"extended_unix_code_packed_format_for_japanese", 51932},
+    {"iso-2022-jp", 50220}, {"csiso2022jp", 50220}, {"jis", 50220}, {"jis_encoding", 50220},
+    {"csjisencoding", 50220}, {"_iso-2022-jp", 50221}, {"_iso-2022-jp$sio", 50222},
+    {"utf-8", 65001}, {"utf8", 65001}, {"unicode-1-1-utf-8", 65001}, {"unicode-2-0-utf-8", 65001},
+    {"x-unicode20utf8", 65001},
+    {"utf-7", 65000}, {"utf7", 65000}, {"unicode-1-1-utf-7", 65000}, {"csunicode11utf7", 65000},
+    {"x-unicode20utf7", 65000},
+    {"utf-16", 1200}, {"utf-16le", 1200}, {"unicode", 1200}, {"ucs-2", 1200},
+    {"iso-10646-ucs-2", 1200}, {"utf-16be", 1201}, {"unicodefffe", 1201},
+    {"utf-32", 12000}, {"utf-32le", 12000}, {"utf-32be", 12001},
+    {"us-ascii", 20127}, {"ascii", 20127}, {"us", 20127}, {"ansi_x3.4-1968", 20127},
+    {"ansi_x3.4-1986", 20127}, {"iso646-us", 20127}, {"iso_646.irv:1991", 20127},
+    {"cp367", 20127}, {"ibm367", 20127}, {"csascii", 20127}, {"iso-ir-6", 20127},
+    {"iso-8859-1", 28591}, {"iso_8859-1", 28591}, {"iso8859-1", 28591}, {"latin1", 28591},
+    {"l1", 28591}, {"cp819", 28591}, {"ibm819", 28591}, {"csisolatin1", 28591},
+    {"iso-ir-100", 28591},
+    {"iso-8859-2", 28592}, {"iso-8859-3", 28593}, {"iso-8859-4", 28594}, {"iso-8859-5", 28595},
+    {"iso-8859-6", 28596}, {"iso-8859-7", 28597}, {"iso-8859-8", 28598}, {"iso-8859-9", 28599},
+    {"iso-8859-13", 28603}, {"iso-8859-15", 28605}, {"latin-9", 28605}, {"latin9", 28605},
+    {"windows-1250", 1250}, {"windows-1251", 1251}, {"windows-1252", 1252},
+    {"windows-1253", 1253}, {"windows-1254", 1254}, {"windows-1255", 1255},
+    {"windows-1256", 1256}, {"windows-1257", 1257}, {"windows-1258", 1258},
+    {"cp1250", 1250}, {"cp1251", 1251}, {"cp1252", 1252}, {"x-cp1250", 1250},
+    {"x-cp1251", 1251},
+    {"windows-874", 874}, {"tis-620", 874}, {"iso-8859-11", 874},
+    {"koi8-r", 20866}, {"cskoi8r", 20866}, {"koi", 20866}, {"koi8-u", 21866}, {"koi8-ru", 21866},
+    {"ibm437", 437}, {"cp437", 437}, {"ibm850", 850}, {"cp850", 850}, {"ibm852", 852},
+    {"cp852", 852}, {"ibm866", 866}, {"cp866", 866}, {"macintosh", 10000}, {"x-mac-roman", 10000},
+    {"euc-kr", 949}, {"cseuckr", 949}, {"ks_c_5601-1987", 949}, {"ks_c_5601-1989", 949},
+    {"ks_c_5601", 949}, {"ksc_5601", 949}, {"ksc5601", 949}, {"korean", 949},
+    {"csksc56011987", 949}, {"iso-ir-149", 949}, {"windows-949", 949}, {"cp949", 949},
+    {"iso-2022-kr", 50225}, {"csiso2022kr", 50225},
+    {"gb2312", 936}, {"csgb2312", 936}, {"gb_2312-80", 936}, {"iso-ir-58", 936},
+    {"chinese", 936}, {"csiso58gb231280", 936}, {"gbk", 936}, {"x-gbk", 936}, {"cp936", 936},
+    {"windows-936", 936}, {"euc-cn", 936}, {"x-euc-cn", 936}, {"gb18030", 54936},
+    {"hz-gb-2312", 52936},
+    {"big5", 950}, {"big-5", 950}, {"cn-big5", 950}, {"csbig5", 950}, {"x-x-big5", 950},
+    {"cp950", 950}, {"big5-hkscs", 950},
+};
+
+struct PageCharset
+{
+    quint16 codePage;
+    const char *charset;
+};
+
+constexpr PageCharset kWebCharsets[] = {
+    {437, "IBM437"}, {850, "ibm850"}, {852, "ibm852"}, {866, "cp866"}, {874, "windows-874"},
+    {932, "shift_jis"}, {936, "gb2312"}, {949, "ks_c_5601-1987"}, {950, "big5"},
+    {1200, "unicode"}, {1201, "unicodeFFFE"},
+    {1250, "windows-1250"}, {1251, "windows-1251"}, {1252, "windows-1252"},
+    {1253, "windows-1253"}, {1254, "windows-1254"}, {1255, "windows-1255"},
+    {1256, "windows-1256"}, {1257, "windows-1257"}, {1258, "windows-1258"},
+    {10000, "macintosh"}, {12000, "utf-32"}, {12001, "utf-32BE"}, {20127, "us-ascii"},
+    {20866, "koi8-r"}, {21866, "koi8-u"},
+    {28591, "iso-8859-1"}, {28592, "iso-8859-2"}, {28593, "iso-8859-3"}, {28594, "iso-8859-4"},
+    {28595, "iso-8859-5"}, {28596, "iso-8859-6"}, {28597, "iso-8859-7"}, {28598, "iso-8859-8"},
+    {28599, "iso-8859-9"}, {28603, "iso-8859-13"}, {28605, "iso-8859-15"},
+    {50220, "iso-2022-jp"}, {50221, "csISO2022JP"}, {50222, "iso-2022-jp"},
+    {50225, "iso-2022-kr"}, {51932, "euc-jp"}, {51949, "euc-kr"}, {52936, "hz-gb-2312"},
+    {54936, "GB18030"}, {65000, "utf-7"}, {65001, "utf-8"},
+};
+
+bool EqualsAsciiNoCase(QStringView text, const char *label)
+{
+    qsizetype i = 0;
+    for (; label[i] != '\0'; ++i) {
+        if (i >= text.size())
+            return false;
+        char16_t c = text[i].unicode();
+        if (c >= 'A' && c <= 'Z')
+            c = char16_t(c + ('a' - 'A'));
+        if (c != char16_t(uchar(label[i])))
+            return false;
+    }
+    return i == text.size();
+}
+
+} // namespace
+
+quint16 CharsetToInternetCodePage(QStringView label)
+{
+    for (const LabelPage &entry : kLabels)
+        if (EqualsAsciiNoCase(label, entry.label))
+            return entry.codePage;
+    return 0xFFFF;
+}
+
+QString CodePageToWebCharset(quint16 codePage)
+{
+    for (const PageCharset &entry : kWebCharsets)
+        if (entry.codePage == codePage)
+            return QString::fromLatin1(entry.charset);
+    return QString();
+}
+
+} // namespace Codec

@@ -1,0 +1,52 @@
+#pragma once
+// Code-page conversions over ICU, addressed by Windows code-page numbers.
+//
+// Converters are opened by canonical ICU name (never by an ambiguous alias), one per code page and
+// thread, and reset before every use. Bytes that cannot be decoded become U+FFFD; characters a code
+// page cannot hold become "?". ISO-2022-JP (50220/50221/50222) is our own codec (Iso2022Jp.h).
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <bitset>
+
+struct UConverter;
+
+namespace Codec {
+
+// The system ANSI and OEM code pages: the programs were made for Japanese Windows.
+inline constexpr quint16 AnsiCodePage = 932;
+inline constexpr quint16 OemCodePage = 932;
+
+// The canonical ICU converter name of a code page, or nullptr when none is used for it
+// (1200/1201 and the ISO-2022-JP family are handled without a converter).
+const char *ConverterName(quint16 codePage);
+
+// True when Decode and Encode can handle the code page.
+bool IsSupported(quint16 codePage);
+
+// The calling thread's converter for a code page, reset and ready; nullptr when the code page
+// has no ICU converter. Owned by the thread's cache; do not close it.
+UConverter *ThreadConverter(quint16 codePage);
+
+// Bytes of a code page to UTF-16. 1200/1201: the code units as they are (lone surrogates kept,
+// an odd trailing byte dropped). No byte-order mark is removed. *ok is false (and the result
+// empty) for a code page that is not supported.
+QString Decode(QByteArrayView bytes, quint16 codePage, bool *ok = nullptr);
+
+// UTF-16 to the bytes of a code page, the whole text (U+0000 included). 1200/1201: the code
+// units, no mark. *ok is false (and the result empty) for a code page that is not supported.
+QByteArray Encode(QStringView text, quint16 codePage, bool *ok = nullptr);
+
+// Lead bytes of a multi-byte code page (empty for single-byte ones, UTF-8 and unknown pages).
+std::bitset<256> LeadBytes(quint16 codePage);
+
+// The code page a charset label is converted with (case-insensitive); 0xFFFF when unknown.
+quint16 CharsetToInternetCodePage(QStringView label);
+
+// The web charset name of a code page; empty when unknown.
+QString CodePageToWebCharset(quint16 codePage);
+
+} // namespace Codec

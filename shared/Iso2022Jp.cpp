@@ -1,0 +1,317 @@
+#include "shared/Iso2022Jp.h"
+
+#include "shared/Codec.h"
+
+#include <unicode/ucnv.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace Iso2022Jp {
+
+namespace {
+
+constexpr char ESC = 0x1B;
+constexpr char SO = 0x0E;
+constexpr char SI = 0x0F;
+constexpr char16_t kReplacement = 0xFFFD;
+
+// JIS X 0208 row and cell (1-94 each) to the Shift_JIS bytes of code page 932.
+void JisToSjis(int row, int cell, uchar &lead, uchar &trail)
+{
+    lead = uchar((row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0));
+    if (row % 2 == 1)
+        trail = uchar(cell + 0x3F + (cell >= 64 ? 1 : 0));
+    else
+        trail = uchar(cell + 0x9E);
+}
+
+// Shift_JIS bytes of rows 1-94 to JIS X 0208 bytes (0x21-0x7E each).
+void SjisToJis(uchar lead, uchar trail, uchar &first, uchar &second)
+{
+    int row = lead <= 0x9F ? (lead - 0x81) * 2 + 1 : (lead - 0xC1) * 2 + 1;
+    int cell;
+    if (trail >= 0x9F) {
+        ++row;
+        cell = trail - 0x9E;
+    } else {
+        cell = trail - 0x3F - (trail >= 0x80 ? 1 : 0);
+    }
+    first = uchar(row + 0x20);
+    second = uchar(cell + 0x20);
+}
+
+bool IsSjisLead(uchar b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+bool IsSjisTrail(uchar b)
+{
+    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
+
+struct Tables
+{
+    // JIS X 0208 (row - 1) * 94 + (cell - 1) to its character in code page 932.
+    std::array<char16_t, 94 * 94> jis{};
+    // IBM extension (lead FA-FC) to the NEC-selected code (lead ED/EE) of the same character, 0 if none.
+    std::array<quint16, 3 * 256> ibmToNec{};
+};
+
+char16_t DecodeSjisPair(UConverter *cnv, uchar lead, uchar trail)
+{
+    const char bytes[2] = {char(lead), char(trail)};
+    UChar out[4];
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_reset(cnv);
+    const int32_t n = ucnv_toUChars(cnv, out, 4, bytes, 2, &err);
+    return U_SUCCESS(err) && n == 1 ? char16_t(out[0]) : kReplacement;
+}
+
+std::unique_ptr<Tables> BuildTables()
+{
+    auto tables = std::make_unique<Tables>();
+    tables->jis.fill(kReplacement);
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *cnv = ucnv_open(Codec::ConverterName(932), &err);
+    if (U_FAILURE(err) || cnv == nullptr)
+        return tables;
+    // Without a callback of ours ICU reports undefined pairs as U+001A or U+FFFD.
+    auto defined = [](char16_t c) { return c != kReplacement && c != 0x1A; };
+    for (int row = 1; row <= 94; ++row)
+        for (int cell = 1; cell <= 94; ++cell) {
+            uchar lead;
+            uchar trail;
+            JisToSjis(row, cell, lead, trail);
+            const char16_t c = DecodeSjisPair(cnv, lead, trail);
+            if (defined(c))
+                tables->jis[(row - 1) * 94 + (cell - 1)] = c;
+        }
+    // The NEC-selected IBM extensions sit in rows 89-92 (Shift_JIS ED40-EEFC).
+    std::vector<quint16> necOf(0x10000, 0);
+    for (int lead = 0xED; lead <= 0xEE; ++lead)
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (!IsSjisTrail(uchar(trail)))
+                continue;
+            const char16_t c = DecodeSjisPair(cnv, uchar(lead), uchar(trail));
+            if (defined(c) && necOf[c] == 0)
+                necOf[c] = quint16((lead << 8) | trail);
+        }
+    for (int lead = 0xFA; lead <= 0xFC; ++lead)
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (!IsSjisTrail(uchar(trail)))
+                continue;
+            const char16_t c = DecodeSjisPair(cnv, uchar(lead), uchar(trail));
+            if (defined(c))
+                tables->ibmToNec[(lead - 0xFA) * 256 + trail] = necOf[c];
+        }
+    ucnv_close(cnv);
+    return tables;
+}
+
+const Tables &GetTables()
+{
+    static const std::unique_ptr<Tables> tables = BuildTables();
+    return *tables;
+}
+
+// Half-width katakana U+FF61-U+FF9F to full-width, one character each.
+constexpr char16_t kFullWidthKana[] = {
+    0x3002, 0x300C, 0x300D, 0x3001, 0x30FB, 0x30F2, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9,
+    0x30E3, 0x30E5, 0x30E7, 0x30C3, 0x30FC, 0x30A2, 0x30A4, 0x30A6, 0x30A8, 0x30AA, 0x30AB,
+    0x30AD, 0x30AF, 0x30B1, 0x30B3, 0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD, 0x30BF, 0x30C1,
+    0x30C4, 0x30C6, 0x30C8, 0x30CA, 0x30CB, 0x30CC, 0x30CD, 0x30CE, 0x30CF, 0x30D2, 0x30D5,
+    0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4, 0x30E6, 0x30E8, 0x30E9,
+    0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3, 0x309B, 0x309C,
+};
+static_assert(std::size(kFullWidthKana) == 0xFF9F - 0xFF61 + 1);
+
+enum class Mode { Ascii, Kanji, Kana };
+
+} // namespace
+
+QString Decode(QByteArrayView bytes)
+{
+    const Tables &tables = GetTables();
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    QString result(n, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    qsizetype w = 0;
+    Mode mode = Mode::Ascii;
+    bool shifted = false;
+    auto starts = [&](qsizetype i, const char *seq, qsizetype len) {
+        if (i + len > n)
+            return false;
+        for (qsizetype k = 0; k < len; ++k)
+            if (p[i + k] != uchar(seq[k]))
+                return false;
+        return true;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar b = p[i];
+        if (b == uchar(ESC)) {
+            if (starts(i, "\x1B(B", 3) || starts(i, "\x1B(J", 3)) {
+                mode = Mode::Ascii;
+                i += 3;
+                continue;
+            }
+            if (starts(i, "\x1B$B", 3) || starts(i, "\x1B$@", 3)) {
+                mode = Mode::Kanji;
+                i += 3;
+                continue;
+            }
+            if (starts(i, "\x1B(I", 3)) {
+                mode = Mode::Kana;
+                i += 3;
+                continue;
+            }
+            if (starts(i, "\x1B&@", 3)) { // revision announcer before ESC $ B
+                i += 3;
+                continue;
+            }
+            out[w++] = char16_t(b);
+            ++i;
+            continue;
+        }
+        if (b == uchar(SO)) {
+            shifted = true;
+            ++i;
+            continue;
+        }
+        if (b == uchar(SI)) {
+            shifted = false;
+            ++i;
+            continue;
+        }
+        if (b >= 0x80) {
+            out[w++] = b >= 0xA1 && b <= 0xDF ? char16_t(0xFF61 + (b - 0xA1)) : kReplacement;
+            ++i;
+            continue;
+        }
+        if (b <= 0x20 || b == 0x7F) {
+            out[w++] = char16_t(b);
+            ++i;
+            continue;
+        }
+        if (shifted || mode == Mode::Kana) {
+            out[w++] = b <= 0x5F ? char16_t(0xFF61 + (b - 0x21)) : kReplacement;
+            ++i;
+            continue;
+        }
+        if (mode == Mode::Kanji) {
+            if (i + 1 < n && p[i + 1] >= 0x21 && p[i + 1] <= 0x7E) {
+                out[w++] = tables.jis[(b - 0x21) * 94 + (p[i + 1] - 0x21)];
+                i += 2;
+            } else {
+                out[w++] = kReplacement;
+                ++i;
+            }
+            continue;
+        }
+        out[w++] = char16_t(b);
+        ++i;
+    }
+    result.truncate(w);
+    return result;
+}
+
+QByteArray Encode(QStringView text, quint16 codePage)
+{
+    QString source;
+    if (codePage == 50220) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c >= 0xFF61 && c <= 0xFF9F) {
+                if (source.isNull())
+                    source = text.toString();
+                source[i] = QChar(kFullWidthKana[c - 0xFF61]);
+            }
+        }
+        if (!source.isNull())
+            text = source;
+    }
+    const QByteArray sjis = Codec::Encode(text, 932);
+    const Tables &tables = GetTables();
+    QByteArray result;
+    result.reserve(sjis.size() + sjis.size() / 2 + 8);
+    Mode mode = Mode::Ascii;
+    bool shifted = false;
+    auto leaveShift = [&] {
+        if (shifted) {
+            result.append(SI);
+            shifted = false;
+        }
+    };
+    auto toMode = [&](Mode wanted) {
+        if (mode == wanted)
+            return;
+        switch (wanted) {
+        case Mode::Ascii: result.append("\x1B(B", 3); break;
+        case Mode::Kanji: result.append("\x1B$B", 3); break;
+        case Mode::Kana: result.append("\x1B(I", 3); break;
+        }
+        mode = wanted;
+    };
+    auto putAscii = [&](char c) {
+        leaveShift();
+        toMode(Mode::Ascii);
+        result.append(c);
+    };
+    const auto *p = reinterpret_cast<const uchar *>(sjis.constData());
+    const qsizetype n = sjis.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const uchar b = p[i];
+        if (b < 0x80) {
+            putAscii(char(b));
+            continue;
+        }
+        if (b >= 0xA1 && b <= 0xDF) {
+            if (codePage == 50222) {
+                if (mode == Mode::Kanji)
+                    toMode(Mode::Ascii);
+                if (!shifted) {
+                    result.append(SO);
+                    shifted = true;
+                }
+            } else {
+                toMode(Mode::Kana);
+            }
+            result.append(char(b - 0x80));
+            continue;
+        }
+        if (IsSjisLead(b) && i + 1 < n && IsSjisTrail(p[i + 1])) {
+            uchar lead = b;
+            uchar trail = p[++i];
+            if (lead >= 0xFA) {
+                const quint16 nec = tables.ibmToNec[(lead - 0xFA) * 256 + trail];
+                if (nec == 0) {
+                    putAscii('?');
+                    continue;
+                }
+                lead = uchar(nec >> 8);
+                trail = uchar(nec & 0xFF);
+            } else if (lead >= 0xF0) { // user-defined area: no JIS X 0208 code
+                putAscii('?');
+                continue;
+            }
+            uchar first;
+            uchar second;
+            SjisToJis(lead, trail, first, second);
+            leaveShift();
+            toMode(Mode::Kanji);
+            result.append(char(first));
+            result.append(char(second));
+            continue;
+        }
+        putAscii('?');
+    }
+    leaveShift();
+    toMode(Mode::Ascii);
+    return result;
+}
+
+} // namespace Iso2022Jp

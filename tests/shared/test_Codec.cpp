@@ -1,0 +1,303 @@
+#include "shared/Codec.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QByteArray Hex(const char *hex)
+{
+    return QByteArray::fromHex(hex);
+}
+
+QString Units(std::initializer_list<char16_t> units)
+{
+    QString s;
+    for (char16_t u : units)
+        s.append(QChar(u));
+    return s;
+}
+
+} // namespace
+
+TEST(Codec, OpensTheJapaneseConvertersByCanonicalName)
+{
+    EXPECT_STREQ(Codec::ConverterName(932), "ibm-943_P15A-2003");
+    EXPECT_STREQ(Codec::ConverterName(20932), "euc-jp-2007");
+    EXPECT_STREQ(Codec::ConverterName(51932), "euc-jp-2007");
+    EXPECT_STREQ(Codec::ConverterName(12000), "UTF-32LE");
+    EXPECT_STREQ(Codec::ConverterName(12001), "UTF-32BE");
+    EXPECT_EQ(Codec::ConverterName(50220), nullptr);
+    EXPECT_EQ(Codec::ConverterName(1234), nullptr);
+}
+
+TEST(Codec, EveryCodePageOfTheCharsetTablesCanBeConverted)
+{
+    const char *labels[] = {"shift_jis", "euc-jp", "iso-2022-jp", "_iso-2022-jp", "_iso-2022-jp$SIO",
+                            "utf-8", "utf-7", "utf-16", "utf-16be", "utf-32", "utf-32be", "us-ascii",
+                            "iso-8859-1", "iso-8859-2", "iso-8859-5", "iso-8859-7", "iso-8859-15",
+                            "windows-1250", "windows-1251", "windows-1252", "windows-1253",
+                            "windows-1254", "windows-1255", "windows-1256", "windows-1257",
+                            "windows-1258", "windows-874", "koi8-r", "koi8-u", "ibm437", "ibm850",
+                            "ibm852", "cp866", "macintosh", "euc-kr", "iso-2022-kr", "gb2312",
+                            "gb18030", "hz-gb-2312", "big5"};
+    for (const char *label : labels) {
+        const quint16 codePage = Codec::CharsetToInternetCodePage(QString::fromLatin1(label));
+        ASSERT_NE(codePage, 0xFFFF) << label;
+        EXPECT_TRUE(Codec::IsSupported(codePage)) << label << " " << codePage;
+        bool ok = false;
+        const QByteArray bytes = Codec::Encode(u"abc", codePage, &ok);
+        EXPECT_TRUE(ok) << label;
+        EXPECT_EQ(Codec::Decode(bytes, codePage, &ok), QStringLiteral("abc")) << label;
+        EXPECT_TRUE(ok) << label;
+        EXPECT_FALSE(Codec::CodePageToWebCharset(codePage).isEmpty()) << label;
+    }
+}
+
+TEST(Codec, CharsetLabelsIgnoreCaseButNothingElse)
+{
+    EXPECT_EQ(Codec::CharsetToInternetCodePage(u"Windows-1252"), 1252);
+    EXPECT_EQ(Codec::CharsetToInternetCodePage(u"UTF-16BE"), 1201);
+    EXPECT_EQ(Codec::CharsetToInternetCodePage(u"EUC-JP"), 51932);
+    EXPECT_EQ(Codec::CharsetToInternetCodePage(u" utf-8"), 0xFFFF);
+    EXPECT_EQ(Codec::CharsetToInternetCodePage(u"utf-8x"), 0xFFFF);
+    EXPECT_EQ(Codec::CharsetToInternetCodePage(u"utf-"), 0xFFFF);
+    EXPECT_EQ(Codec::CharsetToInternetCodePage(u""), 0xFFFF);
+}
+
+TEST(Codec, UnknownCodePagesReportFailureWithEmptyResults)
+{
+    bool ok = true;
+    EXPECT_TRUE(Codec::Decode("abc", 1234, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    ok = true;
+    EXPECT_TRUE(Codec::Encode(u"abc", 1234, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(Codec::IsSupported(1234));
+    EXPECT_FALSE(Codec::IsSupported(0xFFFF));
+}
+
+TEST(Codec, Cp932DecodesBackslashAndTildeAndReplacesBadBytes)
+{
+    struct Case { const char *hex; QString text; };
+    const Case cases[] = {
+        {"5c7e", QStringLiteral("\\~")},
+        {"82a0", QStringLiteral("あ")},
+        {"b1", QStringLiteral("ｱ")},
+        {"8160817c", QStringLiteral("～－")},
+        {"8740878a", QStringLiteral("①㈱")},
+        {"fbfceee0fab1", QStringLiteral("髙髙﨑")},
+        {"f040", Units({0xE000})},                 // user-defined area
+        {"80", Units({0xFFFD})},                   // not a character in 932
+        {"a0fdfeff", Units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD})},
+        {"4182", Units({0x41, 0xFFFD})},           // lead byte cut by the end
+        {"822041", Units({0xFFFD, 0x20, 0x41})},   // lead byte with a bad trail byte
+        {"eb40", Units({0xFFFD})},                 // undefined double-byte code
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Codec::Decode(Hex(c.hex), 932), c.text) << c.hex;
+}
+
+TEST(Codec, Cp932WritesQuestionMarksAndBestFitCharacters)
+{
+    struct Case { QString text; const char *hex; };
+    const Case cases[] = {
+        {QStringLiteral("\\~"), "5c7e"},
+        {QStringLiteral("¥"), "5c"},
+        {QStringLiteral("¢£¬"), "8191819281ca"},
+        {QStringLiteral("〜"), "8160"},
+        {QStringLiteral("髙"), "fbfc"},
+        {QStringLiteral("한A"), "3f41"},
+        {QStringLiteral("😀"), "3f"},
+        {Units({0x41, 0x00, 0x42}), "410042"}, // the codec itself converts U+0000 too
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Codec::Encode(c.text, 932).toHex(), Hex(c.hex).toHex()) << c.hex;
+}
+
+TEST(Codec, EucJpHoldsTheNecAndIbmExtensions)
+{
+    const QString text = QStringLiteral("①㈱髙﨑ｱ漢字");
+    const QByteArray bytes = Codec::Encode(text, 20932);
+    EXPECT_EQ(bytes.toHex(), QByteArray("ada1adeafce2f9f58eb1b4c1bbfa"));
+    EXPECT_EQ(Codec::Decode(bytes, 20932), text);
+    EXPECT_EQ(Codec::Encode(text, 51932), bytes);
+    EXPECT_EQ(Codec::Decode(Hex("a4a2ff"), 20932), Units({0x3042, 0xFFFD}));
+}
+
+TEST(Codec, Utf16KeepsCodeUnitsAndDropsAnOddByte)
+{
+    EXPECT_EQ(Codec::Decode(Hex("41004200"), 1200), QStringLiteral("AB"));
+    EXPECT_EQ(Codec::Decode(Hex("00410042"), 1201), QStringLiteral("AB"));
+    EXPECT_EQ(Codec::Decode(Hex("410042"), 1200), QStringLiteral("A"));
+    EXPECT_EQ(Codec::Decode(Hex("00d84100"), 1200), Units({0xD800, 0x41}));
+    EXPECT_EQ(Codec::Encode(Units({0x3042, 0xD800}), 1200).toHex(), QByteArray("423000d8"));
+    EXPECT_EQ(Codec::Encode(Units({0x3042, 0xD800}), 1201).toHex(), QByteArray("3042d800"));
+}
+
+TEST(Codec, Utf32DecodesToText)
+{
+    EXPECT_EQ(Codec::Decode(Hex("42300000" "00f60100"), 12000), QStringLiteral("あ😀"));
+    EXPECT_EQ(Codec::Decode(Hex("00003042" "0001f600"), 12001), QStringLiteral("あ😀"));
+    EXPECT_EQ(Codec::Decode(Hex("00001100"), 12000), Units({0xFFFD}));
+    EXPECT_EQ(Codec::Encode(QStringLiteral("あ😀"), 12001).toHex(), QByteArray("000030420001f600"));
+}
+
+TEST(Codec, Utf8ReplacesEachBadSequence)
+{
+    EXPECT_EQ(Codec::Decode(Hex("e38182"), 65001), QStringLiteral("あ"));
+    EXPECT_EQ(Codec::Decode(Hex("41ff42"), 65001), Units({0x41, 0xFFFD, 0x42}));
+    EXPECT_EQ(Codec::Decode(Hex("e381"), 65001), Units({0xFFFD}));
+    EXPECT_EQ(Codec::Decode(Hex("efbbbf41"), 65001), Units({0xFEFF, 0x41})); // mark kept here
+    EXPECT_EQ(Codec::Encode(Units({0x41, 0xDC00}), 65001).toHex(), QByteArray("41efbfbd"));
+}
+
+TEST(Codec, LeadBytesOfMultiByteCodePages)
+{
+    const std::bitset<256> sjis = Codec::LeadBytes(932);
+    EXPECT_EQ(sjis.count(), size_t(0x9F - 0x81 + 1 + 0xFC - 0xE0 + 1));
+    EXPECT_TRUE(sjis.test(0x81));
+    EXPECT_TRUE(sjis.test(0xFC));
+    EXPECT_FALSE(sjis.test(0xA1));
+    EXPECT_FALSE(sjis.test(0x80));
+    EXPECT_TRUE(Codec::LeadBytes(20932).test(0x8E));
+    EXPECT_TRUE(Codec::LeadBytes(20932).test(0xFE));
+    EXPECT_TRUE(Codec::LeadBytes(65001).none());
+    EXPECT_TRUE(Codec::LeadBytes(1252).none());
+    EXPECT_TRUE(Codec::LeadBytes(1234).none());
+}
+
+// ---- ISO-2022-JP ----
+
+TEST(Codec, Iso2022JpDecodesTheEscapesAsWindowsDoes)
+{
+    struct Case { const char *name; QByteArray bytes; QString text; };
+    const Case cases[] = {
+        {"ESC $ B", "\x1B$B$\"\x1B(B", QStringLiteral("あ")},
+        {"ESC $ @", "\x1B$@$\"\x1B(BA", QStringLiteral("あA")},
+        {"ESC ( J keeps 5C and 7E", "\x1B(J\\~\x1B(B", QStringLiteral("\\~")},
+        {"ESC ( I", "\x1B(I1^\x1B(B", QStringLiteral("ｱﾞ")},
+        {"SO/SI", "A\x0E" "1\x0F" "B", QStringLiteral("AｱB")},
+        {"SO inside kanji mode", "\x1B$B$\"\x0E" "1\x0F$\"\x1B(B", QStringLiteral("あｱあ")},
+        {"8-bit katakana", "\xB1\xDF", QStringLiteral("ｱﾟ")},
+        {"NEC row 13", "\x1B$B-!-j\x1B(B", QStringLiteral("①㈱")},
+        {"NEC-selected IBM rows", "\x1B$B|byu\x1B(B", QStringLiteral("髙﨑")},
+        {"wave dash and minus in the 932 form", "\x1B$B!A!]\x1B(B", QStringLiteral("～－")},
+        {"line ends inside kanji mode", "\x1B$B$\"\r\n$\"\x1B(B", QStringLiteral("あ\r\nあ")},
+        {"revision announcer", "\x1B&@\x1B$B$\"\x1B(B", QStringLiteral("あ")},
+        {"unknown escape kept", "\x1B$(DA", Units({0x1B, '$', '(', 'D', 'A'})},
+        {"kanji byte cut by the end", "\x1B$B$", Units({0xFFFD})},
+        {"bad 8-bit byte", "A\xFF", Units({'A', 0xFFFD})},
+        {"undefined JIS code", "\x1B$B)!\x1B(B", Units({0xFFFD})},
+        {"no escape at all", "plain", QStringLiteral("plain")},
+    };
+    for (const Case &c : cases)
+        for (quint16 codePage : {50220, 50221, 50222})
+            EXPECT_EQ(Codec::Decode(c.bytes, codePage), c.text) << c.name << " " << codePage;
+}
+
+TEST(Codec, Iso2022JpWritesKanaPerCodePage)
+{
+    struct Case { QString text; quint16 codePage; QByteArray bytes; };
+    const Case cases[] = {
+        {QStringLiteral("Aあ"), 50220, "A\x1B$B$\"\x1B(B"},
+        {QStringLiteral("ｱｶﾞ"), 50220, "\x1B$B%\"%+!+\x1B(B"},
+        {QStringLiteral("ｱｶﾞ"), 50221, "\x1B(I16^\x1B(B"},
+        {QStringLiteral("ｱｶﾞ"), 50222, "\x0E" "16^\x0F"},
+        {QStringLiteral("あｱA"), 50222, "\x1B$B$\"\x1B(B\x0E" "1\x0F" "A"},
+        {QStringLiteral("あｱA"), 50221, "\x1B$B$\"\x1B(I1\x1B(BA"},
+        {QStringLiteral("①㈱"), 50220, "\x1B$B-!-j\x1B(B"},
+        {QStringLiteral("髙﨑ⅰ"), 50220, "\x1B$B|byu|q\x1B(B"}, // IBM extensions as NEC-selected
+        {QStringLiteral("～〜"), 50220, "\x1B$B!A!A\x1B(B"},
+        {QStringLiteral("¥\\"), 50220, "\\\\"},
+        {QStringLiteral("あ😀"), 50220, "\x1B$B$\"\x1B(B?"},
+        {Units({0xE000}), 50220, "?"},                             // user-defined area
+        {QString(), 50220, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Codec::Encode(c.text, c.codePage), c.bytes) << c.codePage << " " << c.text.toStdString();
+}
+
+TEST(Codec, Iso2022JpRoundTripsEveryJisX0208CharacterOf932)
+{
+    // Every character the 932 table holds in rows 1-94 comes back through 50221.
+    QString all;
+    for (int lead = 0x81; lead <= 0xEF; ++lead) {
+        if (lead > 0x9F && lead < 0xE0)
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            const char pair[2] = {char(lead), char(trail)};
+            const QString c = Codec::Decode(QByteArray(pair, 2), 932);
+            if (c.size() == 1 && c.at(0).unicode() != 0xFFFD)
+                all.append(c);
+        }
+    }
+    ASSERT_GT(all.size(), 7000);
+    const QByteArray jis = Codec::Encode(all, 50221);
+    // The 932 table maps a few characters twice (NEC row 13 and the NEC-selected rows share
+    // some); compare by re-encoding to 932.
+    EXPECT_EQ(Codec::Encode(Codec::Decode(jis, 50221), 932), Codec::Encode(all, 932));
+}
+
+// ---- one converter per thread ----
+
+namespace {
+
+struct Sample { quint16 codePage; QString text; };
+
+std::vector<Sample> Samples()
+{
+    const QString text = QStringLiteral("ご注文ありがとうございます。①㈱髙﨑～－ｱｲｳ ABC\\123");
+    return {{932, text}, {20932, text}, {50221, text}, {65001, text}, {1252, QStringLiteral("café")}};
+}
+
+int ConvertMany(const std::vector<Sample> &samples, int rounds, int offset)
+{
+    int failures = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const Sample &s = samples[(i + offset) % samples.size()];
+        const QByteArray bytes = Codec::Encode(s.text, s.codePage);
+        // A cut sequence leaves state behind in the converter; the next use must not see it.
+        Codec::Decode(bytes.left(bytes.size() - 1), s.codePage);
+        if (Codec::Decode(bytes, s.codePage) != s.text)
+            ++failures;
+    }
+    return failures;
+}
+
+} // namespace
+
+TEST(Codec, ConvertersAreSafeOnSeveralStdThreads)
+{
+    const std::vector<Sample> samples = Samples();
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] { failures += ConvertMany(samples, 300, t); });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(Codec, ConvertersAreSafeOnSeveralQThreads)
+{
+    const std::vector<Sample> samples = Samples();
+    std::atomic<int> failures{0};
+    std::vector<QThread *> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.push_back(QThread::create([&, t] { failures += ConvertMany(samples, 300, t); }));
+    for (QThread *thread : threads)
+        thread->start();
+    for (QThread *thread : threads) {
+        EXPECT_TRUE(thread->wait(60000));
+        delete thread;
+    }
+    EXPECT_EQ(failures.load(), 0);
+}
