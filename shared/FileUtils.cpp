@@ -1,6 +1,7 @@
 #include "shared/FileUtils.h"
 
 #include "shared/Exceptions.h"
+#include "shared/TextConversion.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -282,6 +283,14 @@ QString TFileUtils::GetSpecialFolderLocation(int CSIDL)
     }
 }
 
+int TFileUtils::GetFileEncodingFromBom(const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return TUtility::CheckFileBom(file.read(10));
+}
+
 int64_t TFileUtils::GetFileSize(const QString &FileName)
 {
     const QFileInfo info(FileName);
@@ -475,6 +484,11 @@ QByteArray LoadFromFile(const QString &FileName)
     return file.readAll();
 }
 
+QString LoadFromFile(const QString &FileName, int CodePage)
+{
+    return ToUnicode(LoadFromFile(FileName), quint16(CodePage));
+}
+
 TRawByteStringDynArray LoadArrayFromFile(const QString &FileName, int BufferSize)
 {
     TRawByteStringDynArray lines(1);
@@ -496,6 +510,11 @@ void SaveToFile(const QString &FileName, const QByteArray &Bytes)
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(Bytes) != Bytes.size() || !file.commit())
         throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(FileName, file.errorString()));
+}
+
+void SaveToFile(const QString &FileName, const QString &Text, int CodePage)
+{
+    SaveToFile(FileName, UnicodeToAnsi(Text, quint16(CodePage)));
 }
 
 QString ExtractFileBaseName(const QString &FileName)

@@ -115,6 +115,9 @@ struct TFileUtils
     // The special folder's path without trailing "/"; empty for a folder this system does not know.
     static QString GetSpecialFolderLocation(int CSIDL);
 
+    // 65001, 1200 or 1201 when the file begins with that byte-order mark, else 0 (also when it
+    // cannot be read).
+    static int GetFileEncodingFromBom(const QString &FileName);
     // Size in bytes, 0 when the file is not found.
     static int64_t GetFileSize(const QString &FileName);
     // Creation time (last modification where the file system keeps none), local time.
@@ -171,10 +174,14 @@ ITempDirectoryPtr CreateTempDirectory(const QString &Directory, bool GoTrashBox)
 
 // The whole file. Raises EFOpenError when it cannot be read.
 QByteArray LoadFromFile(const QString &FileName);
+// The whole file decoded in CodePage (0xFFFF: each byte one character).
+QString LoadFromFile(const QString &FileName, int CodePage);
 // The file's lines: LF ends a line, every CR is dropped; a final LF gives an empty last element.
 TRawByteStringDynArray LoadArrayFromFile(const QString &FileName, int BufferSize);
 // Writes the whole file (atomically). Raises EFCreateError when it cannot be written.
 void SaveToFile(const QString &FileName, const QByteArray &Bytes);
+// The text in CodePage (0: the ANSI code page), without byte-order mark.
+void SaveToFile(const QString &FileName, const QString &Text, int CodePage);
 // The file name without folder and extension.
 QString ExtractFileBaseName(const QString &FileName);
 // \ / : * ? " < > | replaced by their full-width forms ("\" by "￥", '"' by "”"), TAB, LF, CR removed.

@@ -355,3 +355,25 @@ TEST(FileUtils, SpecialFolders)
     EXPECT_FALSE(TFileUtils::GetSpecialFolderLocation(CSIDL_APPDATA).endsWith('/'));
     EXPECT_TRUE(TFileUtils::GetSpecialFolderLocation(0x7fff).isEmpty());
 }
+
+TEST_F(FileUtilsTest, TextFilesInACodePage)
+{
+    TUtility::SaveToFile(Path("sjis.txt"), QStringLiteral("注文"), 932);
+    EXPECT_EQ(TUtility::LoadFromFile(Path("sjis.txt")), QByteArray("\x92\x8d\x95\xb6"));
+    EXPECT_EQ(TUtility::LoadFromFile(Path("sjis.txt"), 932), QStringLiteral("注文"));
+    TUtility::SaveToFile(Path("utf8.txt"), QStringLiteral("注文"), 65001);
+    EXPECT_EQ(TUtility::LoadFromFile(Path("utf8.txt")), QByteArray("\xe6\xb3\xa8\xe6\x96\x87")) << "no mark";
+}
+
+TEST_F(FileUtilsTest, GetFileEncodingFromBom)
+{
+    const std::pair<QByteArray, int> cases[] = {
+        {"\xef\xbb\xbf" "abc", 65001}, {"\xff\xfe" "a", 1200}, {"\xfe\xff", 1201},
+        {"\xef\xbb", 0}, {"plain", 0}, {"", 0},
+    };
+    for (const auto &[bytes, codePage] : cases) {
+        WriteFile(Path("bom.txt"), bytes);
+        EXPECT_EQ(TFileUtils::GetFileEncodingFromBom(Path("bom.txt")), codePage) << bytes.toHex().toStdString();
+    }
+    EXPECT_EQ(TFileUtils::GetFileEncodingFromBom(Path("missing.txt")), 0);
+}

@@ -1,0 +1,58 @@
+#include "quillane/mail/QuotedPrintable.h"
+
+namespace {
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+QByteArray DecodeQuotedPrintable(const QByteArray &Text)
+{
+    if (Text.isEmpty())
+        return Text;
+    QByteArray result;
+    result.reserve(Text.size());
+    enum { Plain, First, Second } state = Plain;
+    char first = 0;
+    for (const char c : Text) {
+        switch (state) {
+        case Plain:
+            if (c == '=')
+                state = First;
+            else
+                result.append(c);
+            break;
+        case First:
+            if (c == '\n') {
+                state = Plain;
+            } else {
+                first = c;
+                state = Second;
+            }
+            break;
+        case Second: {
+            state = Plain;
+            if (c == '\n')
+                break;
+            const int high = HexValue(first);
+            const int low = HexValue(c);
+            if (high >= 0 && low >= 0) {
+                const char byte = char(high * 16 + low);
+                if (byte != '\r')
+                    result.append(byte);
+            }
+            break;
+        }
+        }
+    }
+    return result;
+}

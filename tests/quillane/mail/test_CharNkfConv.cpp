@@ -1,0 +1,132 @@
+#include "quillane/mail/CharNkfConv.h"
+#include "quillane/mail/QuotedPrintable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Encoded words built from known bytes.
+QByteArray BWord(const QByteArray &charset, const QByteArray &bytes)
+{
+    return "=?" + charset + "?B?" + bytes.toBase64() + "?=";
+}
+
+const QByteArray kJisYamada("\x1b$B;3ED\x1b(B");          // 山田 in ISO-2022-JP
+const QByteArray kJisTaro("\x1b$BB@O:\x1b(B");            // 太郎
+const QByteArray kSjisChumon("\x92\x8d\x95\xb6");          // 注文 in Shift_JIS
+const QByteArray kUtf8Chumon("\xe6\xb3\xa8\xe6\x96\x87"); // 注文 in UTF-8
+
+} // namespace
+
+TEST(QuotedPrintable, Decode)
+{
+    struct Case
+    {
+        QByteArray in;
+        QByteArray out;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"", "", "empty"},
+        {"=41=4a=4A", "AJJ", "hex digits in either case"},
+        {"a=ZZb", "ab", "an escape that is no hex is dropped whole"},
+        {"a=4", "a", "an escape cut off by the end"},
+        {"a=", "a", "a lone = at the end"},
+        {"a=0Db", "ab", "a decoded CR is dropped"},
+        {"a\rb", "a\rb", "a CR written as itself stays"},
+        {"soft=\nbreak", "softbreak", "= LF"},
+        {"soft=\r\nbreak", "softbreak", "= CR LF"},
+        {"hard\r\nbreak", "hard\r\nbreak", "hard line breaks stay"},
+        {"x=4\ny", "xy", "LF ends a half escape, the kept digit and the LF included"},
+        {"=E3=81=82", "\xe3\x81\x82", "bytes above 7F"},
+        {"a_b c", "a_b c", "underscores are no business of the body decoder"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DecodeQuotedPrintable(c.in), c.out) << c.why;
+}
+
+TEST(CharNkfConv, CutEncodedWord)
+{
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"=?UTF-8?B?QUJD?= rest", "=?UTF-8?B?QUJD?="},
+        {"=?UTF-8?Q?a?=b?=", "=?UTF-8?Q?a?="},
+        {"=?UTF-8?B?QUJD?x?=", ""},  // "=" must follow the third "?"
+        {"=?UTF-8?B?QUJD", ""},      // no third "?"
+        {"=?UTF-8?B", ""},
+        {"=?", ""},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(TCharNkfConv::CutEncodedWord(in), out) << in.toStdString();
+}
+
+TEST(CharNkfConv, ParseEncodedWord)
+{
+    const TCharNkfConv::TEncodedWord word = TCharNkfConv::ParseEncodedWord("=?iso-2022-jp?b?GyRCOzMbKEI=?=");
+    EXPECT_EQ(word.Charset, "ISO-2022-JP");
+    EXPECT_EQ(word.Encoding, "B");
+    EXPECT_EQ(word.Text, "GyRCOzMbKEI=");
+    EXPECT_EQ(word.Raw, "=?iso-2022-jp?b?GyRCOzMbKEI=?=");
+}
+
+TEST(CharNkfConv, DecodeHeaderWords)
+{
+    struct Case
+    {
+        QByteArray value;
+        int codePage;
+        QString text;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"", 0xFFFF, "", "empty value"},
+        {BWord("ISO-2022-JP", kJisYamada), 0xFFFF, QStringLiteral("山田"), "B word"},
+        {BWord("iso-2022-jp", kJisYamada).replace("?B?", "?b?"), 0xFFFF, QStringLiteral("山田"), "lower-case word"},
+        {BWord("ISO-2022-JP", kJisYamada) + " " + BWord("ISO-2022-JP", kJisTaro), 0xFFFF,
+         QStringLiteral("山田太郎"), "one blank between two words vanishes"},
+        {BWord("ISO-2022-JP", kJisYamada) + "  " + BWord("ISO-2022-JP", kJisTaro), 0xFFFF,
+         QStringLiteral("山田  太郎"), "two blanks stay"},
+        {BWord("ISO-2022-JP", kJisYamada) + "\t" + BWord("ISO-2022-JP", kJisTaro), 0xFFFF,
+         QStringLiteral("山田\t太郎"), "a tab stays"},
+        {BWord("ISO-2022-JP", kJisYamada) + " <a@example.com>", 0xFFFF, QStringLiteral("山田 <a@example.com>"),
+         "a blank before plain text stays"},
+        {BWord("ISO-2022-JP", kJisYamada) + " =?broken", 0xFFFF, QStringLiteral("山田 =?broken"),
+         "a blank before an incomplete word stays"},
+        {"=?UTF-8?Q?caf=C3=A9_au_lait?=", 0xFFFF, QStringLiteral("café au lait"), "Q word, underscores"},
+        {"=?UTF-8?Q?=41=5F?=", 0xFFFF, QStringLiteral("A "), "=5F gives a blank too"},
+        // ダ is 83 5F in Shift_JIS: the trail byte must survive the underscore rule.
+        {"=?Shift_JIS?Q?=83_=83=5F?=", 0xFFFF, QStringLiteral("ダダ"), "Shift_JIS trail byte 5F"},
+        {"=?X-UNKNOWN-CHARSET?B?QUJD?= tail", 0xFFFF, QStringLiteral("=?X-UNKNOWN-CHARSET?B?QUJD?= tail"),
+         "unknown charset leaves the raw word"},
+        {"=?UTF-8?X?QUJD?=", 0xFFFF, QStringLiteral("QUJD"), "unknown encoding letter gives the text"},
+        {"price =? 100", 932, QStringLiteral("price =? 100"), "incomplete word stays text"},
+        {"a=?b?c d", 932, QStringLiteral("a=?b?c d"), "a word missing its end"},
+        {kSjisChumon + " " + BWord("UTF-8", "x"), 65001, QStringLiteral("注文 x"), "plain text before a word is 932"},
+        {BWord("UTF-8", "x") + " " + kUtf8Chumon, 65001, QStringLiteral("x 注文"),
+         "plain text after the last word is in the code page passed"},
+        {kUtf8Chumon, 65001, QStringLiteral("注文"), "no word: all in the code page passed"},
+        {BWord("UTF-8", "x") + " " + kUtf8Chumon, -1, QStringLiteral("x 注文"), "-1 detects"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TCharNkfConv::DecodeHeader(c.value, c.codePage), c.text) << c.why;
+}
+
+TEST(CharNkfConv, EachWordIsConvertedOnItsOwn)
+{
+    // A word split inside a multi-byte character: each half decodes alone, neither joins the other.
+    const QByteArray value = BWord("UTF-8", kUtf8Chumon.left(2)) + " " + BWord("UTF-8", kUtf8Chumon.mid(2));
+    const QString text = TCharNkfConv::DecodeHeader(value, 0xFFFF);
+    EXPECT_FALSE(text.contains(QStringLiteral("注")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("文")));
+}
+
+TEST(CharNkfConv, BytesToText)
+{
+    EXPECT_EQ(TCharNkfConv::ToUnicode(kSjisChumon, 932), QStringLiteral("注文"));
+    EXPECT_EQ(TCharNkfConv::ToUnicode(QByteArray("\x1b$B;3ED\x1b(B")), QStringLiteral("山田")) << "detected";
+    // Nothing to detect: one character per byte.
+    EXPECT_EQ(TCharNkfConv::ToUnicode(QByteArray("\x80\xff\x80", 3), 0xFFFF), QString::fromLatin1("\x80\xff\x80"));
+    EXPECT_EQ(TCharNkfConv::Base64ToRaw("QUJD"), "ABC");
+    EXPECT_EQ(TCharNkfConv::QuotedPrintableToRaw("a=3Db"), "a=b");
+    EXPECT_EQ(TCharNkfConv::QuotedPrintableLinesToRaw({"soft=", "joined", "=41"}), "softjoined\nA");
+    EXPECT_EQ(&TCharNkfConv::GetInstance(), &TCharNkfConv::GetInstance());
+}
