@@ -1,0 +1,31 @@
+#pragma once
+// The order-mail parser frame: one parser per order type turns a mail into a new order or nothing.
+
+#include "quillane/orders/MallTypes.h"
+
+#include <memory>
+
+class TBasicMail;
+
+namespace OrderItem {
+class TOrderItem;
+}
+
+class TOrderParser
+{
+public:
+    TOrderParser(const TOrderParser &) = delete;
+    TOrderParser &operator=(const TOrderParser &) = delete;
+    virtual ~TOrderParser() = default;
+
+    // The order the mail holds, or null when it is not a complete order of the parser's kind.
+    // Reads only the header map and the body lines of the mail; keeps no state between calls.
+    virtual std::unique_ptr<OrderItem::TOrderItem> Parse(const TBasicMail *mail) const = 0;
+
+    // The parser of an order type: Rakuten, group-buy or Yahoo orders; null for any other type,
+    // whose mails are never parsed into orders.
+    static std::unique_ptr<TOrderParser> Create(Mall::Types::TOrderType orderType);
+
+protected:
+    TOrderParser() = default;
+};

@@ -1,0 +1,453 @@
+#include "quillane/orders/RakutenOrderParser.h"
+
+#include "quillane/mail/BasicMail.h"
+#include "quillane/orders/OrderDateReader.h"
+#include "quillane/orders/OrderItem.h"
+
+#include "shared/SysUtils.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+
+namespace {
+
+const QString kNumber = QStringLiteral("[受注番号]");
+const QString kDate = QStringLiteral("[日時]");
+const QString kCustomer = QStringLiteral("[注文者]");
+// Eleven blanks before the postal mark, the phone and the gift-note labels.
+const QString kPost = QStringLiteral("           〒");
+const QString kTel = QStringLiteral("           (TEL)");
+const QString kGift = QStringLiteral("           (のし)");
+const QString kPayment = QStringLiteral("[支払方法]");
+const QString kPointMethod = QStringLiteral("[ポイント利用方法]");
+const QString kDeliveryMethod = QStringLiteral("[配送方法]");
+const QString kDeliveryDate = QStringLiteral("[配送日時指定]");
+const QString kRemarks = QStringLiteral("[備考]");
+const QString kShopName = QStringLiteral("[ショップ名]");
+const QString kProductsStart = QStringLiteral("==========");
+const QString kProductsEnd = QString(69, QLatin1Char('*'));
+
+const QString kSubtotal = QStringLiteral("小計 ");
+const QString kTax = QStringLiteral("消費税 ");
+const QString kShipping = QStringLiteral("送料 ");
+const QString kDeliveryCost = QStringLiteral("代引料 ");
+const QString kPointUse = QStringLiteral("ポイント利用 -");
+const QString kTotal = QStringLiteral("合計 ");
+const QString kYen = QStringLiteral("(円)");
+
+const QString kRecipient = QStringLiteral("[送付先]");
+const QString kBlockStart = QStringLiteral("----------");
+const QString kProduct = QStringLiteral("[商品]");
+const QString kPriceLine = QStringLiteral("価格 ");
+const QString kPrice = QStringLiteral("価格  ");
+const QString kAcquisitionPoint = QStringLiteral("獲得ポイント");
+const QString kWrapping = QStringLiteral("[ラッピング]");
+
+// The line at the index, empty past the end: a block cut short reads its missing lines as empty.
+const QString &LineAt(const QStringList &lines, qsizetype index)
+{
+    static const QString empty;
+    return index >= 0 && index < lines.size() ? lines.at(index) : empty;
+}
+
+int ToInt(const QString &text)
+{
+    return Sys::StrToIntDef(text, 0);
+}
+
+QString WithoutCommas(QString text)
+{
+    return text.remove(QLatin1Char(','));
+}
+
+// The values an order mail gives for the order.
+struct TOrderValues
+{
+    QString Number;
+    Sys::TDateTime Date;
+    QString CustomerName;
+    QString CustomerYomi;
+    QString CustomerPost;
+    QString CustomerAddress;
+    QString CustomerTel;
+    QString CustomerEmailAddress;
+    QString PaymentMethod;
+    QString PointMethod;
+    QString DeliveryMethod;
+    QString DeliveryDate;
+    QString Remarks;
+    QString ShopName;
+    int Subtotal = 0;
+    int Tax = 0;
+    int ShippingCost = 0;
+    int DeliveryCost = 0;
+    int PointUse = 0;
+    int Total = 0;
+};
+
+std::unique_ptr<OrderItem::TOrderItem> BuildOrder(const TOrderValues &v, TRakutenOrderParser::TProductItems items)
+{
+    if (v.Number.isEmpty() || items.empty())
+        return nullptr;
+    const OrderItem::TRakutenProductItemList list(std::move(items));
+    return std::make_unique<OrderItem::TRakutenOrderItem>(
+        v.Date, v.Number, v.CustomerName, v.CustomerYomi, v.CustomerPost, v.CustomerAddress, v.CustomerTel,
+        v.CustomerEmailAddress, v.PaymentMethod, v.PointMethod, v.DeliveryMethod, v.DeliveryDate, v.Remarks,
+        v.ShopName, v.Subtotal, v.Tax, v.ShippingCost, v.DeliveryCost, v.PointUse, v.Total, list);
+}
+
+// Reads a footer amount into its value; true when the line was the total.
+bool ReadFooterLine(const QString &line, TOrderValues &v)
+{
+    int *const values[] = {&v.Subtotal, &v.Tax, &v.ShippingCost, &v.DeliveryCost, &v.PointUse, &v.Total};
+    const QString *const keys[] = {&kSubtotal, &kTax, &kShipping, &kDeliveryCost, &kPointUse, &kTotal};
+    for (std::size_t k = 0; k < std::size(keys); ++k) {
+        if (TRakutenOrderParser::ParseFooter(line, *keys[k], *values[k]))
+            return keys[k] == &kTotal;
+    }
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::Parse(const TBasicMail *mail) const
+{
+    if (mail == nullptr)
+        return nullptr;
+    return ParseOrderMail(*mail);
+}
+
+std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const TBasicMail &mail)
+{
+    const QStringList lines = mail.GetBodyLines();
+    TOrderValues v;
+    v.CustomerEmailAddress = GetToAddress(mail.GetHeaders().Values(QStringLiteral("TO:")));
+
+    TProductItems items;
+    QStringList blockLines;
+    int state = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        switch (state) {
+        case 0:
+            if (line.startsWith(kNumber)) {
+                v.Number = GetKeyAfterValue(kNumber, line);
+                if (v.Number.isEmpty())
+                    return nullptr;
+                state = 1;
+            }
+            break;
+        case 1:
+            if (line.startsWith(kDate)) {
+                if (!ParseDate(GetKeyAfterValue(kDate, line), v.Date))
+                    return nullptr;
+                state = 2;
+            }
+            break;
+        case 2:
+            if (line.startsWith(kCustomer)) {
+                std::tie(v.CustomerName, v.CustomerYomi) = ParseCustomerName(GetKeyAfterValue(kCustomer, line));
+                state = 3;
+            }
+            break;
+        case 3:
+            if (line.startsWith(kPost)) {
+                std::tie(v.CustomerPost, v.CustomerAddress) =
+                    ParseCustomerPostAddress(GetKeyAfterValue(kPost, line));
+                state = 4;
+            }
+            break;
+        case 4:
+            if (line.startsWith(kTel)) {
+                v.CustomerTel = GetKeyAfterValue(kTel, line);
+                state = 5;
+            }
+            break;
+        case 5:
+            if (line.startsWith(kPayment)) {
+                v.PaymentMethod = GetKeyAfterValue(kPayment, line);
+                state = 6;
+            }
+            break;
+        case 6:
+            if (line.startsWith(kPointMethod)) {
+                v.PointMethod = GetKeyAfterValue(kPointMethod, line);
+                state = 7;
+            }
+            break;
+        case 7:
+            if (line.startsWith(kDeliveryMethod)) {
+                v.DeliveryMethod = GetKeyAfterValue(kDeliveryMethod, line);
+                state = 8;
+            }
+            break;
+        case 8:
+            if (line.startsWith(kDeliveryDate)) {
+                qsizetype index = i + 1;
+                v.DeliveryDate = GetKeyAfterLines(lines, kRemarks, index, false);
+                i = index;
+                state = 9;
+                break;
+            }
+            // The delivery date is optional: the line may already be the remarks label.
+            [[fallthrough]];
+        case 9:
+            if (line.startsWith(kRemarks)) {
+                qsizetype index = i + 1;
+                v.Remarks = GetKeyAfterLines(lines, kShopName, index, true);
+                i = index;
+                state = 10;
+            }
+            break;
+        case 10:
+            if (line.startsWith(kShopName)) {
+                v.ShopName = GetKeyAfterValue(kShopName, line);
+                state = 11;
+            }
+            break;
+        case 11:
+            if (line.startsWith(kProductsStart)) {
+                blockLines.clear();
+                state = 12;
+            }
+            break;
+        case 12:
+            if (line.startsWith(kProductsEnd)) {
+                items = ParseOrderItems(blockLines);
+                state = 13;
+            } else {
+                blockLines.append(line);
+            }
+            break;
+        case 13:
+            if (ReadFooterLine(line, v))
+                state = 14;
+            break;
+        default: // 14: the line after the total
+            return BuildOrder(v, std::move(items));
+        }
+    }
+    // A body that ends right after the total still holds the whole order.
+    if (state == 14)
+        return BuildOrder(v, std::move(items));
+    return nullptr;
+}
+
+QString TRakutenOrderParser::GetKeyAfterValue(const QString &label, const QString &line)
+{
+    if (!line.startsWith(label))
+        return QString();
+    return Sys::Trim(line.mid(label.size()));
+}
+
+QString TRakutenOrderParser::GetKeyAfterLines(const QStringList &lines, const QString &endLabel, qsizetype &index,
+                                              bool trim)
+{
+    QString result;
+    qsizetype i = std::max<qsizetype>(index, 0);
+    for (; i < lines.size(); ++i) {
+        if (lines.at(i).startsWith(endLabel))
+            break;
+        result += lines.at(i);
+        result += QLatin1String("\r\n");
+    }
+    index = i < lines.size() ? i - 1 : lines.size();
+    return trim ? Sys::Trim(result) : result;
+}
+
+QString TRakutenOrderParser::GetTextBetween(const QString &line, const QString &startText, const QString &endText)
+{
+    const qsizetype start = line.indexOf(startText);
+    const QString after = start < 0 ? line : line.mid(start + startText.size());
+    const qsizetype end = after.indexOf(endText);
+    return end < 0 ? after : after.left(end);
+}
+
+std::pair<QString, QString> TRakutenOrderParser::ParseCustomerName(const QString &text)
+{
+    if (text.endsWith(QStringLiteral(") 様"))) {
+        const qsizetype open = text.lastIndexOf(QLatin1Char('(')); // -1 when none: the reading starts at 0
+        const qsizetype from = open + 1;
+        const qsizetype close = text.indexOf(QLatin1Char(')'), from);
+        return {Sys::Trim(text.left(std::max<qsizetype>(open, 0))), Sys::Trim(text.mid(from, close - from))};
+    }
+    const qsizetype honorific = text.indexOf(QStringLiteral("様"));
+    return {honorific < 0 ? QString() : Sys::Trim(text.left(honorific)), QString()};
+}
+
+std::pair<QString, QString> TRakutenOrderParser::ParseCustomerPostAddress(const QString &text)
+{
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    if (blank < 0)
+        return {QString(), text};
+    return {text.left(blank), text.mid(blank + 1)};
+}
+
+bool TRakutenOrderParser::ParseDate(const QString &text, Sys::TDateTime &date)
+{
+    return OrderDateReader::TryReadDateTime(Sys::Trim(text), date);
+}
+
+int TRakutenOrderParser::ParseAmount(const QString &key, const QString &endMark, const QString &line)
+{
+    QString text = Sys::Trim(line.mid(key.size()));
+    const qsizetype end = text.indexOf(endMark);
+    text = end < 0 ? QString() : Sys::Trim(text.left(end));
+    return ToInt(WithoutCommas(text));
+}
+
+bool TRakutenOrderParser::ParseFooter(const QString &line, const QString &key, int &value)
+{
+    if (!line.startsWith(key))
+        return false;
+    value = ParseAmount(key, kYen, line);
+    return true;
+}
+
+QString TRakutenOrderParser::GetToAddress(const QStringList &toValues)
+{
+    if (toValues.isEmpty())
+        return QString();
+    const QString &text = toValues.first();
+    // "Display Name" <user@example.com>: the part in angle brackets, outside quoted text.
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (c == QLatin1Char('\\') && quoted) {
+            ++i;
+        } else if (c == QLatin1Char('<') && !quoted) {
+            const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
+            return Sys::Trim(text.mid(i + 1, close < 0 ? -1 : close - i - 1));
+        }
+    }
+    // user@example.com (Display Name): the comment is dropped.
+    QString address;
+    int depth = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && depth > 0)
+            --depth;
+        else if (depth == 0)
+            address += c;
+    }
+    return Sys::Trim(address);
+}
+
+OrderItem::TItemChoice TRakutenOrderParser::ParseOrderItemChoice(const QString &line)
+{
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return {QString(), line};
+    return {line.left(colon), line.mid(colon + 1)};
+}
+
+TRakutenOrderParser::TPrice TRakutenOrderParser::ParseOrderItemPrice(const QString &line)
+{
+    const QString text = WithoutCommas(line);
+    const QString open = QStringLiteral("(");
+    TPrice price;
+    price.Price = ToInt(GetTextBetween(text, kPrice, open));
+    price.Quantity = ToInt(GetTextBetween(text, QStringLiteral(" x "), open));
+    price.Total = ToInt(GetTextBetween(text, QStringLiteral(" = "), open));
+    return price;
+}
+
+std::optional<OrderItem::TRakutenWrappingItem> TRakutenOrderParser::ParseWrappingItemLine(const QString &line1,
+                                                                                         const QString &line2)
+{
+    static const QRegularExpression kHead(QStringLiteral(R"(^\(([^:]+):(.+)\))"));
+    static const QRegularExpression kAmounts(
+        QStringLiteral(R"(価格  ([0-9,]+)\(円\) x ([0-9,]+)\(個\) = ([0-9,]+)\(円\))"));
+    const QRegularExpressionMatch head = kHead.match(line1);
+    if (!head.hasMatch())
+        return std::nullopt;
+    const QRegularExpressionMatch amounts = kAmounts.match(line2);
+    if (!amounts.hasMatch())
+        return std::nullopt;
+    return OrderItem::TRakutenWrappingItem(head.captured(1), head.captured(2),
+                                           ToInt(WithoutCommas(amounts.captured(1))),
+                                           ToInt(WithoutCommas(amounts.captured(2))),
+                                           ToInt(WithoutCommas(amounts.captured(3))));
+}
+
+TRakutenOrderParser::TProductItems TRakutenOrderParser::ParseOrderItems(const QStringList &lines)
+{
+    TProductItems result;
+    bool blockStartExpected = true;
+    bool productExpected = false;
+    TItemData data;
+    const qsizetype count = lines.size();
+    qsizetype i = 0;
+    while (i < count) {
+        const QString &line = lines.at(i);
+        if (blockStartExpected && line.startsWith(kRecipient)) {
+            std::tie(data.ReceiverName, data.ReceiverYomi) = ParseCustomerName(GetKeyAfterValue(kRecipient, line));
+            std::tie(data.ReceiverPost, data.ReceiverAddress) =
+                ParseCustomerPostAddress(GetKeyAfterValue(kPost, LineAt(lines, i + 1)));
+            data.ReceiverTel = GetKeyAfterValue(kTel, LineAt(lines, i + 2));
+            const QString &giftLine = LineAt(lines, i + 3);
+            if (giftLine.startsWith(kGift)) {
+                data.ReceiverGift = GetKeyAfterValue(kGift, giftLine);
+                i += 4;
+            } else {
+                i += 3;
+            }
+            blockStartExpected = productExpected = false;
+            continue;
+        }
+        if (blockStartExpected || productExpected) {
+            data.Name = line;
+            qsizetype last = i;
+            bool priced = false;
+            for (qsizetype j = i + 1; j < count; ++j) {
+                last = j;
+                if (lines.at(j).startsWith(kPriceLine)) {
+                    const TPrice price = ParseOrderItemPrice(lines.at(j));
+                    data.Price = price.Price;
+                    data.Quantity = price.Quantity;
+                    data.Total = price.Total;
+                    priced = true;
+                    break;
+                }
+                data.ItemChoices.push_back(ParseOrderItemChoice(lines.at(j)));
+            }
+            if (priced) {
+                if (last + 1 < count && lines.at(last + 1).contains(kAcquisitionPoint)) {
+                    ++last;
+                    data.AcquisitionPoint = GetKeyAfterValue(kAcquisitionPoint, lines.at(last));
+                }
+                while (last + 3 < count && lines.at(last + 1) == kWrapping) {
+                    std::optional<OrderItem::TRakutenWrappingItem> wrapping =
+                        ParseWrappingItemLine(lines.at(last + 2), lines.at(last + 3));
+                    if (!wrapping)
+                        break;
+                    data.WrappingItems.push_back(std::move(*wrapping));
+                    last += 3;
+                }
+            }
+            result.push_back(CreateProductItem(data));
+            data = TItemData();
+            blockStartExpected = productExpected = false;
+            i = last + 1;
+            continue;
+        }
+        blockStartExpected = line == kBlockStart;
+        productExpected = line == kProduct;
+        ++i;
+    }
+    return result;
+}
+
+std::unique_ptr<OrderItem::TRakutenProductItem> TRakutenOrderParser::CreateProductItem(const TItemData &data)
+{
+    return std::make_unique<OrderItem::TRakutenProductItem>(
+        data.Name, data.Price, data.Quantity, data.Total, data.ItemChoices, data.AcquisitionPoint,
+        data.ReceiverName, data.ReceiverYomi, data.ReceiverPost, data.ReceiverAddress, data.ReceiverTel,
+        data.ReceiverGift, OrderItem::TRakutenWrappingItemList(data.WrappingItems));
+}
