@@ -1,0 +1,234 @@
+#include "quillane/mail/HeaderFields.h"
+
+#include "shared/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using StringUtility::TRawByteStringDynArray;
+
+namespace {
+
+QByteArray BWord(const QByteArray &charset, const QByteArray &bytes)
+{
+    return "=?" + charset + "?B?" + bytes.toBase64() + "?=";
+}
+
+const QByteArray kJisChumon("\x1b$BCmJ8\x1b(B");            // 注文 in ISO-2022-JP
+const QByteArray kJisKakunin("\x1b$B3NG'\x1b(B");           // 確認
+const QByteArray kUtf8Chumon("\xe6\xb3\xa8\xe6\x96\x87"); // 注文 in UTF-8
+const QByteArray kSjisChumon("\x92\x8d\x95\xb6");          // 注文 in Shift_JIS
+
+// The header lines of a saved mail: everything before its first empty line.
+TRawByteStringDynArray FixtureHeader(const char *name)
+{
+    const TRawByteStringDynArray lines =
+        StringUtility::TUtility::LoadArrayFromFile(QStringLiteral(RONDEL_FIXTURES_DIR "/mail/") + name, 10);
+    TRawByteStringDynArray header;
+    for (const QByteArray &line : lines) {
+        if (line.isEmpty())
+            break;
+        header << line;
+    }
+    return header;
+}
+
+} // namespace
+
+TEST(ParseHeaderLines, KeysAndValues)
+{
+    const THeaderMap map = ParseHeaderLines({
+        "Received: from a",
+        "Received: from b",
+        "\tby c",
+        "X-Folded: first  ",
+        "   second",
+        "Content-Type : text/plain",
+        "no colon here  ",
+        QByteArray("X-Nul: ab\0cd", 12),
+        "\x8c\x8f\x96\xbc: sjis name",  // 件名 in Shift_JIS
+        "x-lower:value",
+        "X-Empty:",
+    });
+    EXPECT_EQ(map.Values("RECEIVED:"), (QStringList{"from a", "from b", "by c"})) << "repeats add to one key";
+    EXPECT_EQ(map.Values("X-FOLDED:"), (QStringList{"first", "second"})) << "each line one trimmed value";
+    EXPECT_EQ(map.Values("CONTENT-TYPE :"), QStringList{"text/plain"}) << "the blank stays in the key";
+    EXPECT_FALSE(map.Contains("CONTENT-TYPE:"));
+    EXPECT_EQ(map.Values(""), QStringList{"no colon here"});
+    EXPECT_EQ(map.Values("X-NUL:"), QStringList{"ab"}) << "a line ends at its NUL";
+    EXPECT_EQ(map.Values(QStringLiteral("件名:")), QStringList{"sjis name"}) << "names are read in 932";
+    EXPECT_EQ(map.Values("X-LOWER:"), QStringList{"value"});
+    EXPECT_EQ(map.Values("X-EMPTY:"), QStringList{""});
+}
+
+TEST(ParseHeaderLines, FirstLineContinuationGoesUnderTheEmptyKey)
+{
+    const THeaderMap map = ParseHeaderLines({" orphan", "To: a@example.com"});
+    EXPECT_EQ(map.Values(""), QStringList{"orphan"});
+    EXPECT_EQ(map.Values("TO:"), QStringList{"a@example.com"});
+    EXPECT_TRUE(ParseHeaderLines({}).empty());
+}
+
+TEST(ParseHeaderLines, SubjectIsOneUnfoldedValue)
+{
+    const QByteArray chumon = BWord("ISO-2022-JP", kJisChumon);
+    const QByteArray kakunin = BWord("ISO-2022-JP", kJisKakunin);
+    struct Case
+    {
+        TRawByteStringDynArray lines;
+        QString subject;
+        const char *why;
+    };
+    const Case cases[] = {
+        {{"Subject: " + chumon, " " + kakunin}, QStringLiteral("注文確認"), "two words, one folding blank"},
+        {{"Subject: " + chumon, "\t" + kakunin}, QStringLiteral("注文確認"), "folded with a tab"},
+        {{"Subject: " + chumon, "  " + kakunin}, QStringLiteral("注文確認"), "two folding blanks"},
+        {{"Subject: Hello", " World"}, QStringLiteral("Hello World"), "plain words keep their blank"},
+        {{"Subject: " + chumon, " World"}, QStringLiteral("注文 World"), "word then plain text"},
+        {{"Subject: Order", " " + chumon}, QStringLiteral("Order 注文"), "plain text then a word"},
+        {{"Subject:   padded   "}, QStringLiteral("padded"), "trimmed"},
+        {{"Subject: a", " b", " c"}, QStringLiteral("a b c"), "three lines"},
+    };
+    for (const Case &c : cases) {
+        const THeaderMap map = ParseHeaderLines(c.lines);
+        EXPECT_EQ(map.Values("SUBJECT:"), QStringList{c.subject}) << c.why;
+    }
+}
+
+TEST(ParseHeaderLines, ValuesUseTheContentTypeCodePage)
+{
+    const struct
+    {
+        QByteArray contentType;
+        QByteArray bytes;
+    } cases[] = {
+        {"text/plain; charset=utf-8", kUtf8Chumon},
+        {"text/plain; charset=\"Shift_JIS\"", kSjisChumon},
+    };
+    for (const auto &c : cases) {
+        const THeaderMap map = ParseHeaderLines({"X-Name: " + c.bytes, "Subject: " + c.bytes,
+                                                 "Content-Type: " + c.contentType});
+        EXPECT_EQ(map.Values("X-NAME:"), QStringList{QStringLiteral("注文")}) << c.contentType.toStdString();
+        EXPECT_EQ(map.Values("SUBJECT:"), QStringList{QStringLiteral("注文")}) << c.contentType.toStdString();
+    }
+}
+
+TEST(ParseHeaderLines, Fixtures)
+{
+    {
+        const THeaderMap map = ParseHeaderLines(FixtureHeader("iso2022jp_subject.eml"));
+        EXPECT_EQ(map.Values("SUBJECT:"), QStringList{QStringLiteral("【楽天市場】注文内容ご確認（自動配信メール）")});
+        EXPECT_EQ(map.Values("FROM:"), QStringList{QStringLiteral("山田太郎 <taro@example.com>")});
+        EXPECT_EQ(map.Values("X-FOLDED:"), (QStringList{"first line", "second line"}));
+        EXPECT_EQ(CodePageFromContentType(map.Values("CONTENT-TYPE:")), 50220);
+        EXPECT_EQ(TransferEncodingKind(map), teNone);
+    }
+    {
+        THeaderMap map = ParseHeaderLines(FixtureHeader("shiftjis_multipart.eml"));
+        EXPECT_EQ(map.Values("SUBJECT:"), QStringList{QStringLiteral("ダウンロード 案内")});
+        EXPECT_EQ(GetBoundaryParameter(map), "==SJIS_Part=");
+        EXPECT_EQ(CodePageFromContentType(map.Values("CONTENT-TYPE:")), 0xFFFF);
+    }
+    {
+        THeaderMap map = ParseHeaderLines(FixtureHeader("utf8_continued_name.eml"));
+        EXPECT_EQ(map.Values("SUBJECT:"), QStringList{QStringLiteral("ご注文 Hello World")});
+        EXPECT_EQ(map.Values("FROM:"), QStringList{QStringLiteral("注文係 <shop@example.com>")});
+        // Shift_JIS before the word (the ANSI code page), UTF-8 after it (the Content-Type's).
+        EXPECT_EQ(map.Values("X-MIXED:"), QStringList{QStringLiteral("前 中 後ろ")});
+        EXPECT_EQ(GetBoundaryParameter(map), "Mixed Boundary");
+    }
+}
+
+TEST(ContentType, CodePage)
+{
+    const std::pair<QString, int> cases[] = {
+        {"", 0xFFFF},
+        {"text/plain", 0xFFFF},
+        {"text/plain; charset=shift_jis", 932},
+        {"text/plain; charset=\"ISO-2022-JP\"", 50220},
+        {"text/plain; CHARSET=UTF-8", 65001},
+        {"text/plain; charset=euc-jp", 20932},
+        {"text/plain; charset=x-sjis; format=flowed", 932},
+        {"text/plain; charset=\"bogus\"; x-note=utf-8", 65001},  // the label search of the whole text
+        {"text/plain; charset=bogus; x-status=ok", 0xFFFF},      // "US" is no whole label here
+        {"text/plain; charset=", 0xFFFF},
+    };
+    for (const auto &[contentType, codePage] : cases)
+        EXPECT_EQ(CodePageFromContentType(contentType), codePage) << contentType.toStdString();
+    EXPECT_EQ(CodePageFromContentType(QStringList{"text/plain;", "charset=utf-8"}), 65001);
+    EXPECT_EQ(GetCharsetName("Text/Plain; Charset=\"Shift_JIS\""), "shift_jis");
+}
+
+TEST(ContentType, Boundary)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"multipart/mixed; boundary=\"abc\"", "abc"},
+        {"multipart/mixed; BOUNDARY=AbC", "AbC"},
+        {"multipart/mixed; boundary=\"a;b\"", "a"},
+        {"multipart/mixed; boundary=abc ; charset=x", "abc "},
+        {"multipart/mixed; boundary=\"\"", ""},
+        {"multipart/mixed; boundary=\"open", "open"},
+        {"multipart/mixed; boundary=a\"b", "a"},
+        {"multipart/mixed; boundary=\"with blank\"", "with blank"},
+        {"multipart/mixed", ""},
+    };
+    for (const auto &[contentType, boundary] : cases)
+        EXPECT_EQ(BoundaryFromContentType(contentType), boundary) << contentType.toStdString();
+
+    THeaderMap folded;
+    folded.Add("CONTENT-TYPE:", "multipart/alternative;");
+    folded.Add("CONTENT-TYPE:", "boundary=\"xyz\"");
+    EXPECT_EQ(GetBoundaryParameter(folded), "xyz");
+
+    THeaderMap none;
+    EXPECT_EQ(GetBoundaryParameter(none), "");
+    EXPECT_TRUE(none.Contains("CONTENT-TYPE:")) << "the key is created without values";
+    EXPECT_TRUE(none.Values("CONTENT-TYPE:").isEmpty());
+}
+
+TEST(ContentType, TransferEncodingKind)
+{
+    const std::pair<QStringList, TTransferEncodingKind> cases[] = {
+        {{"base64"}, teBase64},
+        {{"  BaSe64  "}, teBase64},
+        {{"quoted-printable"}, teQuotedPrintable},
+        {{"x-uuencode"}, teUUEncode},
+        {{"7bit"}, teNone},
+        {{"8bit", "Base64"}, teBase64},
+        {{}, teNone},
+    };
+    for (const auto &[values, kind] : cases) {
+        THeaderMap map;
+        for (const QString &value : values)
+            map.Add("CONTENT-TRANSFER-ENCODING:", value);
+        EXPECT_EQ(TransferEncodingKind(map), kind) << values.join('|').toStdString();
+    }
+    const THeaderMap empty;
+    EXPECT_EQ(TransferEncodingKind(empty), teNone);
+    EXPECT_TRUE(IsQuotedPrintableEncoding({"Quoted-Printable"}));
+}
+
+TEST(HeaderWarnings, ReachTheRegisteredSinkFromAnyThread)
+{
+    std::atomic<int> received{0};
+    SetHeaderWarningSink([&received](const QString &message) {
+        if (message == QStringLiteral("警告"))
+            ++received;
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 50; ++i)
+                ReportHeaderWarning(QStringLiteral("警告"));
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    SetHeaderWarningSink(nullptr);
+    ReportHeaderWarning(QStringLiteral("警告")); // without a sink: logged, not delivered
+    EXPECT_EQ(received.load(), 200);
+}
