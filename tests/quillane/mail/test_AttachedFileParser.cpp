@@ -1,0 +1,105 @@
+#include "quillane/mail/AttachedFileParser.h"
+#include "quillane/mail/HeaderFields.h"
+
+#include "shared/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+using StringUtility::TRawByteStringDynArray;
+
+namespace {
+
+// The Content-Disposition values of every part of a saved multipart mail, part after part.
+QList<QStringList> DispositionsOfParts(const char *fixture, const QByteArray &delimiter)
+{
+    const TRawByteStringDynArray lines =
+        StringUtility::TUtility::LoadArrayFromFile(QStringLiteral(RONDEL_FIXTURES_DIR "/mail/") + fixture, 10);
+    QList<QStringList> result;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] != delimiter)
+            continue;
+        TRawByteStringDynArray header;
+        for (++i; i < lines.size() && !lines[i].isEmpty(); ++i)
+            header << lines[i];
+        result << ParseHeaderLines(header).Values("CONTENT-DISPOSITION:");
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(AttachedFileName, Forms)
+{
+    struct Case
+    {
+        QString disposition;
+        QString name;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"attachment; filename=\"report.pdf\"", "report.pdf", "quoted plain name"},
+        {"attachment; FILENAME=Report.PDF", "Report.PDF", "the key in any case, the name as written"},
+        {"attachment; filename*=UTF-8''%E3%81%82.txt", QStringLiteral("あ.txt"), "extended UTF-8"},
+        {"attachment; filename*=utf-8'en'%E3%81%82.txt", QStringLiteral("あ.txt"), "with a language"},
+        {"attachment; filename*=ISO-2022-JP'ja'%1B%24B%24%22%1B%28B.txt", QStringLiteral("あ.txt"),
+         "extended ISO-2022-JP"},
+        {"attachment; filename*=Shift_JIS''%8C%A9%90%CF.pdf", QStringLiteral("見積.pdf"), "extended Shift_JIS"},
+        {"attachment; filename*0*=UTF-8''%E3%81; filename*1*=%82.txt", QStringLiteral("あ.txt"),
+         "continuations decoded as a whole"},
+        {"attachment; filename*0=\"part one \"; filename*1=\"two\"", "part one two",
+         "each piece cut before its quotes go"},
+        {"attachment; filename*0=a; filename*1=b; filename*3=d", "ab", "continuations stop at a gap"},
+        {"attachment; filename*1=\"second\"", "", "no piece 0"},
+        {"attachment; filename*=UTF-8''%E3%81%82.txt; filename=\"plain.txt\"", "plain.txt",
+         "filename= wins wherever it stands"},
+        {"attachment; filename=\"a;b.txt\"", "a", "cut at the semicolon before the quotes go"},
+        {"attachment; filename=\"it's a 'test'.doc\"", "test'.doc", "two apostrophes make an extended value"},
+        {"attachment; filename=it's.doc", "it's.doc", "one apostrophe is plain"},
+        {"attachment; name=\"only-name.pdf\"", "", "name= is not read"},
+        {"inline", "", "no parameter"},
+        {"", "", "nothing"},
+        {"attachment; filename=", "", "empty value"},
+        {"attachment; filename*=UTF-8''100%.txt", "100%.txt", "a lone % stays"},
+        {"attachment; filename*=UTF-8''%zz%E3%81%82", QStringLiteral("%zzあ"), "a % without hex digits stays"},
+        {"attachment; filename*=UTF-8''a+b.txt", "a b.txt", "a plus sign is a blank"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GetAttachedFileName(c.disposition), c.name) << c.why;
+
+    EXPECT_EQ(GetAttachedFileName(QStringList{"attachment;", "filename*0*=UTF-8''%E3%81;", "filename*1*=%82"}),
+              QStringLiteral("あ")) << "values joined with nothing between them";
+}
+
+TEST(AttachedFileName, Helpers)
+{
+    EXPECT_EQ(FindAfterAnyKey("b=1; a=2", {"a=", "b="}), 8) << "list order, not text order";
+    EXPECT_EQ(FindAfterAnyKey("abc", {"x", "y"}), 0);
+    EXPECT_EQ(CutParameterValue("k=\"\"v\"\" ; rest", 3), "v");
+    EXPECT_EQ(CutParameterValue(" \"whole\" ", 0), "whole");
+    EXPECT_EQ(CutParameterValue("short", 99), "");
+    EXPECT_TRUE(IsRfc2231Value("a'b'c"));
+    EXPECT_TRUE(IsRfc2231Value("''"));
+    EXPECT_FALSE(IsRfc2231Value("a'b"));
+    EXPECT_EQ(DecodeIfRfc2231("plain%41"), "plain%41");
+    // An unknown charset: each byte becomes the character of the same code.
+    EXPECT_EQ(DecodeRfc2231Value("no-such-charset''%E9t%E9"), QString::fromLatin1("\xe9t\xe9"));
+}
+
+TEST(AttachedFileName, EncodedWordsAreDecodedByTheHeaderMapFirst)
+{
+    const QByteArray word = "=?UTF-8?B?" + QByteArray("\xe8\xab\x8b\xe6\xb1\x82\xe6\x9b\xb8.pdf").toBase64() + "?=";
+    const THeaderMap map = ParseHeaderLines({"Content-Disposition: attachment;", " filename=\"" + word + "\""});
+    EXPECT_EQ(GetAttachedFileName(map.Values("CONTENT-DISPOSITION:")), QStringLiteral("請求書.pdf"));
+}
+
+TEST(AttachedFileName, Fixtures)
+{
+    const QList<QStringList> sjis = DispositionsOfParts("shiftjis_multipart.eml", "--==SJIS_Part=");
+    ASSERT_EQ(sjis.size(), 2);
+    EXPECT_EQ(GetAttachedFileName(sjis[0]), "") << "the text part has no disposition";
+    EXPECT_EQ(GetAttachedFileName(sjis[1]), QStringLiteral("見積書.pdf"));
+
+    const QList<QStringList> utf8 = DispositionsOfParts("utf8_continued_name.eml", "--Mixed Boundary");
+    ASSERT_EQ(utf8.size(), 1);
+    EXPECT_EQ(GetAttachedFileName(utf8[0]), QStringLiteral("注文.csv"));
+}
