@@ -14,6 +14,12 @@ bool NewerFirst(const std::unique_ptr<TOrderItem> &a, const std::unique_ptr<TOrd
     return CompareOrderDate(a->FDate, b->FDate) > 0;
 }
 
+// Order numbers mostly differ near their end: look there before comparing the whole text.
+bool SameNumber(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a.back() == b.back()) && a == b;
+}
+
 } // namespace
 
 TOrderList::TOrderList(int itemSize) : ItemSize(itemSize) {}
@@ -55,9 +61,11 @@ bool TOrderList::Add(const TOrderItem *order)
 
     bool sorted = true;
     for (std::size_t i = 0; i < Items.size(); ++i) {
-        if (Items[i]->FNumber == order->FNumber)
+        if (SameNumber(Items[i]->FNumber, order->FNumber))
             return false;
-        if (i > 0 && NewerFirst(Items[i], Items[i - 1]))
+        // Rounding to the millisecond keeps the order of the raw values, so only a rising raw
+        // value can break the newest-first order.
+        if (i > 0 && Items[i]->FDate.Value > Items[i - 1]->FDate.Value && NewerFirst(Items[i], Items[i - 1]))
             sorted = false;
     }
 
