@@ -264,11 +264,12 @@ TEST_F(FileUtilsTest, RemoveFileToTheTrash)
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString name = data + "/rondel-trash-test.txt";
     WriteFile(name, "t");
-    TFileUtils::EmptyRecycleBin();
-    EXPECT_EQ(TFileUtils::GetRecycleBinItemsCount(), 0);
+    const int64_t before = TFileUtils::GetRecycleBinItemsCount();
     EXPECT_TRUE(TFileUtils::RemoveFile(name, true));
     EXPECT_FALSE(QFileInfo::exists(name));
-    EXPECT_EQ(TFileUtils::GetRecycleBinItemsCount(), 1);
+    EXPECT_EQ(TFileUtils::GetRecycleBinItemsCount(), before + 1);
+    const QStringList trashed = QDir(data + "/Trash/files").entryList({"rondel-trash-test*"}, QDir::Files);
+    EXPECT_FALSE(trashed.isEmpty()) << "in the test-mode trash";
     TFileUtils::EmptyRecycleBin();
     EXPECT_EQ(TFileUtils::GetRecycleBinItemsCount(), 0);
 }
