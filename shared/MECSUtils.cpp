@@ -10,9 +10,10 @@ namespace {
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// Replaces single UTF-16 units by a table; the text is copied only when something changes.
+// Replaces single UTF-16 units in 00A2..maxUnit by a table; the text is copied only when something
+// changes.
 template <typename Map>
-QString ReplaceUnits(const QString &S, Map map)
+QString ReplaceUnits(const QString &S, char16_t maxUnit, Map map)
 {
     QString result = S;
     const qsizetype n = S.size();
@@ -20,7 +21,7 @@ QString ReplaceUnits(const QString &S, Map map)
     QChar *dst = nullptr;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = src[i].unicode();
-        if (c < 0xA2)
+        if (c < 0xA2 || c > maxUnit)
             continue;
         const char16_t to = map(c);
         if (to == c)
@@ -422,7 +423,7 @@ QString MecsMappingFix_CP932ToUnicode(const QString &S)
 
 QString MecsMappingFix_JISX0208ToUnicode(const QString &S)
 {
-    return ReplaceUnits(S, [](char16_t c) -> char16_t {
+    return ReplaceUnits(S, 0x301C, [](char16_t c) -> char16_t {
         switch (c) {
         case 0x00A2: return 0xFFE0;
         case 0x00A3: return 0xFFE1;
@@ -439,7 +440,7 @@ QString MecsMappingFix_JISX0208ToUnicode(const QString &S)
 
 QString MecsMappingFix_UnicodeToCP932(const QString &S)
 {
-    const QString fixed = ReplaceUnits(S, [](char16_t c) -> char16_t {
+    const QString fixed = ReplaceUnits(S, 0xFE63, [](char16_t c) -> char16_t {
         switch (c) {
         case 0x2011:
         case 0x2012:
@@ -457,7 +458,7 @@ QString MecsMappingFix_UnicodeToCP932(const QString &S)
 
 QString MecsMappingFix_UnicodeToJISX0208(const QString &S)
 {
-    const QString fixed = ReplaceUnits(S, [](char16_t c) -> char16_t {
+    const QString fixed = ReplaceUnits(S, 0xFFE2, [](char16_t c) -> char16_t {
         switch (c) {
         case 0x2011:
         case 0x2012:

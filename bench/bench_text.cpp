@@ -1,0 +1,130 @@
+// Decoding and detection of mail-size Japanese text, each beside the bare ICU converter.
+
+#include "shared/Codec.h"
+#include "shared/TextConversion.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unicode/ucnv.h>
+
+#include <QString>
+
+#include <vector>
+
+namespace {
+
+// About 10 KB of a typical order mail: labels, names, addresses, products, prices.
+QString OrderMailText()
+{
+    QString text;
+    text += QStringLiteral("【楽天市場】注文内容ご確認（自動配信メール）\r\n\r\n"
+                           "株式会社サンプル 髙橋 様\r\n\r\n"
+                           "この度は、ご注文頂き誠にありがとうございます。\r\n"
+                           "下記の通りご注文を承りましたのでご確認ください。\r\n\r\n");
+    int line = 0;
+    while (text.size() < 7800) {
+        ++line;
+        text += QStringLiteral("[受注番号] 123456-20240101-%1\r\n").arg(line, 10, 10, QLatin1Char('0'));
+        text += QStringLiteral("[日時] 2024-01-01 12:34:56\r\n"
+                               "[注文者] 山田 太郎 (ヤマダ タロウ) 様\r\n"
+                               "〒100-0001 東京都千代田区千代田1-1 ﾋﾞﾙ3F\r\n"
+                               "(TEL) 03-1234-5678\r\n"
+                               "[商品] 特選ギフトセット【送料無料】①～③ 内祝い 1個 ￥3,980\r\n"
+                               "[小計] ￥3,980 [送料] ￥0 [合計] ￥3,980\r\n"
+                               "備考：のし（紅白・蝶結び）、お届け日時指定なし。\r\n"
+                               "----------------------------------------------------------\r\n");
+    }
+    return text;
+}
+
+struct Samples
+{
+    QByteArray sjis = StringUtility::TUtility::UnicodeToAnsi(OrderMailText(), 932);
+    QByteArray euc = StringUtility::TUtility::UnicodeToAnsi(OrderMailText(), 20932);
+    QByteArray jis = StringUtility::TUtility::UnicodeToAnsi(OrderMailText(), 50220);
+    QByteArray utf8 = StringUtility::TUtility::UnicodeToAnsi(OrderMailText(), 65001);
+};
+
+const Samples &GetSamples()
+{
+    static const Samples samples;
+    return samples;
+}
+
+const QByteArray &SampleFor(quint16 codePage)
+{
+    const Samples &s = GetSamples();
+    switch (codePage) {
+    case 932: return s.sjis;
+    case 20932: return s.euc;
+    case 50220: return s.jis;
+    default: return s.utf8;
+    }
+}
+
+void BM_ToUnicode(benchmark::State &state)
+{
+    const quint16 codePage = quint16(state.range(0));
+    const QByteArray &bytes = SampleFor(codePage);
+    for (auto _ : state) {
+        QString text = StringUtility::TUtility::ToUnicode(bytes, codePage);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+// ucnv_toUChars on one cached converter; 50220 against ICU's own ISO-2022-JP converter.
+void BM_BareIcu(benchmark::State &state)
+{
+    const quint16 codePage = quint16(state.range(0));
+    const QByteArray &bytes = SampleFor(codePage);
+    const char *name = codePage == 50220 ? "ISO_2022,locale=ja,version=0" : Codec::ConverterName(codePage);
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *cnv = ucnv_open(name, &err);
+    if (U_FAILURE(err)) {
+        state.SkipWithError("converter");
+        return;
+    }
+    std::vector<UChar> out(size_t(bytes.size()) + 16);
+    for (auto _ : state) {
+        err = U_ZERO_ERROR;
+        const int32_t n = ucnv_toUChars(cnv, out.data(), int32_t(out.size()), bytes.constData(),
+                                        int32_t(bytes.size()), &err);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(out.data());
+    }
+    ucnv_close(cnv);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+void BM_CodecOnly(benchmark::State &state)
+{
+    const quint16 codePage = quint16(state.range(0));
+    const QByteArray &bytes = SampleFor(codePage);
+    for (auto _ : state) {
+        QString text = Codec::Decode(bytes, codePage);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+void BM_CheckEncoding(benchmark::State &state)
+{
+    const quint16 codePage = quint16(state.range(0));
+    const QByteArray &bytes = SampleFor(codePage);
+    for (auto _ : state) {
+        quint16 detected = StringUtility::TUtility::CheckEncoding(bytes, 102400);
+        benchmark::DoNotOptimize(detected);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.counters["bytes"] = double(bytes.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_ToUnicode)->Arg(932)->Arg(20932)->Arg(50220)->Arg(65001);
+BENCHMARK(BM_BareIcu)->Arg(932)->Arg(20932)->Arg(50220)->Arg(65001);
+BENCHMARK(BM_CodecOnly)->Arg(932)->Arg(20932)->Arg(65001);
+BENCHMARK(BM_CheckEncoding)->Arg(932)->Arg(20932)->Arg(50220)->Arg(65001);
+
+BENCHMARK_MAIN();
