@@ -1,0 +1,252 @@
+#include "quillane/mail/MailMultipart.h"
+
+#include "quillane/mail/AttachedFileParser.h"
+#include "quillane/mail/CharNkfConv.h"
+#include "quillane/mail/HeaderFields.h"
+#include "quillane/mail/SaveAttachedFile.h"
+#include "shared/SysUtils.h"
+
+#include <QFileInfo>
+
+#include <memory>
+
+using StringUtility::TRawByteStringDynArray;
+
+namespace {
+
+// The delimiter lines of a boundary as bytes. A boundary holding a character above U+00FF matches
+// no line, since every byte of a line stands for one character of code 0 to 255.
+struct TDelimiters
+{
+    explicit TDelimiters(const QString &boundary)
+    {
+        const QString part = QStringLiteral("--") + boundary;
+        for (const QChar c : part) {
+            if (c.unicode() > 0xFF)
+                return;
+        }
+        Valid = true;
+        Part = part.toLatin1();
+        Close = Part + "--";
+    }
+
+    bool Matches(const QByteArray &line) const { return Valid && (line == Part || line == Close); }
+    bool IsClose(const QByteArray &line) const { return Valid && line == Close; }
+
+    bool Valid = false;
+    QByteArray Part;
+    QByteArray Close;
+};
+
+bool AtDelimiter(const TRawByteStringDynArray &lines, const TDelimiters &delimiters, uint32_t index)
+{
+    return index >= uint64_t(lines.size()) || delimiters.Matches(lines.at(index));
+}
+
+bool AnyValueContains(const QStringList &values, const QString &word)
+{
+    for (const QString &value : values) {
+        if (Sys::AnsiLowerCase(value).contains(word))
+            return true;
+    }
+    return false;
+}
+
+// Hands the attachment's lines after the empty line that ended its headers, up to the next
+// delimiter, to a writer; answers the name of the file written, empty when none could be made.
+QString WriteAttachment(const TRawByteStringDynArray &lines, const TDelimiters &delimiters, uint32_t &index,
+                        const THeaderMap &headers, const QString &fileName, const QString &folder)
+{
+    const std::unique_ptr<TSaveAttachedFile> writer =
+        TSaveAttachedFile::Create(TransferEncodingKind(headers), fileName, folder);
+    ++index; // the separating empty line is no part of the content
+    for (; !AtDelimiter(lines, delimiters, index); ++index)
+        writer->Write(lines.at(index));
+    writer->Finish();
+    const QString path = writer->GetFileName();
+    return path.isEmpty() ? QString() : QFileInfo(path).fileName();
+}
+
+} // namespace
+
+TMailMultipart::TMailMultipart(int32_t StartIndex, const QString &ParentBoundary)
+    : FParentBoundary(ParentBoundary), FStartIndex(StartIndex)
+{
+}
+
+TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const QString &Boundary,
+                                         uint32_t &Index, const QString &AttachmentFolder)
+{
+    return ParsePart(Lines, Boundary, Index, AttachmentFolder, 0);
+}
+
+TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const QString &Boundary,
+                                         uint32_t &Index, const QString &AttachmentFolder, int Depth)
+{
+    TMailMultipart part(int32_t(Index), Boundary);
+    const TDelimiters delimiters(Boundary);
+    ++Index;
+
+    TRawByteStringDynArray headerLines;
+    for (;;) {
+        if (AtDelimiter(Lines, delimiters, Index))
+            return part; // no header block: no headers, no lines
+        const QByteArray &line = Lines.at(Index);
+        if (line.isEmpty())
+            break;
+        headerLines.append(line);
+        ++Index;
+    }
+
+    part.FHeaders = ParseHeaderLines(headerLines);
+    part.SetContentType(part.FHeaders.Values(kHeaderContentType));
+    const QString type = Sys::AnsiLowerCase(part.FContentType);
+
+    const auto disposition = part.FHeaders.find(kHeaderContentDisposition);
+    if (disposition != part.FHeaders.end() &&
+        AnyValueContains(disposition->second, QStringLiteral("attachment"))) {
+        part.FFileName = GetAttachedFileName(disposition->second);
+        if (AttachmentFolder.isEmpty()) {
+            while (!AtDelimiter(Lines, delimiters, Index))
+                ++Index;
+        } else {
+            part.FFileName =
+                WriteAttachment(Lines, delimiters, Index, part.FHeaders, part.FFileName, AttachmentFolder);
+        }
+        return part;
+    }
+
+    if (type.isEmpty() || type.contains(QLatin1String("text/plain")) || type.contains(QLatin1String("text/html"))) {
+        ++Index;
+        DecodePartBody(part, Lines, Index);
+        return part;
+    }
+
+    const bool nested = type.contains(QLatin1String("multipart/alternative")) ||
+                        type.contains(QLatin1String("multipart/related")) ||
+                        type.contains(QLatin1String("multipart/report"));
+    if (nested && Depth < kMaxNestingDepth) {
+        part.FBoundary = BoundaryFromContentType(part.FContentType);
+        const TDelimiters own(part.FBoundary);
+        for (;;) {
+            while (!AtDelimiter(Lines, own, Index))
+                ++Index;
+            if (Index >= uint64_t(Lines.size()) || own.IsClose(Lines.at(Index)))
+                return part;
+            part.FParts.append(ParsePart(Lines, part.FBoundary, Index, QString(), Depth + 1));
+        }
+    }
+
+    while (!AtDelimiter(Lines, delimiters, Index))
+        ++Index;
+    return part;
+}
+
+bool TMailMultipart::IsDelimiterLine(const TRawByteStringDynArray &Lines, const QString &Boundary, uint32_t Index)
+{
+    return AtDelimiter(Lines, TDelimiters(Boundary), Index);
+}
+
+void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDynArray &Lines, uint32_t &Index)
+{
+    const TDelimiters delimiters(Part.FParentBoundary);
+    const uint32_t first = Index;
+    while (!AtDelimiter(Lines, delimiters, Index))
+        ++Index;
+    if (Index == first)
+        return;
+    const TRawByteStringDynArray body = Lines.mid(first, Index - first);
+
+    const int32_t codePage = CodePageFromContentType(Part.FHeaders.Values(kHeaderContentType));
+    const QStringList encoding = Part.FHeaders.Values(kHeaderContentTransferEncoding);
+    if (IsBase64Encoding(encoding)) {
+        const QByteArray bytes = TCharNkfConv::Base64ToRaw(JoinRawLines(body, QByteArray()));
+        Part.FLines += SplitTextLines(TCharNkfConv::ToUnicode(bytes, codePage));
+    } else if (IsQuotedPrintableEncoding(encoding)) {
+        const QByteArray bytes = TCharNkfConv::QuotedPrintableLinesToRaw(body);
+        Part.FLines += SplitLines(TCharNkfConv::ToUnicode(bytes, codePage));
+    } else {
+        Part.FLines.reserve(body.size());
+        for (const QByteArray &line : body)
+            Part.FLines.append(TCharNkfConv::ToUnicode(line, codePage));
+    }
+}
+
+QStringList TMailMultipart::CollectTextLines(const TMailMultipart &Part)
+{
+    QStringList result;
+    if (IsInlineTextPart(Part))
+        result = Part.FLines;
+    for (const TMailMultipart &child : Part.FParts)
+        result += CollectTextLines(child);
+    return result;
+}
+
+bool TMailMultipart::IsInlineTextPart(const TMailMultipart &Part)
+{
+    if (!Sys::AnsiLowerCase(Part.FContentType).contains(QLatin1String("text/plain")))
+        return false;
+    const auto disposition = Part.FHeaders.find(kHeaderContentDisposition);
+    return disposition != Part.FHeaders.end() && AnyValueContains(disposition->second, QStringLiteral("inline"));
+}
+
+QByteArray TMailMultipart::JoinRawLines(const TRawByteStringDynArray &Lines, const QByteArray &Separator)
+{
+    qsizetype size = 0;
+    for (const QByteArray &line : Lines)
+        size += line.size() + Separator.size();
+    QByteArray result;
+    result.reserve(size);
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        if (i > 0)
+            result += Separator;
+        result += Lines.at(i);
+    }
+    return result;
+}
+
+void TMailMultipart::SetContentType(const QStringList &Values)
+{
+    if (FContentType.isEmpty())
+        FContentType = Values.join(QString());
+}
+
+bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType, const TMailOptions &Options,
+                    QStringList &BodyLines)
+{
+    if (Sys::AnsiLowerCase(MediaType) == QLatin1String("multipart/report")) {
+        // A report without parts has nothing to choose; its preamble becomes the body.
+        if (Parts.isEmpty())
+            return false;
+        BodyLines += Parts.first().Lines();
+        return true;
+    }
+
+    const TMailMultipart *plain = nullptr;
+    const TMailMultipart *html = nullptr;
+    for (const TMailMultipart &part : Parts) {
+        if (part.Headers().Contains(kHeaderContentDisposition))
+            continue;
+        const QString type = Sys::AnsiLowerCase(part.ContentType());
+        if (!plain && type.contains(QLatin1String("text/plain")))
+            plain = &part;
+        else if (!html && type.contains(QLatin1String("text/html")))
+            html = &part;
+        if (!part.Parts().isEmpty() && SelectTextPart(part.Parts(), MediaType, Options, BodyLines))
+            return true;
+    }
+
+    const TMailMultipart *first = Options.TextPartPreference == 1 ? html : plain;
+    const TMailMultipart *second = Options.TextPartPreference == 1 ? plain : html;
+    const TMailMultipart *chosen = first ? first : second;
+    if (!chosen)
+        return false;
+    BodyLines += chosen->Lines();
+    return true;
+}
+
+QStringList SplitTextLines(const QString &Text)
+{
+    const qsizetype nul = Text.indexOf(QChar(0));
+    return SplitLines(nul < 0 ? Text : Text.left(nul));
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The parts of a multipart mail body: reading one part with its header block, decoding text parts,
+// descending into nested alternative, related and report bodies, and choosing the text part that
+// becomes the mail's body.
+
+#include "quillane/mail/BasicMail.h"
+#include "shared/StringUtility.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class TMailMultipart
+{
+public:
+    // Nested multipart bodies deeper than this are skipped like any other part, so that a hostile
+    // mail cannot exhaust the stack.
+    static constexpr int kMaxNestingDepth = 64;
+
+    explicit TMailMultipart(int32_t StartIndex = 0, const QString &ParentBoundary = QString());
+
+    // Reads the part whose delimiter line stands at Index. On return Index stands on the line that
+    // ended the part: a delimiter or close delimiter of Boundary, or the line count. Attachments of
+    // this part are written into AttachmentFolder when it is not empty (never those of children).
+    static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines, const QString &Boundary,
+                                    uint32_t &Index, const QString &AttachmentFolder);
+    // True when Index is not below the line count or the line is "--Boundary" or "--Boundary--",
+    // compared byte for byte.
+    static bool IsDelimiterLine(const StringUtility::TRawByteStringDynArray &Lines, const QString &Boundary,
+                                uint32_t Index);
+    // Decodes the lines from Index up to the next delimiter of the part's parent boundary into the
+    // part's text lines; Index is left on that delimiter (or the line count).
+    static void DecodePartBody(TMailMultipart &Part, const StringUtility::TRawByteStringDynArray &Lines,
+                               uint32_t &Index);
+    // The part's lines when it is an inline text/plain part, then those of its children.
+    static QStringList CollectTextLines(const TMailMultipart &Part);
+    // text/plain with a Content-Disposition value that holds "inline".
+    static bool IsInlineTextPart(const TMailMultipart &Part);
+    // The lines with Separator between neighbours.
+    static QByteArray JoinRawLines(const StringUtility::TRawByteStringDynArray &Lines, const QByteArray &Separator);
+
+    THeaderMap GetHeaders() const { return FHeaders; }
+    QStringList GetLines() const { return FLines; }
+    QString GetFileName() const { return FFileName; }
+    QList<TMailMultipart> GetParts() const { return FParts; }
+    QString GetContentType() const { return FContentType; }
+    QString GetParentBoundary() const { return FParentBoundary; }
+    QString GetBoundary() const { return FBoundary; }
+    int32_t GetStartIndex() const { return FStartIndex; }
+    // Sets the content type (the values joined with nothing between them) unless it is set.
+    void SetContentType(const QStringList &Values);
+
+    // Read-only access for the walks over a tree of parts.
+    const THeaderMap &Headers() const { return FHeaders; }
+    const QStringList &Lines() const { return FLines; }
+    const QList<TMailMultipart> &Parts() const { return FParts; }
+    const QString &ContentType() const { return FContentType; }
+
+private:
+    static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines, const QString &Boundary,
+                                    uint32_t &Index, const QString &AttachmentFolder, int Depth);
+
+    THeaderMap FHeaders;
+    QStringList FLines;
+    QString FParentBoundary;
+    QString FBoundary;
+    QString FFileName;
+    int32_t FStartIndex = 0;
+    QList<TMailMultipart> FParts;
+    QString FContentType;
+};
+
+// Appends the lines of the part chosen as the body and answers whether one was chosen. A
+// multipart/report body takes its first part; otherwise parts with a Content-Disposition are passed
+// over, the first text/plain and the first text/html part are the candidates (a nested body that
+// chooses one decides at once), and TextPartPreference 1 tries text/html first.
+bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType, const TMailOptions &Options,
+                    QStringList &BodyLines);
+
+// A decoded text split as a string list splits it: at CR LF, CR or LF, no empty line for a final
+// line end, and the text ends at its first NUL character.
+QStringList SplitTextLines(const QString &Text);

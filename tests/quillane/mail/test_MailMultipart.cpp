@@ -1,0 +1,423 @@
+#include "quillane/mail/MailMultipart.h"
+
+#include "MailTestLines.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using MailTest::Encode;
+using MailTest::Lines;
+using StringUtility::TRawByteStringDynArray;
+
+namespace {
+
+// Parses the part whose delimiter stands at Index.
+TMailMultipart Parse(const TRawByteStringDynArray &lines, uint32_t &index, const QString &boundary = "b",
+                     const QString &folder = QString())
+{
+    return TMailMultipart::ParsePart(lines, boundary, index, folder);
+}
+
+} // namespace
+
+TEST(MailMultipart, IsDelimiterLine)
+{
+    const TRawByteStringDynArray lines{"--b", "--b--", "--B", "--b ", "--b\t", " --b", "--bb", "", "--\xe4"};
+    struct Case
+    {
+        QString boundary;
+        uint32_t index;
+        bool expected;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"b", 0, true, "part delimiter"},
+        {"b", 1, true, "close delimiter"},
+        {"b", 2, false, "case differs"},
+        {"b", 3, false, "transport padding: trailing blank"},
+        {"b", 4, false, "trailing tab"},
+        {"b", 5, false, "leading blank"},
+        {"b", 6, false, "longer boundary"},
+        {"b", 7, false, "empty line"},
+        {"b", 9, true, "at the line count"},
+        {"b", 100, true, "beyond the line count"},
+        {QString(QChar(0xE4)), 8, true, "a byte of a line stands for the character of its value"},
+        {QString(QChar(0x3042)), 8, false, "a character above U+00FF matches no line"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TMailMultipart::IsDelimiterLine(lines, c.boundary, c.index), c.expected) << c.why;
+}
+
+TEST(MailMultipart, TextPartReadsHeadersAndLinesUpToTheNextDelimiter)
+{
+    const TRawByteStringDynArray lines = Lines("preamble\n"
+                                               "--b\n"
+                                               "Content-Type: Text/Plain;\n"
+                                               " charset=\"ISO-2022-JP\"\n"
+                                               "Content-Transfer-Encoding: 7bit\n"
+                                               "\n" +
+                                               MailTest::kJis + "\n"
+                                               "second\n"
+                                               "\n"
+                                               "--b\n"
+                                               "rest");
+    uint32_t index = 1;
+    const TMailMultipart part = Parse(lines, index);
+    EXPECT_EQ(index, 9u) << "left on the next delimiter";
+    EXPECT_EQ(part.GetStartIndex(), 1);
+    EXPECT_EQ(part.GetParentBoundary(), "b");
+    EXPECT_EQ(part.GetContentType(), "Text/Plain;charset=\"ISO-2022-JP\"") << "values joined, case kept";
+    EXPECT_EQ(part.GetHeaders().Values("CONTENT-TRANSFER-ENCODING:"), QStringList{"7bit"});
+    EXPECT_EQ(part.GetLines(), (QStringList{MailTest::kText, "second", ""}))
+        << "the empty line before the delimiter is kept";
+    EXPECT_TRUE(part.GetFileName().isEmpty());
+    EXPECT_TRUE(part.GetParts().isEmpty());
+}
+
+TEST(MailMultipart, PartsCutShortKeepNoHeaders)
+{
+    // Headers followed directly by the next delimiter: no headers, no lines; the next part is read.
+    const TRawByteStringDynArray lines = Lines("--b\n"
+                                               "Content-Type: text/plain\n"
+                                               "--b\n"
+                                               "Content-Type: text/plain\n"
+                                               "\n"
+                                               "text\n"
+                                               "--b--");
+    uint32_t index = 0;
+    const TMailMultipart first = Parse(lines, index);
+    EXPECT_EQ(index, 2u);
+    EXPECT_TRUE(first.GetHeaders().empty());
+    EXPECT_TRUE(first.GetContentType().isEmpty());
+    EXPECT_TRUE(first.GetLines().isEmpty());
+    const TMailMultipart second = Parse(lines, index);
+    EXPECT_EQ(index, 6u);
+    EXPECT_EQ(second.GetLines(), QStringList{"text"});
+
+    // Headers running into the end of the lines.
+    const TRawByteStringDynArray truncated = Lines("--b\nContent-Type: text/plain\nSubject: x");
+    index = 0;
+    const TMailMultipart cut = Parse(truncated, index);
+    EXPECT_EQ(index, 3u);
+    EXPECT_TRUE(cut.GetHeaders().empty());
+
+    // A delimiter as the very last line.
+    const TRawByteStringDynArray last{"--b"};
+    index = 0;
+    EXPECT_TRUE(Parse(last, index).GetHeaders().empty());
+    EXPECT_EQ(index, 1u);
+}
+
+TEST(MailMultipart, DecodePartBodyPerTransferEncoding)
+{
+    const QString sentence = MailTest::kSentence;
+    const QByteArray sjisText = Encode(sentence + "\r\n2行目\r\n", 932);
+    const QByteArray base64 = sjisText.toBase64();
+    struct Case
+    {
+        QByteArray headers;
+        QByteArray body;
+        QStringList expected;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"Content-Type: text/plain\nContent-Transfer-Encoding: base64", base64.left(40) + "\n" + base64.mid(40),
+         {sentence, "2行目"}, "Base64 lines joined, charset detected on the bytes, no empty last line"},
+        {"Content-Type: text/plain\nContent-Transfer-Encoding: BASE64 ", QByteArray("YQ0KYgBj").append('\n'),
+         {"a", "b"}, "a NUL ends the decoded text; the word is found in any case"},
+        {"Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable",
+         "=E6=B3=A8=E6=96=87=\n=E7=A2=BA=E8=AA=8D\nnext line=20\n",
+         {MailTest::kText, "next line "}, "soft line breaks join, hard ones split"},
+        {"Content-Type: text/html; charset=shift_jis", MailTest::kSjis + "\n<b>x</b>", {MailTest::kText, "<b>x</b>"},
+         "plain lines with the charset named"},
+        {"Content-Type: text/plain", Encode(sentence, 932) + "\n" + Encode(sentence, 65001),
+         {sentence, sentence}, "without charset each line is detected on its own"},
+    };
+    for (const Case &c : cases) {
+        const TRawByteStringDynArray lines = Lines("--b\n" + c.headers + "\n\n" + c.body + "\n--b--");
+        uint32_t index = 0;
+        const TMailMultipart part = Parse(lines, index);
+        EXPECT_EQ(part.GetLines(), c.expected) << c.why;
+        EXPECT_EQ(index, uint32_t(lines.size() - 1)) << c.why;
+    }
+}
+
+TEST(MailMultipart, PartKinds)
+{
+    const TRawByteStringDynArray lines = Lines(
+        "--b\n"
+        "Content-Type: application/pdf\n"
+        "Content-Disposition: attachment; filename=\"report.pdf\"\n"
+        "\n"
+        "JVBERi0=\n"
+        "--b\n"
+        "Content-Type: text/plain\n"
+        "Content-Disposition: INLINE; filename=\"attachment-notes.txt\"\n"
+        "\n"
+        "looks inline, but the file name holds the word\n"
+        "--b\n"
+        "Content-Type: text/plain\n"
+        "Content-Disposition: inline\n"
+        "\n"
+        "inline text\n"
+        "--b\n"
+        "Content-Type: image/png\n"
+        "\n"
+        "iVBORw0=\n"
+        "--b\n"
+        "\n"
+        "no content type\n"
+        "--b--");
+    uint32_t index = 0;
+    const TMailMultipart attachment = Parse(lines, index);
+    EXPECT_EQ(attachment.GetFileName(), "report.pdf");
+    EXPECT_TRUE(attachment.GetLines().isEmpty());
+    EXPECT_EQ(index, 5u);
+
+    const TMailMultipart named = Parse(lines, index);
+    EXPECT_EQ(named.GetFileName(), "attachment-notes.txt") << "\"attachment\" anywhere makes an attachment";
+    EXPECT_TRUE(named.GetLines().isEmpty());
+
+    const TMailMultipart inlineText = Parse(lines, index);
+    EXPECT_EQ(inlineText.GetLines(), QStringList{"inline text"});
+    EXPECT_TRUE(TMailMultipart::IsInlineTextPart(inlineText));
+    EXPECT_EQ(TMailMultipart::CollectTextLines(inlineText), QStringList{"inline text"});
+
+    const TMailMultipart image = Parse(lines, index);
+    EXPECT_EQ(image.GetContentType(), "image/png");
+    EXPECT_TRUE(image.GetLines().isEmpty()) << "other media types are skipped";
+    EXPECT_TRUE(image.GetFileName().isEmpty());
+
+    const TMailMultipart bare = Parse(lines, index);
+    EXPECT_EQ(bare.GetLines(), QStringList{"no content type"}) << "no Content-Type is decoded as text";
+    EXPECT_FALSE(TMailMultipart::IsInlineTextPart(bare));
+    EXPECT_TRUE(TMailMultipart::CollectTextLines(bare).isEmpty());
+    EXPECT_EQ(index, uint32_t(lines.size() - 1));
+}
+
+TEST(MailMultipart, NestedBodies)
+{
+    const TRawByteStringDynArray lines = Lines(
+        "--outer\n"
+        "Content-Type: multipart/alternative;\n"
+        "\tboundary=\"inner\"\n"
+        "\n"
+        "inner preamble\n"
+        "--inner\n"
+        "Content-Type: text/plain\n"
+        "\n"
+        "plain\n"
+        "--inner\n"
+        "Content-Type: text/html\n"
+        "\n"
+        "<p>html</p>\n"
+        "--inner--\n"
+        "epilogue of the inner body\n"
+        "--outer\n"
+        "Content-Type: multipart/mixed; boundary=mixed\n"
+        "\n"
+        "--mixed\n"
+        "Content-Type: text/plain\n"
+        "\n"
+        "never read\n"
+        "--mixed--\n"
+        "--outer--");
+    uint32_t index = 0;
+    const TMailMultipart alternative = Parse(lines, index, "outer");
+    EXPECT_EQ(alternative.GetBoundary(), "inner") << "found on the folded line, without quotes";
+    ASSERT_EQ(alternative.GetParts().size(), 2);
+    EXPECT_EQ(alternative.GetParts()[0].GetLines(), QStringList{"plain"});
+    EXPECT_EQ(alternative.GetParts()[0].GetParentBoundary(), "inner");
+    EXPECT_EQ(alternative.GetParts()[1].GetLines(), QStringList{"<p>html</p>"});
+    EXPECT_EQ(index, 13u) << "left on the inner close delimiter";
+
+    // The outer walk goes on from there: the epilogue is skipped up to the next outer delimiter.
+    while (!TMailMultipart::IsDelimiterLine(lines, "outer", index))
+        ++index;
+    const TMailMultipart mixed = Parse(lines, index, "outer");
+    EXPECT_TRUE(mixed.GetParts().isEmpty()) << "a nested multipart/mixed is skipped whole";
+    EXPECT_TRUE(mixed.GetBoundary().isEmpty());
+    EXPECT_EQ(index, uint32_t(lines.size() - 1));
+}
+
+TEST(MailMultipart, NestedBodyWithoutBoundaryOrClose)
+{
+    // Without a boundary parameter the delimiters are "--" and "----".
+    const TRawByteStringDynArray bare = Lines("--b\n"
+                                              "Content-Type: multipart/related\n"
+                                              "\n"
+                                              "--\n"
+                                              "Content-Type: text/plain\n"
+                                              "\n"
+                                              "child\n"
+                                              "----\n"
+                                              "--b--");
+    uint32_t index = 0;
+    const TMailMultipart related = Parse(bare, index);
+    ASSERT_EQ(related.GetParts().size(), 1);
+    EXPECT_EQ(related.GetParts()[0].GetLines(), QStringList{"child"});
+    EXPECT_EQ(index, 7u);
+
+    // A nested body that never closes consumes the rest of the lines.
+    const TRawByteStringDynArray open = Lines("--b\n"
+                                              "Content-Type: multipart/report; boundary=r\n"
+                                              "\n"
+                                              "--r\n"
+                                              "Content-Type: text/plain\n"
+                                              "\n"
+                                              "report\n"
+                                              "--b\n"
+                                              "Content-Type: text/plain\n"
+                                              "\n"
+                                              "after");
+    index = 0;
+    const TMailMultipart report = Parse(open, index);
+    EXPECT_EQ(index, uint32_t(open.size()));
+    ASSERT_EQ(report.GetParts().size(), 1);
+    EXPECT_EQ(report.GetParts()[0].GetLines().first(), "report");
+}
+
+TEST(MailMultipart, DeepNestingIsBounded)
+{
+    // Every level opens another alternative body; far beyond any real mail.
+    QByteArray text;
+    const int levels = 5000;
+    for (int i = 0; i < levels; ++i)
+        text += "--b" + QByteArray::number(i) + "\nContent-Type: multipart/alternative; boundary=b" +
+                QByteArray::number(i + 1) + "\n\n";
+    text += "--b" + QByteArray::number(levels) + "\nContent-Type: text/plain\n\ndeep";
+    const TRawByteStringDynArray lines = Lines(text);
+    uint32_t index = 0;
+    const TMailMultipart top = Parse(lines, index, "b0");
+    EXPECT_EQ(index, uint32_t(lines.size()));
+    int depth = 0;
+    for (QList<TMailMultipart> parts = top.GetParts(); !parts.isEmpty(); parts = parts.first().GetParts())
+        ++depth;
+    EXPECT_EQ(depth, TMailMultipart::kMaxNestingDepth);
+}
+
+TEST(MailMultipart, AttachmentWrittenIntoTheFolderOnlyAtTheTopLevel)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString folder = temp.filePath("attachments/nested");
+    const TRawByteStringDynArray lines = Lines("--b\n"
+                                               "Content-Type: application/octet-stream\n"
+                                               "Content-Transfer-Encoding: base64\n"
+                                               "Content-Disposition: attachment; filename=\"data.bin\"\n"
+                                               "\n"
+                                               "AAEC\n"
+                                               "/w==\n"
+                                               "--b\n"
+                                               "Content-Type: application/octet-stream\n"
+                                               "Content-Transfer-Encoding: base64\n"
+                                               "Content-Disposition: attachment; filename=\"data.bin\"\n"
+                                               "\n"
+                                               "QUJD\n"
+                                               "--b\n"
+                                               "Content-Type: multipart/related; boundary=c\n"
+                                               "\n"
+                                               "--c\n"
+                                               "Content-Type: text/plain\n"
+                                               "Content-Disposition: attachment; filename=\"child.txt\"\n"
+                                               "\n"
+                                               "child\n"
+                                               "--c--\n"
+                                               "--b--");
+    uint32_t index = 0;
+    const TMailMultipart first = Parse(lines, index, "b", folder);
+    EXPECT_EQ(first.GetFileName(), "data.bin");
+    const TMailMultipart second = Parse(lines, index, "b", folder);
+    EXPECT_EQ(second.GetFileName(), "data(2).bin") << "the name of the file written";
+    const TMailMultipart related = Parse(lines, index, "b", folder);
+    ASSERT_EQ(related.GetParts().size(), 1);
+    EXPECT_EQ(related.GetParts()[0].GetFileName(), "child.txt") << "children are named, never written";
+
+    QFile data(folder + "/data.bin");
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    EXPECT_EQ(data.readAll(), QByteArray("\x00\x01\x02\xff", 4));
+    QFile copy(folder + "/data(2).bin");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "ABC");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+}
+
+TEST(MailMultipart, JoinRawLinesAndContentType)
+{
+    EXPECT_EQ(TMailMultipart::JoinRawLines({}, "\n"), "");
+    EXPECT_EQ(TMailMultipart::JoinRawLines({"a"}, "\n"), "a");
+    EXPECT_EQ(TMailMultipart::JoinRawLines({"a", "", "b"}, "\r\n"), "a\r\n\r\nb");
+
+    TMailMultipart part(3, "x");
+    part.SetContentType({"text/plain;", "charset=utf-8"});
+    EXPECT_EQ(part.GetContentType(), "text/plain;charset=utf-8");
+    part.SetContentType({"text/html"});
+    EXPECT_EQ(part.GetContentType(), "text/plain;charset=utf-8") << "a content type once set stays";
+}
+
+TEST(MailMultipart, SplitTextLines)
+{
+    const std::pair<QString, QStringList> cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\r\n\r\n", {"a", ""}},
+        {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+        {QString("a\r\nb") + QChar(0) + "c\r\nd", {"a", "b"}},
+        {QString(QChar(0)) + "a", {}},
+    };
+    for (const auto &[text, lines] : cases)
+        EXPECT_EQ(SplitTextLines(text), lines) << text.toStdString();
+}
+
+// The choice of the body among parts, built from a multipart body with boundary "b".
+TEST(SelectTextPart, Choices)
+{
+    const QByteArray plain = "--b\nContent-Type: text/plain\n\nplain\n";
+    const QByteArray html = "--b\nContent-Type: text/html\n\nhtml\n";
+    const QByteArray plainAttached = "--b\nContent-Type: text/plain\nContent-Disposition: attachment\n\nfile\n";
+    const QByteArray plainInline = "--b\nContent-Type: text/plain\nContent-Disposition: inline\n\ninline\n";
+    const QByteArray noType = "--b\n\nuntyped\n";
+    const QByteArray related = "--b\nContent-Type: multipart/related; boundary=r\n\n"
+                               "--r\nContent-Type: text/html\n\nnested html\n--r--\n";
+    const QByteArray alternative = "--b\nContent-Type: multipart/alternative; boundary=a\n\n"
+                                   "--a\nContent-Type: text/plain\n\nnested plain\n"
+                                   "--a\nContent-Type: text/html\n\nnested html\n--a--\n";
+    struct Case
+    {
+        QByteArray body;
+        QString mediaType;
+        int preference;
+        bool chosen;
+        QStringList lines;
+        const char *why;
+    };
+    const Case cases[] = {
+        {plain + html, "multipart/alternative", 0, true, {"plain"}, "plain first by default"},
+        {plain + html, "multipart/alternative", 1, true, {"html"}, "preference 1: html first"},
+        {html + plain, "multipart/alternative", 2, true, {"plain"}, "any other preference: plain first"},
+        {html, "multipart/alternative", 0, true, {"html"}, "html when there is no plain"},
+        {plain, "multipart/alternative", 1, true, {"plain"}, "plain when there is no html"},
+        {plainAttached + plainInline + html, "multipart/mixed", 0, true, {"html"},
+         "parts with a disposition are passed over"},
+        {noType, "multipart/mixed", 0, false, {}, "an untyped part is never chosen"},
+        {plain + related, "multipart/mixed", 0, true, {"nested html"}, "a nested choice decides at once"},
+        {alternative + plainAttached, "multipart/mixed", 1, true, {"nested html"}, "nested with preference"},
+        {plainAttached + plain, "MULTIPART/REPORT", 0, true, {}, "a report takes its first part, even empty"},
+        {"", "multipart/report", 0, false, {}, "a report without parts chooses nothing"},
+    };
+    for (const Case &c : cases) {
+        const TRawByteStringDynArray lines = Lines(c.body + "--b--");
+        QList<TMailMultipart> parts;
+        for (uint32_t index = 0; index + 1 < uint32_t(lines.size());)
+            parts.append(TMailMultipart::ParsePart(lines, "b", index, QString()));
+        TMailOptions options;
+        options.TextPartPreference = c.preference;
+        QStringList body{"kept"};
+        EXPECT_EQ(SelectTextPart(parts, c.mediaType, options, body), c.chosen) << c.why;
+        EXPECT_EQ(body, QStringList{"kept"} + c.lines) << c.why;
+    }
+}
