@@ -1,0 +1,154 @@
+#include "shared/MailUtils.h"
+
+#include "shared/Base64.h"
+#include "shared/Exceptions.h"
+#include "shared/TextConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+using StringUtility::TMailUtils;
+
+TEST(MailUtilsBody, MapsEveryLineInOrder)
+{
+    EXPECT_TRUE(TMailUtils::ToBodyStringArray({}).isEmpty());
+    // The JIS X 0208 wave dash becomes the full-width tilde of code page 932.
+    const QStringList lines = TMailUtils::ToBodyStringArray(
+        {QStringLiteral("a"), QStringLiteral("b\u301Cc"), QStringLiteral("")});
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.at(0), QStringLiteral("a"));
+    EXPECT_EQ(lines.at(1), QStringLiteral("b\uFF5Ec"));
+    EXPECT_EQ(lines.at(2), QString());
+}
+
+TEST(MailUtilsHeaderEncode, PlainWordsStayAndEmptyIsEmpty)
+{
+    EXPECT_EQ(TMailUtils::B64HeaderEncode(QString(), 932), QString());
+    EXPECT_EQ(TMailUtils::B64HeaderEncode(QStringLiteral("Order_123-x=?"), 932), QStringLiteral("Order_123-x=?"));
+    // A blank is not a plain character: the text is encoded.
+    EXPECT_TRUE(TMailUtils::B64HeaderEncode(QStringLiteral("a b"), 932).startsWith(QStringLiteral("=?SHIFT_JIS?B?")));
+}
+
+TEST(MailUtilsHeaderEncode, LongTextFoldsIntoWordsThatDecodeBack)
+{
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += QChar(0x3042 + (i % 40)); // hiragana, two bytes each in 932
+    text += QStringLiteral("終");
+    const QString encoded = TMailUtils::B64HeaderEncode(text, 932);
+    const QStringList words = encoded.split(QStringLiteral("\r\n"));
+    ASSERT_GE(words.size(), 3);
+    static const QRegularExpression word(QStringLiteral("^=\\?SHIFT_JIS\\?B\\?([A-Za-z0-9+/=]+)\\?=$"));
+    QString decoded;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        QString w = words.at(i);
+        if (i > 0) {
+            ASSERT_TRUE(w.startsWith(QLatin1Char(' '))) << i;
+            w.remove(0, 1);
+        }
+        const QRegularExpressionMatch m = word.match(w);
+        ASSERT_TRUE(m.hasMatch()) << w.toStdString();
+        EXPECT_LE(m.captured(1).size(), 76);
+        decoded += StringUtility::TUtility::ToUnicode(Base64::TBase64::Decode(m.captured(1).toLatin1()), 932);
+    }
+    EXPECT_EQ(decoded, text);
+    EXPECT_FALSE(encoded.endsWith(QLatin1Char(' ')));
+}
+
+TEST(MailUtilsDates, RFC2822ReadsZonesIntoLocalTime)
+{
+    // Tests run in Asia/Tokyo.
+    struct Case
+    {
+        const char *text;
+        int y, mo, d, h, mi, s;
+    } cases[] = {
+        {"Sun, 2 Jan 2022 10:20:30 +0900", 2022, 1, 2, 10, 20, 30},
+        {"2 Jan 2022 01:20:30 +0000", 2022, 1, 2, 10, 20, 30},
+        {"Sat, 01 Jan 2022 20:20:30 -0500 (EST)", 2022, 1, 2, 10, 20, 30},
+        {"Sun, 2 jan 2022 01:20:30 GMT", 2022, 1, 2, 10, 20, 30},
+        {"2 Jan 2022 10:20 JST", 2022, 1, 2, 10, 20, 0},
+    };
+    for (const Case &c : cases) {
+        const Sys::TDateTime value = TMailUtils::ConvertDateTime_RFC2822(QString::fromUtf8(c.text));
+        EXPECT_EQ(value, Sys::TDateTime::EncodeDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s)) << c.text;
+    }
+}
+
+TEST(MailUtilsDates, RFC2822Failures)
+{
+    for (const char *text : {"", "not a date", "32 Foo 2022 10:00:00"}) {
+        try {
+            TMailUtils::ConvertDateTime_RFC2822(QString::fromUtf8(text));
+            ADD_FAILURE() << text;
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("E0313:\"%1\" は日付または時刻ではありません").arg(QString::fromUtf8(text)));
+        }
+    }
+}
+
+TEST(MailUtilsDates, ConvertDateTimeEmptyIsZero)
+{
+    EXPECT_EQ(TMailUtils::ConvertDateTime(QString()), Sys::TDateTime());
+    EXPECT_EQ(TMailUtils::ConvertDateTime(QStringLiteral("2021/03/04 05:06:07")),
+              Sys::TDateTime::EncodeDateTime(2021, 3, 4, 5, 6, 7));
+}
+
+TEST(MailUtilsDates, DateToStrRFC2822AndMessageId)
+{
+    const Sys::TDateTime value = Sys::TDateTime::EncodeDateTime(2022, 1, 2, 3, 4, 5, 678);
+    EXPECT_EQ(TMailUtils::DateToStrRFC2822(value), QStringLiteral("Sun, 2 Jan 2022 03:04:05 +0900 (JST)"));
+    EXPECT_EQ(TMailUtils::DateToStrRFC2822(Sys::TDateTime::EncodeDateTime(2021, 12, 25, 23, 0, 0)),
+              QStringLiteral("Sat, 25 Dec 2021 23:00:00 +0900 (JST)"));
+    EXPECT_EQ(TMailUtils::GenerateMessageId(QStringLiteral("Shop <shop@example.jp>"), 0x1A, value),
+              QStringLiteral("<20220102030405678.001A.c2hvcA==@example.jp>"));
+    EXPECT_EQ(TMailUtils::GenerateMessageId(QStringLiteral("a@b.c"), 0x12345, value),
+              QStringLiteral("<20220102030405678.12345.YQ==@b.c>"));
+}
+
+TEST(MailUtilsAddresses, FindNameAndCheck)
+{
+    EXPECT_EQ(TMailUtils::GetMailAddress(QStringLiteral("山田 <taro.y@example.co.jp>")), QStringLiteral("taro.y@example.co.jp"));
+    EXPECT_EQ(TMailUtils::GetMailAddress(QStringLiteral("no address\nsecond a+b@x.jp")), QStringLiteral("a+b@x.jp"));
+    EXPECT_EQ(TMailUtils::GetMailAddress(QStringLiteral("nothing here")), QString());
+
+    struct Case
+    {
+        const char *text;
+        const char *name;
+    } names[] = {
+        {"\"Taro Yamada\" <taro@example.jp>", "Taro Yamada"},
+        {"Taro<taro@example.jp>", "Taro"},
+        {"taro@example.jp (Taro)", "Taro"},
+        {"taro@example.jp", ""},
+        {"no address", ""},
+    };
+    for (const Case &c : names)
+        EXPECT_EQ(TMailUtils::GetMailName(QString::fromUtf8(c.text)), QString::fromUtf8(c.name)) << c.text;
+
+    QStringList list{QStringLiteral("b@x.jp")};
+    TMailUtils::GetMailAddressAll(QStringLiteral("a@x.jp, b@x.jp\nc@y.jp a@x.jp"), list);
+    EXPECT_EQ(list, (QStringList{QStringLiteral("b@x.jp"), QStringLiteral("a@x.jp"), QStringLiteral("c@y.jp")}));
+
+    struct Check
+    {
+        const char *text;
+        bool ok;
+    } checks[] = {{"user.name+tag@example.co.jp", true}, {"A_B@EXAMPLE.JP", true}, {"@example.jp", false},
+                  {"user@", false}, {"us er@example.jp", false}, {"user@exa mple.jp", false},
+                  {"user@ex!ample.jp", false}, {"", false}, {"   ", false}, {"usér@example.jp", false}};
+    for (const Check &c : checks)
+        EXPECT_EQ(TMailUtils::IsMailAddress(QString::fromUtf8(c.text)), c.ok) << c.text;
+}
+
+TEST(MailUtilsAddresses, AddressListGivesAddressParts)
+{
+    EXPECT_EQ(TMailUtils::GetAddressesText(QStringLiteral(
+                  "\"Yamada, Taro\" <taro@example.jp>, hanako@example.jp (Hanako), 次郎 <jiro@example.jp>")),
+              QStringLiteral("taro@example.jp, hanako@example.jp, jiro@example.jp"));
+    EXPECT_EQ(TMailUtils::GetAddressesText(QString()), QString());
+    EXPECT_EQ(TMailUtils::GetAddressesText(QStringLiteral("undisclosed-recipients:;")), QString());
+    EXPECT_EQ(TMailUtils::GetAddressesText(QStringLiteral("team: a@x.jp, B <b@x.jp>;")),
+              QStringLiteral("a@x.jp, b@x.jp"));
+}
