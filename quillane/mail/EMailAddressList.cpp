@@ -1,0 +1,148 @@
+#include "quillane/mail/EMailAddressList.h"
+
+#include "shared/SysUtils.h"
+
+namespace {
+
+// The text with its quoting undone: unescaped double quotes removed, "\x" read as "x".
+QString Unquote(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < text.size())
+            result += text.at(++i);
+        else if (c != QLatin1Char('"'))
+            result += c;
+    }
+    return Sys::Trim(result);
+}
+
+// One entry of the list: "name <address>", or "address (comment)" whose comment is the name.
+TEMailAddressItem ParseEntry(const QString &entry)
+{
+    bool quoted = false;
+    int comment = 0;
+    QString outside;  // the entry without its comments
+    QString firstComment;
+    int commentsSeen = 0;
+    for (qsizetype i = 0; i < entry.size(); ++i) {
+        const QChar c = entry.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < entry.size() && (quoted || comment > 0)) {
+            if (comment > 0) {
+                if (commentsSeen == 1)
+                    firstComment += entry.at(i + 1);
+            } else {
+                outside += c;
+                outside += entry.at(i + 1);
+            }
+            ++i;
+            continue;
+        }
+        if (comment > 0) {
+            if (c == QLatin1Char('('))
+                ++comment;
+            else if (c == QLatin1Char(')'))
+                --comment;
+            if (comment > 0 && commentsSeen == 1)
+                firstComment += c;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char('(')) {
+            comment = 1;
+            ++commentsSeen;
+            continue;
+        } else if (!quoted && c == QLatin1Char('<')) {
+            const qsizetype close = entry.indexOf(QLatin1Char('>'), i + 1);
+            const QString address = Sys::Trim(entry.mid(i + 1, close < 0 ? -1 : close - i - 1));
+            return TEMailAddressItem(Unquote(outside), address);
+        }
+        outside += c;
+    }
+    return TEMailAddressItem(Sys::Trim(firstComment), Unquote(outside).remove(QLatin1Char(' ')));
+}
+
+bool NeedsQuotes(const QString &name)
+{
+    static const QString specials = QStringLiteral("()<>[]:;@\\,.\"");
+    for (const QChar c : name) {
+        if (specials.contains(c))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString TEMailAddressItem::GetText() const
+{
+    if (FName.isEmpty() || FName == FAddress)
+        return FAddress;
+    QString name = FName;
+    if (NeedsQuotes(name)) {
+        name.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+        name.replace(QLatin1String("\""), QLatin1String("\\\""));
+        name = QLatin1Char('"') + name + QLatin1Char('"');
+    }
+    if (FAddress.isEmpty())
+        return name;
+    return name + QLatin1String(" <") + FAddress + QLatin1Char('>');
+}
+
+void TEMailAddressList::SetEMailAddresses(const QString &Text)
+{
+    FItems.clear();
+    QString entry;
+    bool quoted = false;
+    bool angle = false;
+    int comment = 0;
+    const auto flush = [&] {
+        const TEMailAddressItem item = ParseEntry(entry);
+        if (!item.GetAddress().isEmpty() || !item.GetName().isEmpty())
+            FItems.append(item);
+        entry.clear();
+    };
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < Text.size() && (quoted || comment > 0)) {
+            entry += c;
+            entry += Text.at(++i);
+            continue;
+        }
+        if (quoted) {
+            quoted = c != QLatin1Char('"');
+        } else if (comment > 0) {
+            if (c == QLatin1Char('('))
+                ++comment;
+            else if (c == QLatin1Char(')'))
+                --comment;
+        } else if (angle) {
+            angle = c != QLatin1Char('>');
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char('(')) {
+            comment = 1;
+        } else if (c == QLatin1Char('<')) {
+            angle = true;
+        } else if (c == QLatin1Char(',') || c == QLatin1Char(';')) {
+            flush();
+            continue;
+        } else if (c == QLatin1Char(':') && !entry.contains(QLatin1Char('@'))) {
+            entry.clear(); // a group label
+            continue;
+        }
+        entry += c;
+    }
+    flush();
+}
+
+QString TEMailAddressList::GetEMailAddresses() const
+{
+    QStringList texts;
+    for (const TEMailAddressItem &item : FItems)
+        texts << item.GetText();
+    return texts.join(QLatin1String(", "));
+}

@@ -1,0 +1,141 @@
+#include "quillane/mail/Mail.h"
+
+#include "quillane/mail/CharNkfConv.h"
+#include "quillane/mail/HeaderFields.h"
+#include "quillane/mail/MailBody.h"
+#include "shared/SysUtils.h"
+
+#include <QIODevice>
+
+using StringUtility::TRawByteStringDynArray;
+
+namespace {
+
+TMailOptions FirstThreeWords(const TMailOptions &options)
+{
+    TMailOptions kept = options;
+    kept.Reserved4 = 0;
+    return kept;
+}
+
+TMailOptions StreamOptions()
+{
+    TMailOptions options;
+    options.TextPartPreference = 0;
+    return options;
+}
+
+} // namespace
+
+TMail::TMail(const TRawByteStringDynArray &Lines, const TMailOptions &Options, int32_t CodePage,
+             const QString &AttachmentFolder)
+    : FCodePage(CodePage), FAttachmentFolder(AttachmentFolder), FOptions(FirstThreeWords(Options))
+{
+    TMail::Parse(Lines);
+}
+
+TMail::TMail(QIODevice &Stream, const TMailOptions &Options, int32_t CodePage, const QString &AttachmentFolder)
+    : FCodePage(CodePage), FAttachmentFolder(AttachmentFolder), FOptions(StreamOptions())
+{
+    Q_UNUSED(Options);
+    TMail::Parse(StreamToLines(Stream));
+}
+
+TMail::~TMail() = default;
+
+void TMail::Parse(const TRawByteStringDynArray &Lines)
+{
+    qsizetype bodyStart = 0;
+    while (bodyStart < Lines.size() && !Lines.at(bodyStart).isEmpty())
+        ++bodyStart;
+    const qsizetype headerEnd = bodyStart;
+    if (bodyStart < Lines.size())
+        ++bodyStart; // past the empty line
+
+    FHeaders = ParseHeaderLines(Lines.first(headerEnd));
+    const QString contentType = Sys::AnsiLowerCase(FHeaders[kHeaderContentType].join(QLatin1Char(' ')));
+    FCodePage = CodePageFromContentType(contentType);
+
+    const QString boundary = GetBoundary();
+    if (!boundary.isEmpty()) {
+        ParseMultipartBody(Lines, bodyStart, boundary, FCodePage, contentType, FOptions, FParts, FBodyLines,
+                           FAttachedFileNames, FAttachmentFolder);
+    } else if (contentType.isEmpty() || contentType.contains(QLatin1String("text/"))) {
+        DecodeTextBody(Lines, bodyStart, FHeaders, FCodePage, FBodyLines);
+    } else {
+        ReadSingleAttachment(Lines, bodyStart, FHeaders, FBodyLines, FAttachedFileNames, FAttachmentFolder);
+    }
+
+    FHeaderLines.clear();
+    FHeaderLines.reserve(headerEnd);
+    for (qsizetype i = 0; i < headerEnd; ++i)
+        FHeaderLines.append(TCharNkfConv::DecodeHeader(Lines.at(i), FCodePage));
+}
+
+THeaderMap TMail::GetHeaders() const
+{
+    return FHeaders;
+}
+
+QStringList TMail::GetBodyLines() const
+{
+    return FBodyLines;
+}
+
+QString TMail::GetBoundary() const
+{
+    if (FBoundary.isEmpty())
+        FBoundary = BoundaryFromContentType(FHeaders.Values(kHeaderContentType).join(QString()));
+    return FBoundary;
+}
+
+QStringList TMail::GetAttachedFileNames() const
+{
+    return FAttachedFileNames;
+}
+
+QStringList TMail::GetAllTextLines() const
+{
+    QStringList lines = FBodyLines;
+    for (const TMailMultipart &part : FParts)
+        lines += TMailMultipart::CollectTextLines(part);
+    return lines;
+}
+
+QString TMail::GetBody() const
+{
+    return FBodyLines.join(QLatin1String("\r\n"));
+}
+
+const QStringList &TMail::GetHeaderLines() const
+{
+    return FHeaderLines;
+}
+
+QString TMail::GetHeaderText() const
+{
+    // A continuation with nothing before it, and an empty line, start an entry of their own.
+    QStringList joined;
+    for (const QString &line : FHeaderLines) {
+        const bool continuation =
+            !line.isEmpty() && (line.front() == QLatin1Char(' ') || line.front() == QLatin1Char('\t'));
+        if (continuation && !joined.isEmpty())
+            joined.last() += line;
+        else
+            joined.append(line);
+    }
+    QString text;
+    for (const QString &line : joined)
+        text += line + QLatin1String("\r\n");
+    return text;
+}
+
+std::unique_ptr<TEMailAddressList> TMail::GetAddressList(const QString &Name) const
+{
+    return std::make_unique<TEMailAddressList>(GetHeaderValue(Name));
+}
+
+QString TMail::GetHeaderValue(const QString &Name) const
+{
+    return FHeaders.Values(THeaderMap::KeyOf(Name)).join(QString());
+}

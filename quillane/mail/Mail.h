@@ -1,0 +1,69 @@
+#pragma once
+// A parsed mail: the decoded header map, the text body lines, the multipart parts and the
+// attachment names, all read by the constructor from the mail's raw lines.
+
+#include "quillane/mail/BasicMail.h"
+#include "quillane/mail/EMailAddressList.h"
+#include "quillane/mail/MailMultipart.h"
+#include "shared/StringUtility.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class QIODevice;
+
+class TMail : public TBasicMail
+{
+public:
+    // Parses the raw lines (one byte string per line, without line ends). CodePage is replaced by
+    // the code page of the mail's own Content-Type charset (0xFFFF: detected per body). Attachments
+    // are written into AttachmentFolder when it is not empty.
+    TMail(const StringUtility::TRawByteStringDynArray &Lines, const TMailOptions &Options, int32_t CodePage,
+          const QString &AttachmentFolder);
+    // The whole stream from its first byte, split at CR LF (an empty last line kept when it ends
+    // with CR LF). Of the options only TextPartPreference is taken, as 0.
+    TMail(QIODevice &Stream, const TMailOptions &Options, int32_t CodePage, const QString &AttachmentFolder);
+    ~TMail() override;
+
+    THeaderMap GetHeaders() const override;
+    QStringList GetBodyLines() const override;
+    // The boundary parameter of the Content-Type; empty for a single-part mail.
+    QString GetBoundary() const override;
+    QStringList GetAttachedFileNames() const override;
+    // The body lines, then the inline text lines of each top-level part.
+    QStringList GetAllTextLines() const override;
+
+    // The body lines joined with CR LF.
+    virtual QString GetBody() const;
+    // The decoded header lines, folded lines as entries of their own.
+    virtual const QStringList &GetHeaderLines() const;
+    // The header lines with folded lines joined, each followed by CR LF.
+    virtual QString GetHeaderText() const;
+    // The addresses of the header (name with its colon, any case); empty when it is absent.
+    virtual std::unique_ptr<TEMailAddressList> GetAddressList(const QString &Name) const;
+    // The values of the header (name with its colon, any case) run together; empty when absent.
+    virtual QString GetHeaderValue(const QString &Name) const;
+
+    // The code page of the mail's Content-Type (0xFFFF when it names none).
+    int32_t GetCodePage() const { return FCodePage; }
+    QList<TMailMultipart> GetParts() const { return FParts; }
+    TMailOptions GetOptions() const { return FOptions; }
+
+protected:
+    virtual void Parse(const StringUtility::TRawByteStringDynArray &Lines);
+
+private:
+    THeaderMap FHeaders;
+    QStringList FBodyLines;
+    mutable QString FBoundary;
+    int32_t FCodePage;
+    QStringList FHeaderLines;
+    QStringList FAttachedFileNames;
+    QList<TMailMultipart> FParts;
+    QString FAttachmentFolder;
+    TMailOptions FOptions;
+};

@@ -1,0 +1,140 @@
+#include "quillane/mail/MailBody.h"
+
+#include "quillane/mail/AttachedFileParser.h"
+#include "quillane/mail/CharNkfConv.h"
+#include "quillane/mail/HeaderFields.h"
+#include "quillane/mail/SaveAttachedFile.h"
+#include "shared/TextConversion.h"
+
+#include <algorithm>
+#include <memory>
+
+using StringUtility::TRawByteStringDynArray;
+
+namespace {
+
+constexpr int kDetectBytes = 102400;
+
+// The lines joined with nothing between them, stopping once Limit bytes are held (0: no limit).
+QByteArray JoinBody(const TRawByteStringDynArray &lines, qsizetype bodyStart, qsizetype limit = 0)
+{
+    QByteArray joined;
+    for (qsizetype i = bodyStart; i < lines.size(); ++i) {
+        joined += lines.at(i);
+        if (limit > 0 && joined.size() >= limit)
+            break;
+    }
+    return joined;
+}
+
+int32_t Detect(const QByteArray &bytes)
+{
+    return StringUtility::TUtility::CheckCharset(bytes, kDetectBytes);
+}
+
+} // namespace
+
+void ParseMultipartBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, const QString &Boundary,
+                        int32_t CodePage, const QString &ContentType, const TMailOptions &Options,
+                        QList<TMailMultipart> &Parts, QStringList &BodyLines, QStringList &AttachedFileNames,
+                        const QString &AttachmentFolder)
+{
+    // Delimiters compared as bytes: each byte of a line stands for the character of its value.
+    const QString partText = QStringLiteral("--") + Boundary;
+    const bool latin1 = std::all_of(partText.cbegin(), partText.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    const QByteArray part = latin1 ? partText.toLatin1() : QByteArray();
+    const QByteArray close = latin1 ? part + "--" : QByteArray();
+
+    TRawByteStringDynArray preamble;
+    uint32_t index = uint32_t(std::max<qsizetype>(BodyStart, 0));
+    while (index < uint64_t(Lines.size())) {
+        const QByteArray &line = Lines.at(index);
+        if (latin1 && line == part) {
+            Parts.append(TMailMultipart::ParsePart(Lines, Boundary, index, AttachmentFolder));
+            continue;
+        }
+        if (latin1 && line == close)
+            break;
+        if (Parts.isEmpty())
+            preamble.append(line);
+        ++index;
+    }
+
+    const qsizetype semicolon = ContentType.indexOf(QLatin1Char(';'));
+    const QString mediaType = semicolon < 0 ? QString() : ContentType.left(semicolon);
+    if (!SelectTextPart(Parts, mediaType, Options, BodyLines)) {
+        for (const QByteArray &line : preamble)
+            BodyLines.append(TCharNkfConv::ToUnicode(line, CodePage));
+    }
+    CollectAttachmentNames(Parts, AttachedFileNames);
+}
+
+void ReadSingleAttachment(const TRawByteStringDynArray &Lines, qsizetype BodyStart, const THeaderMap &Headers,
+                          QStringList &BodyLines, QStringList &AttachedFileNames, const QString &AttachmentFolder)
+{
+    Q_UNUSED(BodyLines);
+    const auto disposition = Headers.find(kHeaderContentDisposition);
+    if (disposition == Headers.end())
+        return;
+    const QString name = GetAttachedFileName(disposition->second);
+    AttachedFileNames.append(name);
+    if (AttachmentFolder.isEmpty())
+        return;
+
+    // Each writer undoes its own transfer encoding; Base64 is handed over as one joined text.
+    const TTransferEncodingKind kind = TransferEncodingKind(Headers);
+    const std::unique_ptr<TSaveAttachedFile> writer = TSaveAttachedFile::Create(kind, name, AttachmentFolder);
+    if (kind == teBase64) {
+        writer->Write(JoinBody(Lines, BodyStart));
+    } else {
+        for (qsizetype i = std::max<qsizetype>(BodyStart, 0); i < Lines.size(); ++i)
+            writer->Write(Lines.at(i));
+    }
+    writer->Finish();
+}
+
+void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, const THeaderMap &Headers,
+                    int32_t CodePage, QStringList &BodyLines)
+{
+    int32_t codePage = CodePage;
+    const qsizetype start = std::max<qsizetype>(BodyStart, 0);
+    switch (TransferEncodingKind(Headers)) {
+    case teBase64: {
+        const QByteArray text = JoinBody(Lines, start);
+        if (codePage == TCharNkfConv::DetectCodePage)
+            codePage = Detect(text);
+        BodyLines += SplitTextLines(TCharNkfConv::ToUnicode(TCharNkfConv::Base64ToRaw(text), codePage));
+        return;
+    }
+    case teQuotedPrintable: {
+        QByteArray text;
+        for (qsizetype i = start; i < Lines.size(); ++i) {
+            text += Lines.at(i);
+            text += "\r\n";
+        }
+        const QByteArray bytes = TCharNkfConv::QuotedPrintableToRaw(text);
+        if (codePage == TCharNkfConv::DetectCodePage)
+            codePage = Detect(text);
+        BodyLines += SplitLines(TCharNkfConv::ToUnicode(bytes, codePage));
+        return;
+    }
+    case teNone:
+    case teUUEncode: break;
+    }
+    if (codePage == TCharNkfConv::DetectCodePage)
+        codePage = Detect(JoinBody(Lines, start, kDetectBytes));
+    BodyLines.reserve(BodyLines.size() + std::max<qsizetype>(Lines.size() - start, 0));
+    for (qsizetype i = start; i < Lines.size(); ++i)
+        BodyLines.append(TCharNkfConv::ToUnicode(Lines.at(i), codePage));
+}
+
+void CollectAttachmentNames(const QList<TMailMultipart> &Parts, QStringList &Names)
+{
+    for (const TMailMultipart &part : Parts) {
+        const QString name = part.GetFileName();
+        if (!name.isEmpty())
+            Names.append(name);
+        else
+            CollectAttachmentNames(part.Parts(), Names);
+    }
+}

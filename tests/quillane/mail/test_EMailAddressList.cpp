@@ -1,0 +1,43 @@
+#include "quillane/mail/EMailAddressList.h"
+
+#include "MailTestLines.h"
+
+#include <gtest/gtest.h>
+
+TEST(EMailAddressList, Entries)
+{
+    struct Case
+    {
+        QString text;
+        QList<TEMailAddressItem> items;
+        QString rendered;
+    };
+    const Case cases[] = {
+        {"", {}, ""},
+        {"  ,  ; ", {}, ""},
+        {"a@example.com", {{"", "a@example.com"}}, "a@example.com"},
+        {"Taro <taro@example.com>", {{"Taro", "taro@example.com"}}, "Taro <taro@example.com>"},
+        {"\"Yamada, Taro\" <taro@example.com>, b@example.com",
+         {{"Yamada, Taro", "taro@example.com"}, {"", "b@example.com"}},
+         "\"Yamada, Taro\" <taro@example.com>, b@example.com"},
+        {"山田 太郎 <yamada@example.jp>", {{"山田 太郎", "yamada@example.jp"}}, "山田 太郎 <yamada@example.jp>"},
+        {"c@example.com (Comment, with comma)", {{"Comment, with comma", "c@example.com"}},
+         "\"Comment, with comma\" <c@example.com>"},
+        {"<only@example.com>", {{"", "only@example.com"}}, "only@example.com"},
+        {"team: a@example.com, b@example.com;", {{"", "a@example.com"}, {"", "b@example.com"}},
+         "a@example.com, b@example.com"},
+        {"undisclosed-recipients:;", {}, ""},
+        {"\"Quote \\\" inside\" <q@example.com>", {{"Quote \" inside", "q@example.com"}},
+         "\"Quote \\\" inside\" <q@example.com>"},
+        {"Broken <open@example.com", {{"Broken", "open@example.com"}}, "Broken <open@example.com>"},
+    };
+    for (const Case &c : cases) {
+        const TEMailAddressList list(c.text);
+        ASSERT_EQ(list.Count(), c.items.size()) << c.text.toStdString();
+        for (qsizetype i = 0; i < list.Count(); ++i) {
+            EXPECT_EQ(list.Item(i).GetName(), c.items[i].GetName()) << c.text.toStdString();
+            EXPECT_EQ(list.Item(i).GetAddress(), c.items[i].GetAddress()) << c.text.toStdString();
+        }
+        EXPECT_EQ(list.GetEMailAddresses(), c.rendered) << c.text.toStdString();
+    }
+}

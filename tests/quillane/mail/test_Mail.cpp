@@ -1,0 +1,274 @@
+#include "quillane/mail/EMLMail.h"
+#include "quillane/mail/Mail.h"
+
+#include "MailTestLines.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+using MailTest::Encode;
+using MailTest::Lines;
+using StringUtility::TRawByteStringDynArray;
+
+namespace {
+
+TMail Make(const QByteArray &text, int preference = 0)
+{
+    TMailOptions options;
+    options.TextPartPreference = preference;
+    return TMail(Lines(text), options, 50220, QString());
+}
+
+} // namespace
+
+TEST(Mail, HeaderMapAndQueries)
+{
+    const TMail mail = Make("Received: from a\n"
+                            "X-Folded: first\n"
+                            "  second  \n"
+                            "From: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <yamada@example.com>\n"
+                            "To: a@example.com,\n"
+                            "\tb@example.com\n"
+                            "Subject: =?UTF-8?B?5rOo5paH?=\n"
+                            " =?UTF-8?B?56K66KqN?=\n"
+                            "\n"
+                            "body");
+    const THeaderMap headers = mail.GetHeaders();
+    EXPECT_EQ(headers.Values("X-FOLDED:"), (QStringList{"first", "second"}));
+    EXPECT_EQ(headers.Values("SUBJECT:"), QStringList{MailTest::kText});
+    EXPECT_TRUE(headers.Contains("CONTENT-TYPE:")) << "always present";
+    EXPECT_TRUE(headers.Values("CONTENT-TYPE:").isEmpty());
+
+    EXPECT_EQ(mail.GetHeaderValue("x-folded:"), "firstsecond") << "values run together";
+    EXPECT_EQ(mail.GetHeaderValue("FROM:"), "山田 <yamada@example.com>");
+    EXPECT_EQ(mail.GetHeaderValue("X-Folded"), "") << "without its colon the name is no key";
+    EXPECT_EQ(mail.GetHeaderValue("Cc:"), "");
+
+    const std::unique_ptr<TEMailAddressList> to = mail.GetAddressList("tO:");
+    ASSERT_EQ(to->Count(), 2);
+    EXPECT_EQ(to->Item(0).GetAddress(), "a@example.com");
+    EXPECT_EQ(to->Item(1).GetAddress(), "b@example.com");
+    const std::unique_ptr<TEMailAddressList> from = mail.GetAddressList("from:");
+    ASSERT_EQ(from->Count(), 1);
+    EXPECT_EQ(from->Item(0).GetName(), "山田");
+    EXPECT_EQ(from->Item(0).GetText(), "山田 <yamada@example.com>");
+    EXPECT_EQ(mail.GetAddressList("Bcc:")->Count(), 0);
+
+    EXPECT_EQ(mail.GetBodyLines(), QStringList{"body"});
+    EXPECT_TRUE(mail.GetFileName().isEmpty());
+    EXPECT_TRUE(mail.GetBoundary().isEmpty());
+    EXPECT_EQ(mail.GetHeadersWithAttachments(), mail.GetHeaders()) << "no attachments: no pseudo-key";
+}
+
+TEST(Mail, HeaderLinesAndText)
+{
+    const TMail mail = Make("Subject: =?ISO-2022-JP?B?GyRCQ21KOBsoQg==?=\n"
+                            "X-Folded: one  \n"
+                            "\ttwo\n"
+                            " three\n"
+                            "\n"
+                            "body");
+    EXPECT_EQ(mail.GetHeaderLines(),
+              (QStringList{"Subject: 注文", "X-Folded: one  ", "\ttwo", " three"}))
+        << "decoded, untrimmed, folded lines separate";
+    EXPECT_EQ(mail.GetHeaderText(), "Subject: 注文\r\nX-Folded: one  \ttwo three\r\n");
+
+    // Lines the plain algorithm would stumble over: a leading continuation and a line that
+    // decodes to nothing. Both start entries of their own.
+    const TMail odd = Make(" leading continuation\n"
+                           "=?UTF-8?B?" "?=\n"
+                           "\tafter empty\n"
+                           "\n");
+    EXPECT_EQ(odd.GetHeaderLines(), (QStringList{" leading continuation", "", "\tafter empty"}));
+    EXPECT_EQ(odd.GetHeaderText(), " leading continuation\r\n\tafter empty\r\n");
+}
+
+TEST(Mail, HeaderBlockBoundaries)
+{
+    // No empty line at all: every line is a header line, the body is empty.
+    const TMail noBody = Make("Subject: a\nX-Other: b");
+    EXPECT_EQ(noBody.GetHeaderValue("Subject:"), "a");
+    EXPECT_EQ(noBody.GetHeaderValue("X-Other:"), "b");
+    EXPECT_TRUE(noBody.GetBodyLines().isEmpty());
+
+    // A first line that is empty: no headers, the body starts at line 1.
+    const TMail noHeaders = Make("\nSubject: not a header\nline");
+    EXPECT_EQ(noHeaders.GetHeaders().size(), 1u);
+    EXPECT_TRUE(noHeaders.GetHeaders().Contains("CONTENT-TYPE:"));
+    EXPECT_EQ(noHeaders.GetBodyLines(), (QStringList{"Subject: not a header", "line"}));
+    EXPECT_TRUE(noHeaders.GetHeaderLines().isEmpty());
+
+    // A Content-Type with a blank before its colon is no Content-Type: the body is plain text.
+    const TMail blank = Make("Content-Type : multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nx\n--b--");
+    EXPECT_TRUE(blank.GetBoundary().isEmpty());
+    EXPECT_EQ(blank.GetBodyLines().size(), 5);
+    EXPECT_EQ(blank.GetHeaders().Values("CONTENT-TYPE :"), QStringList{"multipart/mixed; boundary=b"});
+
+    // An empty mail.
+    const TMail empty = Make("");
+    EXPECT_EQ(empty.GetHeaders().size(), 1u);
+    EXPECT_TRUE(empty.GetBodyLines().isEmpty());
+    EXPECT_EQ(empty.GetCodePage(), 0xFFFF);
+}
+
+TEST(Mail, CodePageOfTheContentType)
+{
+    struct Case
+    {
+        QByteArray contentType;
+        int32_t codePage;
+    };
+    const Case cases[] = {
+        {"text/plain; charset=shift_jis", 932},
+        {"text/plain; charset=\"ISO-2022-JP\"", 50220},
+        {"text/plain; charset=euc-jp", 20932},
+        {"text/plain; charset=utf-8", 65001},
+        {"text/plain", 0xFFFF},
+        {"", 0xFFFF},
+    };
+    for (const Case &c : cases) {
+        const QByteArray header = c.contentType.isEmpty() ? "X-None: x" : "Content-Type: " + c.contentType;
+        EXPECT_EQ(Make(header + "\n\nx").GetCodePage(), c.codePage) << c.contentType.toStdString();
+    }
+
+    // A detected code page serves that body only.
+    const TMail detected = Make("Content-Type: text/plain\n\n" + Encode(MailTest::kSentence, 932));
+    EXPECT_EQ(detected.GetBodyLines(), QStringList{MailTest::kSentence});
+    EXPECT_EQ(detected.GetCodePage(), 0xFFFF);
+}
+
+TEST(Mail, BodyKinds)
+{
+    struct Case
+    {
+        QByteArray mail;
+        QStringList body;
+        QStringList names;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"Content-Type: TEXT/PLAIN; charset=iso-2022-jp\n\n" + MailTest::kJis, {MailTest::kText},
+         {}, "capitals: still text"},
+        {"Content-Type: application/pdf\nContent-Disposition: attachment; filename=\"a.pdf\"\n\nJVBERi0=",
+         {}, {"a.pdf"}, "a single non-text part"},
+        {"Content-Type: application/pdf\n\nJVBERi0=", {}, {}, "a single non-text part without disposition"},
+        {"Content-Type: application/octet-stream; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\nx\n--b--",
+         {"x"}, {}, "a boundary makes the body multipart whatever the media type"},
+        {"Content-Type: multipart/mixed; boundary=\"\"\n\n--\nx", {}, {},
+         "an empty quoted boundary: not multipart, and no text either"},
+    };
+    for (const Case &c : cases) {
+        const TMail mail = Make(c.mail);
+        EXPECT_EQ(mail.GetBodyLines(), c.body) << c.why;
+        EXPECT_EQ(mail.GetAttachedFileNames(), c.names) << c.why;
+    }
+}
+
+TEST(Mail, MultipartMailWithPartsAndAttachments)
+{
+    const QByteArray text = "Content-Type: multipart/mixed;\n"
+                            " boundary=\"=_outer\"\n"
+                            "\n"
+                            "This is a multi-part message.\n"
+                            "--=_outer\n"
+                            "Content-Type: multipart/alternative; boundary=alt\n"
+                            "\n"
+                            "--alt\n"
+                            "Content-Type: text/plain; charset=ISO-2022-JP\n"
+                            "\n" +
+                            MailTest::kJis +
+                            "\n"
+                            "--alt\n"
+                            "Content-Type: text/html; charset=utf-8\n"
+                            "Content-Transfer-Encoding: base64\n"
+                            "\n" +
+                            QByteArray("<p>html</p>\r\n").toBase64() +
+                            "\n"
+                            "--alt--\n"
+                            "--=_outer\n"
+                            "Content-Type: text/plain\n"
+                            "Content-Disposition: inline\n"
+                            "\n"
+                            "inline note\n"
+                            "--=_outer\n"
+                            "Content-Type: application/pdf\n"
+                            "Content-Disposition: attachment; filename=\"a.pdf\"\n"
+                            "\n"
+                            "JVBERi0=\n"
+                            "--=_outer\n"
+                            "Content-Type: image/png\n"
+                            "Content-Disposition: attachment\n"
+                            "\n"
+                            "--=_outer--\n";
+    const TMail mail = Make(text);
+    EXPECT_EQ(mail.GetBoundary(), "=_outer");
+    EXPECT_EQ(mail.GetBodyLines(), QStringList{MailTest::kText});
+    EXPECT_EQ(Make(text, 1).GetBodyLines(), QStringList{"<p>html</p>"});
+    EXPECT_EQ(mail.GetParts().size(), 4);
+    EXPECT_EQ(mail.GetAttachedFileNames(), (QStringList{"a.pdf"})) << "an unnamed part drops out";
+    EXPECT_EQ(mail.GetAllTextLines(), (QStringList{MailTest::kText, "inline note"}));
+    EXPECT_EQ(mail.GetBody(), MailTest::kText);
+
+    const THeaderMap withNames = mail.GetHeadersWithAttachments();
+    EXPECT_EQ(withNames.Values("[添付ファイル名]:"), QStringList{"a.pdf"});
+}
+
+TEST(Mail, BodyJoinedWithCrLf)
+{
+    EXPECT_EQ(Make("\na\n\nb").GetBody(), "a\r\n\r\nb");
+    EXPECT_EQ(Make("\n").GetBody(), "");
+}
+
+TEST(Mail, FromStreamSplitsAtCrLfFromTheFirstByte)
+{
+    QByteArray bytes = "Subject: s\r\n\r\nline1\rstill1\nstill1\r\nline2\r\n";
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    buffer.seek(10);
+    TMailOptions options;
+    options.TextPartPreference = 1;
+    options.Reserved1 = 7;
+    const TMail mail(buffer, options, 50220, QString());
+    EXPECT_EQ(mail.GetHeaderValue("Subject:"), "s");
+    EXPECT_EQ(mail.GetBodyLines(), (QStringList{"line1\rstill1\nstill1", "line2", ""}))
+        << "only CR LF splits; the empty last line stays";
+    EXPECT_EQ(mail.GetOptions().TextPartPreference, 0) << "the options are not read";
+}
+
+TEST(EMLMail, DropsExactlyOneFinalEmptyLine)
+{
+    const TMailOptions options;
+    const std::pair<TRawByteStringDynArray, QStringList> cases[] = {
+        {{"Subject: s", "", "body"}, {"body"}},
+        {{"Subject: s", "", "body", ""}, {"body"}},
+        {{"Subject: s", "", "body", "", ""}, {"body", ""}},
+        {{""}, {}},
+        {{}, {}},
+    };
+    for (const auto &[lines, body] : cases) {
+        const TEMLMail mail(lines, options, QString());
+        EXPECT_EQ(mail.GetBodyLines(), body);
+        EXPECT_TRUE(mail.GetFileName().isEmpty());
+    }
+    TEMLMail mail({"Subject: s"}, options, QString());
+    mail.SetFileName("/tmp/x.eml");
+    EXPECT_EQ(mail.GetFileName(), "/tmp/x.eml");
+    const TBasicMail &basic = mail;
+    EXPECT_EQ(basic.GetFileName(), "/tmp/x.eml") << "answered through the interface";
+}
+
+TEST(Mail, AttachmentFolderIsUsed)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const TMail mail(Lines("Content-Type: multipart/mixed; boundary=b\n\n"
+                           "--b\nContent-Transfer-Encoding: base64\n"
+                           "Content-Disposition: attachment; filename=\"../escape.bin\"\n\nQUJD\n--b--"),
+                     TMailOptions(), 50220, temp.path());
+    ASSERT_EQ(mail.GetAttachedFileNames().size(), 1);
+    const QString written = mail.GetAttachedFileNames().first();
+    EXPECT_FALSE(written.contains(QLatin1Char('/'))) << "only a name inside the folder";
+    EXPECT_TRUE(QFile::exists(temp.filePath(written)));
+}
