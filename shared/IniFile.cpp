@@ -138,6 +138,24 @@ void TMemIniFile::SaveToFile(const QString &fileName, bool ownerOnly) const
         throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(fileName, file.errorString()));
 }
 
+qsizetype TMemIniFile::Section::IndexOfKey(const QString &key) const
+{
+    if (!IndexValid) {
+        Index.clear();
+        Index.reserve(Lines.size());
+        for (qsizetype i = 0; i < Lines.size(); ++i) {
+            const qsizetype eq = Lines[i].indexOf(u'=');
+            if (eq >= 0) {
+                const QString name = AnsiUpperCase(Lines[i].left(eq));
+                if (!Index.contains(name))
+                    Index.insert(name, i); // the first of duplicates wins
+            }
+        }
+        IndexValid = true;
+    }
+    return Index.value(AnsiUpperCase(key), -1);
+}
+
 const TMemIniFile::Section *TMemIniFile::FindSection(const QString &name) const
 {
     for (const Section &section : FSections)
@@ -159,7 +177,7 @@ QString TMemIniFile::ReadString(const QString &section, const QString &key, cons
     const Section *s = FindSection(section);
     if (!s)
         return defaultValue;
-    const qsizetype i = IndexOfName(s->Lines, key);
+    const qsizetype i = s->IndexOfKey(key);
     return i < 0 ? defaultValue : ValueOf(s->Lines[i]);
 }
 
@@ -189,11 +207,13 @@ void TMemIniFile::WriteString(const QString &section, const QString &key, const 
         s = &FSections.back();
     }
     const QString line = key + u'=' + WithoutLineBreaks(value);
-    const qsizetype i = IndexOfName(s->Lines, key);
-    if (i >= 0)
+    const qsizetype i = s->IndexOfKey(key);
+    if (i >= 0) {
         s->Lines[i] = line;
-    else
+    } else {
         s->Lines.append(line);
+        s->Index.insert(AnsiUpperCase(key), s->Lines.size() - 1);
+    }
 }
 
 void TMemIniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -216,7 +236,7 @@ bool TMemIniFile::SectionExists(const QString &section) const { return FindSecti
 bool TMemIniFile::ValueExists(const QString &section, const QString &key) const
 {
     const Section *s = FindSection(section);
-    return s && IndexOfName(s->Lines, key) >= 0;
+    return s && s->IndexOfKey(key) >= 0;
 }
 
 QStringList TMemIniFile::ReadSections() const
@@ -256,9 +276,11 @@ void TMemIniFile::EraseSection(const QString &section)
 void TMemIniFile::DeleteKey(const QString &section, const QString &key)
 {
     if (Section *s = FindSection(section)) {
-        const qsizetype i = IndexOfName(s->Lines, key);
-        if (i >= 0)
+        const qsizetype i = s->IndexOfKey(key);
+        if (i >= 0) {
             s->Lines.removeAt(i);
+            s->IndexValid = false;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 // UTF-8 is read in code page 932) and written atomically.
 
 #include <QFileDevice>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +59,11 @@ private:
     {
         QString Name;
         QStringList Lines; // key=value, verbatim
+        // Upper-cased key -> index of its first line; rebuilt on demand after a removal.
+        mutable QHash<QString, qsizetype> Index;
+        mutable bool IndexValid = false;
+
+        qsizetype IndexOfKey(const QString &key) const;
     };
     const Section *FindSection(const QString &name) const;
     Section *FindSection(const QString &name);

@@ -100,4 +100,8 @@ QString WordRap(const QString &Text, qsizetype LineLength, const QString &LineFe
     return WordRapSingleLine(Text, LineLength, LineFeed);
 }
 
+QString HtmlEscape(const QString &AStr) { return MECSUtils::MecsHTMLEncode(AStr); }
+
+QString HTMLUnescape(const QString &AStr) { return MECSUtils::MecsHTMLDecode(AStr); }
+
 } // namespace StringUtility::TUtility

@@ -17,4 +17,8 @@ bool IsSingleLengthChar(QChar Char);
 QString WordRapSingleLine(const QString &Text, qsizetype LineLength, const QString &LineFeed);
 QString WordRap(const QString &Text, qsizetype LineLength, const QString &LineFeed);
 
+// HTML entity helpers: MecsHTMLEncode and MecsHTMLDecode of the text.
+QString HtmlEscape(const QString &AStr);
+QString HTMLUnescape(const QString &AStr);
+
 } // namespace StringUtility::TUtility

@@ -1,5 +1,8 @@
 #include "quillane/orders/OrderItem.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "shared/StringUtility.h"
 
 #include <cmath>
@@ -102,6 +105,15 @@ QStringList TOrderItem::DateFields() const
 
 // ---- TRakutenOrderItem ----
 
+namespace {
+// Amounts come from mails; their sum must not overflow.
+int SaturatingAdd(int a, int b)
+{
+    return int(std::clamp<qint64>(qint64(a) + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+} // namespace
+
+
 TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, const QString &number, const QString &customerName,
                                      const QString &customerYomi, const QString &customerPost,
                                      const QString &customerAddress, const QString &customerTel,
@@ -110,7 +122,7 @@ TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, const QString &number,
                                      const QString &deliveryDate, const QString &remarks, const QString &shopName,
                                      int subtotal, int tax, int shippingCost, int deliveryCost, int pointUse,
                                      int total, const IProductItemList &productItems)
-    : TOrderItem(TOrderType::mtRakuten, date, number, customerAddress, pointUse + total, productItems),
+    : TOrderItem(TOrderType::mtRakuten, date, number, customerAddress, SaturatingAdd(pointUse, total), productItems),
       FCustomerName(customerName), FCustomerYomi(customerYomi), FCustomerPost(customerPost),
       FCustomerAddress(customerAddress), FCustomerTel(customerTel), FCustomerEmailAddress(customerEmailAddress),
       FPaymentMethod(paymentMethod), FPointMethod(pointMethod), FDeliveryMethod(deliveryMethod),

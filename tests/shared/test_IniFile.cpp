@@ -90,3 +90,22 @@ TEST(IniFile, ReportsAFileThatCannotBeWritten)
 }
 
 } // namespace
+
+namespace {
+
+TEST(IniFile, FirstDuplicateKeyWinsUntilItIsDeleted)
+{
+    TMemIniFile ini;
+    ini.SetStrings({"[S]", "Key=first", "KEY=second"});
+    EXPECT_EQ(ini.ReadString("s", "key", ""), "first");
+    ini.WriteString("S", "key", "changed");
+    EXPECT_EQ(ini.GetStrings(), (QStringList{"[S]", "key=changed", "KEY=second", ""}));
+    ini.DeleteKey("S", "Key");
+    EXPECT_EQ(ini.ReadString("S", "key", ""), "second");
+    ini.WriteString("S", "New", "n");
+    ini.DeleteKey("S", "key");
+    EXPECT_EQ(ini.ReadString("S", "new", ""), "n");
+    EXPECT_FALSE(ini.ValueExists("S", "key"));
+}
+
+} // namespace

@@ -71,3 +71,11 @@ TEST(StringUtilityWidth, WordRapInsertsLineFeeds)
     }
     EXPECT_EQ(TUtility::WordRap(QStringLiteral("abcd"), 2, QStringLiteral("\r\n")), QStringLiteral("ab\r\ncd"));
 }
+
+TEST(StringUtilityWidth, HtmlEscapeRoundTrips)
+{
+    const QString text = QStringLiteral("<b title=\"注文&発送\">5 > 3</b>");
+    EXPECT_EQ(StringUtility::TUtility::HtmlEscape(text),
+              QStringLiteral("&lt;b title=&quot;注文&amp;発送&quot;&gt;5 &gt; 3&lt;/b&gt;"));
+    EXPECT_EQ(StringUtility::TUtility::HTMLUnescape(StringUtility::TUtility::HtmlEscape(text)), text);
+}

@@ -79,6 +79,17 @@ TEST(OrderItem, RakutenAmountIsPointsUsedPlusTotal)
     EXPECT_TRUE(legacy.FShopName.isEmpty());
 }
 
+TEST(OrderItem, RakutenAmountOfHugeMailAmountsDoesNotOverflow)
+{
+    RakutenOrderData data;
+    data.numbers[4] = 2000000000;
+    data.numbers[5] = 2000000000;
+    EXPECT_EQ(data.Build()->FAmount, std::numeric_limits<int>::max());
+    data.numbers[4] = -2000000000;
+    data.numbers[5] = -2000000000;
+    EXPECT_EQ(data.Build()->FAmount, std::numeric_limits<int>::min());
+}
+
 TEST(OrderItem, RakutenOrderOverPlainListHasNoRakutenLines)
 {
     const TRakutenOrderItem order(At(2013, 1, 1), QStringLiteral("n"), QString(), 0, TProductItemList());
