@@ -89,7 +89,8 @@ void TMemIniFile::SetStrings(const QStringList &lines)
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            FSections.push_back({Trim(line.mid(1, line.size() - 2)), {}});
+            FSections.emplace_back();
+            FSections.back().Name = Trim(line.mid(1, line.size() - 2));
             current = &FSections.back();
         } else if (current) {
             const qsizetype eq = line.indexOf(u'=');
@@ -203,7 +204,8 @@ void TMemIniFile::WriteString(const QString &section, const QString &key, const 
 {
     Section *s = FindSection(section);
     if (!s) {
-        FSections.push_back({section, {}});
+        FSections.emplace_back();
+        FSections.back().Name = section;
         s = &FSections.back();
     }
     const QString line = key + u'=' + WithoutLineBreaks(value);
