@@ -27,8 +27,13 @@ THeaderWarningSink &Sink()
     return sink;
 }
 
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 // Joins the physical lines of a folded subject. The folding blank is dropped only between two
-// encoded words, so plain words keep the blank between them.
+// encoded words (blanks after the first word aside), so plain words keep the blank between them.
 QByteArray JoinSubjectLines(const StringUtility::TRawByteStringDynArray &raw)
 {
     QByteArray joined;
@@ -39,9 +44,13 @@ QByteArray JoinSubjectLines(const StringUtility::TRawByteStringDynArray &raw)
             continue;
         }
         qsizetype text = 0;
-        while (text < line.size() && (line[text] == ' ' || line[text] == '\t'))
+        while (text < line.size() && IsBlank(line[text]))
             ++text;
-        const bool betweenWords = joined.endsWith("?=") && line.mid(text).startsWith("=?");
+        qsizetype end = joined.size();
+        while (end > 0 && IsBlank(joined[end - 1]))
+            --end;
+        const bool betweenWords =
+            QByteArrayView(joined).first(end).endsWith("?=") && line.mid(text).startsWith("=?");
         joined += betweenWords ? line.mid(1) : line;
     }
     return joined;

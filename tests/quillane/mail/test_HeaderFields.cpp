@@ -88,6 +88,8 @@ TEST(ParseHeaderLines, SubjectIsOneUnfoldedValue)
         {{"Subject: " + chumon, " " + kakunin}, QStringLiteral("注文確認"), "two words, one folding blank"},
         {{"Subject: " + chumon, "\t" + kakunin}, QStringLiteral("注文確認"), "folded with a tab"},
         {{"Subject: " + chumon, "  " + kakunin}, QStringLiteral("注文確認"), "two folding blanks"},
+        {{"Subject: " + chumon + " ", " " + kakunin}, QStringLiteral("注文確認"), "a blank ending the word's line"},
+        {{"Subject: Hello ", " World"}, QStringLiteral("Hello  World"), "plain text keeps every blank"},
         {{"Subject: Hello", " World"}, QStringLiteral("Hello World"), "plain words keep their blank"},
         {{"Subject: " + chumon, " World"}, QStringLiteral("注文 World"), "word then plain text"},
         {{"Subject: Order", " " + chumon}, QStringLiteral("Order 注文"), "plain text then a word"},
