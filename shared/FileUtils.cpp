@@ -34,7 +34,13 @@ fs::path ToFsPath(const QString &path)
 
 QString TempFolder()
 {
-    return QDir::tempPath();
+    // QDir::tempPath() is empty when TMPDIR names a missing folder; names must then fail to be made
+    // there, never land in "/".
+    const QString path = QDir::tempPath();
+    if (!path.isEmpty())
+        return path;
+    const QString configured = QDir::cleanPath(qEnvironmentVariable("TMPDIR"));
+    return configured.isEmpty() || configured == QLatin1String("/") ? QStringLiteral("/tmp") : configured;
 }
 
 QString WithoutTrailingSlash(const QString &path)
@@ -149,22 +155,30 @@ QString TrashFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
 }
 
-QString MakeTempFile(const QString &folder, const QString &prefix, const QString &ext)
+// How a failure to make a temporary name is reported: with the system's own message (the default
+// temporary name), or with the fixed message (a name asked for in a folder or with a prefix).
+enum class TTempFailure { SystemMessage, FixedMessage };
+
+QString MakeTempFile(const QString &folder, const QString &prefix, const QString &ext, TTempFailure failure)
 {
     QTemporaryFile file(folder + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX") + ext);
     file.setAutoRemove(false);
     if (!file.open())
-        throw EInOutError(kTempCreateFailed + file.errorString());
+        throw EInOutError(failure == TTempFailure::SystemMessage ? file.errorString() : kTempCreateFailed);
     return QFileInfo(file.fileName()).absoluteFilePath();
 }
 
-QString MakeTempFolder(const QString &folder, const QString &prefix)
+QString MakeTempFolder(const QString &folder, const QString &prefix, TTempFailure failure)
 {
+    const auto fail = [failure](int error) {
+        return EInOutError(failure == TTempFailure::SystemMessage ? QString::fromLocal8Bit(std::strerror(error))
+                                                                  : kTempCreateFailed);
+    };
     if (!QDir().mkpath(folder))
-        throw EInOutError(kTempCreateFailed);
+        throw fail(errno);
     QByteArray pattern = QFile::encodeName(folder + QLatin1Char('/') + prefix) + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
-        throw EInOutError(kTempCreateFailed + QString::fromLocal8Bit(std::strerror(errno)));
+        throw fail(errno);
     return QDir::cleanPath(QDir(QFile::decodeName(pattern)).absolutePath());
 }
 
@@ -245,15 +259,18 @@ QString TFileUtils::GetDoubleTerminatedPath(const QStringList &List)
 QString TFileUtils::CreateTempFileName(const QString &DirName, const QString &Prefix)
 {
     if (DirName.isEmpty() && Prefix.isEmpty())
-        return MakeTempFile(TempFolder(), QStringLiteral("tmp"), QStringLiteral(".tmp"));
-    return MakeTempFile(DirName.isEmpty() ? TempFolder() : DirName, Prefix.left(3), QStringLiteral(".tmp"));
+        return MakeTempFile(TempFolder(), QStringLiteral("tmp"), QStringLiteral(".tmp"), TTempFailure::SystemMessage);
+    return MakeTempFile(DirName.isEmpty() ? TempFolder() : DirName, Prefix.left(3), QStringLiteral(".tmp"),
+                        TTempFailure::FixedMessage);
 }
 
 QString TFileUtils::CreateTempDirectory(const QString &DirName, const QString &Prefix)
 {
+    if (DirName.isEmpty() && Prefix.isEmpty())
+        return MakeTempFolder(TempFolder(), QStringLiteral("tmp"), TTempFailure::SystemMessage);
     if (DirName.isEmpty())
-        return MakeTempFolder(TempFolder(), Prefix.isEmpty() ? QStringLiteral("tmp") : Prefix.left(3));
-    return MakeTempFolder(DirName, Prefix.left(3));
+        return MakeTempFolder(TempFolder(), Prefix.left(3), TTempFailure::FixedMessage);
+    return MakeTempFolder(DirName, Prefix.left(3), TTempFailure::FixedMessage);
 }
 
 bool TFileUtils::CreateDummyFile(const QString &FileName)
@@ -443,7 +460,8 @@ ITempFilePtr CreateTempFile(const QString &Ext)
     if (ext.startsWith(QLatin1Char('.')))
         ext.remove(0, 1);
     const QString suffix = QLatin1Char('.') + (ext.isEmpty() ? QStringLiteral("tmp") : ext);
-    return std::make_shared<TTempFile>(MakeTempFile(TempFolder(), QStringLiteral("tmp"), suffix));
+    return std::make_shared<TTempFile>(
+        MakeTempFile(TempFolder(), QStringLiteral("tmp"), suffix, TTempFailure::SystemMessage));
 }
 
 ITempFilePtr CreateTempFile(const QString &SourceFileName, const QString &DestFileName)

@@ -104,7 +104,8 @@ struct TFileUtils
 
     // A new, empty, uniquely named file in DirName (the temporary folder when empty), named from the
     // first three characters of Prefix ("tmp" when both are empty). Created atomically.
-    // Raises EInOutError ("一時ファイルの作成に失敗しました。") when it cannot be made.
+    // Raises EInOutError ("一時ファイルの作成に失敗しました。") when it cannot be made; with both
+    // empty, EInOutError with the system's message.
     static QString CreateTempFileName(const QString &DirName, const QString &Prefix);
     // A new, uniquely named folder (path without trailing "/"), made atomically; DirName is created
     // with its missing parents. Raises as CreateTempFileName.

@@ -214,12 +214,36 @@ TEST_F(FileUtilsTest, CreateTempFileName)
     EXPECT_TRUE(QFileInfo(system).isFile());
     EXPECT_TRUE(QFileInfo(system).fileName().startsWith("tmp"));
     QFile::remove(system);
-    try {
-        TFileUtils::CreateTempFileName(Path("no/such/folder"), "x");
-        FAIL() << "no exception";
-    } catch (const EInOutError &e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("一時ファイルの作成に失敗しました。")));
-    }
+}
+
+TEST_F(FileUtilsTest, TempNameFailures)
+{
+    // A folder or prefix asked for: the fixed message, exactly. The default name: the system's message.
+    const auto messageOf = [](const auto &make) {
+        try {
+            make();
+        } catch (const EInOutError &e) {
+            return e.Message();
+        }
+        return QStringLiteral("<no exception>");
+    };
+    const QString fixed = QStringLiteral("一時ファイルの作成に失敗しました。");
+    WriteFile(Path("plain-file"), "f");
+    EXPECT_EQ(messageOf([&] { TFileUtils::CreateTempFileName(Path("no/such/folder"), "x"); }), fixed);
+    EXPECT_EQ(messageOf([&] { TFileUtils::CreateTempDirectory(Path("plain-file/sub"), ""); }), fixed);
+
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(Path("no/such/tmp")));
+    const QString withPrefix = messageOf([] { TFileUtils::CreateTempFileName("", "abc"); });
+    const QString byDefault = messageOf([] { TFileUtils::CreateTempFileName("", ""); });
+    if (savedTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTmp);
+    EXPECT_EQ(withPrefix, fixed);
+    EXPECT_NE(byDefault, fixed);
+    EXPECT_NE(byDefault, QStringLiteral("<no exception>"));
+    EXPECT_FALSE(byDefault.isEmpty());
 }
 
 TEST_F(FileUtilsTest, RemoveFile)
