@@ -53,9 +53,11 @@ const QString &LineAt(const QStringList &lines, qsizetype index)
     return index >= 0 && index < lines.size() ? lines.at(index) : empty;
 }
 
+// An optional sign and decimal digits; anything else (hexadecimal forms included) gives 0.
 int ToInt(const QString &text)
 {
-    return Sys::StrToIntDef(text, 0);
+    static const QRegularExpression decimal(QStringLiteral("^ *[+-]?[0-9]+$"));
+    return decimal.match(text).hasMatch() ? Sys::StrToIntDef(text, 0) : 0;
 }
 
 QString WithoutCommas(QString text)

@@ -270,6 +270,9 @@ TEST(RakutenOrderParserHelpers, FooterAmounts)
         {"小計 abc(円)", "小計 ", true, 0},
         {"小計 -50(円)", "小計 ", true, -50},
         {"合計 99999999999(円)", "合計 ", true, 0}, // out of range
+        {"小計 $100(円)", "小計 ", true, 0},        // decimal digits only: no hexadecimal forms
+        {"小計 0x10(円)", "小計 ", true, 0},
+        {"小計 x10(円)", "小計 ", true, 0},
         {"小計1234(円)", "小計 ", false, 0},
         {" 小計 1234(円)", "小計 ", false, 0},
     };
@@ -350,6 +353,7 @@ TEST(RakutenOrderParserHelpers, PriceLine)
         {"価格  1,234,567(円) x 1,000(個) = 3,000,000,000(円)", 1234567, 1000, 0}, // total out of range
         {"価格  オープン(円) x 1(個) = 0(円)", 0, 1, 0},
         {"価格  500", 500, 0, 0},
+        {"価格  $10(円) x x2(個) = 0x14(円)", 0, 0, 0}, // decimal digits only
     };
     for (const Case &c : cases) {
         const TRakutenOrderParser::TPrice p = TRakutenOrderParser::ParseOrderItemPrice(QString::fromUtf8(c.line));
@@ -709,6 +713,16 @@ TEST(RakutenOrderParser, OrdersFromVariedMails)
          [](const TRakutenOrderItem &o) {
              EXPECT_EQ(S(o.FCustomerAddress), "千代田区1-1");
              EXPECT_EQ(S(o.FPref), "---");
+         }},
+        {"amounts at the top of the integer range",
+         [](QStringList &l) {
+             Replace(l, QStringLiteral("合計 "), QStringLiteral("合計 2,147,483,647(円)"));
+             Replace(l, QStringLiteral("ポイント利用 -"), QStringLiteral("ポイント利用 -2,147,483,647(円)"));
+         },
+         [](const TRakutenOrderItem &o) {
+             EXPECT_EQ(o.FTotal, 2147483647);
+             EXPECT_EQ(o.FPointUse, 2147483647);
+             EXPECT_EQ(o.FAmount, 2147483647);
          }},
         {"CR left at line ends by a lenient splitter is trimmed from values",
          [](QStringList &l) { Replace(l, QStringLiteral("[ショップ名]"), QStringLiteral("[ショップ名] 店\r")); },
