@@ -9,14 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <ostream>
-
-// Readable failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace MailTest {
 
 // The text split at LF, the pieces without their separators (a final LF leaves an empty piece).
