@@ -1,0 +1,124 @@
+#include "quillane/orders/RakutenOrderMail.h"
+
+#include "shared/StringUtility.h"
+
+namespace Mall::Rakuten {
+
+bool TRakutenOrderItemChoice::Equals(const TRakutenOrderItemChoice &Other) const
+{
+    return FName == Other.FName && FOption == Other.FOption;
+}
+
+TRakutenOrderItemWrapping::TRakutenOrderItemWrapping(const QString &AClassification, const QString &AName, int APrice,
+                                                     int AAmount, int ATotal)
+    : FClassification(AClassification), FName(AName), FPrice(APrice), FAmount(AAmount), FTotal(ATotal)
+{
+}
+
+bool TRakutenOrderItemWrapping::Equals(const TRakutenOrderItemWrapping &Other) const
+{
+    return FClassification == Other.FClassification && FName == Other.FName && FPrice == Other.FPrice
+           && FAmount == Other.FAmount && FTotal == Other.FTotal;
+}
+
+TRakutenOrderItem::TRakutenOrderItem(const QString &AItemName, int APrice, int AQuantity, int ATotal,
+                                     const QString &AAcquisitionPoint)
+    : FCode(GetItemCode(AItemName)),
+      FName(AItemName),
+      FNameWithoutCode(GetNameWithoutCode(FCode, AItemName)),
+      FPrice(APrice),
+      FQuantity(AQuantity),
+      FTotal(ATotal),
+      FAcquisitionPoint(AAcquisitionPoint)
+{
+}
+
+bool TRakutenOrderItem::Equals(const TRakutenOrderItem &Other) const
+{
+    return FCode == Other.FCode && FName == Other.FName && FNameWithoutCode == Other.FNameWithoutCode
+           && FPrice == Other.FPrice && FQuantity == Other.FQuantity && FTotal == Other.FTotal
+           && FAcquisitionPoint == Other.FAcquisitionPoint && FItemChoices.Equals(Other.FItemChoices)
+           && FWrappingItems.Equals(Other.FWrappingItems);
+}
+
+QString TRakutenOrderItem::GetItemCode(const QString &Name)
+{
+    return StringUtility::TUtility::GetRegexText(Name, QStringLiteral(".*\\(([^\\(]*)\\)$"));
+}
+
+QString TRakutenOrderItem::GetNameWithoutCode(const QString &Code, const QString &Name)
+{
+    if (Code.isEmpty())
+        return Name;
+    return Name.left(qMax<qsizetype>(0, Name.size() - Code.size() - 2));
+}
+
+TRakutenOrderCustomer::TRakutenOrderCustomer(const QString &AName, const QString &AYomi, const QString &APost,
+                                             const QString &AAddress, const QString &ATel, const QString &AGift)
+    : FName(AName), FYomi(AYomi), FPost(APost), FAddress(AAddress), FTel(ATel), FGift(AGift)
+{
+}
+
+bool TRakutenOrderCustomer::Equals(const TRakutenOrderCustomer &Other) const
+{
+    return FName == Other.FName && FYomi == Other.FYomi && FPost == Other.FPost && FAddress == Other.FAddress
+           && FTel == Other.FTel && FGift == Other.FGift && FOrderItems.Equals(Other.FOrderItems);
+}
+
+TRakutenOrderMail::TRakutenOrderMail(Sys::TDateTime Date, const QString &Number, const QString &CustomerName,
+                                     const QString &CustomerYomi, const QString &CustomerPost,
+                                     const QString &CustomerAddress, const QString &CustomerTel,
+                                     const QString &CustomerEmailAddress, const QString &PaymentMethod,
+                                     const QString &PointMethod, const QString &DeliveryMethod,
+                                     const QString &DeliveryDate, const QString &Remarks, const QString &ShopName,
+                                     int Subtotal, int Tax, int ShippingCost, int DeliveryCost, int PointUse,
+                                     int Total)
+    : FDate(Date),
+      FNumber(Number),
+      FCustomerName(CustomerName),
+      FCustomerYomi(CustomerYomi),
+      FCustomerPost(CustomerPost),
+      FCustomerAddress(CustomerAddress),
+      FCustomerTel(CustomerTel),
+      FCustomerEmailAddress(CustomerEmailAddress),
+      FPaymentMethod(PaymentMethod),
+      FPointMethod(PointMethod),
+      FDeliveryMethod(DeliveryMethod),
+      FDeliveryDate(DeliveryDate),
+      FRemarks(Remarks),
+      FShopName(ShopName),
+      FSubtotal(Subtotal),
+      FTax(Tax),
+      FShippingCost(ShippingCost),
+      FDeliveryCost(DeliveryCost),
+      FPointUse(PointUse),
+      FTotal(Total)
+{
+}
+
+QString TRakutenOrderMail::GetPref(const QString &Address)
+{
+    QString running = Address;
+    bool found = false;
+    for (const QString &suffix : {QStringLiteral("県"), QStringLiteral("都"), QStringLiteral("府"), QStringLiteral("道")}) {
+        const qsizetype p = Address.indexOf(suffix);
+        if (p >= 0) {
+            running = running.left(p + 1);
+            found = true;
+        }
+    }
+    return found ? running : QStringLiteral("---");
+}
+
+QString TRakutenOrderMail::GetShopCode(const QString &Number)
+{
+    const qsizetype dash = Number.indexOf(QLatin1Char('-'));
+    return dash < 0 ? QString() : Number.left(dash);
+}
+
+QString TRakutenOrderMail::ServiceName() const
+{
+    return Mall::Types::TOrderTypeUtils::GetName(FOrderType);
+}
+
+} // namespace Mall::Rakuten

@@ -1,0 +1,365 @@
+#pragma once
+// The marketplace order mail as the CSV export sees it: an order with its recipients, each
+// recipient with its product lines, each product line with its item choices and wrapping lines.
+// Filled by the parser (ParseMail) from a saved order, cancellation or reservation mail.
+
+#include "quillane/orders/MallTypes.h"
+#include "shared/DateTime.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TBasicMail;
+
+namespace Mall::Rakuten {
+
+// A list that owns its elements; copies are deep.
+template <typename T>
+class TOwningList
+{
+public:
+    TOwningList() = default;
+    TOwningList(const TOwningList &Other) { CopyFrom(Other); }
+    TOwningList &operator=(const TOwningList &Other)
+    {
+        if (this != &Other) {
+            FItems.clear();
+            CopyFrom(Other);
+        }
+        return *this;
+    }
+    TOwningList(TOwningList &&) noexcept = default;
+    TOwningList &operator=(TOwningList &&) noexcept = default;
+
+    // Takes ownership; a null pointer is not added.
+    void Add(std::unique_ptr<T> Item)
+    {
+        if (Item)
+            FItems.push_back(std::move(Item));
+    }
+    qsizetype Count() const { return static_cast<qsizetype>(FItems.size()); }
+    bool IsEmpty() const { return FItems.empty(); }
+    const T &operator[](qsizetype Index) const { return *FItems.at(static_cast<size_t>(Index)); }
+    T &operator[](qsizetype Index) { return *FItems.at(static_cast<size_t>(Index)); }
+    void Clear() { FItems.clear(); }
+
+    // Same count and pairwise equal in index order.
+    bool Equals(const TOwningList &Other) const
+    {
+        if (FItems.size() != Other.FItems.size())
+            return false;
+        for (size_t i = 0; i < FItems.size(); ++i)
+            if (!FItems[i]->Equals(*Other.FItems[i]))
+                return false;
+        return true;
+    }
+
+    struct const_iterator
+    {
+        typename std::vector<std::unique_ptr<T>>::const_iterator It;
+        const T &operator*() const { return **It; }
+        const T *operator->() const { return It->get(); }
+        const_iterator &operator++()
+        {
+            ++It;
+            return *this;
+        }
+        bool operator==(const const_iterator &) const = default;
+    };
+    const_iterator begin() const { return {FItems.cbegin()}; }
+    const_iterator end() const { return {FItems.cend()}; }
+
+private:
+    void CopyFrom(const TOwningList &Other)
+    {
+        FItems.reserve(Other.FItems.size());
+        for (const auto &item : Other.FItems)
+            FItems.push_back(std::make_unique<T>(*item));
+    }
+
+    std::vector<std::unique_ptr<T>> FItems;
+};
+
+class TRakutenOrderItemChoice
+{
+public:
+    TRakutenOrderItemChoice(const QString &AName, const QString &AOption) : FName(AName), FOption(AOption) {}
+
+    const QString &Name() const { return FName; }
+    const QString &Option() const { return FOption; }
+    bool Equals(const TRakutenOrderItemChoice &Other) const;
+
+private:
+    QString FName;
+    QString FOption;
+};
+
+class TRakutenOrderItemWrapping
+{
+public:
+    TRakutenOrderItemWrapping(const QString &AClassification, const QString &AName, int APrice, int AAmount,
+                              int ATotal);
+
+    const QString &Classification() const { return FClassification; }
+    const QString &Name() const { return FName; }
+    int Price() const { return FPrice; }
+    int Amount() const { return FAmount; }
+    int Total() const { return FTotal; }
+    bool Equals(const TRakutenOrderItemWrapping &Other) const;
+
+private:
+    QString FClassification;
+    QString FName;
+    int FPrice = 0;
+    int FAmount = 0;
+    int FTotal = 0;
+};
+
+using TRakutenOrderItemChoices = TOwningList<TRakutenOrderItemChoice>;
+using TRakutenOrderItemWrappings = TOwningList<TRakutenOrderItemWrapping>;
+
+// One product line (not the page's OrderItem::TRakutenOrderItem).
+class TRakutenOrderItem
+{
+public:
+    TRakutenOrderItem(const QString &AItemName, int APrice, int AQuantity, int ATotal,
+                      const QString &AAcquisitionPoint);
+    virtual ~TRakutenOrderItem() = default;
+    TRakutenOrderItem(const TRakutenOrderItem &) = default;
+    TRakutenOrderItem &operator=(const TRakutenOrderItem &) = default;
+
+    virtual const TRakutenOrderItemChoices &GetItemChoices() const { return FItemChoices; }
+    virtual const TRakutenOrderItemWrappings &GetWrappingItems() const { return FWrappingItems; }
+
+    const QString &Code() const { return FCode; }
+    const QString &Name() const { return FName; }
+    const QString &NameWithoutCode() const { return FNameWithoutCode; }
+    int Price() const { return FPrice; }
+    int Quantity() const { return FQuantity; }
+    int Total() const { return FTotal; }
+    const QString &AcquisitionPoint() const { return FAcquisitionPoint; }
+    const TRakutenOrderItemChoices &ItemChoices() const { return FItemChoices; }
+    const TRakutenOrderItemWrappings &WrappingItems() const { return FWrappingItems; }
+
+    void AddItemChoice(std::unique_ptr<TRakutenOrderItemChoice> Choice) { FItemChoices.Add(std::move(Choice)); }
+    void AddWrappingItem(std::unique_ptr<TRakutenOrderItemWrapping> Wrapping)
+    {
+        FWrappingItems.Add(std::move(Wrapping));
+    }
+
+    bool Equals(const TRakutenOrderItem &Other) const;
+
+    // The text inside the last parenthesised group that ends the name; empty when there is none.
+    static QString GetItemCode(const QString &Name);
+    // The name without its trailing "(code)"; the name itself for an empty code.
+    static QString GetNameWithoutCode(const QString &Code, const QString &Name);
+
+private:
+    QString FCode;
+    QString FName;
+    QString FNameWithoutCode;
+    int FPrice = 0;
+    int FQuantity = 0;
+    int FTotal = 0;
+    QString FAcquisitionPoint;
+    TRakutenOrderItemChoices FItemChoices;
+    TRakutenOrderItemWrappings FWrappingItems;
+};
+
+using TRakutenOrderItems = TOwningList<TRakutenOrderItem>;
+
+// One recipient ("送付先") block.
+class TRakutenOrderCustomer
+{
+public:
+    TRakutenOrderCustomer(const QString &AName, const QString &AYomi, const QString &APost, const QString &AAddress,
+                          const QString &ATel, const QString &AGift);
+
+    const QString &Name() const { return FName; }
+    const QString &Yomi() const { return FYomi; }
+    const QString &Post() const { return FPost; }
+    const QString &Address() const { return FAddress; }
+    const QString &Tel() const { return FTel; }
+    const QString &Gift() const { return FGift; }
+    const TRakutenOrderItems &OrderItems() const { return FOrderItems; }
+    void AddOrderItem(std::unique_ptr<TRakutenOrderItem> Item) { FOrderItems.Add(std::move(Item)); }
+
+    bool Equals(const TRakutenOrderCustomer &Other) const;
+
+private:
+    QString FName;
+    QString FYomi;
+    QString FPost;
+    QString FAddress;
+    QString FTel;
+    QString FGift;
+    TRakutenOrderItems FOrderItems;
+};
+
+using TRakutenOrderCustomers = TOwningList<TRakutenOrderCustomer>;
+
+class TRakutenOrderMail;
+// Parsed mails handed to the CSV writer; the pointers are not owned.
+using TRakutenOrderMailDynArray = std::vector<const TRakutenOrderMail *>;
+
+class TRakutenOrderMail
+{
+public:
+    TRakutenOrderMail(Sys::TDateTime Date, const QString &Number, const QString &CustomerName,
+                      const QString &CustomerYomi, const QString &CustomerPost, const QString &CustomerAddress,
+                      const QString &CustomerTel, const QString &CustomerEmailAddress, const QString &PaymentMethod,
+                      const QString &PointMethod, const QString &DeliveryMethod, const QString &DeliveryDate,
+                      const QString &Remarks, const QString &ShopName, int Subtotal, int Tax, int ShippingCost,
+                      int DeliveryCost, int PointUse, int Total);
+    virtual ~TRakutenOrderMail() = default;
+    TRakutenOrderMail(const TRakutenOrderMail &) = default;
+    TRakutenOrderMail &operator=(const TRakutenOrderMail &) = default;
+
+    Mall::Types::TOrderType OrderType() const { return FOrderType; }
+    void SetOrderType(Mall::Types::TOrderType Value) { FOrderType = Value; }
+    Sys::TDateTime Date() const { return FDate; }
+    Sys::TDateTime DateOfSale() const { return FDateOfSale; }
+    void SetDateOfSale(Sys::TDateTime Value) { FDateOfSale = Value; }
+    const QString &Number() const { return FNumber; }
+    const QString &CustomerName() const { return FCustomerName; }
+    const QString &CustomerYomi() const { return FCustomerYomi; }
+    const QString &CustomerPost() const { return FCustomerPost; }
+    const QString &CustomerAddress() const { return FCustomerAddress; }
+    const QString &CustomerTel() const { return FCustomerTel; }
+    const QString &CustomerEmailAddress() const { return FCustomerEmailAddress; }
+    const QString &PaymentMethod() const { return FPaymentMethod; }
+    const QString &PointMethod() const { return FPointMethod; }
+    const QString &DeliveryMethod() const { return FDeliveryMethod; }
+    const QString &DeliveryDate() const { return FDeliveryDate; }
+    const QString &Remarks() const { return FRemarks; }
+    const QString &ShopName() const { return FShopName; }
+    int Subtotal() const { return FSubtotal; }
+    int Tax() const { return FTax; }
+    int ShippingCost() const { return FShippingCost; }
+    int DeliveryCost() const { return FDeliveryCost; }
+    int PointUse() const { return FPointUse; }
+    int Total() const { return FTotal; }
+    // The order amount before the points used are deducted.
+    int Amount() const { return GetAmount(); }
+    int GetAmount() const { return FTotal + FPointUse; }
+    const TRakutenOrderCustomers &OrderCustomers() const { return FOrderCustomers; }
+    void AddOrderCustomer(std::unique_ptr<TRakutenOrderCustomer> Customer)
+    {
+        FOrderCustomers.Add(std::move(Customer));
+    }
+
+    // The address cut behind the first prefecture suffix found (県, 都, 府, 道 in that order);
+    // "---" when there is none.
+    static QString GetPref(const QString &Address);
+    QString Pref() const { return GetPref(FCustomerAddress); }
+    // The characters before the first "-" of the number; empty when it has none.
+    static QString GetShopCode(const QString &Number);
+    QString ShopCode() const { return GetShopCode(FNumber); }
+    QString ServiceName() const;
+
+    // ---- parser ----
+
+    // The output of the header readers.
+    struct THeaderValues
+    {
+        QString Number;
+        Sys::TDateTime Date;
+        Sys::TDateTime DateOfSale;
+        QString CustomerName;
+        QString CustomerYomi;
+        QString CustomerPost;
+        QString CustomerAddress;
+        QString CustomerTel;
+        QString PaymentMethod;
+        QString PointMethod;
+        QString DeliveryMethod;
+        QString DeliveryDate;
+        QString Remarks;
+        QString ShopName;
+    };
+
+    struct TPrice
+    {
+        int Price = 0;
+        int Quantity = 0;
+        int Total = 0;
+    };
+
+    // Header readers: the index of the last line read, -1 for an empty body, -2 for a failure.
+    static constexpr qsizetype HEADER_EMPTY = -1;
+    static constexpr qsizetype HEADER_FAILED = -2;
+
+    // Reads a saved mail file: its kind from the subject, the address parts of its To: list joined
+    // with ", ", its decoded body lines. Null for a mail that is not an order, cancellation or
+    // reservation, or is incomplete. Raises EFOpenError when the file cannot be read.
+    static std::unique_ptr<TRakutenOrderMail> ParseMail(const QString &FileName);
+    // The same from a mail already read; ToText is the To: address text as given in the header.
+    static std::unique_ptr<TRakutenOrderMail> ParseMail(const QString &Subject, const QString &ToText,
+                                                        const QStringList &BodyLines);
+    // The body parser. Never raises on malformed input: missing lines read as empty.
+    static std::unique_ptr<TRakutenOrderMail> ParseMail(const QString &ToText, const QStringList &BodyLines,
+                                                        Mall::Types::TOrderType Kind);
+    // The kind whose subject equals Subject exactly; -1 for any other.
+    static int GetOrderTypeFromSubject(const QString &Subject);
+
+    static qsizetype ParseMailHeaderRakuten(const QStringList &Lines, THeaderValues &Values);
+    static qsizetype ParseMailHeaderRakutenCancel(const QStringList &Lines, THeaderValues &Values);
+    static qsizetype ParseMailheaderRakutenSubscription(const QStringList &Lines, THeaderValues &Values);
+
+    static std::vector<std::unique_ptr<TRakutenOrderCustomer>> ParseCustomerLines(const QStringList &Lines,
+                                                                                  Mall::Types::TOrderType Kind);
+    static std::unique_ptr<TRakutenOrderCustomer> ParseCustomerLine(const QStringList &Lines,
+                                                                    Mall::Types::TOrderType Kind);
+    static std::unique_ptr<TRakutenOrderItem> ParseOrderItem(const QStringList &Lines, Mall::Types::TOrderType Kind);
+    static std::unique_ptr<TRakutenOrderItemChoice> ParseOrderItemChoice(const QString &Line);
+    static TPrice ParseOrderItemPrice(const QString &Line, Mall::Types::TOrderType Kind);
+    static std::unique_ptr<TRakutenOrderItemWrapping> ParseWrappingItemLine(const QString &Line1,
+                                                                            const QString &Line2);
+    static bool ParseFooter(const QString &Line, const QString &Key, int &Value);
+    static int ParseAmount(const QString &Key, const QString &YenMark, const QString &Line);
+    static bool ParseTaxShippingCost(const QString &Line, int &Tax, int &ShippingCost);
+    static std::unique_ptr<TRakutenOrderMail> ParseMobileCancelMail(const QString &ToText, const QStringList &Lines);
+
+    static QString GetKeyAfterValue(const QString &Label, const QString &Line);
+    // From Index on, the lines up to the first that begins with a stop label (or the end), each
+    // followed by CR LF; Index is left on the last line collected (the line before the stop).
+    static QString GetKeyAfterLines(const QStringList &Lines, const QStringList &StopLabels, bool Trim,
+                                    qsizetype &Index);
+    static bool IsPostAddressLine(const QString &Line);
+    static void GetAddressValue(const QString &Line, QString &Post, QString &Address);
+    static void ParseCustomerName(const QString &Text, QString &Name, QString &Yomi);
+    static bool ParseDate(const QString &Text, Sys::TDateTime &Date);
+    static QString RemoveComma(const QString &Text);
+    static QString SplitText(const QString &Text, const QString &Start, const QString &Last);
+
+private:
+    Mall::Types::TOrderType FOrderType = Mall::Types::TOrderType::mtRakuten;
+    Sys::TDateTime FDate;
+    Sys::TDateTime FDateOfSale;
+    QString FNumber;
+    QString FCustomerName;
+    QString FCustomerYomi;
+    QString FCustomerPost;
+    QString FCustomerAddress;
+    QString FCustomerTel;
+    QString FCustomerEmailAddress;
+    QString FPaymentMethod;
+    QString FPointMethod;
+    QString FDeliveryMethod;
+    QString FDeliveryDate;
+    QString FRemarks;
+    QString FShopName;
+    int FSubtotal = 0;
+    int FTax = 0;
+    int FShippingCost = 0;
+    int FDeliveryCost = 0;
+    int FPointUse = 0;
+    int FTotal = 0;
+    TRakutenOrderCustomers FOrderCustomers;
+};
+
+} // namespace Mall::Rakuten

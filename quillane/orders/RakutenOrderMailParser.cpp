@@ -1,0 +1,836 @@
+// The export's order-mail parser: order confirmations, cancellations (also the short mobile
+// notice) and reservation applications, read from their decoded body lines.
+
+#include "quillane/orders/OrderDateReader.h"
+#include "quillane/orders/RakutenOrderMail.h"
+#include "shared/MailUtils.h"
+#include "shared/StringUtility.h"
+#include "shared/SysUtils.h"
+
+#include <QRegularExpression>
+
+namespace Mall::Rakuten {
+
+using Mall::Types::TOrderType;
+using Mall::Types::TOrderTypeUtils;
+using StringUtility::TUtility::GetRegexText;
+using StringUtility::TUtility::GetRegexTextList;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Order header labels.
+const QString kOrderNumber = QStringLiteral("[受注番号]");
+const QString kReceiptNumber = QStringLiteral("[受付番号]");
+const QString kOrderDate = QStringLiteral("[日時]");
+const QString kReceiptDate = QStringLiteral("[受付日時]");
+const QString kApplicationNumber = QStringLiteral("[申込番号]");
+const QString kApplicationDate = QStringLiteral("[申込日時]");
+const QString kReleaseDate = QStringLiteral("[発売日]");
+const QString kCustomer = QStringLiteral("[注文者]");
+const QString kTel = QStringLiteral("           (TEL)");
+const QString kPayment = QStringLiteral("[支払方法]");
+const QString kPointMethod = QStringLiteral("[ポイント利用方法]");
+const QString kDelivery = QStringLiteral("[配送方法]");
+const QString kDeliveryDate = QStringLiteral("[配送日時指定]");
+const QString kRemarks = QStringLiteral("[備考]");
+const QString kShopName = QStringLiteral("[ショップ名]");
+const QString kNotice = QStringLiteral("【ご注意】");
+
+const QString kPostLineTest = QStringLiteral("^ +〒[0-9 \\-]+ .+$");
+const QString kPostLineSplit = QStringLiteral("^ +〒([0-9\\-]+) (.+)$");
+const QString kPostAlone = QStringLiteral("^ +〒([0-9 \\-]+)$");
+const QString kPostMark = QStringLiteral("^ +〒");
+const QString kAddressLine = QStringLiteral(" +([^ ].*)$");
+const QString kTelAnywhere = QStringLiteral(" +\\(TEL\\)(.*)");
+const QString kTelRecipient = QStringLiteral("^ +\\(TEL\\)(.*)");
+
+// Body.
+const QString kProductsStart = QStringLiteral("==========");
+const QString kProductsEnd = QString(68, QLatin1Char('*'));
+const QString kRecipient = QStringLiteral("[送付先]   ");
+const QString kGift = QStringLiteral("           (のし)");
+const QString kProducts = QStringLiteral("[商品]");
+const QString kSeparator = QStringLiteral("----------");
+const QString kPriceLine = QStringLiteral("価格 ");
+const QString kPriceStart = QStringLiteral("価格  ");
+const QString kPoints = QStringLiteral("獲得ポイント");
+const QString kWrapping = QStringLiteral("[ラッピング]");
+const QString kWrappingName = QStringLiteral("^\\(([^:]+):(.+)\\)");
+const QString kWrappingPrice = QStringLiteral("価格  ([0-9,]+)\\(円\\) x ([0-9,]+)\\(個\\) = ([0-9,]+)\\(円\\)");
+
+// Footer.
+const QString kSubtotal = QStringLiteral("小計 ");
+const QString kTax = QStringLiteral("消費税 ");
+const QString kShipping = QStringLiteral("送料 ");
+const QString kTaxTotal = QStringLiteral("税額計 ");
+const QString kDeliveryCost = QStringLiteral("代引料 ");
+const QString kPointUse = QStringLiteral("ポイント利用 -");
+const QString kTotal = QStringLiteral("合計 ");
+const QString kYen = QStringLiteral("(円)");
+const QString kYenWide = QStringLiteral("（円）");
+
+// Mobile cancellation notice and shop-name fallback.
+const QString kMobileNumber = QStringLiteral("注文番号:");
+const QString kMobileProducts = QStringLiteral("商品名:");
+const QString kMobileShop = QStringLiteral("ご利用店舗:");
+const QString kShopFallback = QStringLiteral("■ ショップ名 ：");
+
+// A line of the list; empty past either end.
+QString At(const QStringList &Lines, qsizetype Index)
+{
+    return Index >= 0 && Index < Lines.size() ? Lines.at(Index) : QString();
+}
+
+int ToInt(const QString &Text)
+{
+    return Sys::StrToIntDef(Text, 0);
+}
+
+bool IsBlank(const QStringList &Lines)
+{
+    for (const QString &line : Lines)
+        if (!Sys::Trim(line).isEmpty())
+            return false;
+    return true;
+}
+
+QString FallbackShopName(const QStringList &Lines)
+{
+    for (const QString &line : Lines)
+        if (line.startsWith(kShopFallback))
+            return TRakutenOrderMail::GetKeyAfterValue(kShopFallback, line);
+    return QString();
+}
+
+std::unique_ptr<TRakutenOrderMail> NewMail(const TRakutenOrderMail::THeaderValues &V, const QString &ToText,
+                                           int Subtotal, int Tax, int ShippingCost, int DeliveryCost, int PointUse,
+                                           int Total)
+{
+    return std::make_unique<TRakutenOrderMail>(V.Date, V.Number, V.CustomerName, V.CustomerYomi, V.CustomerPost,
+                                               V.CustomerAddress, V.CustomerTel, ToText, V.PaymentMethod,
+                                               V.PointMethod, V.DeliveryMethod, V.DeliveryDate, V.Remarks,
+                                               V.ShopName, Subtotal, Tax, ShippingCost, DeliveryCost, PointUse, Total);
+}
+
+} // namespace
+
+// ---- text helpers ----
+
+QString TRakutenOrderMail::GetKeyAfterValue(const QString &Label, const QString &Line)
+{
+    if (!Line.startsWith(Label))
+        return QString();
+    return Sys::Trim(Line.mid(Label.size()));
+}
+
+QString TRakutenOrderMail::GetKeyAfterLines(const QStringList &Lines, const QStringList &StopLabels, bool Trim,
+                                            qsizetype &Index)
+{
+    QString result;
+    qsizetype i = qMax<qsizetype>(Index, 0);
+    for (; i < Lines.size(); ++i) {
+        const QString &line = Lines.at(i);
+        bool stop = false;
+        for (const QString &label : StopLabels) {
+            if (line.startsWith(label)) {
+                stop = true;
+                break;
+            }
+        }
+        if (stop)
+            break;
+        result += line + kCrLf;
+    }
+    Index = i - 1;
+    return Trim ? Sys::Trim(result) : result;
+}
+
+bool TRakutenOrderMail::IsPostAddressLine(const QString &Line)
+{
+    return StringUtility::TUtility::IsMatchRegex(Line, kPostLineTest);
+}
+
+void TRakutenOrderMail::GetAddressValue(const QString &Line, QString &Post, QString &Address)
+{
+    const QStringList groups = GetRegexTextList(Line, kPostLineSplit);
+    if (groups.size() >= 1)
+        Post = groups.at(0);
+    if (groups.size() >= 2)
+        Address = groups.at(1);
+}
+
+void TRakutenOrderMail::ParseCustomerName(const QString &Text, QString &Name, QString &Yomi)
+{
+    if (Text.endsWith(QStringLiteral(") 様"))) {
+        const qsizetype open = Text.lastIndexOf(QLatin1Char('('));
+        if (open >= 0) {
+            const qsizetype close = Text.indexOf(QLatin1Char(')'), open + 1);
+            Yomi = Sys::Trim(Text.mid(open + 1, close - open - 1));
+            Name = Sys::Trim(Text.left(open));
+            return;
+        }
+    }
+    const qsizetype honorific = Text.indexOf(QStringLiteral("様"));
+    Name = honorific < 0 ? QString() : Sys::Trim(Text.left(honorific));
+    Yomi.clear();
+}
+
+bool TRakutenOrderMail::ParseDate(const QString &Text, Sys::TDateTime &Date)
+{
+    return OrderDateReader::TryReadDateTime(Sys::Trim(Text), Date);
+}
+
+QString TRakutenOrderMail::RemoveComma(const QString &Text)
+{
+    static const QRegularExpression digitsAndCommas(QStringLiteral("^[\\d,]+$"));
+    if (!digitsAndCommas.match(Text).hasMatch())
+        return Text;
+    QString result = Text;
+    result.remove(QLatin1Char(','));
+    return result;
+}
+
+QString TRakutenOrderMail::SplitText(const QString &Text, const QString &Start, const QString &Last)
+{
+    QString rest = Text;
+    const qsizetype start = Text.indexOf(Start);
+    if (start >= 0)
+        rest = Text.mid(start + Start.size());
+    const qsizetype last = rest.indexOf(Last);
+    return last < 0 ? rest : rest.left(last);
+}
+
+// ---- subject and entry points ----
+
+int TRakutenOrderMail::GetOrderTypeFromSubject(const QString &Subject)
+{
+    if (Subject == TOrderTypeUtils::SUBJECT_RAKUTEN)
+        return TOrderTypeUtils::ToInt(TOrderType::mtRakuten);
+    if (Subject == TOrderTypeUtils::SUBJECT_RAKUTEN_MOBILE)
+        return TOrderTypeUtils::ToInt(TOrderType::mtRakutenMobile);
+    if (Subject == TOrderTypeUtils::SUBJECT_RAKUTEN_CANCEL)
+        return TOrderTypeUtils::ToInt(TOrderType::mtRakutenCancel);
+    if (Subject == TOrderTypeUtils::SUBJECT_RAKUTEN_SUBSCRIPTION)
+        return TOrderTypeUtils::ToInt(TOrderType::mtRakutenSubscription);
+    return -1;
+}
+
+std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &Subject, const QString &ToText,
+                                                                const QStringList &BodyLines)
+{
+    const int kind = GetOrderTypeFromSubject(Subject);
+    if (kind < 0)
+        return nullptr;
+    return ParseMail(StringUtility::TMailUtils::GetAddressesText(ToText),
+                     StringUtility::TMailUtils::ToBodyStringArray(BodyLines), TOrderTypeUtils::ToOrderType(kind));
+}
+
+// ---- header readers ----
+
+qsizetype TRakutenOrderMail::ParseMailHeaderRakuten(const QStringList &Lines, THeaderValues &V)
+{
+    if (Lines.isEmpty())
+        return HEADER_EMPTY;
+    int step = 0;
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        const QString &line = Lines.at(i);
+        switch (step) {
+        case 0:
+            if (line.startsWith(kOrderNumber)) {
+                V.Number = GetKeyAfterValue(kOrderNumber, line);
+                if (V.Number.isEmpty())
+                    return HEADER_FAILED;
+                step = 1;
+            }
+            break;
+        case 1:
+            if (line.startsWith(kOrderDate)) {
+                if (!ParseDate(GetKeyAfterValue(kOrderDate, line), V.Date))
+                    return HEADER_FAILED;
+                step = 2;
+            }
+            break;
+        case 2:
+            if (line.startsWith(kCustomer)) {
+                ParseCustomerName(GetKeyAfterValue(kCustomer, line), V.CustomerName, V.CustomerYomi);
+                step = 3;
+            }
+            break;
+        case 3:
+            if (IsPostAddressLine(line)) {
+                GetAddressValue(line, V.CustomerPost, V.CustomerAddress);
+                step = 4;
+            }
+            break;
+        case 4:
+            if (line.startsWith(kTel)) {
+                V.CustomerTel = GetKeyAfterValue(kTel, line);
+                step = 5;
+            }
+            break;
+        case 5:
+            if (line.startsWith(kPayment)) {
+                V.PaymentMethod = GetKeyAfterValue(kPayment, line);
+                step = 6;
+            }
+            break;
+        case 6:
+            if (line.startsWith(kPointMethod)) {
+                V.PointMethod = GetKeyAfterValue(kPointMethod, line);
+                step = 7;
+            }
+            break;
+        case 7:
+            if (line.startsWith(kDelivery)) {
+                V.DeliveryMethod = GetKeyAfterValue(kDelivery, line);
+                step = 8;
+            }
+            break;
+        case 8:
+            if (line.startsWith(kDeliveryDate)) {
+                qsizetype index = i + 1;
+                V.DeliveryDate = GetKeyAfterLines(Lines, {kRemarks}, true, index);
+                i = index;
+                step = 9;
+                break;
+            }
+            [[fallthrough]];
+        case 9:
+            if (line.startsWith(kRemarks)) {
+                qsizetype index = i + 1;
+                V.Remarks = GetKeyAfterLines(Lines, {kShopName}, true, index);
+                i = index;
+                step = 10;
+            }
+            break;
+        case 10:
+            if (line.startsWith(kShopName)) {
+                V.ShopName = GetKeyAfterValue(kShopName, line);
+                return i;
+            }
+            break;
+        }
+    }
+    return Lines.size() - 1;
+}
+
+qsizetype TRakutenOrderMail::ParseMailHeaderRakutenCancel(const QStringList &Lines, THeaderValues &V)
+{
+    if (Lines.isEmpty())
+        return HEADER_EMPTY;
+    int step = 0;
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        const QString &line = Lines.at(i);
+        switch (step) {
+        case 0:
+            if (line.startsWith(kOrderNumber) || line.startsWith(kReceiptNumber)) {
+                V.Number = line.startsWith(kOrderNumber) ? GetKeyAfterValue(kOrderNumber, line)
+                                                         : GetKeyAfterValue(kReceiptNumber, line);
+                if (V.Number.isEmpty())
+                    return HEADER_FAILED;
+                step = 1;
+            }
+            break;
+        case 1:
+            if (line.startsWith(kReceiptDate)) {
+                if (!ParseDate(GetKeyAfterValue(kReceiptDate, line), V.Date))
+                    return HEADER_FAILED;
+                step = 2;
+            }
+            break;
+        case 2:
+            if (line.startsWith(kPayment)) {
+                // No orderer block: this line is read again as the payment method.
+                step = 5;
+                --i;
+            } else if (line.startsWith(kCustomer)) {
+                ParseCustomerName(GetKeyAfterValue(kCustomer, line), V.CustomerName, V.CustomerYomi);
+                step = 3;
+            }
+            break;
+        case 3:
+            if (StringUtility::TUtility::IsMatchRegex(line, kPostMark)) {
+                V.CustomerPost = Sys::Trim(GetRegexText(line, kPostAlone));
+                V.CustomerAddress = Sys::Trim(GetRegexText(At(Lines, i + 1), kAddressLine));
+                ++i;
+                step = 4;
+            }
+            break;
+        case 4: {
+            static const QRegularExpression tel(kTelAnywhere);
+            if (tel.match(line).hasMatch()) {
+                V.CustomerTel = Sys::Trim(GetRegexText(line, kTelAnywhere));
+                step = 5;
+            }
+            break;
+        }
+        case 5:
+            if (line.startsWith(kPayment)) {
+                V.PaymentMethod = GetKeyAfterValue(kPayment, line);
+                step = 6;
+            }
+            break;
+        case 6:
+            if (line.startsWith(kPointMethod)) {
+                V.PointMethod = GetKeyAfterValue(kPointMethod, line);
+                step = 7;
+            }
+            break;
+        case 7:
+            if (line.startsWith(kDelivery)) {
+                V.DeliveryMethod = GetKeyAfterValue(kDelivery, line);
+                step = 8;
+            }
+            break;
+        case 8:
+            if (line.startsWith(kRemarks)) {
+                qsizetype index = i + 1;
+                V.Remarks = GetKeyAfterLines(Lines, {kShopName, kNotice}, true, index);
+                i = index;
+                step = 10;
+            }
+            break;
+        case 10:
+            if (line.startsWith(kNotice))
+                return i;
+            if (line.startsWith(kShopName)) {
+                V.ShopName = GetKeyAfterValue(kShopName, line);
+                return i;
+            }
+            break;
+        }
+    }
+    return Lines.size() - 1;
+}
+
+qsizetype TRakutenOrderMail::ParseMailheaderRakutenSubscription(const QStringList &Lines, THeaderValues &V)
+{
+    if (Lines.isEmpty())
+        return HEADER_EMPTY;
+    int step = 0;
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        const QString &line = Lines.at(i);
+        switch (step) {
+        case 0:
+            if (line.startsWith(kApplicationNumber)) {
+                V.Number = GetKeyAfterValue(kApplicationNumber, line);
+                if (V.Number.isEmpty())
+                    return HEADER_FAILED;
+                step = 1;
+            }
+            break;
+        case 1:
+            if (line.startsWith(kApplicationDate)) {
+                if (!ParseDate(GetKeyAfterValue(kApplicationDate, line), V.Date))
+                    return HEADER_FAILED;
+                step = 2;
+            }
+            break;
+        case 2:
+            if (line.startsWith(kReleaseDate)) {
+                if (!ParseDate(Sys::Trim(At(Lines, i + 1)), V.DateOfSale))
+                    return HEADER_FAILED;
+                ++i;
+                step = 3;
+            }
+            break;
+        case 3:
+            if (line.startsWith(kCustomer)) {
+                ParseCustomerName(GetKeyAfterValue(kCustomer, line), V.CustomerName, V.CustomerYomi);
+                step = 4;
+            }
+            break;
+        case 4:
+            if (IsPostAddressLine(line)) {
+                GetAddressValue(line, V.CustomerPost, V.CustomerAddress);
+                step = 5;
+            }
+            break;
+        case 5:
+            if (line.startsWith(kTel)) {
+                V.CustomerTel = GetKeyAfterValue(kTel, line);
+                step = 6;
+            }
+            break;
+        case 6:
+            if (line.startsWith(kPayment)) {
+                V.PaymentMethod = GetKeyAfterValue(kPayment, line);
+                step = 7;
+            }
+            break;
+        case 7:
+            if (line.startsWith(kPointMethod)) {
+                V.PointMethod = GetKeyAfterValue(kPointMethod, line);
+            } else if (line.startsWith(kDelivery)) {
+                V.DeliveryMethod = GetKeyAfterValue(kDelivery, line);
+                step = 8;
+            }
+            break;
+        case 8:
+            if (line.startsWith(kDeliveryDate)) {
+                qsizetype index = i + 1;
+                V.DeliveryDate = GetKeyAfterLines(Lines, {kRemarks}, true, index);
+                i = index;
+                step = 9;
+                break;
+            }
+            [[fallthrough]];
+        case 9:
+            if (line.startsWith(kRemarks)) {
+                qsizetype index = i + 1;
+                V.Remarks = GetKeyAfterLines(Lines, {kShopName}, true, index);
+                i = index;
+                step = 10;
+            }
+            break;
+        case 10:
+            if (line.startsWith(kShopName)) {
+                V.ShopName = GetKeyAfterValue(kShopName, line);
+                return i;
+            }
+            break;
+        }
+    }
+    return Lines.size() - 1;
+}
+
+// ---- recipients and products ----
+
+std::vector<std::unique_ptr<TRakutenOrderCustomer>> TRakutenOrderMail::ParseCustomerLines(const QStringList &Lines,
+                                                                                          TOrderType Kind)
+{
+    std::vector<QStringList> groups;
+    QStringList group;
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        const QString &line = Lines.at(i);
+        if (line != kSeparator) {
+            group.append(line);
+            continue;
+        }
+        if (i + 1 >= Lines.size())
+            break; // a separator as the last line is dropped
+        const QString &next = Lines.at(++i);
+        if (next.startsWith(kRecipient)) {
+            if (!group.isEmpty())
+                groups.push_back(group);
+            group = QStringList{next};
+        } else {
+            group.append(line);
+            group.append(next);
+        }
+    }
+    if (!group.isEmpty())
+        groups.push_back(group);
+
+    std::vector<std::unique_ptr<TRakutenOrderCustomer>> result;
+    for (const QStringList &g : groups)
+        result.push_back(ParseCustomerLine(g, Kind));
+    return result;
+}
+
+std::unique_ptr<TRakutenOrderCustomer> TRakutenOrderMail::ParseCustomerLine(const QStringList &Lines, TOrderType Kind)
+{
+    QString name, yomi, post, address, tel, gift;
+    qsizetype i = 0;
+    while (i < Lines.size() && !Lines.at(i).startsWith(kRecipient))
+        ++i;
+    if (i < Lines.size()) {
+        ParseCustomerName(GetKeyAfterValue(kRecipient, Lines.at(i)), name, yomi);
+        if (Kind == TOrderType::mtRakutenCancel) {
+            post = Sys::Trim(GetRegexText(At(Lines, i + 1), kPostAlone));
+            address = Sys::Trim(At(Lines, i + 2));
+            i += 3;
+        } else {
+            GetAddressValue(At(Lines, i + 1), post, address);
+            i += 2;
+        }
+        tel = Sys::Trim(GetRegexText(At(Lines, i), kTelRecipient));
+        if (At(Lines, i + 1).startsWith(kGift)) {
+            gift = GetKeyAfterValue(kGift, At(Lines, i + 1));
+            ++i;
+        }
+        ++i;
+    } else {
+        i = 0; // no recipient label: empty texts, products still read
+    }
+    auto customer = std::make_unique<TRakutenOrderCustomer>(name, yomi, post, address, tel, gift);
+
+    while (i < Lines.size() && Lines.at(i) != kProducts)
+        ++i;
+    QStringList run;
+    auto closeRun = [&] {
+        if (!IsBlank(run))
+            customer->AddOrderItem(ParseOrderItem(run, Kind));
+        run.clear();
+    };
+    for (++i; i < Lines.size(); ++i) {
+        if (Lines.at(i) == kSeparator)
+            closeRun();
+        else
+            run.append(Lines.at(i));
+    }
+    closeRun();
+    return customer;
+}
+
+std::unique_ptr<TRakutenOrderItem> TRakutenOrderMail::ParseOrderItem(const QStringList &Lines, TOrderType Kind)
+{
+    const QString name = At(Lines, 0);
+    std::vector<std::unique_ptr<TRakutenOrderItemChoice>> choices;
+    qsizetype i = 1;
+    for (; i < Lines.size() && !Lines.at(i).startsWith(kPriceLine); ++i)
+        choices.push_back(ParseOrderItemChoice(Lines.at(i)));
+
+    TPrice price;
+    QString points;
+    std::vector<std::unique_ptr<TRakutenOrderItemWrapping>> wrappings;
+    if (i < Lines.size()) {
+        price = ParseOrderItemPrice(Lines.at(i), Kind);
+        if (At(Lines, i + 1).startsWith(kPoints)) {
+            points = RemoveComma(GetKeyAfterValue(kPoints, Lines.at(i + 1)));
+            ++i;
+        }
+        while (i + 3 < Lines.size() && Lines.at(i + 1) == kWrapping) {
+            auto wrapping = ParseWrappingItemLine(Lines.at(i + 2), Lines.at(i + 3));
+            if (!wrapping)
+                break;
+            wrappings.push_back(std::move(wrapping));
+            i += 3;
+        }
+    }
+
+    auto item = std::make_unique<TRakutenOrderItem>(name, price.Price, price.Quantity, price.Total, points);
+    for (auto &choice : choices)
+        item->AddItemChoice(std::move(choice));
+    for (auto &wrapping : wrappings)
+        item->AddWrappingItem(std::move(wrapping));
+    return item;
+}
+
+std::unique_ptr<TRakutenOrderItemChoice> TRakutenOrderMail::ParseOrderItemChoice(const QString &Line)
+{
+    const qsizetype colon = Line.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return std::make_unique<TRakutenOrderItemChoice>(QString(), Line);
+    return std::make_unique<TRakutenOrderItemChoice>(Line.left(colon), Line.mid(colon + 1));
+}
+
+TRakutenOrderMail::TPrice TRakutenOrderMail::ParseOrderItemPrice(const QString &Line, TOrderType Kind)
+{
+    const bool cancel = Kind == TOrderType::mtRakutenCancel;
+    const QString open = cancel ? QStringLiteral("（") : QStringLiteral("(");
+    const QString times = cancel ? QStringLiteral("× ") : QStringLiteral(" x ");
+    const QString equals = cancel ? QStringLiteral("＝ ") : QStringLiteral(" = ");
+    TPrice price;
+    price.Price = ToInt(RemoveComma(SplitText(Line, kPriceStart, open)));
+    price.Quantity = ToInt(RemoveComma(SplitText(Line, times, open)));
+    price.Total = ToInt(RemoveComma(SplitText(Line, equals, open)));
+    return price;
+}
+
+std::unique_ptr<TRakutenOrderItemWrapping> TRakutenOrderMail::ParseWrappingItemLine(const QString &Line1,
+                                                                                    const QString &Line2)
+{
+    const QStringList names = GetRegexTextList(Line1, kWrappingName);
+    const QStringList amounts = GetRegexTextList(Line2, kWrappingPrice);
+    if (names.size() != 2 || amounts.size() != 3)
+        return nullptr;
+    return std::make_unique<TRakutenOrderItemWrapping>(names.at(0), names.at(1), ToInt(RemoveComma(amounts.at(0))),
+                                                       ToInt(RemoveComma(amounts.at(1))),
+                                                       ToInt(RemoveComma(amounts.at(2))));
+}
+
+// ---- footer ----
+
+int TRakutenOrderMail::ParseAmount(const QString &Key, const QString &YenMark, const QString &Line)
+{
+    const QString rest = Sys::Trim(Line.mid(Key.size()));
+    const qsizetype mark = rest.indexOf(YenMark);
+    return ToInt(RemoveComma(mark < 0 ? QString() : rest.left(mark)));
+}
+
+bool TRakutenOrderMail::ParseFooter(const QString &Line, const QString &Key, int &Value)
+{
+    if (!Line.startsWith(Key))
+        return false;
+    const QString mark = Line.contains(kYen) || !Line.contains(kYenWide) ? kYen : kYenWide;
+    Value = ParseAmount(Key, mark, Line);
+    return true;
+}
+
+bool TRakutenOrderMail::ParseTaxShippingCost(const QString &Line, int &Tax, int &ShippingCost)
+{
+    Tax = 0;
+    ShippingCost = 0;
+    if (!Line.startsWith(kTaxTotal))
+        return false;
+    auto number = [](const QString &Text) {
+        QString digits = Text;
+        digits.remove(QLatin1Char(','));
+        return ToInt(digits);
+    };
+    if (Line.contains(QStringLiteral("送料計"))) {
+        const QStringList groups =
+            GetRegexTextList(Line, QStringLiteral("税額計 +([\\d,]+)（円） +送料計 +([\\d,]+)（円）"));
+        if (groups.size() == 2) {
+            Tax = number(groups.at(0));
+            ShippingCost = number(groups.at(1));
+        }
+    } else {
+        const QStringList groups = GetRegexTextList(Line, QStringLiteral("税額計 +([0-9,]+)（円）"));
+        if (groups.size() == 1)
+            Tax = number(groups.at(0));
+    }
+    return true;
+}
+
+// ---- mobile cancellation notice ----
+
+std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMobileCancelMail(const QString &ToText,
+                                                                            const QStringList &Lines)
+{
+    QString number, shopName;
+    QStringList products;
+    bool shopRead = false;
+    int step = 0;
+    for (const QString &line : Lines) {
+        if (step == 0) {
+            if (line.startsWith(kMobileNumber)) {
+                number = GetKeyAfterValue(kMobileNumber, line);
+                step = 1;
+            }
+        } else if (step == 1) {
+            if (line == kMobileProducts)
+                step = 2;
+        } else if (line.startsWith(kMobileShop)) {
+            shopName = GetKeyAfterValue(kMobileShop, line);
+            shopRead = true;
+            break;
+        } else if (!Sys::Trim(line).isEmpty()) {
+            products.append(line);
+        }
+    }
+    if (number.isEmpty())
+        return nullptr;
+    THeaderValues values;
+    values.Number = number;
+    values.ShopName = shopName;
+    auto mail = NewMail(values, ToText, 0, 0, 0, 0, 0, 0);
+    mail->SetOrderType(TOrderType::mtRakutenCancel);
+    if (shopRead && !products.isEmpty()) {
+        auto customer = std::make_unique<TRakutenOrderCustomer>(QString(), QString(), QString(), QString(), QString(),
+                                                                QString());
+        for (const QString &product : products)
+            customer->AddOrderItem(std::make_unique<TRakutenOrderItem>(product, 0, 0, 0, QString()));
+        mail->AddOrderCustomer(std::move(customer));
+    }
+    return mail;
+}
+
+// ---- the body parser ----
+
+std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &ToText, const QStringList &BodyLines,
+                                                                TOrderType Kind)
+{
+    if (Kind != TOrderType::mtRakuten && Kind != TOrderType::mtRakutenCancel
+        && Kind != TOrderType::mtRakutenSubscription)
+        return nullptr;
+
+    THeaderValues v;
+    qsizetype index = HEADER_EMPTY;
+    switch (Kind) {
+    case TOrderType::mtRakutenCancel:
+        index = ParseMailHeaderRakutenCancel(BodyLines, v);
+        break;
+    case TOrderType::mtRakutenSubscription:
+        index = ParseMailheaderRakutenSubscription(BodyLines, v);
+        break;
+    default:
+        index = ParseMailHeaderRakuten(BodyLines, v);
+        break;
+    }
+    if (index == HEADER_FAILED)
+        return nullptr;
+
+    enum { BeforeProducts, InProducts, Footer, TotalRead } state = BeforeProducts;
+    QStringList section;
+    std::vector<std::unique_ptr<TRakutenOrderCustomer>> customers;
+    int subtotal = 0, tax = 0, shippingCost = 0, deliveryCost = 0, pointUse = 0, total = 0;
+    const bool cancel = Kind == TOrderType::mtRakutenCancel;
+
+    for (qsizetype i = index + 1; i < BodyLines.size(); ++i) {
+        const QString &line = BodyLines.at(i);
+        switch (state) {
+        case BeforeProducts:
+            if (line.startsWith(kProductsStart))
+                state = InProducts;
+            break;
+        case InProducts:
+            if (line.startsWith(kProductsEnd)) {
+                customers = ParseCustomerLines(section, Kind);
+                section.clear();
+                state = Footer;
+            } else {
+                section.append(line);
+            }
+            break;
+        case Footer: {
+            int value = 0;
+            if (ParseFooter(line, kSubtotal, value)) {
+                subtotal = value;
+                break;
+            }
+            if (line.startsWith(kTax) || line.startsWith(kShipping) || line.startsWith(kTaxTotal)) {
+                if (cancel) {
+                    if (ParseTaxShippingCost(line, tax, shippingCost))
+                        break;
+                } else if (ParseFooter(line, kTax, value)) {
+                    tax = value;
+                    break;
+                } else if (ParseFooter(line, kShipping, value)) {
+                    shippingCost = value;
+                    break;
+                }
+            }
+            if (ParseFooter(line, kDeliveryCost, value)) {
+                deliveryCost = value;
+                break;
+            }
+            if (ParseFooter(line, kPointUse, value)) {
+                pointUse = value;
+                break;
+            }
+            if (ParseFooter(line, kTotal, value)) {
+                total = value;
+                state = TotalRead;
+            }
+            break;
+        }
+        case TotalRead: {
+            if (v.Number.isEmpty() || customers.empty())
+                return nullptr;
+            auto mail = NewMail(v, ToText, subtotal, tax, shippingCost, deliveryCost, pointUse, total);
+            mail->SetOrderType(Kind);
+            if (Kind == TOrderType::mtRakutenSubscription)
+                mail->SetDateOfSale(v.DateOfSale);
+            for (auto &customer : customers)
+                mail->AddOrderCustomer(std::move(customer));
+            return mail;
+        }
+        }
+    }
+
+    if (state == Footer || state == TotalRead)
+        return nullptr;
+    if (v.Number.isEmpty())
+        return ParseMobileCancelMail(ToText, BodyLines);
+    if (v.ShopName.isEmpty())
+        v.ShopName = FallbackShopName(BodyLines);
+    auto mail = NewMail(v, ToText, 0, 0, 0, 0, 0, 0);
+    mail->SetOrderType(Kind);
+    return mail;
+}
+
+} // namespace Mall::Rakuten

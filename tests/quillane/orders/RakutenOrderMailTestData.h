@@ -1,0 +1,178 @@
+#pragma once
+// Sample bodies of the mails the CSV export reads, and a readable dump of a parsed mail.
+
+#include "quillane/orders/RakutenOrderMail.h"
+
+#include <QStringList>
+
+#include <string>
+
+namespace RakutenMailTest {
+
+inline QStringList Lines(const char *text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char('\n'));
+}
+
+inline const QString kAsterisks68 = QString(68, QLatin1Char('*'));
+
+// An order confirmation: two recipients, choices, points, gift and wrapping, every footer amount.
+inline QStringList OrderBody()
+{
+    QStringList lines = Lines(R"(山田 太郎 様
+
+この度はご注文ありがとうございます。
+[受注番号] 123456-20240102-0000001
+[日時]     2024-01-02 10:20:30
+[注文者]   山田 太郎 (やまだ たろう) 様
+           〒100-0001 東京都千代田区千代田1-1
+           (TEL) 03-1234-5678
+[支払方法] クレジットカード
+[ポイント利用方法] 一部利用
+[配送方法] 宅配便
+[配送日時指定]
+  2024-01-05
+  午前中
+[備考]
+  よろしくお願いします。
+  玄関前に置いてください。
+[ショップ名] テストショップ
+==========
+[送付先]   山田 花子 (やまだ はなこ) 様
+           〒150-0001 東京都渋谷区神宮前1-2-3
+           (TEL) 03-9999-0000
+           (のし) 御祝
+[商品]
+ギフトセット(gift-01)
+(色:赤)
+(サイズ:M)
+価格  3,000(円) x 2(個) = 6,000(円)
+獲得ポイント 1,234
+[ラッピング]
+(包装紙:花柄)
+価格  200(円) x 1(個) = 200(円)
+----------
+バッグ(bag-01)
+価格  1,500(円) x 1(個) = 1,500(円)
+----------
+[送付先]   山田 太郎 (やまだ たろう) 様
+           〒100-0001 東京都千代田区千代田1-1
+           (TEL) 03-1234-5678
+[商品]
+タオル(towel-9)
+価格  1,000(円) x 3(個) = 3,000(円)
+)");
+    lines.append(kAsterisks68);
+    lines.append(Lines(R"(小計       10,700(円)
+消費税     856(円)
+送料       500(円)
+代引料     330(円)
+ポイント利用 -300(円)
+合計       12,086(円)
+■ ショップ名 ：テストショップ)"));
+    return lines;
+}
+
+// A cancellation notice: full-width price marks, postal code and address on two lines.
+inline QStringList CancelBody()
+{
+    QStringList lines = Lines(R"(以下のご注文がキャンセルされました。
+[受注番号] 123456-20240103-0000002
+[受付日時] 2024-01-04 08:00:00
+[注文者]   佐藤 次郎 (さとう じろう) 様
+           〒530-0001
+           大阪府大阪市北区梅田1-1
+           (TEL) 06-1111-2222
+[支払方法] 銀行振込
+[ポイント利用方法] 利用しない
+[配送方法] 宅配便
+[備考]
+  キャンセル理由：重複注文
+【ご注意】
+このメールは送信専用です。
+==========
+[送付先]   佐藤 次郎 (さとう じろう) 様
+           〒530-0001
+           大阪府大阪市北区梅田1-1
+           (TEL) 06-1111-2222
+[商品]
+マグカップ(mug-2)
+価格  1,200（円） × 2（個） ＝ 2,400（円）
+)");
+    lines.append(kAsterisks68);
+    lines.append(Lines(R"(小計       2,400（円）
+税額計 192（円） 送料計 600（円）
+合計       3,192（円）
+以上)"));
+    return lines;
+}
+
+// A reservation application without the point-use method.
+inline QStringList SubscriptionBody()
+{
+    QStringList lines = Lines(R"([申込番号] 999999-20240201-0000003
+[申込日時] 2024-02-01 12:00:00
+[発売日]
+  2024-03-15
+[注文者]   鈴木 一郎 (すずき いちろう) 様
+           〒060-0001 北海道札幌市中央区北1条西1
+           (TEL) 011-222-3333
+[支払方法] 代金引換
+[配送方法] メール便
+[備考]
+  発売日にお届け
+[ショップ名] 予約ショップ
+==========
+[送付先]   鈴木 一郎 (すずき いちろう) 様
+           〒060-0001 北海道札幌市中央区北1条西1
+           (TEL) 011-222-3333
+[商品]
+新作ゲーム(game-10)
+価格  6,800(円) x 1(個) = 6,800(円)
+)");
+    lines.append(kAsterisks68);
+    lines.append(Lines(R"(小計 6,800(円)
+消費税 0(円)
+送料 0(円)
+合計 6,800(円)
+)"));
+    return lines;
+}
+
+// The short cancellation notice of the mobile shop.
+inline QStringList MobileCancelBody()
+{
+    return Lines(R"(楽天市場をご利用いただきありがとうございます。
+注文番号:123-456
+商品名:
+携帯ケース
+
+充電器
+ご利用店舗:モバイルショップ
+)");
+}
+
+inline std::string Describe(const Mall::Rakuten::TRakutenOrderItem &item)
+{
+    QStringList parts{item.Code(), item.Name(), item.NameWithoutCode(), QString::number(item.Price()),
+                      QString::number(item.Quantity()), QString::number(item.Total()), item.AcquisitionPoint()};
+    for (const auto &choice : item.ItemChoices())
+        parts.append(QStringLiteral("{%1/%2}").arg(choice.Name(), choice.Option()));
+    for (const auto &w : item.WrappingItems())
+        parts.append(QStringLiteral("[%1/%2/%3/%4/%5]")
+                         .arg(w.Classification(), w.Name())
+                         .arg(w.Price())
+                         .arg(w.Amount())
+                         .arg(w.Total()));
+    return parts.join(QLatin1Char('|')).toStdString();
+}
+
+inline std::string Describe(const Mall::Rakuten::TRakutenOrderCustomer &customer)
+{
+    return QStringList{customer.Name(), customer.Yomi(), customer.Post(), customer.Address(), customer.Tel(),
+                       customer.Gift()}
+        .join(QLatin1Char('|'))
+        .toStdString();
+}
+
+} // namespace RakutenMailTest
