@@ -1,0 +1,511 @@
+#include "quillane/orders/RakutenExportField.h"
+
+#include "shared/CommaText.h"
+#include "shared/Exceptions.h"
+#include "shared/SysUtils.h"
+#include "shared/TextConversion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace Mall::Rakuten {
+
+namespace {
+
+const QString kRecordType = QStringLiteral("RecordType");
+const QString kOrderMailType = QStringLiteral("OrderMailType");
+const QString kOrderCustomerType = QStringLiteral("OrderCustomerType");
+const QString kOrderItemType = QStringLiteral("OrderItemType");
+const QString kOrderItemWrappingType = QStringLiteral("OrderItemWrappingType");
+const QString kCountOrderCustomer = QStringLiteral("CountOrderCustomer");
+const QString kCountOrderItem = QStringLiteral("CountOrderItem");
+const QString kCountOrderItemWrapping = QStringLiteral("CountOrderItemWrapping");
+const QString kCrLf = QStringLiteral("\r\n");
+
+[[noreturn]] void BadColumn()
+{
+    throw EArgumentException(QStringLiteral("エクスポート項目が不正です。"));
+}
+
+template <typename Set>
+QString SetToText(const Set &Members, int Last)
+{
+    QStringList numbers;
+    for (int value = 1; value <= Last; ++value)
+        if (Members.count(static_cast<typename Set::value_type>(value)))
+            numbers.append(QString::number(value));
+    return Sys::GetCommaText(numbers);
+}
+
+// Members read as integers with default 1; numbers that name no column are dropped.
+template <typename Set>
+Set TextToSet(const QString &Text, int Last)
+{
+    Set members;
+    for (const QString &item : Sys::SetCommaText(Text)) {
+        const int value = Sys::StrToIntDef(item, 1);
+        if (value >= 1 && value <= Last)
+            members.insert(static_cast<typename Set::value_type>(value));
+    }
+    return members;
+}
+
+int ReadCount(const QStringList &Lines, const QString &Key)
+{
+    return std::clamp(Sys::StrToIntDef(Sys::GetValue(Lines, Key), 1), 0, TRakutenExportField::MAX_COUNT);
+}
+
+QString OrderMailHeader(TRakutenExportField::TRakutenOrderMailType Value)
+{
+    if (Value == TRakutenExportField::omCustomerEmailAddress)
+        return QStringLiteral("注文者メールアドレス(ヘッダーのTo:)");
+    return TRakutenExportField::ToString(Value);
+}
+
+QString OrderItemHeader(TRakutenExportField::TRakutenOrderItemType Value)
+{
+    if (Value == TRakutenExportField::oiName)
+        return QStringLiteral("商品名");
+    if (Value == TRakutenExportField::oiNameWithoutCode)
+        return QStringLiteral("商品コードを取り除いた商品名");
+    return TRakutenExportField::ToString(Value);
+}
+
+QString Number(int Value)
+{
+    return QString::number(Value);
+}
+
+} // namespace
+
+TRakutenExportField TRakutenExportField::New(int RecordType, const TRakutenOrderMailTypes &OrderMailType,
+                                             const TRakutenOrderCustomerTypes &OrderCustomerType,
+                                             const TRakutenOrderItemTypes &OrderItemType,
+                                             const TRakutenOrderItemWrappingTypes &OrderItemWrappingType,
+                                             int CountOrderCustomer, int CountOrderItem, int CountOrderItemWrapping)
+{
+    TRakutenExportField field;
+    field.RecordType = RecordType;
+    field.OrderMailType = OrderMailType;
+    field.OrderCustomerType = OrderCustomerType;
+    field.OrderItemType = OrderItemType;
+    field.OrderItemWrappingType = OrderItemWrappingType;
+    field.CountOrderCustomer = CountOrderCustomer;
+    field.CountOrderItem = CountOrderItem;
+    field.CountOrderItemWrapping = CountOrderItemWrapping;
+    return field;
+}
+
+TRakutenExportField TRakutenExportField::GetDefault()
+{
+    TRakutenOrderMailTypes orderMail;
+    for (int value = omDate; value <= omTotal; ++value)
+        orderMail.insert(static_cast<TRakutenOrderMailType>(value));
+    return New(rtOrderMail, orderMail, {ocName, ocYomi, ocPost, ocAddress, ocTel},
+               {oiCode, oiNameWithoutCode, oiPrice, oiQuantity, oiTotal, oiAcquisitionPoint, oiItemChoices}, {}, 3, 10,
+               3);
+}
+
+QString TRakutenExportField::ToSaveString() const
+{
+    QStringList lines;
+    Sys::SetValue(lines, kRecordType, Number(RecordType));
+    Sys::SetValue(lines, kOrderMailType, SetToText(OrderMailType, 21));
+    Sys::SetValue(lines, kOrderCustomerType, SetToText(OrderCustomerType, 7));
+    Sys::SetValue(lines, kOrderItemType, SetToText(OrderItemType, 8));
+    Sys::SetValue(lines, kOrderItemWrappingType, SetToText(OrderItemWrappingType, 7));
+    Sys::SetValue(lines, kCountOrderCustomer, Number(CountOrderCustomer));
+    Sys::SetValue(lines, kCountOrderItem, Number(CountOrderItem));
+    Sys::SetValue(lines, kCountOrderItemWrapping, Number(CountOrderItemWrapping));
+    return Sys::GetCommaText(lines);
+}
+
+TRakutenExportField TRakutenExportField::LoadFromSaveString(const QString &Text)
+{
+    const QStringList lines = Sys::SetCommaText(Text);
+    return New(Sys::StrToIntDef(Sys::GetValue(lines, kRecordType), 1),
+               TextToSet<TRakutenOrderMailTypes>(Sys::GetValue(lines, kOrderMailType), omTotal),
+               TextToSet<TRakutenOrderCustomerTypes>(Sys::GetValue(lines, kOrderCustomerType), ocGift),
+               TextToSet<TRakutenOrderItemTypes>(Sys::GetValue(lines, kOrderItemType), oiItemChoices),
+               TextToSet<TRakutenOrderItemWrappingTypes>(Sys::GetValue(lines, kOrderItemWrappingType), owTotal),
+               ReadCount(lines, kCountOrderCustomer), ReadCount(lines, kCountOrderItem),
+               ReadCount(lines, kCountOrderItemWrapping));
+}
+
+QString TRakutenExportField::ToString(TRecordType Value)
+{
+    switch (Value) {
+    case rtOrderMail:
+        return QStringLiteral("一行一注文…注文ごとに出力する");
+    case rtOrderCustomer:
+        return QStringLiteral("一行一送付先…送付先ごとに出力する");
+    case rtOrderItem:
+        return QStringLiteral("一行一商品…商品ごとに出力する");
+    }
+    throw EArgumentException(QStringLiteral("エクスポート種別に間違いがあります。"));
+}
+
+QString TRakutenExportField::ToString(TRakutenOrderMailType Value)
+{
+    switch (Value) {
+    case omDate: return QStringLiteral("注文日時");
+    case omNumber: return QStringLiteral("注文番号");
+    case omCustomerName: return QStringLiteral("注文者名前");
+    case omCustomerYomi: return QStringLiteral("注文者名前読み");
+    case omCustomerPost: return QStringLiteral("注文者郵便番号");
+    case omCustomerAddress: return QStringLiteral("注文者住所");
+    case omCustomerTel: return QStringLiteral("注文者電話番号");
+    case omCustomerEmailAddress: return QStringLiteral("注文者メールアドレス");
+    case omPaymentMethod: return QStringLiteral("支払い方法");
+    case omPointMethod: return QStringLiteral("ポイント利用方法");
+    case omDeliveryMethod: return QStringLiteral("配送方法");
+    case omDeliveryDate: return QStringLiteral("配送日時指定");
+    case omRemarks: return QStringLiteral("備考");
+    case omShopName: return QStringLiteral("ショップ名");
+    case omAmount: return QStringLiteral("合計金額");
+    case omSubtotal: return QStringLiteral("小計");
+    case omTax: return QStringLiteral("消費税");
+    case omShippingCost: return QStringLiteral("送料");
+    case omDeliveryCost: return QStringLiteral("代引料");
+    case omPointUse: return QStringLiteral("ポイント利用");
+    case omTotal: return QStringLiteral("合計");
+    }
+    BadColumn();
+}
+
+QString TRakutenExportField::ToString(TRakutenOrderCustomerType Value)
+{
+    switch (Value) {
+    case ocName: return QStringLiteral("送付先名前");
+    case ocYomi: return QStringLiteral("送付先名前よみ");
+    case ocPost: return QStringLiteral("送付先郵便番号");
+    case ocAddress: return QStringLiteral("送付先住所");
+    case ocTel: return QStringLiteral("送付先電話番号");
+    case ocGift: return QStringLiteral("のし");
+    }
+    BadColumn();
+}
+
+QString TRakutenExportField::ToString(TRakutenOrderItemType Value)
+{
+    switch (Value) {
+    case oiCode: return QStringLiteral("商品コード");
+    case oiName: return QStringLiteral("商品名と商品コード");
+    case oiNameWithoutCode: return QStringLiteral("商品名");
+    case oiPrice: return QStringLiteral("単価");
+    case oiQuantity: return QStringLiteral("個数");
+    case oiTotal: return QStringLiteral("合計金額");
+    case oiAcquisitionPoint: return QStringLiteral("獲得ポイント");
+    case oiItemChoices: return QStringLiteral("楽天受注商品項目選択肢");
+    }
+    BadColumn();
+}
+
+QString TRakutenExportField::ToString(TRakutenOrderItemWrappingType Value)
+{
+    switch (Value) {
+    case owClassification: return QStringLiteral("分類(包装紙orリボン)");
+    case owName: return QStringLiteral("名称(包装紙名orリボン名)");
+    case owPrice: return QStringLiteral("価格");
+    case owAmount: return QStringLiteral("個数");
+    case owTotal: return QStringLiteral("総計");
+    }
+    BadColumn();
+}
+
+bool TRakutenExportField::IsValidRecordType() const
+{
+    return RecordType == rtOrderMail || RecordType == rtOrderCustomer || RecordType == rtOrderItem;
+}
+
+// ---- header ----
+
+QStringList TRakutenExportField::GetExportFieldNameOrderMail(const TRakutenOrderMailTypes &Types)
+{
+    QStringList names;
+    for (const auto value : Types)
+        names.append(OrderMailHeader(value));
+    return names;
+}
+
+QStringList TRakutenExportField::GetExportFieldNameOrderCustomer(const TRakutenOrderCustomerTypes &Types)
+{
+    QStringList names;
+    for (const auto value : Types)
+        names.append(ToString(value));
+    return names;
+}
+
+QStringList TRakutenExportField::GetExportFieldNameOrderItem(const TRakutenOrderItemTypes &Types)
+{
+    QStringList names;
+    for (const auto value : Types)
+        names.append(OrderItemHeader(value));
+    return names;
+}
+
+QStringList TRakutenExportField::GetExportFieldNameOrderItemWrapping(const TRakutenOrderItemWrappingTypes &Types)
+{
+    QStringList names;
+    for (const auto value : Types)
+        names.append(ToString(value));
+    return names;
+}
+
+int TRakutenExportField::GetExportOrderCustomerCount() const
+{
+    return RecordType == rtOrderMail ? CountOrderCustomer : 1;
+}
+
+int TRakutenExportField::GetExportOrderItemCount() const
+{
+    return RecordType == rtOrderMail || RecordType == rtOrderCustomer ? CountOrderItem : 1;
+}
+
+QStringList TRakutenExportField::GetExportFieldName() const
+{
+    QStringList productBlock = GetExportFieldNameOrderItem(OrderItemType);
+    const QStringList wrapping = GetExportFieldNameOrderItemWrapping(OrderItemWrappingType);
+    for (int k = 0; k < CountOrderItemWrapping; ++k)
+        productBlock += wrapping;
+    QStringList recipientBlock = GetExportFieldNameOrderCustomer(OrderCustomerType);
+    for (int k = 0; k < GetExportOrderItemCount(); ++k)
+        recipientBlock += productBlock;
+    QStringList names = GetExportFieldNameOrderMail(OrderMailType);
+    for (int k = 0; k < GetExportOrderCustomerCount(); ++k)
+        names += recipientBlock;
+    return names;
+}
+
+// ---- values ----
+
+QStringList TRakutenExportField::GetExportData(const TRakutenOrderMailTypes &Types, const TRakutenOrderMail &Mail)
+{
+    QStringList data;
+    for (const auto value : Types) {
+        switch (value) {
+        case omDate: data.append(Mail.Date().Format(QStringLiteral("yyyy/mm/dd hh:nn:ss"))); break;
+        case omNumber: data.append(Mail.Number()); break;
+        case omCustomerName: data.append(Mail.CustomerName()); break;
+        case omCustomerYomi: data.append(Mail.CustomerYomi()); break;
+        case omCustomerPost: data.append(Mail.CustomerPost()); break;
+        case omCustomerAddress: data.append(Mail.CustomerAddress()); break;
+        case omCustomerTel: data.append(Mail.CustomerTel()); break;
+        case omCustomerEmailAddress: data.append(Mail.CustomerEmailAddress()); break;
+        case omPaymentMethod: data.append(Mail.PaymentMethod()); break;
+        case omPointMethod: data.append(Mail.PointMethod()); break;
+        case omDeliveryMethod: data.append(Mail.DeliveryMethod()); break;
+        case omDeliveryDate: data.append(Mail.DeliveryDate()); break;
+        case omRemarks: data.append(Mail.Remarks()); break;
+        case omShopName: data.append(Mail.ShopName()); break;
+        case omAmount: data.append(Number(Mail.Amount())); break;
+        case omSubtotal: data.append(Number(Mail.Subtotal())); break;
+        case omTax: data.append(Number(Mail.Tax())); break;
+        case omShippingCost: data.append(Number(Mail.ShippingCost())); break;
+        case omDeliveryCost: data.append(Number(Mail.DeliveryCost())); break;
+        case omPointUse: data.append(Number(Mail.PointUse())); break;
+        case omTotal: data.append(Number(Mail.Total())); break;
+        }
+    }
+    return data;
+}
+
+QStringList TRakutenExportField::GetExportData(const TRakutenOrderCustomerTypes &Types,
+                                               const TRakutenOrderCustomer &Customer)
+{
+    QStringList data;
+    for (const auto value : Types) {
+        switch (value) {
+        case ocName: data.append(Customer.Name()); break;
+        case ocYomi: data.append(Customer.Yomi()); break;
+        case ocPost: data.append(Customer.Post()); break;
+        case ocAddress: data.append(Customer.Address()); break;
+        case ocTel: data.append(Customer.Tel()); break;
+        case ocGift: data.append(Customer.Gift()); break;
+        }
+    }
+    return data;
+}
+
+QStringList TRakutenExportField::GetExportData(const TRakutenOrderItemTypes &Types, const TRakutenOrderItem &Item)
+{
+    QStringList data;
+    for (const auto value : Types) {
+        switch (value) {
+        case oiCode: data.append(Item.Code()); break;
+        case oiName: data.append(Item.Name()); break;
+        case oiNameWithoutCode: data.append(Item.NameWithoutCode()); break;
+        case oiPrice: data.append(Number(Item.Price())); break;
+        case oiQuantity: data.append(Number(Item.Quantity())); break;
+        case oiTotal: data.append(Number(Item.Total())); break;
+        case oiAcquisitionPoint: data.append(Item.AcquisitionPoint()); break;
+        case oiItemChoices: {
+            QString choices;
+            for (const auto &choice : Item.ItemChoices())
+                choices += QStringLiteral("%1: %2").arg(choice.Name(), choice.Option()) + kCrLf;
+            data.append(Sys::Trim(choices));
+            break;
+        }
+        }
+    }
+    return data;
+}
+
+QStringList TRakutenExportField::GetExportData(const TRakutenOrderItemWrappingTypes &Types,
+                                               const TRakutenOrderItemWrapping &Wrapping)
+{
+    QStringList data;
+    for (const auto value : Types) {
+        switch (value) {
+        case owClassification: data.append(Wrapping.Classification()); break;
+        case owName: data.append(Wrapping.Name()); break;
+        case owPrice: data.append(Number(Wrapping.Price())); break;
+        case owAmount: data.append(Number(Wrapping.Amount())); break;
+        case owTotal: data.append(Number(Wrapping.Total())); break;
+        }
+    }
+    return data;
+}
+
+QStringList TRakutenExportField::GetExportDataBlank(const TRakutenOrderItemTypes &Types)
+{
+    return QStringList(static_cast<qsizetype>(Types.size()), QString());
+}
+
+QStringList TRakutenExportField::GetExportDataBlank(const TRakutenOrderItemWrappingTypes &Types)
+{
+    return QStringList(static_cast<qsizetype>(Types.size()), QString());
+}
+
+void TRakutenExportField::AddOrderItemWrappingData(QStringList &Data, const TRakutenOrderItemWrappings &Wrappings) const
+{
+    for (int k = 0; k < CountOrderItemWrapping; ++k) {
+        if (k < Wrappings.Count())
+            Data += GetExportData(OrderItemWrappingType, Wrappings[k]);
+        else
+            Data += GetExportDataBlank(OrderItemWrappingType);
+    }
+}
+
+void TRakutenExportField::AddOrderItemData(QStringList &Data, const TRakutenOrderItems &Items) const
+{
+    for (int k = 0; k < GetExportOrderItemCount(); ++k) {
+        if (k < Items.Count()) {
+            Data += GetExportData(OrderItemType, Items[k]);
+            AddOrderItemWrappingData(Data, Items[k].WrappingItems());
+        } else {
+            Data += GetExportDataBlank(OrderItemType);
+            for (int w = 0; w < CountOrderItemWrapping; ++w)
+                Data += GetExportDataBlank(OrderItemWrappingType);
+        }
+    }
+}
+
+TRakutenExportField::TRows TRakutenExportField::GetExportDataRakutenOrderMail(const TRakutenOrderMail &Mail) const
+{
+    QStringList row = GetExportData(OrderMailType, Mail);
+    for (const auto &customer : Mail.OrderCustomers()) {
+        row += GetExportData(OrderCustomerType, customer);
+        AddOrderItemData(row, customer.OrderItems());
+    }
+    return {row};
+}
+
+TRakutenExportField::TRows TRakutenExportField::GetExportDataRakutenOrderCustomer(const TRakutenOrderMail &Mail) const
+{
+    TRows rows;
+    const QStringList order = GetExportData(OrderMailType, Mail);
+    for (const auto &customer : Mail.OrderCustomers()) {
+        QStringList row = order + GetExportData(OrderCustomerType, customer);
+        AddOrderItemData(row, customer.OrderItems());
+        rows.append(row);
+    }
+    return rows;
+}
+
+TRakutenExportField::TRows TRakutenExportField::GetExportDataRakutenOrderItem(const TRakutenOrderMail &Mail) const
+{
+    TRows rows;
+    const QStringList order = GetExportData(OrderMailType, Mail);
+    for (const auto &customer : Mail.OrderCustomers()) {
+        const QStringList recipient = order + GetExportData(OrderCustomerType, customer);
+        for (const auto &item : customer.OrderItems()) {
+            QStringList row = recipient + GetExportData(OrderItemType, item);
+            AddOrderItemWrappingData(row, item.WrappingItems());
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+TRakutenExportField::TRows TRakutenExportField::GetExportData(const TRakutenOrderMail &Mail) const
+{
+    switch (RecordType) {
+    case rtOrderMail:
+        return GetExportDataRakutenOrderMail(Mail);
+    case rtOrderCustomer:
+        return GetExportDataRakutenOrderCustomer(Mail);
+    case rtOrderItem:
+        return GetExportDataRakutenOrderItem(Mail);
+    default:
+        throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
+    }
+}
+
+// ---- file ----
+
+QString TRakutenExportField::GetCsvText(const TRakutenOrderMailDynArray &Mails, bool Append) const
+{
+    QString text;
+    if (!Append)
+        text += Sys::GetCommaText(GetExportFieldName()) + kCrLf;
+    for (const TRakutenOrderMail *mail : Mails) {
+        if (!mail)
+            continue;
+        for (const QStringList &row : GetExportData(*mail))
+            text += Sys::GetCommaText(row) + kCrLf;
+    }
+    return text;
+}
+
+void TRakutenExportField::CheckDirectory(const QString &FileName)
+{
+    const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QString() : FileName.left(qMax<qsizetype>(slash, 1));
+    if (folder.isEmpty() || FileName.contains(QChar(0)))
+        throw EArgumentException(QStringLiteral("パスが不正です: \"%1\"").arg(FileName));
+    if (QFileInfo(folder).isDir())
+        return;
+    if (!QDir().mkpath(folder))
+        throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(folder));
+}
+
+void TRakutenExportField::SaveToFile(const QString &FileName, const TRakutenOrderMailDynArray &Mails,
+                                     bool Append) const
+{
+    if (!IsValidRecordType())
+        throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
+    CheckDirectory(FileName);
+    const QByteArray bytes =
+        StringUtility::TUtility::UnicodeToAnsi(StringUtility::TUtility::TrimNullText(GetCsvText(Mails, Append)), 932);
+
+    if (Append) {
+        QFile file(FileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(FileName, file.errorString()));
+        if (file.write(bytes) != bytes.size() || !file.flush())
+            throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(FileName, file.errorString()));
+        return;
+    }
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(FileName, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(FileName, file.errorString()));
+}
+
+} // namespace Mall::Rakuten

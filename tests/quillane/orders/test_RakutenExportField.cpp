@@ -1,0 +1,322 @@
+#include "quillane/orders/RakutenExportCsv.h"
+#include "quillane/orders/RakutenExportField.h"
+
+#include "RakutenOrderMailTestData.h"
+#include "shared/Exceptions.h"
+#include "shared/TextConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace RakutenMailTest;
+using Mall::Rakuten::TRakutenExportCsv;
+using Mall::Rakuten::TRakutenExportField;
+using Mall::Rakuten::TRakutenOrderCustomer;
+using Mall::Rakuten::TRakutenOrderItem;
+using Mall::Rakuten::TRakutenOrderItemWrapping;
+using Mall::Rakuten::TRakutenOrderMail;
+using Mall::Types::TOrderType;
+using F = TRakutenExportField;
+
+namespace {
+
+std::unique_ptr<TRakutenOrderMail> ParsedOrder()
+{
+    auto mail = TRakutenOrderMail::ParseMail(QStringLiteral("a@b.jp"), OrderBody(), TOrderType::mtRakuten);
+    EXPECT_NE(mail, nullptr);
+    return mail;
+}
+
+// A mail with one recipient holding the given number of products, each with the given number of
+// wrappings; names are P1.., wrappings W1...
+std::unique_ptr<TRakutenOrderMail> SmallMail(int products, int wrappings, const QString &remarks = QString())
+{
+    auto mail = std::make_unique<TRakutenOrderMail>(Sys::TDateTime(), QStringLiteral("N-1"), QStringLiteral("注文者"),
+                                                    QString(), QString(), QString(), QString(), QString(), QString(),
+                                                    QString(), QString(), QString(), remarks, QString(), 0, 0, 0, 0,
+                                                    0, 100);
+    auto customer = std::make_unique<TRakutenOrderCustomer>(QStringLiteral("送付先"), QString(), QString(), QString(),
+                                                            QString(), QString());
+    for (int p = 1; p <= products; ++p) {
+        auto item = std::make_unique<TRakutenOrderItem>(QStringLiteral("P%1(c%1)").arg(p), p * 10, 1, p * 10, QString());
+        for (int w = 1; w <= wrappings; ++w)
+            item->AddWrappingItem(std::make_unique<TRakutenOrderItemWrapping>(QStringLiteral("包装紙"),
+                                                                              QStringLiteral("W%1").arg(w), w, 1, w));
+        customer->AddOrderItem(std::move(item));
+    }
+    mail->AddOrderCustomer(std::move(customer));
+    return mail;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(RakutenExportFieldSave, DefaultSaveString)
+{
+    EXPECT_EQ(F::GetDefault().ToSaveString(),
+              QStringLiteral("RecordType=1,\"OrderMailType=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21\","
+                             "\"OrderCustomerType=1,2,3,4,5\",\"OrderItemType=1,3,4,5,6,7,8\",CountOrderCustomer=3,"
+                             "CountOrderItem=10,CountOrderItemWrapping=3"));
+    EXPECT_EQ(F::LoadFromSaveString(F::GetDefault().ToSaveString()), F::GetDefault());
+}
+
+TEST(RakutenExportFieldSave, RoundTripsEveryFieldSet)
+{
+    const F fields[] = {
+        F::New(F::rtOrderCustomer, {F::omNumber}, {F::ocGift}, {F::oiName, F::oiItemChoices},
+               {F::owClassification, F::owTotal}, 0, 2, 999),
+        F::New(F::rtOrderItem, {}, {}, {}, {F::owName}, 1, 1, 1),
+        F::New(F::rtOrderMail, {F::omTotal, F::omDate}, {F::ocName, F::ocTel}, {}, {}, 5, 0, 0),
+    };
+    for (const F &field : fields) {
+        const QString text = field.ToSaveString();
+        EXPECT_EQ(F::LoadFromSaveString(text), field) << text.toStdString();
+        EXPECT_EQ(F::LoadFromSaveString(text).ToSaveString(), text);
+    }
+    // An empty set leaves its key out.
+    EXPECT_FALSE(fields[1].ToSaveString().contains(QStringLiteral("OrderMailType")));
+}
+
+TEST(RakutenExportFieldSave, DefaultsForMissingOrBadValues)
+{
+    const F empty = F::LoadFromSaveString(QString());
+    EXPECT_EQ(empty, F::New(1, {}, {}, {}, {}, 1, 1, 1));
+
+    struct Case
+    {
+        const char *text;
+        F expected;
+    } cases[] = {
+        {"\"OrderMailType=1,x\"", F::New(1, {F::omDate}, {}, {}, {}, 1, 1, 1)},
+        {"\"OrderCustomerType=0,7,3,22\"", F::New(1, {}, {F::ocPost}, {}, {}, 1, 1, 1)},
+        {"RecordType=abc,CountOrderItem=x", F::New(1, {}, {}, {}, {}, 1, 1, 1)},
+        {"RecordType=9", F::New(9, {}, {}, {}, {}, 1, 1, 1)},
+        {"CountOrderCustomer=-5,CountOrderItem=5000,CountOrderItemWrapping=2147483647",
+         F::New(1, {}, {}, {}, {}, 0, 999, 999)},
+        {"recordtype=2,\"orderitemtype=8,8,1\"", F::New(2, {}, {}, {F::oiCode, F::oiItemChoices}, {}, 1, 1, 1)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(F::LoadFromSaveString(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST(RakutenExportFieldCaptions, CaptionsAndErrors)
+{
+    EXPECT_EQ(F::ToString(F::rtOrderCustomer), QStringLiteral("一行一送付先…送付先ごとに出力する"));
+    EXPECT_EQ(F::ToString(F::omCustomerEmailAddress), QStringLiteral("注文者メールアドレス"));
+    EXPECT_EQ(F::ToString(F::oiName), QStringLiteral("商品名と商品コード"));
+    EXPECT_EQ(F::ToString(F::oiNameWithoutCode), QStringLiteral("商品名"));
+    EXPECT_EQ(F::ToString(F::owName), QStringLiteral("名称(包装紙名orリボン名)"));
+    EXPECT_EQ(F::ToString(F::ocGift), QStringLiteral("のし"));
+
+    auto message = [](auto fn) {
+        try {
+            fn();
+        } catch (const EArgumentException &e) {
+            return e.Message();
+        }
+        return QStringLiteral("<none>");
+    };
+    EXPECT_EQ(message([] { F::ToString(static_cast<F::TRecordType>(4)); }), QStringLiteral("エクスポート種別に間違いがあります。"));
+    EXPECT_EQ(message([] { F::ToString(static_cast<F::TRakutenOrderMailType>(22)); }), QStringLiteral("エクスポート項目が不正です。"));
+    EXPECT_EQ(message([] { F::ToString(static_cast<F::TRakutenOrderCustomerType>(0)); }), QStringLiteral("エクスポート項目が不正です。"));
+    EXPECT_EQ(message([] { F::ToString(static_cast<F::TRakutenOrderItemType>(9)); }), QStringLiteral("エクスポート項目が不正です。"));
+    EXPECT_EQ(message([] { F::ToString(static_cast<F::TRakutenOrderItemWrappingType>(6)); }), QStringLiteral("エクスポート項目が不正です。"));
+    const auto mail = SmallMail(1, 0);
+    EXPECT_EQ(message([&] { F::New(0, {}, {}, {}, {}, 1, 1, 1).GetExportData(*mail); }), QStringLiteral("エクスポート種別が不正です。"));
+}
+
+TEST(RakutenExportFieldHeader, DefaultHeaderHas246Columns)
+{
+    const QStringList header = F::GetDefault().GetExportFieldName();
+    ASSERT_EQ(header.size(), 246);
+    EXPECT_EQ(header.at(0), QStringLiteral("注文日時"));
+    EXPECT_EQ(header.at(7), QStringLiteral("注文者メールアドレス(ヘッダーのTo:)"));
+    EXPECT_EQ(header.at(20), QStringLiteral("合計"));
+    EXPECT_EQ(header.mid(21, 7), (QStringList{QStringLiteral("送付先名前"), QStringLiteral("送付先名前よみ"),
+                                             QStringLiteral("送付先郵便番号"), QStringLiteral("送付先住所"),
+                                             QStringLiteral("送付先電話番号"), QStringLiteral("商品コード"),
+                                             QStringLiteral("商品コードを取り除いた商品名")}));
+    EXPECT_EQ(header.at(21 + 75), QStringLiteral("送付先名前")); // the second recipient slot
+}
+
+TEST(RakutenExportFieldHeader, SlotCountsPerLayout)
+{
+    struct Case
+    {
+        int recordType;
+        int customers, items, wrappings;
+        qsizetype columns;
+    } cases[] = {
+        // 1 order column + customers x (1 recipient column + items x (2 product + wrappings x 1)).
+        {1, 2, 3, 2, 1 + 2 * (1 + 3 * (2 + 2))},
+        {2, 2, 3, 2, 1 + 1 * (1 + 3 * (2 + 2))},
+        {3, 2, 3, 2, 1 + 1 * (1 + 1 * (2 + 2))},
+        {1, 0, 3, 2, 1},
+        {2, 5, 0, 5, 2},
+    };
+    for (const Case &c : cases) {
+        const F field = F::New(c.recordType, {F::omNumber}, {F::ocName}, {F::oiCode, F::oiTotal}, {F::owName},
+                               c.customers, c.items, c.wrappings);
+        EXPECT_EQ(field.GetExportFieldName().size(), c.columns) << c.recordType;
+    }
+}
+
+TEST(RakutenExportFieldRows, OneRowPerOrderWritesEveryRecipientWithPaddedProductSlots)
+{
+    const auto mail = ParsedOrder();
+    const F field = F::New(F::rtOrderMail, {F::omNumber, F::omAmount}, {F::ocName, F::ocGift},
+                           {F::oiCode, F::oiPrice}, {F::owName}, 1, 2, 1);
+    const F::TRows rows = field.GetExportData(*mail);
+    ASSERT_EQ(rows.size(), 1);
+    // Recipients are not cut at the slot count: two recipients although the header has one.
+    EXPECT_EQ(rows.at(0), (QStringList{QStringLiteral("123456-20240102-0000001"), QStringLiteral("12386"),
+                                       QStringLiteral("山田 花子"), QStringLiteral("御祝"), QStringLiteral("gift-01"),
+                                       QStringLiteral("3000"), QStringLiteral("花柄"), QStringLiteral("bag-01"),
+                                       QStringLiteral("1500"), QString(), QStringLiteral("山田 太郎"), QString(),
+                                       QStringLiteral("towel-9"), QStringLiteral("1000"), QString(), QString(),
+                                       QString(), QString()}));
+    EXPECT_EQ(field.GetExportFieldName().size(), 2 + 1 * (2 + 2 * (2 + 1)));
+
+    // A mail without recipients gives one row of order values.
+    const TRakutenOrderMail bare(Sys::TDateTime(), QStringLiteral("X"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+                                 {}, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(field.GetExportData(bare), (F::TRows{{QStringLiteral("X"), QStringLiteral("0")}}));
+}
+
+TEST(RakutenExportFieldRows, EmptySecondSlotGetsBlankProductAndWrappingFields)
+{
+    const auto mail = SmallMail(1, 1);
+    const F field = F::New(F::rtOrderMail, {}, {}, {F::oiCode, F::oiPrice}, {F::owName, F::owPrice}, 1, 2, 2);
+    const F::TRows rows = field.GetExportData(*mail);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0), (QStringList{QStringLiteral("c1"), QStringLiteral("10"), QStringLiteral("W1"),
+                                       QStringLiteral("1"), QString(), QString(), QString(), QString(), QString(),
+                                       QString(), QString(), QString()}));
+}
+
+TEST(RakutenExportFieldRows, OneRowPerRecipientCutsProductsAtTheSlotCount)
+{
+    const F field = F::New(F::rtOrderCustomer, {F::omNumber}, {F::ocName}, {F::oiName}, {}, 9, 2, 0);
+    EXPECT_EQ(field.GetExportData(*SmallMail(3, 0)),
+              (F::TRows{{QStringLiteral("N-1"), QStringLiteral("送付先"), QStringLiteral("P1(c1)"), QStringLiteral("P2(c2)")}}));
+    EXPECT_EQ(field.GetExportData(*SmallMail(1, 0)),
+              (F::TRows{{QStringLiteral("N-1"), QStringLiteral("送付先"), QStringLiteral("P1(c1)"), QString()}}));
+
+    const auto mail = ParsedOrder();
+    const F::TRows rows = field.GetExportData(*mail);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(1), (QStringList{QStringLiteral("123456-20240102-0000001"), QStringLiteral("山田 太郎"),
+                                       QStringLiteral("タオル(towel-9)"), QString()}));
+}
+
+TEST(RakutenExportFieldRows, OneRowPerProduct)
+{
+    const auto mail = ParsedOrder();
+    // Columns come in value order whatever order they were given in.
+    const F field = F::New(F::rtOrderItem, {F::omNumber}, {F::ocName}, {F::oiNameWithoutCode, F::oiItemChoices,
+                                                                         F::oiAcquisitionPoint},
+                           {F::owClassification}, 1, 1, 2);
+    const F::TRows rows = field.GetExportData(*mail);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0), (QStringList{QStringLiteral("123456-20240102-0000001"), QStringLiteral("山田 花子"),
+                                       QStringLiteral("ギフトセット"), QStringLiteral("1234"),
+                                       QStringLiteral("(色: 赤)\r\n(サイズ: M)"), QStringLiteral("包装紙"), QString()}));
+    EXPECT_EQ(rows.at(2).at(2), QStringLiteral("タオル"));
+    // Recipients without products give no row; a mail without recipients gives none either.
+    const TRakutenOrderMail bare(Sys::TDateTime(), QStringLiteral("X"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+                                 {}, 0, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(field.GetExportData(bare).isEmpty());
+    EXPECT_TRUE(F::New(F::rtOrderCustomer, {F::omNumber}, {}, {}, {}, 1, 1, 1).GetExportData(bare).isEmpty());
+}
+
+TEST(RakutenExportFieldFile, WritesCodePage932WithCrLfAndQuoting)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("new/sub/out.csv"));
+    const auto first = SmallMail(1, 0, QStringLiteral("一行目\r\n二行目"));
+    const F field = F::New(F::rtOrderMail, {F::omDate, F::omNumber, F::omRemarks, F::omTotal}, {}, {}, {}, 0, 0, 0);
+    field.SaveToFile(path, {first.get()}, false);
+
+    const QString expected = QStringLiteral("注文日時,注文番号,備考,合計\r\n"
+                                            "\"1899/12/30 00:00:00\",N-1,\"一行目\r\n二行目\",100\r\n");
+    const QByteArray bytes = ReadFile(path);
+    EXPECT_EQ(bytes, StringUtility::TUtility::UnicodeToAnsi(expected, 932));
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(bytes.contains("\x92\x8D\x95\xB6\x93\xFA\x8E\x9E")); // 注文日時 in Shift_JIS
+
+    // Appending adds rows without a header.
+    field.SaveToFile(path, {first.get()}, true);
+    EXPECT_EQ(ReadFile(path), StringUtility::TUtility::UnicodeToAnsi(
+                                  expected + QStringLiteral("\"1899/12/30 00:00:00\",N-1,\"一行目\r\n二行目\",100\r\n"), 932));
+}
+
+TEST(RakutenExportFieldFile, EmptySaveStringWritesEmptyLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empty.csv"));
+    const auto a = SmallMail(1, 0);
+    const auto b = SmallMail(2, 1);
+    F::LoadFromSaveString(QString()).SaveToFile(path, {a.get(), b.get()}, false);
+    EXPECT_EQ(ReadFile(path), QByteArray("\r\n\r\n\r\n"));
+}
+
+TEST(RakutenExportFieldFile, UnknownLayoutLeavesTheOldFileUntouched)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.csv"));
+    WriteFile(path, "old,content\r\n");
+    const auto mail = SmallMail(1, 0);
+    for (bool append : {false, true}) {
+        try {
+            F::New(4, {F::omNumber}, {}, {}, {}, 1, 1, 1).SaveToFile(path, {mail.get()}, append);
+            ADD_FAILURE();
+        } catch (const EArgumentException &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("エクスポート種別が不正です。"));
+        }
+        EXPECT_EQ(ReadFile(path), QByteArray("old,content\r\n"));
+    }
+    // Also without any mail.
+    EXPECT_THROW(F::New(0, {}, {}, {}, {}, 1, 1, 1).SaveToFile(path, {}, false), EArgumentException);
+    EXPECT_EQ(ReadFile(path), QByteArray("old,content\r\n"));
+}
+
+TEST(RakutenExportFieldFile, FolderAndFileErrors)
+{
+    QTemporaryDir dir;
+    const F field = F::GetDefault();
+    EXPECT_THROW(field.SaveToFile(QStringLiteral("no-folder.csv"), {}, false), EArgumentException);
+    EXPECT_THROW(field.SaveToFile(QString(), {}, false), EArgumentException);
+    // A plain file where a folder should be.
+    WriteFile(dir.filePath(QStringLiteral("blocker")), "x");
+    EXPECT_THROW(field.SaveToFile(dir.filePath(QStringLiteral("blocker/out.csv")), {}, false), EInOutError);
+    // The target is a folder: nothing is replaced.
+    QDir(dir.path()).mkdir(QStringLiteral("target.csv"));
+    EXPECT_THROW(field.SaveToFile(dir.filePath(QStringLiteral("target.csv")), {}, false), EInOutError);
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("target.csv"))).isDir());
+}
+
+TEST(RakutenExportCsv, DefinitionCloneEqualsAndField)
+{
+    const TRakutenExportCsv csv(QStringLiteral("/tmp/a.csv"), F::GetDefault().ToSaveString());
+    EXPECT_EQ(csv.GetExportField(), F::GetDefault());
+    const auto clone = csv.Clone();
+    EXPECT_TRUE(clone->Equals(csv));
+    EXPECT_FALSE(TRakutenExportCsv(QStringLiteral("/tmp/A.csv"), csv.ExportFieldSaveString()).Equals(csv));
+    EXPECT_FALSE(TRakutenExportCsv(csv.Name(), csv.ExportFieldSaveString() + QLatin1Char(' ')).Equals(csv));
+}
