@@ -3,6 +3,7 @@
 #include "shared/Exceptions.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
@@ -72,7 +73,11 @@ QString StatusText(const ISC_STATUS *status)
 void InitEngine()
 {
     static std::once_flag once;
-    std::call_once(once, SetUpLockFolder);
+    std::call_once(once, [] {
+        SetUpLockFolder();
+        // Stop the engine's threads when the application object goes, before the process ends.
+        qAddPostRoutine([] { fb_shutdown(0, fb_shutrsn_app_stopped); });
+    });
 }
 
 void CreateDatabaseFile(const QString &fileName)
