@@ -62,6 +62,39 @@ TEST(OrderRecords, CommonRecordFields)
     EXPECT_EQ(groupBuy->ToSaveString(), QStringLiteral("1,2013,11,22,13,4,5,1-2-3,大阪府,1500,共同購入品"));
 }
 
+TEST(OrderRecords, FieldsAreQuotedOnlyForQuotesCommasBlanksAndControlCharacters)
+{
+    struct Case
+    {
+        const char *label;
+        QString field;
+        QString written;
+    };
+    const Case cases[] = {
+        {"code 1", QStringLiteral("a\u0001b"), QStringLiteral("\"a\u0001b\"")},
+        {"code 31", QStringLiteral("a\u001fb"), QStringLiteral("\"a\u001fb\"")},
+        {"blank", QStringLiteral("a b"), QStringLiteral("\"a b\"")},
+        {"leading blank", QStringLiteral(" a"), QStringLiteral("\" a\"")},
+        {"comma", QStringLiteral("a,b"), QStringLiteral("\"a,b\"")},
+        {"double quote", QStringLiteral("a\"b"), QStringLiteral("\"a\"\"b\"")},
+        {"single quote", QStringLiteral("a'b"), QStringLiteral("a'b")},
+        {"code 127", QStringLiteral("a\u007fb"), QStringLiteral("a\u007fb")},
+        {"no-break space", QStringLiteral("a\u00a0b"), QStringLiteral("a\u00a0b")},
+        {"code 255", QStringLiteral("a\u00ffb"), QStringLiteral("a\u00ffb")},
+        {"ideographic space", QStringLiteral("a\u3000b"), QStringLiteral("a\u3000b")},
+        {"empty", QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        const auto order = YahooOrder(QStringLiteral("N1"), At(2013, 5, 1, 9, 30, 0), {c.field, QStringLiteral("z")});
+        const QString record = order->ToSaveString();
+        EXPECT_EQ(record, QStringLiteral("2,2013,5,1,9,30,0,N1,東京都,3000,") + c.written + QStringLiteral(",z"))
+            << c.label;
+        const auto read = TOrderItem::LoadFromSaveString(record);
+        ASSERT_NE(read, nullptr) << c.label;
+        EXPECT_TRUE(read->Equals(order.get())) << c.label;
+    }
+}
+
 TEST(OrderRecords, RakutenRecordVersion3FieldsAreBase64OfUtf8)
 {
     RakutenOrderData data;
