@@ -210,3 +210,34 @@ TEST_F(ConfigBaseTest, GetProjectFileNameDropsVanishedFiles)
     EXPECT_EQ(config.GetProjectFileName(1), ""); // a folder is no project file
     EXPECT_EQ(config.ProjectFileNameList(), QStringList{present});
 }
+
+TEST_F(ConfigBaseTest, NewFileHoldsTheKeysInTheirOrder)
+{
+    TConfigBase config;
+    config.SetWindowPosition(TRect{1, 2, 3, 4});
+    config.AddProjectFileName("b c.qlm");
+    config.AddProjectFileName("a.qlm");
+    config.SetLastProjectFile("a.qlm");
+    const QString path = PathOf("layout.ini");
+    ASSERT_TRUE(config.SaveToFile(path));
+
+    Sys::TMemIniFile ini(path);
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"SYSTEM", "STARTUP"}));
+    EXPECT_EQ(ini.ReadSectionValues("SYSTEM"), QStringList{"Version=0"});
+    EXPECT_EQ(ini.ReadSectionValues("STARTUP"),
+              (QStringList{"WindowPositionRestore=0", "WindowPositionLeft=1", "WindowPositionRight=3",
+                           "WindowPositionTop=2", "WindowPositionBottom=4", "WindowState=0",
+                           "HISTORY=a.qlm,\"b c.qlm\"", "ProjectFileRestore=0", "LastProjectFile=a.qlm",
+                           "InTaskTray=0"}));
+}
+
+TEST_F(ConfigBaseTest, OlderFilesInCodePage932AreStillRead)
+{
+    // "C:\注文\表示.QLM" in code page 932, no byte-order mark.
+    const QString path = WriteFile("old.ini", "[STARTUP]\r\nLastProjectFile=C:\\\x92\x8D\x95\xB6\\\x95\x5C\x8E\xA6.QLM\r\n"
+                                              "HISTORY=C:\\\x92\x8D\x95\xB6\\\x95\x5C\x8E\xA6.QLM\r\n");
+    TConfigBase config;
+    config.LoadFromFile(path);
+    EXPECT_EQ(config.LastProjectFile(), QStringLiteral("C:\\注文\\表示.QLM"));
+    EXPECT_EQ(config.ProjectFileNameList(), QStringList{QStringLiteral("C:\\注文\\表示.QLM")});
+}

@@ -221,7 +221,12 @@ TEST_F(CsvSaveFileTest, FailuresAreReported)
     EXPECT_FALSE(QFile::exists(PathOf("never-opened.csv")));
 
     EXPECT_FALSE(TCsvUtility::SaveToFile(PathOf("no/such/folder/y.csv"), {{"a"}}, "\n", true));
-    EXPECT_THROW(TCsvUtility::LoadFromFile(PathOf("missing.csv")), EInOutError);
+    try {
+        TCsvUtility::LoadFromFile(PathOf("missing.csv"));
+        FAIL() << "no exception";
+    } catch (const EInOutError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("CSVファイルの読み込みに失敗しました。"));
+    }
 }
 
 TEST_F(CsvSaveFileTest, BackupCopiesToTheBakTwin)

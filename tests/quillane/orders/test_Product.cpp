@@ -280,3 +280,14 @@ TEST(ProductList, CsvSaveFailures)
         EXPECT_EQ(e.Message(), QStringLiteral("ファイルのオープンに失敗しました。"));
     }
 }
+
+TEST(ProductList, CsvExportLayout)
+{
+    // Columns name, URL, match type, image; a name with a blank is quoted; CR LF after every row.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("layout.csv");
+    ListOf({TProduct("Tシャツ Mサイズ", "/t/", 1, "img.jpg"), TProduct("a", "/a/", 2, "")}).SaveToCsvFile(path, 1);
+    EXPECT_EQ(ReadBytes(path), QByteArray("\xEF\xBB\xBF") + QStringLiteral("\"Tシャツ Mサイズ\",/t/,1,img.jpg\r\n"
+                                                                           "a,/a/,2,\r\n")
+                                                               .toUtf8());
+}

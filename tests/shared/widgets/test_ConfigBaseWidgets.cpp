@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QWidget>
 
 namespace {
@@ -27,6 +28,45 @@ TEST(ConfigBaseWidgets, RestoresOnlyWhenAskedAndKeepsTheNormalRectangle)
     EXPECT_EQ(saved.WindowPosition().Right, 500);
     EXPECT_EQ(saved.WindowPosition().Bottom, 400);
     EXPECT_EQ(saved.WindowState(), 0);
+}
+
+TEST(ConfigBaseWidgets, MaximisedWindowSavesItsRestoredRectangle)
+{
+    QWidget form;
+    form.setGeometry(30, 40, 500, 400);
+    form.show();
+    form.setWindowState(Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+    ASSERT_NE(form.geometry().size(), QSize(500, 400)); // the window did grow
+
+    ConfigBase::TConfigBase config;
+    ConfigBase::SaveWindowPosition(config, form);
+    EXPECT_EQ(config.WindowState(), 2);
+    EXPECT_EQ(config.WindowPosition(), (ConfigBase::TRect{30, 40, 500, 400}));
+
+    form.setWindowState(Qt::WindowMinimized);
+    ConfigBase::SaveWindowPosition(config, form);
+    EXPECT_EQ(config.WindowState(), 1);
+}
+
+TEST(ConfigBaseWidgets, RestoresTheStoredWindowState)
+{
+    const std::pair<int, Qt::WindowStates> cases[] = {
+        {0, Qt::WindowNoState},
+        {1, Qt::WindowMinimized},
+        {2, Qt::WindowMaximized},
+    };
+    for (const auto &[stored, expected] : cases) {
+        ConfigBase::TConfigBase config;
+        config.SetWindowPositionRestore(true);
+        config.SetWindowPosition({10, 20, 640, 480});
+        config.SetWindowState(stored);
+        QWidget form;
+        form.setWindowState(Qt::WindowMaximized); // a state of its own that must give way
+        ConfigBase::RestoreWindowPosition(config, form);
+        EXPECT_EQ(form.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), expected) << stored;
+        EXPECT_EQ(form.normalGeometry().size(), QSize(640, 480)) << stored;
+    }
 }
 
 } // namespace
