@@ -140,8 +140,9 @@ QString Decode(QByteArrayView bytes)
     QString result(n, Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(result.data());
     qsizetype w = 0;
+    // SO remembers the mode that SI returns to; a designation sets both.
     Mode mode = Mode::Ascii;
-    bool shifted = false;
+    Mode shiftInMode = Mode::Ascii;
     auto starts = [&](qsizetype i, const char *seq, qsizetype len) {
         if (i + len > n)
             return false;
@@ -150,27 +151,32 @@ QString Decode(QByteArrayView bytes)
                 return false;
         return true;
     };
+    struct Designation
+    {
+        const char *seq;
+        qsizetype len;
+        Mode mode;
+    };
+    // ESC ( J and ESC ( H are read as ASCII (5C stays a backslash), ESC $ ( D with the JIS X 0208
+    // table, and ESC & @ (the revision announcer) leaves any double-byte mode.
+    static constexpr Designation kDesignations[] = {
+        {"\x1B(B", 3, Mode::Ascii}, {"\x1B(J", 3, Mode::Ascii},  {"\x1B(H", 3, Mode::Ascii},
+        {"\x1B$B", 3, Mode::Kanji}, {"\x1B$@", 3, Mode::Kanji},  {"\x1B$(D", 4, Mode::Kanji},
+        {"\x1B(I", 3, Mode::Kana},  {"\x1B&@", 3, Mode::Ascii},
+    };
     qsizetype i = 0;
     while (i < n) {
         const uchar b = p[i];
         if (b == uchar(ESC)) {
-            if (starts(i, "\x1B(B", 3) || starts(i, "\x1B(J", 3)) {
-                mode = Mode::Ascii;
-                i += 3;
-                continue;
-            }
-            if (starts(i, "\x1B$B", 3) || starts(i, "\x1B$@", 3)) {
-                mode = Mode::Kanji;
-                i += 3;
-                continue;
-            }
-            if (starts(i, "\x1B(I", 3)) {
-                mode = Mode::Kana;
-                i += 3;
-                continue;
-            }
-            if (starts(i, "\x1B&@", 3)) { // revision announcer before ESC $ B
-                i += 3;
+            const Designation *found = nullptr;
+            for (const Designation &d : kDesignations)
+                if (starts(i, d.seq, d.len)) {
+                    found = &d;
+                    break;
+                }
+            if (found != nullptr) {
+                mode = shiftInMode = found->mode;
+                i += found->len;
                 continue;
             }
             out[w++] = char16_t(b);
@@ -178,12 +184,13 @@ QString Decode(QByteArrayView bytes)
             continue;
         }
         if (b == uchar(SO)) {
-            shifted = true;
+            shiftInMode = mode;
+            mode = Mode::Kana;
             ++i;
             continue;
         }
         if (b == uchar(SI)) {
-            shifted = false;
+            mode = shiftInMode;
             ++i;
             continue;
         }
@@ -197,14 +204,19 @@ QString Decode(QByteArrayView bytes)
             ++i;
             continue;
         }
-        if (shifted || mode == Mode::Kana) {
+        if (mode == Mode::Kana) {
             out[w++] = b <= 0x5F ? char16_t(0xFF61 + (b - 0x21)) : kReplacement;
             ++i;
             continue;
         }
         if (mode == Mode::Kanji) {
             if (i + 1 < n && p[i + 1] >= 0x21 && p[i + 1] <= 0x7E) {
-                out[w++] = tables.jis[(b - 0x21) * 94 + (p[i + 1] - 0x21)];
+                const uchar trail = p[i + 1];
+                // Row 10 ("*" lead) is unused in JIS X 0208: its trail byte is half-width katakana.
+                if (b == 0x2A && trail <= 0x5F)
+                    out[w++] = char16_t(0xFF61 + (trail - 0x21));
+                else
+                    out[w++] = tables.jis[(b - 0x21) * 94 + (trail - 0x21)];
                 i += 2;
             } else {
                 out[w++] = kReplacement;

@@ -1,10 +1,12 @@
 #pragma once
 // ISO-2022-JP (code pages 50220, 50221, 50222) over the JIS X 0208 table of code page 932.
 //
-// Decoding is the same for all three: ESC ( B and ESC ( J switch to ASCII (0x5C stays a
-// backslash), ESC $ B and ESC $ @ to JIS X 0208 (NEC row 13 and the NEC-selected IBM rows
-// included), ESC ( I and SO/SI to half-width katakana; 8-bit bytes A1-DF are half-width
-// katakana too. Bytes that make no character become U+FFFD; unknown escape sequences are kept.
+// Decoding is the same for all three: ESC ( B, ESC ( J and ESC ( H switch to ASCII (0x5C stays
+// a backslash), ESC $ B, ESC $ @ and ESC $ ( D to JIS X 0208 (NEC row 13 and the NEC-selected
+// IBM rows included), ESC ( I to half-width katakana; SO shifts to half-width katakana and SI
+// back to the mode before it, and a designation ends the shift. 8-bit bytes A1-DF are
+// half-width katakana too. Bytes that make no character become U+FFFD; unknown escape
+// sequences are kept.
 //
 // Encoding: 50220 writes half-width katakana as full-width ones, 50221 with ESC ( I, 50222 with
 // SO/SI. IBM extensions are written as their NEC-selected equivalents. What JIS X 0208 cannot

@@ -190,7 +190,18 @@ TEST(Codec, Iso2022JpDecodesTheEscapesAsWindowsDoes)
         {"wave dash and minus in the 932 form", "\x1B$B!A!]\x1B(B", QStringLiteral("～－")},
         {"line ends inside kanji mode", "\x1B$B$\"\r\n$\"\x1B(B", QStringLiteral("あ\r\nあ")},
         {"revision announcer", "\x1B&@\x1B$B$\"\x1B(B", QStringLiteral("あ")},
-        {"unknown escape kept", "\x1B$(DA", Units({0x1B, '$', '(', 'D', 'A'})},
+        {"unknown escape kept", "\x1B(XA", Units({0x1B, '(', 'X', 'A'})},
+        {"cut escape kept", "A\x1B$", Units({'A', 0x1B, '$'})},
+        // JIS X 0212 designation reads the JIS X 0208 table, ESC ( H is ASCII
+        {"ESC $ ( D", "\x1B$(D$\"\x1B(B", QStringLiteral("あ")},
+        {"ESC ( H", "\x1B(H\\A", QStringLiteral("\\A")},
+        // a designation ends a shift-out
+        {"SO then ESC ( B", "\x0E" "1\x1B(B1", QStringLiteral("ｱ1")},
+        {"SO then ESC $ B", "\x0E" "1\x1B$B$\"\x0F$\"\x1B(B", QStringLiteral("ｱああ")},
+        {"SI back to the mode before SO", "\x1B(I1\x0E" "2\x0F" "3\x1B(B", QStringLiteral("ｱｲｳ")},
+        {"ESC & @ alone leaves kanji mode", "\x1B$B$\"\x1B&@$\"", QStringLiteral("あ$\"")},
+        // row 10 ("*" lead byte) in kanji mode is half-width katakana
+        {"kanji mode * lead", "\x1B$B*1*^$\"\x1B(B", QStringLiteral("ｱﾞあ")},
         {"kanji byte cut by the end", "\x1B$B$", Units({0xFFFD})},
         {"bad 8-bit byte", "A\xFF", Units({'A', 0xFFFD})},
         {"undefined JIS code", "\x1B$B)!\x1B(B", Units({0xFFFD})},
