@@ -72,6 +72,9 @@ QString FixJisX0213(const QString &S, bool toJisX0208)
             result.append(QChar(char16_t(cp)));
         }
     }
+    // Dropped surrogates may leave U+0000 first, which ends the UCS-4 text at once.
+    if (!result.isEmpty() && result.at(0).unicode() == 0)
+        return QString();
     return result;
 }
 

@@ -198,6 +198,8 @@ TEST(MECSUtils, JisX0213FormsAndTheUcs4RoundTrip)
     // lone surrogates are dropped, a leading U+0000 empties the text, other NULs stay
     EXPECT_EQ(MecsMappingFix_UnicodeToCP932(Units({'A', 0xDC00, 'B', 0xD800})), QStringLiteral("AB"));
     EXPECT_EQ(MecsMappingFix_UnicodeToJISX0208(Units({0, 'A'})), QString());
+    EXPECT_EQ(MecsMappingFix_UnicodeToCP932(Units({0xDC00, 0, 'A'})), QString()); // U+0000 first once the surrogate is gone
+    EXPECT_EQ(MecsMappingFix_JISX0208ToJISX0213(Units({0xD800, 0xD800, 0, 'A'})), QString());
     EXPECT_EQ(MecsMappingFix_UnicodeToCP932(Units({'A', 0, 'B'})), Units({'A', 0, 'B'}));
     EXPECT_EQ(MecsMappingFix_UnicodeToCP932(QStringLiteral("😀")), QStringLiteral("😀"));
     // the decoding fix keeps the length and leaves surrogates alone
