@@ -264,7 +264,18 @@ void TQuery::Run(bool withResult)
     FActive = withResult;
     FEof = true;
     if (withResult)
-        FEof = !FQuery->next();
+        Fetch();
+}
+
+void TQuery::Fetch()
+{
+    FEof = !FQuery->next();
+    // A row that cannot be fetched is an error, not the end of the rows.
+    if (FEof && FQuery->lastError().isValid()) {
+        const QString message = ErrorText(FQuery->lastError());
+        Close();
+        throw EDatabaseError(message);
+    }
 }
 
 void TQuery::Open() { Run(true); }
@@ -289,7 +300,7 @@ void TQuery::Next()
 {
     if (Eof())
         return;
-    FEof = !FQuery->next();
+    Fetch();
 }
 
 QVariant TQuery::Field(int index) const

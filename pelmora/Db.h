@@ -109,6 +109,7 @@ public:
 
 private:
     void Run(bool withResult);
+    void Fetch();
 
     TConnection *FConnection;
     QString FSQL;

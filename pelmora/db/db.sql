@@ -136,12 +136,14 @@ create sequence GEN_KEYWORD_SEARCH_ITEMS;
 -- The newest run of each condition that has runs, as text "yyyy/mm/dd hh:nn:ss".
 create view LAST_SEARCH_DATETIMES (KEYWORD_SEARCH_CONDITION_ID, LAST_SEARCH_DATETIME) as
 select L.KEYWORD_SEARCH_CONDITION_ID,
-  cast(extract(year from L.LAST_TIME) as varchar(4)) || '/' ||
-  lpad(extract(month from L.LAST_TIME), 2, '0') || '/' ||
-  lpad(extract(day from L.LAST_TIME), 2, '0') || ' ' ||
-  lpad(extract(hour from L.LAST_TIME), 2, '0') || ':' ||
-  lpad(extract(minute from L.LAST_TIME), 2, '0') || ':' ||
-  lpad(cast(floor(extract(second from L.LAST_TIME)) as integer), 2, '0')
+  cast(
+    cast(extract(year from L.LAST_TIME) as varchar(4)) || '/' ||
+    lpad(cast(extract(month from L.LAST_TIME) as varchar(2)), 2, '0') || '/' ||
+    lpad(cast(extract(day from L.LAST_TIME) as varchar(2)), 2, '0') || ' ' ||
+    lpad(cast(extract(hour from L.LAST_TIME) as varchar(2)), 2, '0') || ':' ||
+    lpad(cast(extract(minute from L.LAST_TIME) as varchar(2)), 2, '0') || ':' ||
+    lpad(cast(cast(floor(extract(second from L.LAST_TIME)) as integer) as varchar(2)), 2, '0')
+  as varchar(19))
 from (select KEYWORD_SEARCH_CONDITION_ID, max("DATETIME") as LAST_TIME
       from KEYWORD_SEARCH_TIMES group by KEYWORD_SEARCH_CONDITION_ID) L;
 

@@ -362,6 +362,18 @@ TEST_F(ConnectionTest, EngineErrorsCarryTheEngineMessage)
     } catch (const EDatabaseError &e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("NO_SUCH_TABLE"))) << e.Message().toStdString();
     }
+    // A row that cannot be fetched raises instead of ending the rows quietly.
+    Query().SetSQL(QStringLiteral("select cast(NAME as varchar(2)) from KEYWORD_SEARCH_GENRES where ID=0"));
+    EXPECT_THROW(Query().Open(), EDatabaseError);
+    EXPECT_FALSE(Query().Active());
+    Query().SetSQL(QStringLiteral("select cast(NAME as varchar(2)) from KEYWORD_SEARCH_GENRES order by ID desc"));
+    EXPECT_THROW(
+        {
+            Query().Open();
+            while (!Query().Eof())
+                Query().Next();
+        },
+        EDatabaseError);
     Db::TConnection closed;
     EXPECT_THROW(closed.ExecSQL(QStringLiteral("select 1 from rdb$database")), EDatabaseError);
     Db::TConnection missing;
