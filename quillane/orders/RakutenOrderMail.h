@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-class TBasicMail;
+class TMail;
 
 namespace Mall::Rakuten {
 
@@ -297,7 +297,9 @@ public:
     // with ", ", its decoded body lines. Null for a mail that is not an order, cancellation or
     // reservation, or is incomplete. Raises EFOpenError when the file cannot be read.
     static std::unique_ptr<TRakutenOrderMail> ParseMail(const QString &FileName);
-    // The same from a mail already read; ToText is the To: address text as given in the header.
+    // The same from a parsed mail.
+    static std::unique_ptr<TRakutenOrderMail> ParseMail(const TMail &Mail);
+    // The same from the parts of a mail; ToText is the To: address text as given in the header.
     static std::unique_ptr<TRakutenOrderMail> ParseMail(const QString &Subject, const QString &ToText,
                                                         const QStringList &BodyLines);
     // The body parser. Never raises on malformed input: missing lines read as empty.

@@ -1,8 +1,11 @@
 // The export's order-mail parser: order confirmations, cancellations (also the short mobile
 // notice) and reservation applications, read from their decoded body lines.
 
+#include "quillane/mail/EMLMail.h"
+#include "quillane/mail/EMLParser.h"
 #include "quillane/orders/OrderDateReader.h"
 #include "quillane/orders/RakutenOrderMail.h"
+#include "shared/FileUtils.h"
 #include "shared/MailUtils.h"
 #include "shared/StringUtility.h"
 #include "shared/SysUtils.h"
@@ -114,6 +117,23 @@ std::unique_ptr<TRakutenOrderMail> NewMail(const TRakutenOrderMail::THeaderValue
                                                V.ShopName, Subtotal, Tax, ShippingCost, DeliveryCost, PointUse, Total);
 }
 
+std::unique_ptr<TRakutenOrderMail> FinishMail(const TRakutenOrderMail::THeaderValues &V, const QString &ToText,
+                                              TOrderType Kind,
+                                              std::vector<std::unique_ptr<TRakutenOrderCustomer>> &Customers,
+                                              int Subtotal, int Tax, int ShippingCost, int DeliveryCost, int PointUse,
+                                              int Total)
+{
+    if (V.Number.isEmpty() || Customers.empty())
+        return nullptr;
+    auto mail = NewMail(V, ToText, Subtotal, Tax, ShippingCost, DeliveryCost, PointUse, Total);
+    mail->SetOrderType(Kind);
+    if (Kind == TOrderType::mtRakutenSubscription)
+        mail->SetDateOfSale(V.DateOfSale);
+    for (auto &customer : Customers)
+        mail->AddOrderCustomer(std::move(customer));
+    return mail;
+}
+
 } // namespace
 
 // ---- text helpers ----
@@ -215,6 +235,30 @@ int TRakutenOrderMail::GetOrderTypeFromSubject(const QString &Subject)
     if (Subject == TOrderTypeUtils::SUBJECT_RAKUTEN_SUBSCRIPTION)
         return TOrderTypeUtils::ToInt(TOrderType::mtRakutenSubscription);
     return -1;
+}
+
+std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &FileName)
+{
+    const StringUtility::TRawByteStringDynArray lines =
+        TEMLParser::SplitSavedMail(StringUtility::TUtility::LoadFromFile(FileName));
+    TEMLMail mail(lines, TMailOptions{}, QString());
+    mail.SetFileName(FileName);
+    return ParseMail(mail);
+}
+
+std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const TMail &Mail)
+{
+    const int kind = GetOrderTypeFromSubject(Mail.GetHeaders().Values(QStringLiteral("SUBJECT:")).value(0));
+    if (kind < 0)
+        return nullptr;
+    QStringList addresses;
+    if (const auto list = Mail.GetAddressList(QStringLiteral("To:")))
+        for (const TEMailAddressItem &item : *list)
+            if (!item.GetAddress().isEmpty())
+                addresses.append(item.GetAddress());
+    return ParseMail(addresses.join(QStringLiteral(", ")),
+                     StringUtility::TMailUtils::ToBodyStringArray(Mail.GetBodyLines()),
+                     TOrderTypeUtils::ToOrderType(kind));
 }
 
 std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &Subject, const QString &ToText,
@@ -532,40 +576,42 @@ std::vector<std::unique_ptr<TRakutenOrderCustomer>> TRakutenOrderMail::ParseCust
 
 std::unique_ptr<TRakutenOrderCustomer> TRakutenOrderMail::ParseCustomerLine(const QStringList &Lines, TOrderType Kind)
 {
+    const qsizetype size = Lines.size();
+    qsizetype label = 0;
+    while (label < size && !Lines.at(label).startsWith(kRecipient))
+        ++label;
+    // The products begin at the first "[商品]" after the label; a block cut short reads its
+    // missing fixed lines as empty and never takes the products' lines for them.
+    qsizetype products = label < size ? label + 1 : 0;
+    while (products < size && Lines.at(products) != kProducts)
+        ++products;
+    auto fixed = [&](qsizetype Index) { return Index < products ? At(Lines, Index) : QString(); };
+
     QString name, yomi, post, address, tel, gift;
-    qsizetype i = 0;
-    while (i < Lines.size() && !Lines.at(i).startsWith(kRecipient))
-        ++i;
-    if (i < Lines.size()) {
-        ParseCustomerName(GetKeyAfterValue(kRecipient, Lines.at(i)), name, yomi);
+    if (label < size) {
+        ParseCustomerName(GetKeyAfterValue(kRecipient, Lines.at(label)), name, yomi);
+        qsizetype i = label + 1;
         if (Kind == TOrderType::mtRakutenCancel) {
-            post = Sys::Trim(GetRegexText(At(Lines, i + 1), kPostAlone));
-            address = Sys::Trim(At(Lines, i + 2));
-            i += 3;
-        } else {
-            GetAddressValue(At(Lines, i + 1), post, address);
+            post = Sys::Trim(GetRegexText(fixed(i), kPostAlone));
+            address = Sys::Trim(fixed(i + 1));
             i += 2;
+        } else {
+            GetAddressValue(fixed(i), post, address);
+            i += 1;
         }
-        tel = Sys::Trim(GetRegexText(At(Lines, i), kTelRecipient));
-        if (At(Lines, i + 1).startsWith(kGift)) {
-            gift = GetKeyAfterValue(kGift, At(Lines, i + 1));
-            ++i;
-        }
-        ++i;
-    } else {
-        i = 0; // no recipient label: empty texts, products still read
+        tel = Sys::Trim(GetRegexText(fixed(i), kTelRecipient));
+        if (fixed(i + 1).startsWith(kGift))
+            gift = GetKeyAfterValue(kGift, fixed(i + 1));
     }
     auto customer = std::make_unique<TRakutenOrderCustomer>(name, yomi, post, address, tel, gift);
 
-    while (i < Lines.size() && Lines.at(i) != kProducts)
-        ++i;
     QStringList run;
     auto closeRun = [&] {
         if (!IsBlank(run))
             customer->AddOrderItem(ParseOrderItem(run, Kind));
         run.clear();
     };
-    for (++i; i < Lines.size(); ++i) {
+    for (qsizetype i = products + 1; i < size; ++i) {
         if (Lines.at(i) == kSeparator)
             closeRun();
         else
@@ -808,21 +854,15 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &T
             }
             break;
         }
-        case TotalRead: {
-            if (v.Number.isEmpty() || customers.empty())
-                return nullptr;
-            auto mail = NewMail(v, ToText, subtotal, tax, shippingCost, deliveryCost, pointUse, total);
-            mail->SetOrderType(Kind);
-            if (Kind == TOrderType::mtRakutenSubscription)
-                mail->SetDateOfSale(v.DateOfSale);
-            for (auto &customer : customers)
-                mail->AddOrderCustomer(std::move(customer));
-            return mail;
-        }
+        case TotalRead:
+            return FinishMail(v, ToText, Kind, customers, subtotal, tax, shippingCost, deliveryCost, pointUse, total);
         }
     }
 
-    if (state == Footer || state == TotalRead)
+    // A mail that ends on its total line is complete; one that ends before it is not.
+    if (state == TotalRead)
+        return FinishMail(v, ToText, Kind, customers, subtotal, tax, shippingCost, deliveryCost, pointUse, total);
+    if (state == Footer)
         return nullptr;
     if (v.Number.isEmpty())
         return ParseMobileCancelMail(ToText, BodyLines);

@@ -234,10 +234,14 @@ TEST(RakutenOrderMailParser, HeaderFailuresAndFooterEnd)
         body[c.line] = QString::fromUtf8(c.text);
         EXPECT_EQ(TRakutenOrderMail::ParseMail(QString(), body, TOrderType::mtRakuten), nullptr) << c.what;
     }
-    // The "合計 " line as the last line: the mail is never finished.
+    // A mail that ends on its "合計 " line is complete; one that ends before it is not.
     QStringList body = OrderBody();
     body.removeLast();
     ASSERT_TRUE(body.last().startsWith(QStringLiteral("合計 ")));
+    const auto complete = TRakutenOrderMail::ParseMail(QString(), body, TOrderType::mtRakuten);
+    ASSERT_NE(complete, nullptr);
+    EXPECT_EQ(complete->Total(), 12086);
+    body.removeLast();
     EXPECT_EQ(TRakutenOrderMail::ParseMail(QString(), body, TOrderType::mtRakuten), nullptr);
     // A product section without any recipient block yields nothing.
     QStringList empty = OrderBody();
@@ -323,6 +327,13 @@ TEST(RakutenOrderMailParser, MalformedGroupsAreReadWithinBounds)
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(Describe(*cut[0]), "A|||||");
     EXPECT_TRUE(cut[0]->OrderItems().IsEmpty());
+    // The fixed lines missing: "[商品]" is not taken for them and the products are kept.
+    for (TOrderType kind : {TOrderType::mtRakuten, TOrderType::mtRakutenCancel}) {
+        const auto shortBlock = TRakutenOrderMail::ParseCustomerLine(
+            Lines("[送付先]   A 様\n           (TEL) 1\n[商品]\nP(p)\n価格  1(円) x 1(個) = 1(円)"), kind);
+        ASSERT_EQ(shortBlock->OrderItems().Count(), 1);
+        EXPECT_EQ(shortBlock->OrderItems()[0].Code(), QStringLiteral("p"));
+    }
 
     const auto customer = TRakutenOrderMail::ParseCustomerLine(
         Lines("[送付先]   A 様\n           〒1-2 住所\n           (TEL) 1\n[商品]\n----------\n名前だけ\n"
@@ -341,11 +352,12 @@ TEST(RakutenOrderMailParser, MalformedGroupsAreReadWithinBounds)
     // A whole mail with a broken recipient still parses.
     QStringList body = OrderBody();
     const qsizetype second = body.lastIndexOf(QStringLiteral("[送付先]   山田 太郎 (やまだ たろう) 様"));
-    body.remove(second + 1, 4); // postal, telephone and "[商品]" gone
+    body.remove(second + 1, 2); // postal and telephone lines gone
     const auto mail = TRakutenOrderMail::ParseMail(QString(), body, TOrderType::mtRakuten);
     ASSERT_NE(mail, nullptr);
     ASSERT_EQ(mail->OrderCustomers().Count(), 2);
-    EXPECT_TRUE(mail->OrderCustomers()[1].OrderItems().IsEmpty());
+    EXPECT_EQ(Describe(mail->OrderCustomers()[1]), "山田 太郎|やまだ たろう||||");
+    EXPECT_EQ(mail->OrderCustomers()[1].OrderItems().Count(), 1);
 }
 
 TEST(RakutenOrderMailParser, ProductLines)

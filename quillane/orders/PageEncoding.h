@@ -1,0 +1,20 @@
+#pragma once
+// The encodings the HTML page can be written in, by the project's page-encoding index.
+
+#include <QString>
+
+namespace Project {
+
+struct TPageEncoding
+{
+    TPageEncoding() = delete;
+
+    // 0 Shift_JIS (932), 1 UTF-8 (65001), 2 EUC-JP (20932); any other index 932.
+    static quint16 GetCodePage(int Index);
+    // The name for the page's CHARSET tag; empty for an unknown index.
+    static QString GetEncodingName(int Index);
+    // "Shift_JIS", "UTF-8" and "EUC-JP" on three lines (CR LF between them).
+    static QString GetEncodingNames();
+};
+
+} // namespace Project
