@@ -1,18 +1,43 @@
 #include "quillane/mail/EMLParser.h"
 
-#include "shared/FileUtils.h"
+#include "shared/Exceptions.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using StringUtility::TRawByteStringDynArray;
 
 namespace {
+
+[[noreturn]] void CannotRead(const QString &path, int error)
+{
+    throw EFOpenError(
+        QStringLiteral("ファイル %1 を開けません。%2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// Closes the descriptor when the read is done or fails.
+struct TDescriptor
+{
+    explicit TDescriptor(int fd) : Fd(fd) {}
+    ~TDescriptor()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    TDescriptor(const TDescriptor &) = delete;
+    TDescriptor &operator=(const TDescriptor &) = delete;
+    int Fd;
+};
 
 const QString &PathOf(const QStringList &files, int32_t index)
 {
@@ -31,17 +56,29 @@ TEMLParser::TEMLParser(const QString &Folder, const TMailOptions &Options) : FFo
     QString search = Folder;
     if (!search.endsWith(QLatin1Char('/')))
         search += QLatin1Char('/');
-    const QDir dir(search);
-    if (Folder.isEmpty() || !dir.exists())
+    if (Folder.isEmpty())
         return;
 
     // Regular files only (links to them included): a device or pipe named *.eml is never opened.
-    const QStringList names = dir.entryList({QStringLiteral("*.eml")}, QDir::Files | QDir::Hidden, QDir::NoSort);
-    for (const QString &name : names) {
-        FFileNames.append(search + name);
+    const QByteArray native = QFile::encodeName(search);
+    DIR *dir = ::opendir(native.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive)) {
+            bool regular = entry->d_type == DT_REG;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                struct stat status = {};
+                regular = ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+            }
+            if (regular)
+                FFileNames.append(search + name);
+        }
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
     }
+    ::closedir(dir);
     // Ordinal order of the names: the listing order of the file system decides nothing.
     std::sort(FFileNames.begin(), FFileNames.end(),
               [](const QString &a, const QString &b) { return QStringView(a).compare(QStringView(b)) < 0; });
@@ -67,23 +104,66 @@ QString TEMLParser::GetFolder() const
 
 TRawByteStringDynArray TEMLParser::LoadLines(int32_t Index)
 {
-    return SplitSavedMail(StringUtility::TUtility::LoadFromFile(PathOf(FFileNames, Index)));
+    return SplitSavedMail(ReadMailFile(PathOf(FFileNames, Index)));
+}
+
+QByteArray TEMLParser::ReadMailFile(const QString &Path)
+{
+    // Non-blocking, so that a pipe put in the file's place cannot stall the open.
+    const TDescriptor file(::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Fd < 0)
+        CannotRead(Path, errno);
+    struct stat status = {};
+    if (::fstat(file.Fd, &status) != 0)
+        CannotRead(Path, errno);
+    if (!S_ISREG(status.st_mode))
+        CannotRead(Path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+
+    // The size is a hint: the file may have changed since.
+    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(file.Fd, bytes.data() + size, size_t(bytes.size() - size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            CannotRead(Path, errno);
+        if (got == 0)
+            break;
+        size += got;
+    }
+    bytes.truncate(size);
+    return bytes;
 }
 
 TRawByteStringDynArray TEMLParser::SplitSavedMail(const QByteArray &Bytes)
 {
+    // One buffer without CR bytes; every line is a piece of it that shares its storage, so a
+    // mail of a few hundred lines costs one allocation, not one per line.
+    QByteArray buffer = Bytes;
+    if (buffer.contains('\r'))
+        buffer.removeIf([](char c) { return c == '\r'; });
+    buffer.detach();
+    const QByteArray::DataPointer &whole = buffer.data_ptr();
+    const char *data = buffer.constData();
+    const qsizetype size = buffer.size();
+
     TRawByteStringDynArray lines;
-    const char *data = Bytes.constData();
-    const qsizetype size = Bytes.size();
-    lines.reserve(size / 40 + 1);
+    lines.reserve(buffer.count('\n') + 1);
     qsizetype start = 0;
     for (;;) {
         const void *found = size > start ? std::memchr(data + start, '\n', size_t(size - start)) : nullptr;
         const qsizetype end = found ? static_cast<const char *>(found) - data : size;
-        QByteArray line(data + start, end - start);
-        if (line.contains('\r'))
-            line.removeIf([](char c) { return c == '\r'; });
-        lines.append(std::move(line));
+        if (end == start) {
+            lines.append(QByteArray());
+        } else {
+            QByteArray::DataPointer piece(whole);
+            piece.ptr += start;
+            piece.size = end - start;
+            lines.append(QByteArray(std::move(piece)));
+        }
         if (!found)
             break;
         start = end + 1;

@@ -48,6 +48,8 @@ public:
 
     // The lines of a saved mail's bytes, read as LoadLines reads a file.
     static StringUtility::TRawByteStringDynArray SplitSavedMail(const QByteArray &Bytes);
+    // The whole file, read at once. Raises EFOpenError when it cannot be read or is no regular file.
+    static QByteArray ReadMailFile(const QString &Path);
 
 private:
     QStringList FFileNames;

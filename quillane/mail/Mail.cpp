@@ -54,7 +54,7 @@ void TMail::Parse(const TRawByteStringDynArray &Lines)
 
     FHeaders = ParseHeaderLines(Lines.first(headerEnd));
     const QString contentType = Sys::AnsiLowerCase(FHeaders[kHeaderContentType].join(QLatin1Char(' ')));
-    FCodePage = CodePageFromContentType(contentType);
+    FCodePage = ContentTypeCodePage(contentType);
 
     const QString boundary = GetBoundary();
     if (!boundary.isEmpty()) {
@@ -66,10 +66,14 @@ void TMail::Parse(const TRawByteStringDynArray &Lines)
         ReadSingleAttachment(Lines, bodyStart, FHeaders, FBodyLines, FAttachedFileNames, FAttachmentFolder);
     }
 
-    FHeaderLines.clear();
-    FHeaderLines.reserve(headerEnd);
+    // Decoded when first asked for: nothing on the way of an import reads them. Kept as copies,
+    // so that lines sharing the storage of a whole file do not keep that file in memory.
+    FRawHeaderLines.clear();
+    FRawHeaderLines.reserve(headerEnd);
     for (qsizetype i = 0; i < headerEnd; ++i)
-        FHeaderLines.append(TCharNkfConv::DecodeHeader(Lines.at(i), FCodePage));
+        FRawHeaderLines.append(QByteArray(Lines.at(i).constData(), Lines.at(i).size()));
+    FHeaderLines.clear();
+    FHeaderLinesDecoded = false;
 }
 
 THeaderMap TMail::GetHeaders() const
@@ -109,6 +113,13 @@ QString TMail::GetBody() const
 
 const QStringList &TMail::GetHeaderLines() const
 {
+    if (!FHeaderLinesDecoded) {
+        FHeaderLines.reserve(FRawHeaderLines.size());
+        for (const QByteArray &line : FRawHeaderLines)
+            FHeaderLines.append(TCharNkfConv::DecodeHeader(line, FCodePage));
+        FRawHeaderLines.clear();
+        FHeaderLinesDecoded = true;
+    }
     return FHeaderLines;
 }
 
@@ -116,7 +127,7 @@ QString TMail::GetHeaderText() const
 {
     // A continuation with nothing before it, and an empty line, start an entry of their own.
     QStringList joined;
-    for (const QString &line : FHeaderLines) {
+    for (const QString &line : GetHeaderLines()) {
         const bool continuation =
             !line.isEmpty() && (line.front() == QLatin1Char(' ') || line.front() == QLatin1Char('\t'));
         if (continuation && !joined.isEmpty())

@@ -39,7 +39,7 @@ public:
 
     // The body lines joined with CR LF.
     virtual QString GetBody() const;
-    // The decoded header lines, folded lines as entries of their own.
+    // The decoded header lines, folded lines as entries of their own (decoded on first use).
     virtual const QStringList &GetHeaderLines() const;
     // The header lines with folded lines joined, each followed by CR LF.
     virtual QString GetHeaderText() const;
@@ -61,7 +61,9 @@ private:
     QStringList FBodyLines;
     mutable QString FBoundary;
     int32_t FCodePage;
-    QStringList FHeaderLines;
+    mutable QStringList FHeaderLines;
+    mutable StringUtility::TRawByteStringDynArray FRawHeaderLines; // until FHeaderLines is made
+    mutable bool FHeaderLinesDecoded = false;
     QStringList FAttachedFileNames;
     QList<TMailMultipart> FParts;
     QString FAttachmentFolder;

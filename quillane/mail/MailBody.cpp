@@ -64,7 +64,7 @@ void ParseMultipartBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart
     const QString mediaType = semicolon < 0 ? QString() : ContentType.left(semicolon);
     if (!SelectTextPart(Parts, mediaType, Options, BodyLines)) {
         for (const QByteArray &line : preamble)
-            BodyLines.append(TCharNkfConv::ToUnicode(line, CodePage));
+            BodyLines.append(RawLineToText(line, CodePage));
     }
     CollectAttachmentNames(Parts, AttachedFileNames);
 }
@@ -125,7 +125,7 @@ void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, co
         codePage = Detect(JoinBody(Lines, start, kDetectBytes));
     BodyLines.reserve(BodyLines.size() + std::max<qsizetype>(Lines.size() - start, 0));
     for (qsizetype i = start; i < Lines.size(); ++i)
-        BodyLines.append(TCharNkfConv::ToUnicode(Lines.at(i), codePage));
+        BodyLines.append(RawLineToText(Lines.at(i), codePage));
 }
 
 void CollectAttachmentNames(const QList<TMailMultipart> &Parts, QStringList &Names)

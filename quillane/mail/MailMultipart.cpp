@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 using StringUtility::TRawByteStringDynArray;
@@ -157,7 +158,7 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDy
         return;
     const TRawByteStringDynArray body = Lines.mid(first, Index - first);
 
-    const int32_t codePage = CodePageFromContentType(Part.FHeaders.Values(kHeaderContentType));
+    const int32_t codePage = ContentTypeCodePage(Part.FHeaders.Values(kHeaderContentType).join(QLatin1Char(' ')));
     const QStringList encoding = Part.FHeaders.Values(kHeaderContentTransferEncoding);
     if (IsBase64Encoding(encoding)) {
         const QByteArray bytes = TCharNkfConv::Base64ToRaw(JoinRawLines(body, QByteArray()));
@@ -168,7 +169,7 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDy
     } else {
         Part.FLines.reserve(body.size());
         for (const QByteArray &line : body)
-            Part.FLines.append(TCharNkfConv::ToUnicode(line, codePage));
+            Part.FLines.append(RawLineToText(line, codePage));
     }
 }
 
@@ -249,4 +250,36 @@ QStringList SplitTextLines(const QString &Text)
 {
     const qsizetype nul = Text.indexOf(QChar(0));
     return SplitLines(nul < 0 ? Text : Text.left(nul));
+}
+
+QString RawLineToText(const QByteArray &Line, int32_t CodePage)
+{
+    switch (CodePage) {
+    case 932:
+    case 20932:
+    case 50220:
+    case 50221:
+    case 50222:
+    case 65001:
+    case TCharNkfConv::DetectCodePage: {
+        // Detection finds nothing in such a line, or a code page that reads it the same.
+        const bool plain = std::all_of(Line.cbegin(), Line.cend(), [](char c) {
+            return c > 0 && c != 0x1B; // char is signed: bytes above 7F are negative
+        });
+        if (plain)
+            return QString::fromLatin1(Line);
+        break;
+    }
+    default: break;
+    }
+    return TCharNkfConv::ToUnicode(Line, CodePage);
+}
+
+int32_t ContentTypeCodePage(const QString &ContentType)
+{
+    // The charset parameter is found in the lower-cased text; a text that holds "charset" in no
+    // case has none.
+    if (!ContentType.contains(QLatin1String("charset"), Qt::CaseInsensitive))
+        return TCharNkfConv::DetectCodePage;
+    return CodePageFromContentType(ContentType);
 }

@@ -80,6 +80,13 @@ private:
 bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType, const TMailOptions &Options,
                     QStringList &BodyLines);
 
+// TCharNkfConv::ToUnicode of one raw line, taking a line of plain ASCII (no NUL, no ESC) as it
+// is where the code page reads ASCII unchanged.
+QString RawLineToText(const QByteArray &Line, int32_t CodePage);
+
+// CodePageFromContentType, skipping the charset lookup when the text names no charset at all.
+int32_t ContentTypeCodePage(const QString &ContentType);
+
 // A decoded text split as a string list splits it: at CR LF, CR or LF, no empty line for a final
 // line end, and the text ends at its first NUL character.
 QStringList SplitTextLines(const QString &Text);

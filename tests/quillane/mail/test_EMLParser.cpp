@@ -129,4 +129,19 @@ TEST(EMLParser, SplitSavedMail)
     EXPECT_EQ(TEMLParser::SplitSavedMail(QByteArray("a\0b\r\nc", 6)),
               (TRawByteStringDynArray{QByteArray("a\0b", 3), "c"}))
         << "a NUL byte is kept";
+
+    // The lines share one buffer, yet each behaves as a string of its own.
+    QByteArray bytes("first\r\nsecond\r\nthird");
+    TRawByteStringDynArray lines = TEMLParser::SplitSavedMail(bytes);
+    bytes.fill('x');
+    bytes.clear();
+    ASSERT_EQ(lines, (TRawByteStringDynArray{"first", "second", "third"}));
+    lines[0].append("-grown-well-beyond-its-place");
+    EXPECT_EQ(lines[0], "first-grown-well-beyond-its-place");
+    EXPECT_EQ(lines[1], "second") << "a neighbour is not overwritten";
+    QByteArray last = lines[2];
+    lines.clear();
+    last.append(" and more");
+    last[0] = 'T';
+    EXPECT_EQ(last, "Third and more") << "the last holder of the buffer";
 }

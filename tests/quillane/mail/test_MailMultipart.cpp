@@ -1,5 +1,8 @@
 #include "quillane/mail/MailMultipart.h"
 
+#include "quillane/mail/CharNkfConv.h"
+#include "quillane/mail/HeaderFields.h"
+
 #include "MailTestLines.h"
 
 #include <gtest/gtest.h>
@@ -419,5 +422,38 @@ TEST(SelectTextPart, Choices)
         QStringList body{"kept"};
         EXPECT_EQ(SelectTextPart(parts, c.mediaType, options, body), c.chosen) << c.why;
         EXPECT_EQ(body, QStringList{"kept"} + c.lines) << c.why;
+    }
+}
+
+// The ASCII shortcut must read every line exactly as the conversion it stands in for.
+TEST(RawLineToText, SameAsTheConversion)
+{
+    QByteArray everyByte;
+    for (int c = 1; c < 128; ++c)
+        everyByte += char(c);
+    const QList<QByteArray> lines{
+        everyByte,
+        "plain ascii \\ ~ line",
+        "",
+        QByteArray("nul\0inside", 10),
+        "\x1b$BCmJ8\x1b(B",
+        MailTest::kSjis,
+        MailTest::kUtf8,
+        "+ZeVnLA-",
+    };
+    for (const int32_t codePage : {932, 20932, 50220, 50221, 50222, 65001, 0xFFFF, 65000, 1200, 437}) {
+        for (const QByteArray &line : lines)
+            EXPECT_EQ(RawLineToText(line, codePage), TCharNkfConv::ToUnicode(line, codePage))
+                << codePage << " " << line.toHex().toStdString();
+    }
+}
+
+TEST(ContentTypeCodePage, SameAsTheFullLookup)
+{
+    for (const char *type : {"", "text/plain", "text/plain; charset=shift_jis", "text/plain; CHARSET=\"EUC-JP\"",
+                             "text/plain; Charset=utf-8", "multipart/mixed; boundary=\"charset\"",
+                             "text/plain; charset=", "text/plain; charset=unknown; x=iso-2022-jp"}) {
+        const QString text = QString::fromLatin1(type);
+        EXPECT_EQ(ContentTypeCodePage(text), CodePageFromContentType(text)) << type;
     }
 }

@@ -1,0 +1,196 @@
+// Parsing a folder of 5,000 saved order mails into TEMLMail objects, beside merely reading the
+// files. The folder is made from the sample order mails of tests/fixtures/orders-mail.
+//
+//   bench_mail                      makes a temporary folder, runs the benchmarks, removes it
+//   bench_mail --make-folder=DIR    only writes the mails into DIR (for run_mail_bench.sh)
+//   MAIL_BENCH_DIR=DIR bench_mail   runs the benchmarks on the mails already in DIR
+
+#include "quillane/mail/EMLParser.h"
+#include "quillane/mail/HeaderFields.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kMailCount = 5000;
+
+QString FixtureFolder()
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../tests/fixtures/orders-mail");
+}
+
+// Writes the mails, each sample in turn with a header line of its own in front.
+bool MakeFolder(const QString &folder)
+{
+    const QDir fixtures(FixtureFolder());
+    QList<QByteArray> samples;
+    for (const QString &name : fixtures.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+        QFile file(fixtures.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            samples << file.readAll();
+    }
+    if (samples.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    for (int i = 0; i < kMailCount; ++i) {
+        QFile file(QDir(folder).filePath(QStringLiteral("%1.eml").arg(i, 5, 10, QLatin1Char('0'))));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("X-Sequence: " + QByteArray::number(i) + "\r\n" + samples.at(i % samples.size()));
+    }
+    return true;
+}
+
+QString &BenchFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// The files merely read, each with one read: the floor for parsing them.
+void BM_ReadFiles(benchmark::State &state)
+{
+    const TEMLParser parser(BenchFolder(), TMailOptions());
+    const QStringList files = parser.GetFileNames();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        for (const QString &path : files) {
+            const QByteArray data = TEMLParser::ReadMailFile(path);
+            bytes += data.size();
+            benchmark::DoNotOptimize(data.constData());
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * files.size());
+    state.SetBytesProcessed(bytes);
+}
+
+// The same through QFile, for comparison.
+void BM_ReadFilesQFile(benchmark::State &state)
+{
+    const TEMLParser parser(BenchFolder(), TMailOptions());
+    const QStringList files = parser.GetFileNames();
+    for (auto _ : state) {
+        for (const QString &path : files) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                state.SkipWithError("unreadable mail");
+                return;
+            }
+            const QByteArray data = file.readAll();
+            benchmark::DoNotOptimize(data.constData());
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * files.size());
+}
+
+void BM_LoadLines(benchmark::State &state)
+{
+    TEMLParser parser(BenchFolder(), TMailOptions());
+    for (auto _ : state) {
+        for (int32_t i = 0; i < parser.GetCount(); ++i) {
+            StringUtility::TRawByteStringDynArray lines = parser.LoadLines(i);
+            benchmark::DoNotOptimize(lines.constData());
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * parser.GetCount());
+}
+
+void BM_ParseFolder(benchmark::State &state)
+{
+    int64_t bodyLines = 0;
+    int32_t count = 0;
+    for (auto _ : state) {
+        TEMLParser parser(BenchFolder(), TMailOptions());
+        count = parser.GetCount();
+        for (int32_t i = 0; i < count; ++i) {
+            const std::unique_ptr<TEMLMail> mail = parser.GetMail(i, QString());
+            bodyLines += mail->GetBodyLines().size();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+    state.counters["body_lines_per_mail"] = double(bodyLines) / double(std::max<int64_t>(1, state.iterations() * count));
+}
+
+// The header maps alone (mail headers and part headers) of the same mails: the share of parsing
+// that building header maps takes.
+void BM_HeaderMaps(benchmark::State &state)
+{
+    TEMLParser parser(BenchFolder(), TMailOptions());
+    QList<StringUtility::TRawByteStringDynArray> blocks;
+    for (int32_t i = 0; i < parser.GetCount(); ++i) {
+        const StringUtility::TRawByteStringDynArray lines = parser.LoadLines(i);
+        // The mail's header block, and each part's: the lines after a delimiter that starts with
+        // "Content-", up to the next empty line.
+        StringUtility::TRawByteStringDynArray block;
+        bool inHeader = true;
+        for (qsizetype n = 0; n < lines.size(); ++n) {
+            const QByteArray &line = lines.at(n);
+            if (inHeader && line.isEmpty()) {
+                blocks << block;
+                block.clear();
+                inHeader = false;
+            } else if (inHeader) {
+                block << QByteArray(line.constData(), line.size());
+            } else if (line.startsWith("--") && n + 1 < lines.size() && lines.at(n + 1).startsWith("Content-")) {
+                inHeader = true;
+            }
+        }
+    }
+    for (auto _ : state) {
+        for (const StringUtility::TRawByteStringDynArray &block : blocks) {
+            THeaderMap map = ParseHeaderLines(block);
+            benchmark::DoNotOptimize(map);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * parser.GetCount());
+    state.counters["blocks"] = double(blocks.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadFilesQFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadLines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ParseFolder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HeaderMaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--make-folder=", 14) == 0) {
+            const QString folder = QString::fromLocal8Bit(argv[i] + 14);
+            if (!MakeFolder(folder)) {
+                std::fprintf(stderr, "cannot write the mails into %s\n", argv[i] + 14);
+                return 1;
+            }
+            return 0;
+        }
+    }
+
+    std::unique_ptr<QTemporaryDir> temporary;
+    BenchFolder() = qEnvironmentVariable("MAIL_BENCH_DIR");
+    if (BenchFolder().isEmpty()) {
+        temporary = std::make_unique<QTemporaryDir>();
+        if (!temporary->isValid() || !MakeFolder(temporary->path())) {
+            std::fprintf(stderr, "cannot make the mail folder\n");
+            return 1;
+        }
+        BenchFolder() = temporary->path();
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
