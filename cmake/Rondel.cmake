@@ -27,7 +27,7 @@ function(rondel_test)
     set(ARG_MAIN rondel_test_main)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_executable(${ARG_NAME} ${sources})
+  add_executable(${ARG_NAME} ${sources} ${PROJECT_SOURCE_DIR}/tests/common/sanitizer_options.cpp)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} ${ARG_MAIN} GTest::gtest GTest::gmock)
   target_compile_definitions(${ARG_NAME} PRIVATE
     RONDEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -36,5 +36,5 @@ function(rondel_test)
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${RONDEL_TEST_ENVIRONMENT}" ${ARG_PROPERTIES})
+    PROPERTIES LABELS ${ARG_LABEL} ${ARG_PROPERTIES})
 endfunction()

@@ -10,8 +10,16 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+#include <ctime>
+
 int main(int argc, char **argv)
 {
+    // The tests run in Japan's time zone and without a display, however they are started.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     TestApplication app(argc, argv);
