@@ -140,28 +140,34 @@ QByteArray TEMLParser::ReadMailFile(const QString &Path)
 
 TRawByteStringDynArray TEMLParser::SplitSavedMail(const QByteArray &Bytes)
 {
-    // One buffer without CR bytes; every line is a piece of it that shares its storage, so a
-    // mail of a few hundred lines costs one allocation, not one per line.
+    // Every line is a piece of one buffer that shares its storage, so a mail of a few hundred
+    // lines costs one allocation, not one per line. Only a line holding a CR before its end
+    // needs a copy of its own without it.
     QByteArray buffer = Bytes;
-    if (buffer.contains('\r'))
-        buffer.removeIf([](char c) { return c == '\r'; });
     buffer.detach();
     const QByteArray::DataPointer &whole = buffer.data_ptr();
     const char *data = buffer.constData();
     const qsizetype size = buffer.size();
 
     TRawByteStringDynArray lines;
-    lines.reserve(buffer.count('\n') + 1);
+    lines.reserve(size / 48 + 1);
     qsizetype start = 0;
     for (;;) {
         const void *found = size > start ? std::memchr(data + start, '\n', size_t(size - start)) : nullptr;
         const qsizetype end = found ? static_cast<const char *>(found) - data : size;
-        if (end == start) {
+        qsizetype last = end;
+        if (last > start && data[last - 1] == '\r')
+            --last;
+        if (last == start) {
             lines.append(QByteArray());
+        } else if (std::memchr(data + start, '\r', size_t(last - start))) {
+            QByteArray line(data + start, last - start);
+            line.removeIf([](char c) { return c == '\r'; });
+            lines.append(std::move(line));
         } else {
             QByteArray::DataPointer piece(whole);
             piece.ptr += start;
-            piece.size = end - start;
+            piece.size = last - start;
             lines.append(QByteArray(std::move(piece)));
         }
         if (!found)
