@@ -39,21 +39,17 @@ void ParseMultipartBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart
                         QList<TMailMultipart> &Parts, QStringList &BodyLines, QStringList &AttachedFileNames,
                         const QString &AttachmentFolder)
 {
-    // Delimiters compared as bytes: each byte of a line stands for the character of its value.
-    const QString partText = QStringLiteral("--") + Boundary;
-    const bool latin1 = std::all_of(partText.cbegin(), partText.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
-    const QByteArray part = latin1 ? partText.toLatin1() : QByteArray();
-    const QByteArray close = latin1 ? part + "--" : QByteArray();
+    const TPartDelimiters delimiters(Boundary);
 
     TRawByteStringDynArray preamble;
     uint32_t index = uint32_t(std::max<qsizetype>(BodyStart, 0));
     while (index < uint64_t(Lines.size())) {
         const QByteArray &line = Lines.at(index);
-        if (latin1 && line == part) {
+        if (delimiters.IsPart(line)) {
             Parts.append(TMailMultipart::ParsePart(Lines, Boundary, index, AttachmentFolder));
             continue;
         }
-        if (latin1 && line == close)
+        if (delimiters.IsClose(line))
             break;
         if (Parts.isEmpty())
             preamble.append(line);

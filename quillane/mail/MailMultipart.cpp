@@ -15,31 +15,7 @@ using StringUtility::TRawByteStringDynArray;
 
 namespace {
 
-// The delimiter lines of a boundary as bytes. A boundary holding a character above U+00FF matches
-// no line, since every byte of a line stands for one character of code 0 to 255.
-struct TDelimiters
-{
-    explicit TDelimiters(const QString &boundary)
-    {
-        const QString part = QStringLiteral("--") + boundary;
-        for (const QChar c : part) {
-            if (c.unicode() > 0xFF)
-                return;
-        }
-        Valid = true;
-        Part = part.toLatin1();
-        Close = Part + "--";
-    }
-
-    bool Matches(const QByteArray &line) const { return Valid && (line == Part || line == Close); }
-    bool IsClose(const QByteArray &line) const { return Valid && line == Close; }
-
-    bool Valid = false;
-    QByteArray Part;
-    QByteArray Close;
-};
-
-bool AtDelimiter(const TRawByteStringDynArray &lines, const TDelimiters &delimiters, uint32_t index)
+bool AtDelimiter(const TRawByteStringDynArray &lines, const TPartDelimiters &delimiters, uint32_t index)
 {
     return index >= uint64_t(lines.size()) || delimiters.Matches(lines.at(index));
 }
@@ -55,7 +31,7 @@ bool AnyValueContains(const QStringList &values, const QString &word)
 
 // Hands the attachment's lines after the empty line that ended its headers, up to the next
 // delimiter, to a writer; answers the name of the file written, empty when none could be made.
-QString WriteAttachment(const TRawByteStringDynArray &lines, const TDelimiters &delimiters, uint32_t &index,
+QString WriteAttachment(const TRawByteStringDynArray &lines, const TPartDelimiters &delimiters, uint32_t &index,
                         const THeaderMap &headers, const QString &fileName, const QString &folder)
 {
     const std::unique_ptr<TSaveAttachedFile> writer =
@@ -69,6 +45,18 @@ QString WriteAttachment(const TRawByteStringDynArray &lines, const TDelimiters &
 }
 
 } // namespace
+
+TPartDelimiters::TPartDelimiters(const QString &Boundary)
+{
+    const QString part = QStringLiteral("--") + Boundary;
+    for (const QChar c : part) {
+        if (c.unicode() > 0xFF)
+            return;
+    }
+    Valid = true;
+    Part = part.toLatin1();
+    Close = Part + "--";
+}
 
 TMailMultipart::TMailMultipart(int32_t StartIndex, const QString &ParentBoundary)
     : FParentBoundary(ParentBoundary), FStartIndex(StartIndex)
@@ -85,7 +73,7 @@ TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, co
                                          uint32_t &Index, const QString &AttachmentFolder, int Depth)
 {
     TMailMultipart part(int32_t(Index), Boundary);
-    const TDelimiters delimiters(Boundary);
+    const TPartDelimiters delimiters(Boundary);
     ++Index;
 
     TRawByteStringDynArray headerLines;
@@ -128,7 +116,7 @@ TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, co
                         type.contains(QLatin1String("multipart/report"));
     if (nested && Depth < kMaxNestingDepth) {
         part.FBoundary = BoundaryFromContentType(part.FContentType);
-        const TDelimiters own(part.FBoundary);
+        const TPartDelimiters own(part.FBoundary);
         for (;;) {
             while (!AtDelimiter(Lines, own, Index))
                 ++Index;
@@ -145,12 +133,12 @@ TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, co
 
 bool TMailMultipart::IsDelimiterLine(const TRawByteStringDynArray &Lines, const QString &Boundary, uint32_t Index)
 {
-    return AtDelimiter(Lines, TDelimiters(Boundary), Index);
+    return AtDelimiter(Lines, TPartDelimiters(Boundary), Index);
 }
 
 void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDynArray &Lines, uint32_t &Index)
 {
-    const TDelimiters delimiters(Part.FParentBoundary);
+    const TPartDelimiters delimiters(Part.FParentBoundary);
     const uint32_t first = Index;
     while (!AtDelimiter(Lines, delimiters, Index))
         ++Index;

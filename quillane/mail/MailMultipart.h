@@ -13,6 +13,22 @@
 
 #include <cstdint>
 
+// The delimiter lines of a boundary as bytes: "--" boundary and "--" boundary "--". Each byte of a
+// line stands for the character of its value, so a boundary holding a character above U+00FF
+// matches no line.
+struct TPartDelimiters
+{
+    explicit TPartDelimiters(const QString &Boundary);
+
+    bool IsPart(const QByteArray &Line) const { return Valid && Line == Part; }
+    bool IsClose(const QByteArray &Line) const { return Valid && Line == Close; }
+    bool Matches(const QByteArray &Line) const { return IsPart(Line) || IsClose(Line); }
+
+    bool Valid = false;
+    QByteArray Part;
+    QByteArray Close;
+};
+
 class TMailMultipart
 {
 public:
