@@ -2,6 +2,9 @@
 
 #include "shared/StringUtility.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace Mall::Rakuten {
 
 bool TRakutenOrderItemChoice::Equals(const TRakutenOrderItemChoice &Other) const
@@ -94,6 +97,13 @@ TRakutenOrderMail::TRakutenOrderMail(Sys::TDateTime Date, const QString &Number,
       FPointUse(PointUse),
       FTotal(Total)
 {
+}
+
+int TRakutenOrderMail::GetAmount() const
+{
+    // Both amounts come from the mail: their sum must not wrap around.
+    return static_cast<int>(std::clamp<qint64>(qint64(FTotal) + FPointUse, std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::max()));
 }
 
 QString TRakutenOrderMail::GetPref(const QString &Address)

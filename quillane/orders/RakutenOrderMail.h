@@ -243,9 +243,9 @@ public:
     int DeliveryCost() const { return FDeliveryCost; }
     int PointUse() const { return FPointUse; }
     int Total() const { return FTotal; }
-    // The order amount before the points used are deducted.
+    // The order amount before the points used are deducted (kept within the integer range).
     int Amount() const { return GetAmount(); }
-    int GetAmount() const { return FTotal + FPointUse; }
+    int GetAmount() const;
     const TRakutenOrderCustomers &OrderCustomers() const { return FOrderCustomers; }
     void AddOrderCustomer(std::unique_ptr<TRakutenOrderCustomer> Customer)
     {

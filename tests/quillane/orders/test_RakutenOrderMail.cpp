@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace RakutenMailTest;
 using Mall::Rakuten::TRakutenOrderCustomer;
 using Mall::Rakuten::TRakutenOrderItem;
@@ -44,6 +46,37 @@ TEST(RakutenOrderMailModel, AmountPrefShopCodeAndServiceName)
     EXPECT_EQ(mail.ServiceName(), QStringLiteral("楽天市場"));
     EXPECT_EQ(TRakutenOrderMail::GetPref(QStringLiteral("どこか")), QStringLiteral("---"));
     EXPECT_EQ(TRakutenOrderMail::GetShopCode(QStringLiteral("123456")), QString());
+}
+
+TEST(RakutenOrderMailModel, AmountDoesNotOverflowAtTheTopOfTheRange)
+{
+    // Amounts come from mails: a total near the top of the integer range plus the points used
+    // must not wrap around.
+    const struct
+    {
+        int total, pointUse, amount;
+    } cases[] = {
+        {INT_MAX, 1, INT_MAX},
+        {INT_MAX - 5, 300, INT_MAX},
+        {2000000000, 2000000000, INT_MAX},
+        {INT_MIN, -1, INT_MIN},
+        {-100, 300, 200},
+    };
+    for (const auto &c : cases) {
+        const TRakutenOrderMail mail(Sys::TDateTime(), QStringLiteral("1"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+                                     {}, {}, 0, 0, 0, 0, c.pointUse, c.total);
+        EXPECT_EQ(mail.Amount(), c.amount) << c.total << " " << c.pointUse;
+    }
+
+    // The same through the parser.
+    QStringList body = OrderBody();
+    body[body.indexOf(QStringLiteral("ポイント利用 -300(円)"))] = QStringLiteral("ポイント利用 -2,000,000,000(円)");
+    body[body.indexOf(QStringLiteral("合計       12,086(円)"))] = QStringLiteral("合計       2,147,483,647(円)");
+    const auto mail = TRakutenOrderMail::ParseMail(QString(), body, TOrderType::mtRakuten);
+    ASSERT_NE(mail, nullptr);
+    EXPECT_EQ(mail->PointUse(), 2000000000);
+    EXPECT_EQ(mail->Total(), INT_MAX);
+    EXPECT_EQ(mail->Amount(), INT_MAX);
 }
 
 TEST(RakutenOrderMailModel, EqualityIsExactAndDeep)
