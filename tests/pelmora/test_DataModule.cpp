@@ -61,6 +61,24 @@ TEST(DataModuleFirstStart, CreatesPrivateFoldersAndFileThenFillsIt)
     EXPECT_EQ(opened.Module.ReadSchemaVersion(), UnitDM::SCHEMA_VERSION);
 }
 
+TEST(DataModuleFirstStart, NewDatabaseIsUpgradedFromTheVersionTheInitialScriptsLeave)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString file = root.filePath(QStringLiteral("PELMORA.DB"));
+    Reopened opened(FixtureFolder("initial-upgrade")); // value.sql stores version 3
+    opened.Module.Connect(file);
+    EXPECT_TRUE(opened.Warnings.isEmpty()) << opened.Warnings.join(u'\n').toStdString();
+    EXPECT_EQ(opened.TerminateCalls, 0);
+    EXPECT_EQ(opened.Module.ReadSchemaVersion(), 5);
+    // v0004.sql used the table that v0003.sql made: both ran, each committed on its own.
+    Db::TQuery query(opened.Module.FDConnection1);
+    query.SetSQL(QStringLiteral("select STEP from UPGRADE_STEPS"));
+    query.Open();
+    ASSERT_FALSE(query.Eof());
+    EXPECT_EQ(query.AsInteger(QStringLiteral("STEP")), 4);
+}
+
 TEST(DataModuleFirstStart, DatabaseFileLivesUnderLocalApplicationData)
 {
     const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
