@@ -3,6 +3,7 @@
 #include "shared/Base64.h"
 #include "shared/Exceptions.h"
 #include "shared/TextConversion.h"
+#include "shared/UtilityCommon.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,30 @@ TEST(MailUtilsDates, RFC2822ReadsZonesIntoLocalTime)
     for (const Case &c : cases) {
         const Sys::TDateTime value = TMailUtils::ConvertDateTime_RFC2822(QString::fromUtf8(c.text));
         EXPECT_EQ(value, Sys::TDateTime::EncodeDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s)) << c.text;
+    }
+}
+
+TEST(MailUtilsDates, RFC2822OwnReadingWhenTheMailDateReaderFails)
+{
+    // Text the mail-date reader refuses: read field by field, the zone turned into Japan time.
+    struct Case
+    {
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"Sun, 2 Jan 2022 01:20:30 +0000 trailing", "2022/01/02 10:20:30.000"},
+        {"Sat, 1 jan 2022 20:20:30 -0500 x", "2022/01/02 10:20:30.000"},
+        {"2 JAN 2022 12:20:30 +0230 x", "2022/01/02 18:50:30.000"},
+        {"Sun, 2 Jan 2022 10:20:30 XYZ", "2022/01/02 10:20:30.000"},    // unreadable zone: nothing added
+        {"Sun, 2 Jan 2022 10:20:30 +09:00", "2022/01/02 10:20:30.000"}, // likewise
+        {"Mon,  31   Dec 2018 23:00:00.5", "2018/12/31 23:00:00.500"},  // no zone: nothing added
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        ASSERT_EQ(Utility::Common::GMTToLocalDateTime(text), Sys::TDateTime()) << c.text;
+        EXPECT_EQ(TMailUtils::ConvertDateTime_RFC2822(text).Format(QStringLiteral("yyyy/mm/dd hh:nn:ss.zzz")),
+                  QString::fromUtf8(c.expected))
+            << c.text;
     }
 }
 
