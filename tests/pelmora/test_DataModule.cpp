@@ -79,6 +79,26 @@ TEST(DataModuleFirstStart, NewDatabaseIsUpgradedFromTheVersionTheInitialScriptsL
     EXPECT_EQ(query.AsInteger(QStringLiteral("STEP")), 4);
 }
 
+TEST(DataModuleFirstStart, QuotesAndBlanksInThePathAreCreatedAndReopened)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString file = root.filePath(QStringLiteral("it's a 'db'/PELMORA.DB"));
+    {
+        Reopened created(QStringLiteral(PELMORA_DB_SCRIPT_DIR));
+        created.Module.Connect(file);
+        EXPECT_TRUE(created.Warnings.isEmpty()) << created.Warnings.join(u'\n').toStdString();
+        created.Module.FDConnection1.ExecSQL(QStringLiteral("update SYSTEM set TIMER_INTERVAL=33"));
+    }
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    Reopened reopened(QStringLiteral(PELMORA_DB_SCRIPT_DIR));
+    reopened.Module.Connect(file);
+    Db::TQuery query(reopened.Module.FDConnection1);
+    query.SetSQL(QStringLiteral("select TIMER_INTERVAL from SYSTEM"));
+    query.Open();
+    EXPECT_EQ(query.AsInteger(QStringLiteral("TIMER_INTERVAL")), 33);
+}
+
 TEST(DataModuleFirstStart, DatabaseFileLivesUnderLocalApplicationData)
 {
     const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
