@@ -461,6 +461,37 @@ TEST(RakutenOrderMailParser, FooterAmounts)
     EXPECT_FALSE(TRakutenOrderMail::ParseTaxShippingCost(QStringLiteral("消費税 80(円)"), tax, shipping));
 }
 
+TEST(RakutenOrderMailParser, TaxAndShippingLinesDependOnTheKind)
+{
+    // An order reads "消費税 " and "送料 "; a cancellation reads only "税額計 " (with or without
+    // "送料計"). Each case replaces the footer line after the subtotal.
+    struct Case
+    {
+        TOrderType kind;
+        const char *line;
+        int tax, shipping;
+    } cases[] = {
+        {TOrderType::mtRakutenCancel, "税額計 320（円） 送料計 1,600（円）", 320, 1600},
+        {TOrderType::mtRakutenCancel, "税額計 320（円）", 320, 0},
+        {TOrderType::mtRakutenCancel, "消費税 80（円）", 0, 0},
+        {TOrderType::mtRakutenCancel, "送料 500（円）", 0, 0},
+        {TOrderType::mtRakuten, "消費税 1,080(円)", 1080, 500},
+        {TOrderType::mtRakuten, "税額計 800(円)", 0, 500},
+    };
+    for (const Case &c : cases) {
+        const bool cancel = c.kind == TOrderType::mtRakutenCancel;
+        QStringList body = cancel ? CancelBody() : OrderBody();
+        const qsizetype subtotal = body.indexOf(kAsterisks68) + 1;
+        ASSERT_TRUE(body.at(subtotal).startsWith(QStringLiteral("小計 ")));
+        body[subtotal + 1] = QString::fromUtf8(c.line);
+        const auto mail = TRakutenOrderMail::ParseMail(QString(), body, c.kind);
+        ASSERT_NE(mail, nullptr) << c.line;
+        EXPECT_EQ(mail->Tax(), c.tax) << c.line;
+        EXPECT_EQ(mail->ShippingCost(), c.shipping) << c.line;
+        EXPECT_EQ(mail->Total(), cancel ? 3192 : 12086) << c.line;
+    }
+}
+
 TEST(RakutenOrderMailParser, TextHelpers)
 {
     QString name, yomi;
