@@ -82,6 +82,9 @@ class TBannerHtmlFactory
 {
 public:
     TBannerHtmlFactory();
+    // The producer's handler refers to this object: not copyable.
+    TBannerHtmlFactory(const TBannerHtmlFactory &) = delete;
+    TBannerHtmlFactory &operator=(const TBannerHtmlFactory &) = delete;
 
     QString Convert(const QString &Template, const QString &ReplaceText, int Encoding);
 

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <type_traits>
+
 using namespace Model;
 using Sys::TDateTime;
 
@@ -284,6 +286,9 @@ TEST(BannerText, TextFormRoundTripsAndComparesToTheMillisecond)
 
 // ---------------------------------------------------------------------------------------------
 // Page building and files
+
+// A copy would keep a tag handler bound to the original object.
+static_assert(!std::is_copy_constructible_v<TBannerHtmlFactory> && !std::is_copy_assignable_v<TBannerHtmlFactory>);
 
 TEST(BannerHtmlFactory, FillsBannerAndEncodingTagsOnly)
 {
