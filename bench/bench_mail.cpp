@@ -56,20 +56,22 @@ QString &BenchFolder()
     return folder;
 }
 
-// The files merely read, each with one read: the floor for parsing them.
+// The folder listed and its files merely read, each with one read: the floor for parsing them.
 void BM_ReadFiles(benchmark::State &state)
 {
-    const TEMLParser parser(BenchFolder(), TMailOptions());
-    const QStringList files = parser.GetFileNames();
     int64_t bytes = 0;
+    qsizetype count = 0;
     for (auto _ : state) {
+        const TEMLParser parser(BenchFolder(), TMailOptions());
+        const QStringList files = parser.GetFileNames();
+        count = files.size();
         for (const QString &path : files) {
             const QByteArray data = TEMLParser::ReadMailFile(path);
             bytes += data.size();
             benchmark::DoNotOptimize(data.constData());
         }
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * files.size());
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
     state.SetBytesProcessed(bytes);
 }
 
