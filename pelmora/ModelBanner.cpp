@@ -201,12 +201,7 @@ int SaveBanner(Db::TQuery &Query, const TBanner &Banner)
     Query.SetParam(QStringLiteral("SCORE"), Banner.Score);
     Query.SetParam(QStringLiteral("BEGIN_TIME"), Banner.BeginTime);
     Query.SetParam(QStringLiteral("END_TIME"), Banner.EndTime);
-    if (Banner.Id != -1) {
-        Query.ExecSQL();
-        return Banner.Id;
-    }
-    Query.Open();
-    return Query.Field(0).toInt();
+    return ExecSaveStatement(Query, Banner.Id);
 }
 
 void SaveShopPagesBanners(Db::TConnection &Connection, int BannerId, const QList<int> &ShopPageIds)

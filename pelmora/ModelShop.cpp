@@ -242,6 +242,16 @@ TShop GetShop(Db::TQuery &Query, int Id)
     return ReadShop(Query);
 }
 
+int ExecSaveStatement(Db::TQuery &Query, int Id)
+{
+    if (Id != -1) {
+        Query.ExecSQL();
+        return Id;
+    }
+    Query.Open();
+    return Query.Field(0).toInt();
+}
+
 int SaveShop(Db::TQuery &Query, const TShop &Shop)
 {
     TQueryCloser closer(Query);
@@ -264,12 +274,7 @@ int SaveShop(Db::TQuery &Query, const TShop &Shop)
     Query.SetParam(QStringLiteral("PASSWORD"), Shop.Password);
     Query.SetParam(QStringLiteral("PORT"), Shop.Port);
     Query.SetParam(QStringLiteral("TRANSFER_MODE"), Shop.TransferMode);
-    if (Shop.Id != -1) {
-        Query.ExecSQL();
-        return Shop.Id;
-    }
-    Query.Open();
-    return Query.Field(0).toInt();
+    return ExecSaveStatement(Query, Shop.Id);
 }
 
 void DeleteShop(Db::TConnection &Connection, int Id)
@@ -351,12 +356,7 @@ int SaveShopPage(Db::TQuery &Query, const TShopPage &Page)
     Query.SetParam(QStringLiteral("DIR"), Page.Dir);
     Query.SetParam(QStringLiteral("FILENAME"), Page.FileName);
     Query.SetParam(QStringLiteral("IMAGE_DIR"), Page.ImageDir);
-    if (Page.Id != -1) {
-        Query.ExecSQL();
-        return Page.Id;
-    }
-    Query.Open();
-    return Query.Field(0).toInt();
+    return ExecSaveStatement(Query, Page.Id);
 }
 
 void DeleteShopPage(Db::TConnection &Connection, int Id)

@@ -206,4 +206,8 @@ private:
     Db::TQuery &FQuery;
 };
 
+// Runs a save statement set up for a record: an insert (Id -1) returns the ID its
+// "returning ID" gives, an update returns the record's own Id.
+int ExecSaveStatement(Db::TQuery &Query, int Id);
+
 } // namespace Model
