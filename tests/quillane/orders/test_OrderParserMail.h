@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 namespace ParserTest {
@@ -73,6 +75,18 @@ inline std::vector<std::string> ProductNames(const OrderItem::TOrderItem &order)
     for (int i = 0; i < list->GetCount(); ++i)
         names.push_back(S(list->GetItem(i)->GetName()));
     return names;
+}
+
+// Index of the first line starting with the prefix; 0 (and a test failure) when there is none,
+// so that a case edits a line that exists rather than indexing past the list.
+inline qsizetype Find(const QStringList &lines, const QString &prefix)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).startsWith(prefix))
+            return i;
+    }
+    ADD_FAILURE() << "no line starts with " << S(prefix);
+    return 0;
 }
 
 // The date as "yyyy/mm/dd hh:nn:ss".

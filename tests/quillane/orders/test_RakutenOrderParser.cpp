@@ -82,37 +82,20 @@ THeaderMap ToHeader(const QString &value)
     return headers;
 }
 
-// Index of the first line starting with the prefix; -1 (and a test failure) when there is none.
-qsizetype Find(const QStringList &lines, const QString &prefix)
-{
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines.at(i).startsWith(prefix))
-            return i;
-    }
-    ADD_FAILURE() << "no line starts with " << S(prefix);
-    return -1;
-}
-
 void Replace(QStringList &lines, const QString &prefix, const QString &with)
 {
-    const qsizetype i = Find(lines, prefix);
-    if (i >= 0)
-        lines[i] = with;
+    lines[Find(lines, prefix)] = with;
 }
 
 void Remove(QStringList &lines, const QString &prefix)
 {
-    const qsizetype i = Find(lines, prefix);
-    if (i >= 0)
-        lines.removeAt(i);
+    lines.removeAt(Find(lines, prefix));
 }
 
 // Drops every line after the first one starting with the prefix.
 void CutAfter(QStringList &lines, const QString &prefix)
 {
-    const qsizetype i = Find(lines, prefix);
-    if (i >= 0)
-        lines.resize(i + 1);
+    lines.resize(Find(lines, prefix) + 1);
 }
 
 std::unique_ptr<TRakutenOrderItem> ParseBody(const QStringList &body, const THeaderMap &headers = {})

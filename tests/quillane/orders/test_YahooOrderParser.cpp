@@ -56,16 +56,6 @@ QStringList BaseBody()
     };
 }
 
-qsizetype Find(const QStringList &lines, const QString &prefix)
-{
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines.at(i).startsWith(prefix))
-            return i;
-    }
-    ADD_FAILURE() << "no line starts with " << S(prefix);
-    return 0;
-}
-
 std::unique_ptr<OrderItem::TOrderItem> ParseBody(const QStringList &body)
 {
     const TFakeMail mail(body);
