@@ -1,5 +1,7 @@
 #include "shared/Codec.h"
 
+#include "TextTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -8,22 +10,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-QByteArray Hex(const char *hex)
-{
-    return QByteArray::fromHex(hex);
-}
-
-QString Units(std::initializer_list<char16_t> units)
-{
-    QString s;
-    for (char16_t u : units)
-        s.append(QChar(u));
-    return s;
-}
-
-} // namespace
+using TextTest::Hex;
+using TextTest::Units;
 
 TEST(Codec, OpensTheJapaneseConvertersByCanonicalName)
 {

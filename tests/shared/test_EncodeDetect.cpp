@@ -3,18 +3,17 @@
 #include "shared/Codec.h"
 #include "shared/Exceptions.h"
 
+#include "TextTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 
 using namespace EncodeDetect;
 
-namespace {
+using TextTest::Hex;
 
-QByteArray Hex(const char *hex)
-{
-    return QByteArray::fromHex(hex);
-}
+namespace {
 
 const QString kMailText = QStringLiteral(
     "【楽天市場】注文内容ご確認（自動配信メール）\r\n"

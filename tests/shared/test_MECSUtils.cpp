@@ -1,25 +1,13 @@
 #include "shared/MECSUtils.h"
 
+#include "TextTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 using namespace MECSUtils;
 
-namespace {
-
-QByteArray Hex(const char *hex)
-{
-    return QByteArray::fromHex(hex);
-}
-
-QString Units(std::initializer_list<char16_t> units)
-{
-    QString s;
-    for (char16_t u : units)
-        s.append(QChar(u));
-    return s;
-}
-
-} // namespace
+using TextTest::Hex;
+using TextTest::Units;
 
 TEST(MECSUtils, StretchAndShrinkCarryBytesThroughText)
 {

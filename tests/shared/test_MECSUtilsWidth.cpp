@@ -1,5 +1,7 @@
 #include "shared/MECSUtilsWidth.h"
 
+#include "TextTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -7,15 +9,9 @@
 
 using namespace MECSUtils;
 
-namespace {
+using TextTest::Units;
 
-QString Units(std::initializer_list<char16_t> units)
-{
-    QString s;
-    for (char16_t u : units)
-        s += QChar(u);
-    return s;
-}
+namespace {
 
 // CP932: "あ" (82 A0), "A", "ｱ" (B1, single), "日" (93 FA).
 const QByteArray Sjis("\x82\xA0" "A\xB1\x93\xFA", 6);

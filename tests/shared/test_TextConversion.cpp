@@ -2,28 +2,16 @@
 
 #include "shared/Exceptions.h"
 
+#include "TextTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 
 using namespace StringUtility;
 
-namespace {
-
-QByteArray Hex(const char *hex)
-{
-    return QByteArray::fromHex(hex);
-}
-
-QString Units(std::initializer_list<char16_t> units)
-{
-    QString s;
-    for (char16_t u : units)
-        s.append(QChar(u));
-    return s;
-}
-
-} // namespace
+using TextTest::Hex;
+using TextTest::Units;
 
 TEST(TextConversion, EncodingIndexToCodePage)
 {
