@@ -250,9 +250,11 @@ QString RawLineToText(const QByteArray &Line, int32_t CodePage)
     case 50222:
     case 65001:
     case TCharNkfConv::DetectCodePage: {
-        // Detection finds nothing in such a line, or a code page that reads it the same.
+        // Detection finds nothing in such a line, or a code page that reads it the same. Control
+        // bytes are left to the conversion: SO and SI shift ISO-2022-JP, and code page 932 reads
+        // 1A, 1C and 7F in places of its own.
         const bool plain = std::all_of(Line.cbegin(), Line.cend(), [](char c) {
-            return c > 0 && c != 0x1B; // char is signed: bytes above 7F are negative
+            return (c >= 0x20 && c < 0x7F) || c == '\t';
         });
         if (plain)
             return QString::fromLatin1(Line);

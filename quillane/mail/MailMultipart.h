@@ -96,8 +96,8 @@ private:
 bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType, const TMailOptions &Options,
                     QStringList &BodyLines);
 
-// TCharNkfConv::ToUnicode of one raw line, taking a line of plain ASCII (no NUL, no ESC) as it
-// is where the code page reads ASCII unchanged.
+// TCharNkfConv::ToUnicode of one raw line, taking a line of printable ASCII and tabs as it is
+// where the code page reads those unchanged.
 QString RawLineToText(const QByteArray &Line, int32_t CodePage);
 
 // CodePageFromContentType, skipping the charset lookup when the text names no charset at all.

@@ -431,7 +431,7 @@ TEST(RawLineToText, SameAsTheConversion)
     QByteArray everyByte;
     for (int c = 1; c < 128; ++c)
         everyByte += char(c);
-    const QList<QByteArray> lines{
+    QList<QByteArray> lines{
         everyByte,
         "plain ascii \\ ~ line",
         "",
@@ -440,7 +440,12 @@ TEST(RawLineToText, SameAsTheConversion)
         MailTest::kSjis,
         MailTest::kUtf8,
         "+ZeVnLA-",
+        "\x0e" "1234\x0f",
     };
+    // Each byte among plain letters: a control byte a code page reads otherwise (SO and SI shift
+    // ISO-2022-JP, code page 932 has its own places for 1A, 1C and 7F) must not take the shortcut.
+    for (int c = 1; c < 128; ++c)
+        lines.append("a" + QByteArray(1, char(c)) + "1b~\\");
     for (const int32_t codePage : {932, 20932, 50220, 50221, 50222, 65001, 0xFFFF, 65000, 1200, 437}) {
         for (const QByteArray &line : lines)
             EXPECT_EQ(RawLineToText(line, codePage), TCharNkfConv::ToUnicode(line, codePage))
