@@ -1122,47 +1122,14 @@ QString MecsHTMLEncode(const QString &S)
 
 namespace {
 
-// Integer text as the platform reads it: blanks, a sign, then decimal digits or hexadecimal ones
-// after "$", "x", "X" or "0x"; nothing after the digits.
-bool ParseInteger(QStringView text, qint64 &value)
+// The code point of a numeric reference's text, read as an integer the platform way; -1 when it is
+// none. A minus sign only gives zero: negative hexadecimal would wrap round to a small value.
+qint64 ReferenceCodePoint(const QString &text)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    int base = 10;
-    if (i < n && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= n)
-        return false;
-    qint64 v = 0;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        else
-            return false;
-        v = v * base + digit;
-        if (v > 0xFFFFFFFFLL)
-            return false;
-    }
-    value = negative ? -v : v;
-    return true;
+    const qint64 value = Sys::StrToInt64Def(text, -1);
+    if (value < 0 || value > 0x10FFFF || (value != 0 && text.contains(u'-')))
+        return -1;
+    return value;
 }
 
 } // namespace
@@ -1205,9 +1172,8 @@ QString MecsHTMLDecode(const QString &S)
         if (rest.startsWith(u"&#")) {
             const qsizetype semicolon = S.indexOf(u';', i + 2);
             const qsizetype end = semicolon < 0 ? n : semicolon;
-            qint64 value = 0;
-            // Only values that are code points make a character.
-            if (ParseInteger(QStringView(S).mid(i + 2, end - (i + 2)), value) && value >= 0 && value <= 0x10FFFF) {
+            const qint64 value = ReferenceCodePoint(S.mid(i + 2, end - (i + 2)));
+            if (value >= 0) {
                 if (value >= 0x10000) {
                     const char32_t cp = char32_t(value);
                     out += QString::fromUcs4(&cp, 1);

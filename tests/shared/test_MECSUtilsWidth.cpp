@@ -532,6 +532,7 @@ TEST(MecsHtml, EncodeAndDecode)
         {QStringLiteral("&#;"), QStringLiteral("&#;")},
         {QStringLiteral("&#65x;"), QStringLiteral("&#65x;")},
         {QStringLiteral("&#-1;&#x110000;"), QStringLiteral("&#-1;&#x110000;")},  // not code points
+        {QStringLiteral("&#-$FFFFFFFFFFFFFFC0;"), QStringLiteral("&#-$FFFFFFFFFFFFFFC0;")},  // no wrap-around
         {QStringLiteral("&#65"), QStringLiteral("A")},                           // no semicolon: to the end
         {QStringLiteral("&nbsp;&"), QStringLiteral("&nbsp;&")},
         {QStringLiteral("&am"), QStringLiteral("&am")},
