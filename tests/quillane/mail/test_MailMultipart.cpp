@@ -348,6 +348,36 @@ TEST(MailMultipart, AttachmentWrittenIntoTheFolderOnlyAtTheTopLevel)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
 }
 
+// Writers that keep empty lines: the empty line that ends the part's headers is no content.
+TEST(MailMultipart, AttachmentContentStartsAfterTheHeaderBlock)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    struct Case
+    {
+        QByteArray encoding;
+        QByteArray body;
+        QByteArray file;
+    };
+    const Case cases[] = {
+        {"7bit", "line1\n\nline3\n", "line1\r\n\r\nline3\r\n\r\n"},
+        {"quoted-printable", "caf=C3=A9 =\nau lait\n\nend", "caf\xc3\xa9 au lait\r\n\r\nend\r\n"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString name = QStringLiteral("file%1.txt").arg(++n);
+        const TRawByteStringDynArray lines =
+            Lines("--b\nContent-Type: text/plain\nContent-Transfer-Encoding: " + c.encoding +
+                  "\nContent-Disposition: attachment; filename=" + name.toLatin1() + "\n\n" + c.body + "\n--b--");
+        uint32_t index = 0;
+        EXPECT_EQ(Parse(lines, index, "b", temp.path()).GetFileName(), name) << c.encoding.toStdString();
+        EXPECT_EQ(index, uint32_t(lines.size() - 1));
+        QFile file(temp.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.encoding.toStdString();
+        EXPECT_EQ(file.readAll(), c.file) << c.encoding.toStdString();
+    }
+}
+
 TEST(MailMultipart, JoinRawLinesAndContentType)
 {
     EXPECT_EQ(TMailMultipart::JoinRawLines({}, "\n"), "");
