@@ -4,6 +4,7 @@
 #include "pelmora/ModelShop.h"
 #include "shared/CommaText.h"
 #include "shared/Exceptions.h"
+#include "tests/common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 
 using namespace Model;
 using Sys::TDateTime;
+using TestFiles::ReadFile;
 
 namespace {
 
@@ -21,12 +23,6 @@ const TDateTime kNow = TDateTime::EncodeDateTime(2024, 6, 15, 12, 0, 0, 0);
 TDateTime Hours(double hours) { return TDateTime(kNow.Value + hours / 24.0); }
 
 QList<int> IdsOf(const QList<TBanner> &banners) { return GetBannerIds(banners); }
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
 
 class BannerTest : public PelmoraDbTest
 {
@@ -339,7 +335,7 @@ TEST_F(BannerFileTest, PageFileInEachEncoding)
     for (const auto &[encoding, bytes] : cases) {
         const QString file = Path(QStringLiteral("page%1.html").arg(encoding));
         TBannerHtmlFactory::MakeAndSave(file, templ, banners, encoding);
-        EXPECT_EQ(ReadAll(file), bytes) << encoding;
+        EXPECT_EQ(ReadFile(file), bytes) << encoding;
     }
 }
 
@@ -360,9 +356,9 @@ TEST_F(BannerFileTest, BadEncodingFailsBeforeAnythingIsWritten)
     existing.write("old");
     existing.close();
     EXPECT_THROW(TBannerHtmlFactory::MakeAndSave(file, QStringLiteral("x"), QString(), 4), EArgumentException);
-    EXPECT_EQ(ReadAll(file), QByteArray("old"));
+    EXPECT_EQ(ReadFile(file), QByteArray("old"));
     TBannerHtmlFactory::MakeAndSave(file, QStringLiteral("new"), QString(), 0);
-    EXPECT_EQ(ReadAll(file), QByteArray("new\r\n"));
+    EXPECT_EQ(ReadFile(file), QByteArray("new\r\n"));
 }
 
 TEST_F(BannerFileTest, SavePageToFileMakesFoldersAndJoinsBanners)
@@ -374,7 +370,7 @@ TEST_F(BannerFileTest, SavePageToFileMakesFoldersAndJoinsBanners)
     const QList<TBanner> banners{TBanner::New(QStringLiteral("a"), 1, kNow, kNow, QStringLiteral("<a>"), 1),
                                  TBanner::New(QStringLiteral("b"), 1, kNow, kNow, QStringLiteral("<b>\r\n"), 2)};
     page.SavePageToFile(file, banners);
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("sub/deeper/page.html"))), QByteArray("\xEF\xBB\xBF<a><b>\r\n\r\n"));
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("sub/deeper/page.html"))), QByteArray("\xEF\xBB\xBF<a><b>\r\n\r\n"));
 }
 
 TEST(BannerHtmlFactory, PreviewFileIsANewEmptyHtmlFile)

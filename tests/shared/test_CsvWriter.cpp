@@ -2,6 +2,8 @@
 
 #include "shared/Exceptions.h"
 
+#include "tests/common/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -10,22 +12,8 @@
 
 using namespace CSV;
 
-namespace {
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
+using TestFiles::ReadFile;
+using TestFiles::WriteFile;
 
 // Q stands for a double quote in the case names.
 TEST(CsvRowToText, QuotingModes)
@@ -136,7 +124,7 @@ TEST_F(CsvSaveFileTest, ByteOrderMarkOnlyWhenTheFileIsCreated)
             EXPECT_FALSE(file.IsNewFile());
             EXPECT_TRUE(file.Write(QStringList{"b"}));
         } // the destructor closes
-        EXPECT_EQ(ReadBytes(path), c.bytes) << c.codePage;
+        EXPECT_EQ(ReadFile(path), c.bytes) << c.codePage;
     }
 }
 
@@ -148,7 +136,7 @@ TEST_F(CsvSaveFileTest, EveryLineEndsWithCrLfInTheCodePage)
     ASSERT_TRUE(file.Write(QStringList{"表示", "複数\r\n行"}));
     ASSERT_TRUE(file.Write(QStringList{"ソ"}));
     ASSERT_TRUE(file.Close());
-    EXPECT_EQ(ReadBytes(path), QByteArray("\x95\x5C\x8E\xA6,\"\x95\xA1\x90\x94\n\x8D\x73\"\r\n\x83\x5C\r\n"));
+    EXPECT_EQ(ReadFile(path), QByteArray("\x95\x5C\x8E\xA6,\"\x95\xA1\x90\x94\n\x8D\x73\"\r\n\x83\x5C\r\n"));
 
     TCsv back;
     ASSERT_TRUE(back.LoadFromFile(path));
@@ -160,7 +148,7 @@ TEST_F(CsvSaveFileTest, HeaderRowOnlyIntoNewOrEmptyFiles)
     const TStringDynArrayArray rows{{"name", "price"}, {"shirt", "100"}};
 
     const QString empty = PathOf("empty.csv");
-    WriteBytes(empty, "");
+    WriteFile(empty, "");
     {
         TCsvSaveFile file(empty, "\n", 65001);
         ASSERT_TRUE(file.Open(false));
@@ -168,7 +156,7 @@ TEST_F(CsvSaveFileTest, HeaderRowOnlyIntoNewOrEmptyFiles)
         ASSERT_TRUE(file.Write(rows, true, true));
         ASSERT_TRUE(file.Close());
     }
-    EXPECT_EQ(ReadBytes(empty), "name,price\r\nshirt,100\r\n"); // ... but gets no mark
+    EXPECT_EQ(ReadFile(empty), "name,price\r\nshirt,100\r\n"); // ... but gets no mark
 
     {
         TCsvSaveFile file(empty, "\n", 65001);
@@ -177,7 +165,7 @@ TEST_F(CsvSaveFileTest, HeaderRowOnlyIntoNewOrEmptyFiles)
         ASSERT_TRUE(file.Write(rows, false, false)); // every row is data
         ASSERT_TRUE(file.Close());
     }
-    EXPECT_EQ(ReadBytes(empty), "name,price\r\nshirt,100\r\nshirt,100\r\nname,price\r\nshirt,100\r\n");
+    EXPECT_EQ(ReadFile(empty), "name,price\r\nshirt,100\r\nshirt,100\r\nname,price\r\nshirt,100\r\n");
 
     struct Case
     {
@@ -192,17 +180,17 @@ TEST_F(CsvSaveFileTest, HeaderRowOnlyIntoNewOrEmptyFiles)
 TEST_F(CsvSaveFileTest, NewFileReplacesOnlyWhenClosed)
 {
     const QString path = PathOf("replace.csv");
-    WriteBytes(path, "old content\r\n");
+    WriteFile(path, "old content\r\n");
     {
         TCsvSaveFile file(path, "\n", 0);
         ASSERT_TRUE(file.Open(true));
         ASSERT_TRUE(file.Write(QStringList{"new"}));
-        EXPECT_EQ(ReadBytes(path), "old content\r\n"); // still the old file while writing
+        EXPECT_EQ(ReadFile(path), "old content\r\n"); // still the old file while writing
         ASSERT_TRUE(file.Close());
     }
-    EXPECT_EQ(ReadBytes(path), "new\r\n");
+    EXPECT_EQ(ReadFile(path), "new\r\n");
     EXPECT_TRUE(TCsvUtility::SaveToFile(path, {{"x"}, {"y"}}, "\n", false));
-    EXPECT_EQ(ReadBytes(path), "new\r\ny\r\n");
+    EXPECT_EQ(ReadFile(path), "new\r\ny\r\n");
 }
 
 TEST_F(CsvSaveFileTest, FailuresAreReported)
@@ -236,20 +224,20 @@ TEST_F(CsvSaveFileTest, BackupCopiesToTheBakTwin)
     EXPECT_TRUE(noFile.Backup());
     EXPECT_FALSE(QFile::exists(PathOf("report.bak")));
 
-    WriteBytes(report, "current");
-    WriteBytes(PathOf("report.bak"), "older backup");
+    WriteFile(report, "current");
+    WriteFile(PathOf("report.bak"), "older backup");
     TCsvSaveFile file(report, "\n", 0);
     EXPECT_TRUE(file.Backup());
-    EXPECT_EQ(ReadBytes(PathOf("report.bak")), "current");
-    EXPECT_EQ(ReadBytes(report), "current");
+    EXPECT_EQ(ReadFile(PathOf("report.bak")), "current");
+    EXPECT_EQ(ReadFile(report), "current");
 
-    WriteBytes(PathOf("noext"), "plain");
+    WriteFile(PathOf("noext"), "plain");
     EXPECT_TRUE(TCsvSaveFile(PathOf("noext"), "\n", 0).Backup());
-    EXPECT_EQ(ReadBytes(PathOf("noext.bak")), "plain");
+    EXPECT_EQ(ReadFile(PathOf("noext.bak")), "plain");
 
     QDir().mkpath(PathOf("stuck.bak"));
     QFile::copy(report, PathOf("stuck.bak/inner"));
-    WriteBytes(PathOf("stuck.csv"), "x");
+    WriteFile(PathOf("stuck.csv"), "x");
     EXPECT_FALSE(TCsvSaveFile(PathOf("stuck.csv"), "\n", 0).Backup()); // the old backup cannot be removed
 }
 

@@ -2,6 +2,8 @@
 
 #include "shared/Exceptions.h"
 
+#include "tests/common/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -13,21 +15,10 @@
 
 using namespace StringUtility;
 
+using TestFiles::ReadFile;
+using TestFiles::WriteFile;
+
 namespace {
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 class FileUtilsTest : public ::testing::Test
 {

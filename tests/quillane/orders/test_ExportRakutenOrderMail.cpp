@@ -5,6 +5,8 @@
 #include "shared/Exceptions.h"
 #include "shared/IniFile.h"
 
+#include "tests/common/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,6 +21,9 @@ using Project::TOrderTypeRakutenExportCsvListMap;
 using Project::TRakutenExportCsvList;
 using F = TRakutenExportField;
 
+using TestFiles::ReadFile;
+using TestFiles::WriteFile;
+
 namespace {
 
 const QString kFixtures = QStringLiteral(RONDEL_FIXTURES_DIR "/export");
@@ -30,19 +35,6 @@ QStringList MailFiles(const QString &folder)
     for (const QString &name : dir.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name))
         files.append(dir.filePath(name));
     return files;
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 std::unique_ptr<TRakutenExportCsv> Definition(const QString &path, const F &field)

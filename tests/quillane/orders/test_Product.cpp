@@ -4,22 +4,20 @@
 #include "shared/Exceptions.h"
 #include "shared/IniFile.h"
 
+#include "tests/common/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+
+using TestFiles::ReadFile;
 
 namespace {
 
 QString FixturePath(const char *name)
 {
     return QStringLiteral(RONDEL_FIXTURES_DIR "/csv/") + QString::fromUtf8(name);
-}
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 std::string Show(const TProductList &list)
@@ -248,12 +246,12 @@ TEST(ProductList, CsvRoundTripInBothEncodings)
     for (int utf8 : {0, 1}) {
         const QString path = dir.filePath(QString("products%1.csv").arg(utf8));
         list.SaveToCsvFile(path, utf8);
-        const QByteArray bytes = ReadBytes(path);
+        const QByteArray bytes = ReadFile(path);
         EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBF"), utf8 == 1);
         EXPECT_TRUE(bytes.endsWith("\r\n"));
         EXPECT_EQ(Show(TProductList::LoadFromCsvFile(path, utf8)), Show(list)) << utf8;
     }
-    EXPECT_TRUE(ReadBytes(dir.filePath("products0.csv")).contains("\x95\x5C\x8E\xA6\x83\x5C"));
+    EXPECT_TRUE(ReadFile(dir.filePath("products0.csv")).contains("\x95\x5C\x8E\xA6\x83\x5C"));
 
     // Entries without a name do not come back.
     const QString path = dir.filePath("noname.csv");
@@ -271,7 +269,7 @@ TEST(ProductList, CsvSaveFailures)
         file.write("existing");
     }
     TProductList().SaveToCsvFile(path, 1);
-    EXPECT_EQ(ReadBytes(path), "existing");
+    EXPECT_EQ(ReadFile(path), "existing");
 
     try {
         ListOf({TProduct("a", "b", 0, "")}).SaveToCsvFile(dir.filePath("no/folder/x.csv"), 0);
@@ -287,7 +285,7 @@ TEST(ProductList, CsvExportLayout)
     QTemporaryDir dir;
     const QString path = dir.filePath("layout.csv");
     ListOf({TProduct("Tシャツ Mサイズ", "/t/", 1, "img.jpg"), TProduct("a", "/a/", 2, "")}).SaveToCsvFile(path, 1);
-    EXPECT_EQ(ReadBytes(path), QByteArray("\xEF\xBB\xBF") + QStringLiteral("\"Tシャツ Mサイズ\",/t/,1,img.jpg\r\n"
+    EXPECT_EQ(ReadFile(path), QByteArray("\xEF\xBB\xBF") + QStringLiteral("\"Tシャツ Mサイズ\",/t/,1,img.jpg\r\n"
                                                                            "a,/a/,2,\r\n")
                                                                .toUtf8());
 }

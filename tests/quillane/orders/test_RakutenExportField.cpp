@@ -5,6 +5,8 @@
 #include "shared/Exceptions.h"
 #include "shared/TextConversion.h"
 
+#include "tests/common/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -20,6 +22,9 @@ using Mall::Rakuten::TRakutenOrderItemWrapping;
 using Mall::Rakuten::TRakutenOrderMail;
 using Mall::Types::TOrderType;
 using F = TRakutenExportField;
+
+using TestFiles::ReadFile;
+using TestFiles::WriteFile;
 
 namespace {
 
@@ -49,19 +54,6 @@ std::unique_ptr<TRakutenOrderMail> SmallMail(int products, int wrappings, const 
     }
     mail->AddOrderCustomer(std::move(customer));
     return mail;
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 } // namespace
