@@ -2,11 +2,15 @@
 
 #include "shared/SysUtils.h"
 
-#include <algorithm>
+#include <QStringView>
+
+#include <string_view>
 
 bool THeaderKeyLess::operator()(const QString &a, const QString &b) const noexcept
 {
-    return std::lexicographical_compare(a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size());
+    // Through views: QString::utf16() copies a literal's data to make it terminated.
+    return std::u16string_view(QStringView(a).utf16(), size_t(a.size())) <
+           std::u16string_view(QStringView(b).utf16(), size_t(b.size()));
 }
 
 QString THeaderMap::KeyOf(const QString &name)
