@@ -3,6 +3,7 @@
 #include "pelmora/Model.h"
 #include "shared/Codec.h"
 #include "shared/Exceptions.h"
+#include "shared/StringUtility.h"
 #include "shared/SysUtils.h"
 
 #include <QCoreApplication>
@@ -16,27 +17,6 @@ namespace UnitDM {
 TDataModule1 *DataModule1 = nullptr;
 
 namespace {
-
-// Lines as the string list reads them: CR LF, CR or LF end a line; a final break adds no line.
-QStringList SplitLines(const QString &text)
-{
-    QStringList lines;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const qsizetype start = i;
-        while (i < n && text[i] != u'\r' && text[i] != u'\n')
-            ++i;
-        lines.append(text.mid(start, i - start));
-        if (i < n) {
-            if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                i += 2;
-            else
-                ++i;
-        }
-    }
-    return lines;
-}
 
 QString DecodeScript(const QByteArray &bytes)
 {
@@ -197,7 +177,7 @@ void TDataModule1::ExecuteScriptFile(const QString &FileName)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EInOutError(QStringLiteral("ファイル %1 を読み込めません。").arg(QDir::toNativeSeparators(FileName)));
-    ExecuteScriptLines(SplitLines(DecodeScript(bytes)));
+    ExecuteScriptLines(StringUtility::TUtility::SplitLine(DecodeScript(bytes)));
 }
 
 void TDataModule1::ExecuteScriptLines(const QStringList &Lines)

@@ -1,6 +1,7 @@
 #include "shared/PageProducer.h"
 
 #include "shared/CommaText.h"
+#include "shared/StringUtility.h"
 #include "shared/SysUtils.h"
 
 namespace PageProducer {
@@ -20,20 +21,9 @@ QString NormaliseLines(const QString &text)
 {
     QString result;
     result.reserve(text.size() + 16);
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const qsizetype start = i;
-        while (i < n && text[i] != u'\r' && text[i] != u'\n')
-            ++i;
-        result += QStringView(text).mid(start, i - start);
+    for (const QString &line : StringUtility::TUtility::SplitLine(text)) {
+        result += line;
         result += QStringLiteral("\r\n");
-        if (i < n) {
-            if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                i += 2;
-            else
-                ++i;
-        }
     }
     return result;
 }
