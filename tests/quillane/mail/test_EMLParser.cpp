@@ -106,6 +106,13 @@ TEST(EMLParser, Failures)
     ASSERT_TRUE(QFile::remove(temp.filePath("a.eml")));
     EXPECT_THROW(parser.GetMail(0, QString()), EFOpenError) << "a file that vanished";
     EXPECT_EQ(parser.GetMail(1, QString())->GetBodyLines(), QStringList{"body"}) << "the next one still reads";
+
+    // Replaced after the listing by a pipe without a writer, or by a folder: refused, never waited on.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(temp.filePath("a.eml")).constData(), 0600), 0);
+    EXPECT_THROW(parser.GetMail(0, QString()), EFOpenError) << "a pipe";
+    ASSERT_TRUE(QFile::remove(temp.filePath("a.eml")));
+    ASSERT_TRUE(QDir(temp.path()).mkdir("a.eml"));
+    EXPECT_THROW(parser.GetMail(0, QString()), EFOpenError) << "a folder";
 }
 
 TEST(EMLParser, OptionsReachTheMails)
