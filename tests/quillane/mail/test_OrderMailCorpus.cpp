@@ -57,7 +57,7 @@ QJsonObject Expected(const QString &emlPath)
 TEST(OrderMailCorpus, EachMailParsesAsRecorded)
 {
     TEMLParser parser(kCorpus, TMailOptions());
-    ASSERT_EQ(parser.GetCount(), 5);
+    ASSERT_EQ(parser.GetCount(), 8);
     for (int32_t i = 0; i < parser.GetCount(); ++i) {
         const std::unique_ptr<TEMLMail> mail = parser.GetMail(i, QString());
         const std::string name = QFileInfo(mail->GetFileName()).fileName().toStdString();
