@@ -70,6 +70,24 @@ QByteArray PercentDecode(const QByteArray &text, bool lenient)
     return result;
 }
 
+// Printable ASCII and tabs, which the Japanese code pages read as Latin-1 does, mapping fixes
+// included. Control bytes are left to the conversion: SO and SI shift ISO-2022-JP, and code page
+// 932 reads 1A, 1C and 7F in places of its own.
+bool IsPlainAscii(const QByteArray &text, quint16 codePage)
+{
+    switch (codePage) {
+    case 932:
+    case 20932:
+    case 50220:
+    case 50221:
+    case 50222:
+    case 51932:
+    case 65001: break;
+    default: return false;
+    }
+    return std::all_of(text.cbegin(), text.cend(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; });
+}
+
 } // namespace
 
 quint16 EncodingToCodePage(int EncodeDetectIndex)
@@ -147,6 +165,8 @@ QString MappingFixOut(const QString &Text, quint16 CodePage)
 
 QString ToUnicode(const QByteArray &Text, quint16 CodePage)
 {
+    if (IsPlainAscii(Text, CodePage))
+        return QString::fromLatin1(Text);
     switch (CodePage) {
     case 0xFFFF: return MECSUtils::MecsStretchElement(Text);
     case 65001:

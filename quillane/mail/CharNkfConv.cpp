@@ -6,6 +6,10 @@
 #include "shared/Codec.h"
 #include "shared/TextConversion.h"
 
+#include <QByteArrayView>
+
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kDetectBytes = 102400;
@@ -53,8 +57,13 @@ QString TCharNkfConv::DecodeHeader(const QByteArray &Value, int32_t CodePage)
 QString TCharNkfConv::ToUnicode(const QByteArray &Bytes, int32_t CodePage)
 {
     int32_t codePage = CodePage;
-    if (codePage == DetectCodePage)
+    if (codePage == DetectCodePage) {
+        // Without a byte over 7F or an escape, detection finds nothing: each byte is one character.
+        const QByteArrayView head = QByteArrayView(Bytes).first(std::min<qsizetype>(Bytes.size(), kDetectBytes));
+        if (std::all_of(head.begin(), head.end(), [](char c) { return uchar(c) < 0x80 && c != '\x1B'; }))
+            return QString::fromLatin1(Bytes);
         codePage = StringUtility::TUtility::CheckCharset(Bytes, kDetectBytes);
+    }
     return StringUtility::TUtility::ToUnicode(Bytes, codePage);
 }
 
