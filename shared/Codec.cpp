@@ -247,6 +247,30 @@ QString BestFit932(QStringView text)
     return result;
 }
 
+// The IBM table behind code page 932 swaps the control codes 1A, 1C and 7F as IBM's PC code
+// pages do; Windows keeps each of them as itself.
+char16_t FromIbmControl(char16_t c)
+{
+    switch (c) {
+    case 0x1C: return 0x1A;
+    case 0x7F: return 0x1C;
+    case 0x1A: return 0x7F;
+    default: return c;
+    }
+}
+
+char16_t ToIbmControl(char16_t c)
+{
+    switch (c) {
+    case 0x1A: return 0x1C;
+    case 0x1C: return 0x7F;
+    case 0x7F: return 0x1A;
+    default: return c;
+    }
+}
+
+bool IsSwappedControl(char16_t c) { return c == 0x1A || c == 0x1C || c == 0x7F; }
+
 } // namespace
 
 const char *ConverterName(quint16 codePage)
@@ -292,7 +316,11 @@ QString Decode(QByteArrayView bytes, quint16 codePage, bool *ok)
     }
     if (bytes.isEmpty())
         return QString();
-    return IcuDecode(cnv, bytes);
+    QString text = IcuDecode(cnv, bytes);
+    if (codePage == 932 && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return IsSwappedControl(c.unicode()); }))
+        for (QChar &c : text)
+            c = QChar(FromIbmControl(c.unicode()));
+    return text;
 }
 
 QByteArray Encode(QStringView text, quint16 codePage, bool *ok)
@@ -316,7 +344,13 @@ QByteArray Encode(QStringView text, quint16 codePage, bool *ok)
     if (text.isEmpty())
         return QByteArray();
     if (codePage == 932) {
-        const QString fitted = BestFit932(text);
+        QString fitted = BestFit932(text);
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return IsSwappedControl(c.unicode()); })) {
+            if (fitted.isNull())
+                fitted = text.toString();
+            for (QChar &c : fitted)
+                c = QChar(ToIbmControl(c.unicode()));
+        }
         if (!fitted.isNull())
             return IcuEncode(cnv, fitted);
     }

@@ -86,6 +86,7 @@ TEST(Codec, Cp932DecodesBackslashAndTildeAndReplacesBadBytes)
         {"4182", Units({0x41, 0xFFFD})},           // lead byte cut by the end
         {"822041", Units({0xFFFD, 0x20, 0x41})},   // lead byte with a bad trail byte
         {"eb40", Units({0xFFFD})},                 // undefined double-byte code
+        {"1a1b1c7f0e0f", Units({0x1A, 0x1B, 0x1C, 0x7F, 0x0E, 0x0F})}, // control codes as themselves
     };
     for (const Case &c : cases)
         EXPECT_EQ(Codec::Decode(Hex(c.hex), 932), c.text) << c.hex;
@@ -103,6 +104,7 @@ TEST(Codec, Cp932WritesQuestionMarksAndBestFitCharacters)
         {QStringLiteral("한A"), "3f41"},
         {QStringLiteral("😀"), "3f"},
         {Units({0x41, 0x00, 0x42}), "410042"}, // the codec itself converts U+0000 too
+        {Units({0x1A, 0x1C, 0x7F, 0xA2}), "1a1c7f8191"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Codec::Encode(c.text, 932).toHex(), Hex(c.hex).toHex()) << c.hex;

@@ -197,7 +197,8 @@ TEST_F(FileUtilsTest, CreateTempFileName)
     for (const QString &name : {first, second}) {
         EXPECT_EQ(QFileInfo(name).absolutePath(), Root.path());
         EXPECT_TRUE(QFileInfo(name).fileName().startsWith("bac"));
-        EXPECT_FALSE(QFileInfo(name).fileName().startsWith("back")) << "at most three prefix characters";
+        // The random part may itself start with "k"; a whole "backup" would mean the prefix was not cut.
+        EXPECT_FALSE(QFileInfo(name).fileName().startsWith("backup")) << "at most three prefix characters";
         EXPECT_TRUE(QFileInfo(name).isFile());
     }
     EXPECT_TRUE(QFileInfo(TFileUtils::CreateTempFileName(Root.path(), "")).isFile());
