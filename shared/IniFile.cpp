@@ -1,14 +1,14 @@
 #include "shared/IniFile.h"
 
+#include "shared/Codec.h"
 #include "shared/CommaText.h"
 #include "shared/Exceptions.h"
+#include "shared/StringUtility.h"
 #include "shared/SysUtils.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
-
-#include <unicode/ucnv.h>
 
 namespace Sys {
 
@@ -16,29 +16,13 @@ namespace {
 
 // Text of an ini file: UTF-8 with or without byte-order mark; bytes that are not valid UTF-8
 // are read in code page 932, as older files were written.
-QString DecodeIniText(QByteArray bytes)
+QString DecodeIniText(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter *cnv = ucnv_open("ibm-943_P15A-2003", &status);
-    if (U_FAILURE(status))
-        return text;
-    QString result(bytes.size(), Qt::Uninitialized);
-    status = U_ZERO_ERROR;
-    const int32_t length = ucnv_toUChars(cnv, reinterpret_cast<UChar *>(result.data()),
-                                         int32_t(result.size()), bytes.constData(),
-                                         int32_t(bytes.size()), &status);
-    ucnv_close(cnv);
-    if (U_FAILURE(status))
-        return text;
-    result.truncate(length);
-    return result;
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? Codec::Decode(bytes, 932) : text;
 }
 
 QString WithoutLineBreaks(const QString &value)
@@ -65,19 +49,7 @@ void TMemIniFile::LoadFromFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(fileName, file.errorString()));
-    const QString text = DecodeIniText(file.readAll());
-    QStringList lines;
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        lines.append(text.mid(start, end - start));
-        if (end >= text.size())
-            break;
-        start = end + ((text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ? 2 : 1);
-    }
-    SetStrings(lines);
+    SetStrings(StringUtility::TUtility::SplitLine(DecodeIniText(file.readAll())));
 }
 
 void TMemIniFile::SetStrings(const QStringList &lines)
