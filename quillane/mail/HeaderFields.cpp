@@ -4,10 +4,10 @@
 #include "shared/CodePage.h"
 #include "shared/SysUtils.h"
 
-#include <QRegularExpression>
 #include <QtGlobal>
 
 #include <exception>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -132,8 +132,37 @@ THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderL
 
 QString GetCharsetName(const QString &ContentType)
 {
-    return StringUtility::TUtility::GetRegexText(Sys::AnsiLowerCase(ContentType),
-                                                 QStringLiteral("charset=\"?([-_\\w]+)\"?"));
+    // The first "charset=" of the lower-cased text followed (after one optional quote) by
+    // letters, digits, "-" or "_"; lower-cased as Sys::AnsiLowerCase does, code unit by code unit.
+    const QStringView text(ContentType);
+    const auto lowerAt = [&text](qsizetype i) -> char16_t {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80)
+            return c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : c;
+        const char32_t lower = QChar::toLower(char32_t(c));
+        return lower <= 0xFFFF ? char16_t(lower) : c;
+    };
+    const auto isNameChar = [](char16_t c) {
+        return c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    static constexpr char16_t parameter[] = u"charset=";
+    constexpr qsizetype length = std::size(parameter) - 1;
+    for (qsizetype at = 0; at + length <= text.size(); ++at) {
+        qsizetype k = 0;
+        while (k < length && lowerAt(at + k) == parameter[k])
+            ++k;
+        if (k < length)
+            continue;
+        qsizetype start = at + length;
+        if (start < text.size() && text[start] == QLatin1Char('"'))
+            ++start;
+        QString name;
+        for (qsizetype end = start; end < text.size() && isNameChar(lowerAt(end)); ++end)
+            name += QChar(lowerAt(end));
+        if (!name.isEmpty())
+            return name;
+    }
+    return QString();
 }
 
 int32_t CodePageFromContentType(const QString &ContentType)
