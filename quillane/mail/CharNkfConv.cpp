@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +18,50 @@ constexpr int32_t kDetectBytes = 102400;
 QString AnsiToUnicode(const QByteArray &bytes)
 {
     return StringUtility::TUtility::ToUnicode(bytes, Codec::AnsiCodePage);
+}
+
+// Where the next "=?" starts at or after From; -1 when there is none.
+qsizetype FindWordStart(QByteArrayView text, qsizetype from)
+{
+    while (from + 1 < text.size()) {
+        const void *found = std::memchr(text.data() + from, '=', size_t(text.size() - 1 - from));
+        if (!found)
+            return -1;
+        const qsizetype at = static_cast<const char *>(found) - text.data();
+        if (text[at + 1] == '?')
+            return at;
+        from = at + 1;
+    }
+    return -1;
+}
+
+// The length of the complete encoded word at the start of Text (which starts with "=?"):
+// through the "=" that directly follows the third "?". 0 when there is none.
+qsizetype EncodedWordLength(QByteArrayView text)
+{
+    int marks = 0;
+    for (qsizetype i = 2; i < text.size(); ++i) {
+        if (text[i] != '?')
+            continue;
+        if (++marks == 3)
+            return i + 1 < text.size() && text[i + 1] == '=' ? i + 2 : 0;
+    }
+    return 0;
+}
+
+// The code page of an encoded word's charset. The words of a mail name the same charset over
+// and over: the last one looked up is kept, per thread.
+int32_t CharsetCodePage(const QByteArray &charset)
+{
+    thread_local bool known = false;
+    thread_local QByteArray lastCharset;
+    thread_local int32_t lastCodePage = 0;
+    if (!known || lastCharset != charset || lastCharset.isNull() != charset.isNull()) {
+        lastCodePage = StringUtility::TCodePage::GetInstance().GetCodePage(QString::fromLatin1(charset));
+        lastCharset = QByteArray(charset.constData(), charset.size()); // a copy of its own
+        known = true;
+    }
+    return lastCodePage;
 }
 
 } // namespace
@@ -31,26 +76,34 @@ QString TCharNkfConv::DecodeHeader(const QByteArray &Value, int32_t CodePage)
 {
     if (Value.isEmpty())
         return QString();
+    // The pieces are read in place, as raw data over Value, not copied.
+    const QByteArrayView value(Value);
+    const auto piece = [&value](qsizetype from, qsizetype length) {
+        return QByteArray::fromRawData(value.data() + from, length);
+    };
     QString result;
-    QByteArray rest = Value;
-    for (qsizetype p = rest.indexOf("=?"); p >= 0; p = rest.indexOf("=?")) {
-        if (p > 0)
-            result += AnsiToUnicode(rest.left(p));
-        rest = rest.mid(p);
-        const QByteArray word = CutEncodedWord(rest);
-        if (word.isEmpty()) {
+    qsizetype rest = 0; // where the part not yet read starts
+    for (qsizetype p = FindWordStart(value, rest); p >= 0; p = FindWordStart(value, rest)) {
+        if (p > rest)
+            result += AnsiToUnicode(piece(rest, p - rest));
+        rest = p;
+        const qsizetype word = EncodedWordLength(value.sliced(rest));
+        if (word == 0) {
             result += QStringLiteral("=?");
-            rest = rest.mid(2);
+            rest += 2;
             continue;
         }
-        rest = rest.mid(word.size());
-        result += DecodeEncodedWord(ParseEncodedWord(word));
+        result += DecodeEncodedWord(ParseEncodedWord(piece(rest, word)));
+        rest += word;
         // A single blank between two complete words is folding, not text.
-        if (rest.size() > 2 && rest.startsWith(" =?") && !CutEncodedWord(rest.mid(1)).isEmpty())
-            rest = rest.mid(1);
+        const QByteArrayView after = value.sliced(rest);
+        if (after.size() > 2 && after.startsWith(" =?") && EncodedWordLength(after.sliced(1)) > 0)
+            ++rest;
     }
-    if (!rest.isEmpty())
-        result += ToUnicode(rest, CodePage == -1 ? DetectCodePage : CodePage);
+    if (rest < value.size()) {
+        const int32_t codePage = CodePage == -1 ? DetectCodePage : CodePage;
+        result += ToUnicode(rest == 0 ? Value : piece(rest, value.size() - rest), codePage);
+    }
     return result;
 }
 
@@ -89,14 +142,8 @@ QByteArray TCharNkfConv::QuotedPrintableLinesToRaw(const StringUtility::TRawByte
 
 QByteArray TCharNkfConv::CutEncodedWord(const QByteArray &Text)
 {
-    int marks = 0;
-    for (qsizetype i = 2; i < Text.size(); ++i) {
-        if (Text[i] != '?')
-            continue;
-        if (++marks == 3)
-            return i + 1 < Text.size() && Text[i + 1] == '=' ? Text.left(i + 2) : QByteArray();
-    }
-    return QByteArray();
+    const qsizetype length = EncodedWordLength(Text);
+    return length > 0 ? Text.left(length) : QByteArray();
 }
 
 TCharNkfConv::TEncodedWord TCharNkfConv::ParseEncodedWord(const QByteArray &Word)
@@ -121,8 +168,7 @@ TCharNkfConv::TEncodedWord TCharNkfConv::ParseEncodedWord(const QByteArray &Word
 
 QString TCharNkfConv::DecodeEncodedWord(const TEncodedWord &Word)
 {
-    const int32_t codePage =
-        StringUtility::TCodePage::GetInstance().GetCodePage(QString::fromLatin1(Word.Charset));
+    const int32_t codePage = CharsetCodePage(Word.Charset);
     if (codePage == DetectCodePage)
         return AnsiToUnicode(Word.Raw);
     QByteArray bytes;
