@@ -6,10 +6,12 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <exception>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -34,13 +36,13 @@ bool IsBlank(char c)
 
 // Joins the physical lines of a folded subject. The folding blank is dropped only between two
 // encoded words (blanks after the first word aside), so plain words keep the blank between them.
-QByteArray JoinSubjectLines(const StringUtility::TRawByteStringDynArray &raw)
+QByteArray JoinSubjectLines(const std::vector<QByteArrayView> &raw)
 {
     QByteArray joined;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const QByteArray &line = raw[i];
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const QByteArrayView line = raw[i];
         if (i == 0) {
-            joined = line;
+            joined = line.toByteArray();
             continue;
         }
         qsizetype text = 0;
@@ -50,10 +52,45 @@ QByteArray JoinSubjectLines(const StringUtility::TRawByteStringDynArray &raw)
         while (end > 0 && IsBlank(joined[end - 1]))
             --end;
         const bool betweenWords =
-            QByteArrayView(joined).first(end).endsWith("?=") && line.mid(text).startsWith("=?");
-        joined += betweenWords ? line.mid(1) : line;
+            QByteArrayView(joined).first(end).endsWith("?=") && line.sliced(text).startsWith("=?");
+        joined += betweenWords ? line.sliced(1) : line;
     }
     return joined;
+}
+
+// The key of a header name (through its colon): read in code page 932 and upper-cased. Printable
+// ASCII, the usual case, reads as it is and only its letters change.
+QString HeaderKey(QByteArrayView name)
+{
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; });
+    if (!plain)
+        return Sys::AnsiUpperCase(TCharNkfConv::ToUnicode(name.toByteArray(), kHeaderNameCodePage));
+    QString key(name.size(), Qt::Uninitialized);
+    QChar *out = key.data();
+    for (const char c : name)
+        *out++ = QLatin1Char(c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c);
+    return key;
+}
+
+// Sys::Trim of a text no one else holds, without a copy.
+QString Trimmed(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].unicode() <= 32)
+        --end;
+    text.truncate(end);
+    qsizetype begin = 0;
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    if (begin > 0)
+        text.remove(0, begin);
+    return text;
+}
+
+// A value's bytes as a byte string over the header line that holds them, without a copy.
+QByteArray InPlace(QByteArrayView bytes)
+{
+    return QByteArray::fromRawData(bytes.data(), bytes.size());
 }
 
 bool ContainsWord(const QStringList &values, const QString &word)
@@ -86,41 +123,71 @@ THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderL
 {
     THeaderMap result;
     try {
-        std::map<QString, StringUtility::TRawByteStringDynArray, THeaderKeyLess> raw;
+        // The raw values of each key, as views into HeaderLines. A block has a few keys only:
+        // a list searched from its end costs less than a map; it is sorted before decoding,
+        // so the keys are decoded in the order of the map.
+        struct TRawEntry
+        {
+            QString Key;
+            std::vector<QByteArrayView> Values;
+        };
+        std::vector<TRawEntry> raw;
+        raw.reserve(16);
+        // The index in raw of a key, which is added when it is new.
+        const auto entryOf = [&raw](const QString &key) -> size_t {
+            for (size_t i = raw.size(); i-- > 0;) {
+                if (raw[i].Key == key)
+                    return i;
+            }
+            raw.push_back(TRawEntry{key, {}});
+            return raw.size() - 1;
+        };
+        constexpr size_t none = size_t(-1);
         QString key;
+        size_t current = none; // the entry of key, once looked up
         for (const QByteArray &fullLine : HeaderLines) {
             const qsizetype nul = fullLine.indexOf('\0');
-            const QByteArray line = nul < 0 ? fullLine : fullLine.left(nul);
+            const QByteArrayView line = nul < 0 ? QByteArrayView(fullLine) : QByteArrayView(fullLine).first(nul);
             if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-                raw[key].append(line);
+                if (current == none)
+                    current = entryOf(key);
+                raw[current].Values.push_back(line);
                 continue;
             }
             const qsizetype colon = line.indexOf(':');
             if (colon < 0) {
                 key = QString();
-                raw[key].append(line);
+                current = entryOf(key);
+                raw[current].Values.push_back(line);
                 continue;
             }
-            key = Sys::AnsiUpperCase(TCharNkfConv::ToUnicode(line.left(colon + 1), kHeaderNameCodePage));
-            raw[key].append(line.mid(colon + 1));
+            key = HeaderKey(line.first(colon + 1));
+            current = entryOf(key);
+            raw[current].Values.push_back(line.sliced(colon + 1));
         }
+        std::sort(raw.begin(), raw.end(),
+                  [](const TRawEntry &a, const TRawEntry &b) { return THeaderKeyLess()(a.Key, b.Key); });
 
         QStringList contentType;
-        for (const QByteArray &value : raw[kHeaderContentType])
-            contentType << TCharNkfConv::ToUnicode(value);
+        for (const TRawEntry &entry : raw) {
+            if (entry.Key == kHeaderContentType) {
+                for (const QByteArrayView value : entry.Values)
+                    contentType << TCharNkfConv::ToUnicode(InPlace(value));
+            }
+        }
         const int32_t codePage = CodePageFromContentType(contentType);
 
-        for (const auto &[name, values] : raw) {
-            if (values.isEmpty())
-                continue;
-            if (name == kHeaderSubject) {
-                result[name] = QStringList{Sys::Trim(TCharNkfConv::DecodeHeader(JoinSubjectLines(values), codePage))};
+        for (const TRawEntry &entry : raw) {
+            if (entry.Key == kHeaderSubject) {
+                result.emplace_hint(result.end(), entry.Key,
+                                    QStringList{Trimmed(TCharNkfConv::DecodeHeader(JoinSubjectLines(entry.Values), codePage))});
                 continue;
             }
             QStringList decoded;
-            for (const QByteArray &value : values)
-                decoded << Sys::Trim(TCharNkfConv::DecodeHeader(value, codePage));
-            result[name] = decoded;
+            decoded.reserve(qsizetype(entry.Values.size()));
+            for (const QByteArrayView value : entry.Values)
+                decoded << Trimmed(TCharNkfConv::DecodeHeader(InPlace(value), codePage));
+            result.emplace_hint(result.end(), entry.Key, std::move(decoded));
         }
     } catch (const Exception &e) {
         ReportHeaderWarning(e.Message());
