@@ -19,8 +19,10 @@ QByteArray DecodeQuotedPrintable(const QByteArray &Text)
 {
     if (Text.isEmpty())
         return Text;
-    QByteArray result;
-    result.reserve(Text.size());
+    // The decoded bytes are never more than the text: written straight into one buffer.
+    QByteArray result(Text.size(), Qt::Uninitialized);
+    char *const begin = result.data();
+    char *out = begin;
     enum { Plain, First, Second } state = Plain;
     char first = 0;
     for (const char c : Text) {
@@ -29,7 +31,7 @@ QByteArray DecodeQuotedPrintable(const QByteArray &Text)
             if (c == '=')
                 state = First;
             else
-                result.append(c);
+                *out++ = c;
             break;
         case First:
             if (c == '\n') {
@@ -48,11 +50,12 @@ QByteArray DecodeQuotedPrintable(const QByteArray &Text)
             if (high >= 0 && low >= 0) {
                 const char byte = char(high * 16 + low);
                 if (byte != '\r')
-                    result.append(byte);
+                    *out++ = byte;
             }
             break;
         }
         }
     }
+    result.truncate(out - begin);
     return result;
 }
