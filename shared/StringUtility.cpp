@@ -100,6 +100,29 @@ QList<S> SplitMany(const S &text, const QList<S> &seps, bool ret)
     return pieces;
 }
 
+// Split at CR LF, CR or LF in one pass (CR LF is one line end); a final line end leaves no empty
+// last piece.
+template <class S>
+QList<S> SplitAtLineEnds(const S &text)
+{
+    QList<S> pieces;
+    const auto *data = text.constData();
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = data[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        pieces.append(text.mid(start, i - start));
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        pieces.append(text.mid(start));
+    return pieces;
+}
+
 template <class S>
 qsizetype MultiStrPosT(const S &text, const QList<S> &strs, qsizetype offset, S &found)
 {
@@ -196,15 +219,12 @@ TRawByteStringDynArray Split(const QByteArray &Text, const TRawByteStringDynArra
 
 QStringList SplitLine(const QString &Text)
 {
-    static const QStringList seps{QStringLiteral("\r\n"), QStringLiteral("\r"), QStringLiteral("\n")};
-    return SplitMany(Text, seps, false);
+    return SplitAtLineEnds(Text);
 }
 
 TRawByteStringDynArray SplitLine(const QByteArray &Text)
 {
-    static const TRawByteStringDynArray seps{QByteArrayLiteral("\r\n"), QByteArrayLiteral("\r"),
-                                             QByteArrayLiteral("\n")};
-    return SplitMany(Text, seps, false);
+    return SplitAtLineEnds(Text);
 }
 
 qsizetype MultiStrPos(const QString &Text, const QStringList &Strs, qsizetype Offset, QString &Found)
