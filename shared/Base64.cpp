@@ -28,7 +28,7 @@ constexpr std::array<signed char, 256> Values = MakeValues();
 
 // Appends the bytes of one group of up to four letters. Only the letters before the first "="
 // carry data: n of them give n - 1 bytes (a group of four gives three).
-void FlushGroup(const unsigned char (&group)[4], int count, QByteArray &out)
+void FlushGroup(const unsigned char (&group)[4], int count, char *&out)
 {
     int letters = 0;
     while (letters < count && group[letters] != 64)
@@ -38,18 +38,20 @@ void FlushGroup(const unsigned char (&group)[4], int count, QByteArray &out)
     quint32 bits = 0;
     for (int i = 0; i < 4; ++i)
         bits = (bits << 6) | (i < letters ? group[i] : 0u);
-    out.append(static_cast<char>((bits >> 16) & 0xFF));
+    *out++ = static_cast<char>((bits >> 16) & 0xFF);
     if (letters >= 3)
-        out.append(static_cast<char>((bits >> 8) & 0xFF));
+        *out++ = static_cast<char>((bits >> 8) & 0xFF);
     if (letters >= 4)
-        out.append(static_cast<char>(bits & 0xFF));
+        *out++ = static_cast<char>(bits & 0xFF);
 }
 
 template <typename Unit>
 QByteArray DecodeUnits(const Unit *data, qsizetype size)
 {
-    QByteArray out;
-    out.reserve(size / 4 * 3 + 3);
+    // Four letters give at most three bytes: written straight into a buffer of that size.
+    QByteArray result(size / 4 * 3 + 3, Qt::Uninitialized);
+    char *const begin = result.data();
+    char *out = begin;
     unsigned char group[4];
     int count = 0;
     for (qsizetype i = 0; i < size; ++i) {
@@ -68,7 +70,8 @@ QByteArray DecodeUnits(const Unit *data, qsizetype size)
     // An incomplete last group gives what its letters hold.
     if (count > 0)
         FlushGroup(group, count, out);
-    return out;
+    result.truncate(out - begin);
+    return result;
 }
 
 bool IsLeadByte932(unsigned char b)
