@@ -10,6 +10,7 @@
 #include <exception>
 #include <iterator>
 #include <map>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -100,6 +101,31 @@ bool ContainsWord(const QStringList &values, const QString &word)
             return true;
     }
     return false;
+}
+
+// A code unit lower-cased as Sys::AnsiLowerCase does it.
+char16_t LowerCased(QChar c)
+{
+    const char16_t unit = c.unicode();
+    if (unit < 0x80)
+        return unit >= 'A' && unit <= 'Z' ? char16_t(unit + ('a' - 'A')) : unit;
+    const char32_t lower = QChar::toLower(char32_t(unit));
+    return lower <= 0xFFFF ? char16_t(lower) : unit;
+}
+
+// Where Word (lower case, NUL-terminated) first starts at or after From in the text lower-cased
+// by Sys::AnsiLowerCase; -1 when nowhere. The text is not copied.
+qsizetype FindLowerCased(QStringView text, const char16_t *word, qsizetype from)
+{
+    const qsizetype length = qsizetype(std::char_traits<char16_t>::length(word));
+    for (qsizetype at = from; at + length <= text.size(); ++at) {
+        qsizetype k = 0;
+        while (k < length && LowerCased(text[at + k]) == word[k])
+            ++k;
+        if (k == length)
+            return at;
+    }
+    return -1;
 }
 
 } // namespace
@@ -200,34 +226,26 @@ THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderL
 QString GetCharsetName(const QString &ContentType)
 {
     // The first "charset=" of the lower-cased text followed (after one optional quote) by
-    // letters, digits, "-" or "_"; lower-cased as Sys::AnsiLowerCase does, code unit by code unit.
+    // letters, digits, "-" or "_".
     const QStringView text(ContentType);
-    const auto lowerAt = [&text](qsizetype i) -> char16_t {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80)
-            return c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : c;
-        const char32_t lower = QChar::toLower(char32_t(c));
-        return lower <= 0xFFFF ? char16_t(lower) : c;
-    };
     const auto isNameChar = [](char16_t c) {
         return c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     };
     static constexpr char16_t parameter[] = u"charset=";
     constexpr qsizetype length = std::size(parameter) - 1;
-    for (qsizetype at = 0; at + length <= text.size(); ++at) {
-        qsizetype k = 0;
-        while (k < length && lowerAt(at + k) == parameter[k])
-            ++k;
-        if (k < length)
-            continue;
+    for (qsizetype at = FindLowerCased(text, parameter, 0); at >= 0; at = FindLowerCased(text, parameter, at + 1)) {
         qsizetype start = at + length;
         if (start < text.size() && text[start] == QLatin1Char('"'))
             ++start;
-        QString name;
-        for (qsizetype end = start; end < text.size() && isNameChar(lowerAt(end)); ++end)
-            name += QChar(lowerAt(end));
-        if (!name.isEmpty())
-            return name;
+        qsizetype end = start;
+        while (end < text.size() && isNameChar(LowerCased(text[end])))
+            ++end;
+        if (end == start)
+            continue;
+        QString name(end - start, Qt::Uninitialized);
+        for (qsizetype i = start; i < end; ++i)
+            name[i - start] = QChar(LowerCased(text[i]));
+        return name;
     }
     return QString();
 }
@@ -253,20 +271,17 @@ int32_t CodePageFromContentType(const QStringList &Values)
 
 QString BoundaryFromContentType(const QString &ContentType)
 {
-    static const QString parameter = QStringLiteral("boundary=");
-    const qsizetype found = Sys::AnsiLowerCase(ContentType).indexOf(parameter);
+    static constexpr char16_t parameter[] = u"boundary=";
+    const qsizetype found = FindLowerCased(ContentType, parameter, 0);
     if (found < 0)
         return QString();
-    QString boundary;
-    for (qsizetype i = found + parameter.size(); i < ContentType.size(); ++i) {
-        const QChar c = ContentType[i];
-        if (c == QLatin1Char('"') && i == found + parameter.size())
-            continue;
-        if (c == QLatin1Char('"') || c == QLatin1Char(';'))
-            break;
-        boundary += c;
-    }
-    return boundary;
+    qsizetype start = found + qsizetype(std::size(parameter) - 1);
+    if (start < ContentType.size() && ContentType[start] == QLatin1Char('"'))
+        ++start;
+    qsizetype end = start;
+    while (end < ContentType.size() && ContentType[end] != QLatin1Char('"') && ContentType[end] != QLatin1Char(';'))
+        ++end;
+    return end > start ? ContentType.mid(start, end - start) : QString();
 }
 
 QString GetBoundaryParameter(THeaderMap &Headers)
