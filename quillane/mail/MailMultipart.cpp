@@ -267,9 +267,6 @@ QString RawLineToText(const QByteArray &Line, int32_t CodePage)
 
 int32_t ContentTypeCodePage(const QString &ContentType)
 {
-    // The charset parameter is found in the lower-cased text; a text that holds "charset" in no
-    // case has none.
-    if (!ContentType.contains(QLatin1String("charset"), Qt::CaseInsensitive))
-        return TCharNkfConv::DetectCodePage;
+    // The charset search is one cheap pass: no case-insensitive pre-test is worth its cost.
     return CodePageFromContentType(ContentType);
 }

@@ -100,7 +100,7 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
 // where the code page reads those unchanged.
 QString RawLineToText(const QByteArray &Line, int32_t CodePage);
 
-// CodePageFromContentType, skipping the charset lookup when the text names no charset at all.
+// The code page of a Content-Type text, as CodePageFromContentType gives it.
 int32_t ContentTypeCodePage(const QString &ContentType);
 
 // A decoded text split as a string list splits it: at CR LF, CR or LF, no empty line for a final
