@@ -7,6 +7,9 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+#include <utility>
+
 using StringUtility::TRawByteStringDynArray;
 
 namespace {
@@ -67,11 +70,29 @@ void TMail::Parse(const TRawByteStringDynArray &Lines)
     }
 
     // Decoded when first asked for: nothing on the way of an import reads them. Kept as copies,
-    // so that lines sharing the storage of a whole file do not keep that file in memory.
+    // so that lines sharing the storage of a whole file do not keep that file in memory: copied
+    // into one block of their own, which the lines share.
+    qsizetype headerBytes = 0;
+    for (qsizetype i = 0; i < headerEnd; ++i)
+        headerBytes += Lines.at(i).size();
+    QByteArray block(headerBytes, Qt::Uninitialized);
+    char *out = block.data();
+    for (qsizetype i = 0; i < headerEnd; ++i) {
+        std::copy_n(Lines.at(i).constData(), Lines.at(i).size(), out);
+        out += Lines.at(i).size();
+    }
     FRawHeaderLines.clear();
     FRawHeaderLines.reserve(headerEnd);
-    for (qsizetype i = 0; i < headerEnd; ++i)
-        FRawHeaderLines.append(QByteArray(Lines.at(i).constData(), Lines.at(i).size()));
+    const QByteArray::DataPointer &whole = block.data_ptr();
+    qsizetype offset = 0;
+    for (qsizetype i = 0; i < headerEnd; ++i) {
+        const qsizetype size = Lines.at(i).size();
+        QByteArray::DataPointer piece(whole);
+        piece.ptr += offset;
+        piece.size = size;
+        FRawHeaderLines.append(QByteArray(std::move(piece)));
+        offset += size;
+    }
     FHeaderLines.clear();
     FHeaderLinesDecoded = false;
 }
