@@ -49,19 +49,95 @@ qsizetype EncodedWordLength(QByteArrayView text)
     return 0;
 }
 
-// The code page of an encoded word's charset. The words of a mail name the same charset over
-// and over: the last one looked up is kept, per thread.
-int32_t CharsetCodePage(const QByteArray &charset)
+// The code page of an encoded word's charset (upper-cased for the lookup). The words of a mail
+// name the same charset over and over: the last one looked up is kept, per thread.
+int32_t CharsetCodePage(QByteArrayView charset)
 {
     thread_local bool known = false;
+    thread_local bool lastNull = false;
     thread_local QByteArray lastCharset;
     thread_local int32_t lastCodePage = 0;
-    if (!known || lastCharset != charset || lastCharset.isNull() != charset.isNull()) {
-        lastCodePage = StringUtility::TCodePage::GetInstance().GetCodePage(QString::fromLatin1(charset));
-        lastCharset = QByteArray(charset.constData(), charset.size()); // a copy of its own
+    if (!known || lastNull != charset.isNull() || QByteArrayView(lastCharset) != charset) {
+        const QByteArray upper = charset.isNull() ? QByteArray() : charset.toByteArray().toUpper();
+        lastCodePage = StringUtility::TCodePage::GetInstance().GetCodePage(QString::fromLatin1(upper));
+        lastCharset = charset.toByteArray();
+        lastNull = charset.isNull();
         known = true;
     }
     return lastCodePage;
+}
+
+// The parts of an encoded word as views into it; a part not found is a null view. The charset
+// and encoding keep their case.
+struct TWordParts
+{
+    QByteArrayView Charset;
+    QByteArrayView Encoding;
+    QByteArrayView Text;
+    QByteArrayView Raw;
+};
+
+QByteArrayView ViewOf(const QByteArray &bytes)
+{
+    return bytes.isNull() ? QByteArrayView() : QByteArrayView(bytes);
+}
+
+// Bytes read in place, without a copy: for use while the viewed bytes live.
+QByteArray InPlace(QByteArrayView bytes)
+{
+    return QByteArray::fromRawData(bytes.data(), bytes.size());
+}
+
+TWordParts SplitEncodedWord(QByteArrayView word)
+{
+    TWordParts parts;
+    parts.Raw = word;
+    qsizetype start = 2;
+    qsizetype mark = start < word.size() ? word.indexOf('?', start) : -1;
+    if (mark < 0)
+        return parts;
+    parts.Charset = word.sliced(start, mark - start);
+    start = mark + 1;
+    mark = start < word.size() ? word.indexOf('?', start) : -1;
+    if (mark < 0)
+        return parts;
+    parts.Encoding = word.sliced(start, mark - start);
+    start = mark + 1;
+    qsizetype end = -1;
+    for (qsizetype i = start; i + 1 < word.size(); ++i) {
+        if (word[i] == '?' && word[i + 1] == '=') {
+            end = i;
+            break;
+        }
+    }
+    parts.Text = word.sliced(start, (end < 0 ? word.size() : end) - start);
+    return parts;
+}
+
+bool IsEncoding(QByteArrayView encoding, char letter)
+{
+    return encoding.size() == 1 && (encoding[0] == letter || encoding[0] == char(letter - 'A' + 'a'));
+}
+
+// The text of an encoded word; see TCharNkfConv::DecodeEncodedWord.
+QString DecodeWordParts(const TWordParts &Word)
+{
+    const int32_t codePage = CharsetCodePage(Word.Charset);
+    if (codePage == TCharNkfConv::DetectCodePage)
+        return AnsiToUnicode(InPlace(Word.Raw));
+    const bool quoted = IsEncoding(Word.Encoding, 'Q');
+    QByteArray bytes;
+    if (quoted)
+        bytes = TCharNkfConv::QuotedPrintableToRaw(InPlace(Word.Text));
+    else if (IsEncoding(Word.Encoding, 'B'))
+        bytes = TCharNkfConv::Base64ToRaw(InPlace(Word.Text));
+    else
+        return AnsiToUnicode(InPlace(Word.Text));
+    QString text = TCharNkfConv::ToUnicode(bytes, codePage);
+    // After the conversion, so that a trail byte 5F of a double-byte character survives.
+    if (quoted)
+        text.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return text;
 }
 
 } // namespace
@@ -93,7 +169,7 @@ QString TCharNkfConv::DecodeHeader(const QByteArray &Value, int32_t CodePage)
             rest += 2;
             continue;
         }
-        result += DecodeEncodedWord(ParseEncodedWord(piece(rest, word)));
+        result += DecodeWordParts(SplitEncodedWord(value.sliced(rest, word)));
         rest += word;
         // A single blank between two complete words is folding, not text.
         const QByteArrayView after = value.sliced(rest);
@@ -148,39 +224,19 @@ QByteArray TCharNkfConv::CutEncodedWord(const QByteArray &Text)
 
 TCharNkfConv::TEncodedWord TCharNkfConv::ParseEncodedWord(const QByteArray &Word)
 {
+    const TWordParts parts = SplitEncodedWord(ViewOf(Word));
     TEncodedWord result;
     result.Raw = Word;
-    qsizetype start = 2;
-    qsizetype mark = Word.indexOf('?', start);
-    if (mark < 0)
-        return result;
-    result.Charset = Word.mid(start, mark - start).toUpper();
-    start = mark + 1;
-    mark = Word.indexOf('?', start);
-    if (mark < 0)
-        return result;
-    result.Encoding = Word.mid(start, mark - start).toUpper();
-    start = mark + 1;
-    const qsizetype end = Word.indexOf("?=", start);
-    result.Text = Word.mid(start, end < 0 ? -1 : end - start);
+    if (!parts.Charset.isNull())
+        result.Charset = parts.Charset.toByteArray().toUpper();
+    if (!parts.Encoding.isNull())
+        result.Encoding = parts.Encoding.toByteArray().toUpper();
+    if (!parts.Text.isNull())
+        result.Text = parts.Text.toByteArray();
     return result;
 }
 
 QString TCharNkfConv::DecodeEncodedWord(const TEncodedWord &Word)
 {
-    const int32_t codePage = CharsetCodePage(Word.Charset);
-    if (codePage == DetectCodePage)
-        return AnsiToUnicode(Word.Raw);
-    QByteArray bytes;
-    if (Word.Encoding == "Q")
-        bytes = QuotedPrintableToRaw(Word.Text);
-    else if (Word.Encoding == "B")
-        bytes = Base64ToRaw(Word.Text);
-    else
-        return AnsiToUnicode(Word.Text);
-    QString text = ToUnicode(bytes, codePage);
-    // After the conversion, so that a trail byte 5F of a double-byte character survives.
-    if (Word.Encoding == "Q")
-        text.replace(QLatin1Char('_'), QLatin1Char(' '));
-    return text;
+    return DecodeWordParts({ViewOf(Word.Charset), ViewOf(Word.Encoding), ViewOf(Word.Text), ViewOf(Word.Raw)});
 }
