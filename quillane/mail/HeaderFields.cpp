@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <iterator>
 #include <map>
-#include <string>
 #include <mutex>
 #include <vector>
 
@@ -94,15 +92,6 @@ QByteArray InPlace(QByteArrayView bytes)
     return QByteArray::fromRawData(bytes.data(), bytes.size());
 }
 
-bool ContainsWord(const QStringList &values, const QString &word)
-{
-    for (const QString &value : values) {
-        if (Sys::AnsiUpperCase(Sys::Trim(value)).contains(word))
-            return true;
-    }
-    return false;
-}
-
 // A code unit lower-cased as Sys::AnsiLowerCase does it.
 char16_t LowerCased(QChar c)
 {
@@ -113,19 +102,45 @@ char16_t LowerCased(QChar c)
     return lower <= 0xFFFF ? char16_t(lower) : unit;
 }
 
-// Where Word (lower case, NUL-terminated) first starts at or after From in the text lower-cased
-// by Sys::AnsiLowerCase; -1 when nowhere. The text is not copied.
-qsizetype FindLowerCased(QStringView text, const char16_t *word, qsizetype from)
+// A code unit upper-cased as Sys::AnsiUpperCase does it.
+char16_t UpperCased(QChar c)
 {
-    const qsizetype length = qsizetype(std::char_traits<char16_t>::length(word));
-    for (qsizetype at = from; at + length <= text.size(); ++at) {
+    const char16_t unit = c.unicode();
+    if (unit < 0x80)
+        return unit >= 'a' && unit <= 'z' ? char16_t(unit - ('a' - 'A')) : unit;
+    const char32_t upper = QChar::toUpper(char32_t(unit));
+    return upper <= 0xFFFF ? char16_t(upper) : unit;
+}
+
+// Where Word first starts at or after From in the text with each code unit mapped by Cased;
+// -1 when nowhere. The text is not copied.
+qsizetype FindCased(QStringView text, QStringView word, qsizetype from, char16_t (*cased)(QChar))
+{
+    for (qsizetype at = from; at + word.size() <= text.size(); ++at) {
         qsizetype k = 0;
-        while (k < length && LowerCased(text[at + k]) == word[k])
+        while (k < word.size() && cased(text[at + k]) == word[k].unicode())
             ++k;
-        if (k == length)
+        if (k == word.size())
             return at;
     }
     return -1;
+}
+
+// Where Word (lower case) first starts in the text lower-cased by Sys::AnsiLowerCase.
+qsizetype FindLowerCased(QStringView text, QStringView word, qsizetype from)
+{
+    return FindCased(text, word, from, LowerCased);
+}
+
+// Whether a value, trimmed and upper-cased, contains the word (upper case, no blanks or control
+// characters, so trimming cannot change the answer).
+bool ContainsWord(const QStringList &values, QStringView word)
+{
+    for (const QString &value : values) {
+        if (FindCased(value, word, 0, UpperCased) >= 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -191,8 +206,12 @@ THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderL
             current = entryOf(key);
             raw[current].Values.push_back(line.sliced(colon + 1));
         }
-        std::sort(raw.begin(), raw.end(),
-                  [](const TRawEntry &a, const TRawEntry &b) { return THeaderKeyLess()(a.Key, b.Key); });
+        // The entries in the order of the map, sorted by index: the entries stay where they are.
+        std::vector<uint32_t> order(raw.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = uint32_t(i);
+        std::sort(order.begin(), order.end(),
+                  [&raw](uint32_t a, uint32_t b) { return THeaderKeyLess()(raw[a].Key, raw[b].Key); });
 
         QStringList contentType;
         for (const TRawEntry &entry : raw) {
@@ -203,7 +222,8 @@ THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderL
         }
         const int32_t codePage = CodePageFromContentType(contentType);
 
-        for (const TRawEntry &entry : raw) {
+        for (const uint32_t index : order) {
+            const TRawEntry &entry = raw[index];
             if (entry.Key == kHeaderSubject) {
                 result.emplace_hint(result.end(), entry.Key,
                                     QStringList{Trimmed(TCharNkfConv::DecodeHeader(JoinSubjectLines(entry.Values), codePage))});
@@ -231,8 +251,8 @@ QString GetCharsetName(const QString &ContentType)
     const auto isNameChar = [](char16_t c) {
         return c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     };
-    static constexpr char16_t parameter[] = u"charset=";
-    constexpr qsizetype length = std::size(parameter) - 1;
+    static constexpr QStringView parameter = u"charset=";
+    constexpr qsizetype length = parameter.size();
     for (qsizetype at = FindLowerCased(text, parameter, 0); at >= 0; at = FindLowerCased(text, parameter, at + 1)) {
         qsizetype start = at + length;
         if (start < text.size() && text[start] == QLatin1Char('"'))
@@ -271,11 +291,11 @@ int32_t CodePageFromContentType(const QStringList &Values)
 
 QString BoundaryFromContentType(const QString &ContentType)
 {
-    static constexpr char16_t parameter[] = u"boundary=";
+    static constexpr QStringView parameter = u"boundary=";
     const qsizetype found = FindLowerCased(ContentType, parameter, 0);
     if (found < 0)
         return QString();
-    qsizetype start = found + qsizetype(std::size(parameter) - 1);
+    qsizetype start = found + parameter.size();
     if (start < ContentType.size() && ContentType[start] == QLatin1Char('"'))
         ++start;
     qsizetype end = start;
@@ -291,17 +311,17 @@ QString GetBoundaryParameter(THeaderMap &Headers)
 
 bool IsBase64Encoding(const QStringList &Values)
 {
-    return ContainsWord(Values, QStringLiteral("BASE64"));
+    return ContainsWord(Values, u"BASE64");
 }
 
 bool IsQuotedPrintableEncoding(const QStringList &Values)
 {
-    return ContainsWord(Values, QStringLiteral("QUOTED-PRINTABLE"));
+    return ContainsWord(Values, u"QUOTED-PRINTABLE");
 }
 
 bool IsUUEncoding(const QStringList &Values)
 {
-    return ContainsWord(Values, QStringLiteral("X-UUENCODE"));
+    return ContainsWord(Values, u"X-UUENCODE");
 }
 
 TTransferEncodingKind TransferEncodingKind(const THeaderMap &Headers)
