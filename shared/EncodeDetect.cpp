@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <algorithm>
 #include <limits>
 
 namespace EncodeDetect {
@@ -212,6 +213,13 @@ int CheckEncoding(QByteArrayView Data, TIgnoreEncodes Ignore)
 {
     if (Data.isEmpty())
         return ENC_UNKNOWN;
+    // Seven-bit data without an escape holds no mark and no JIS sequence and scores nothing as
+    // Shift_JIS, EUC or UTF-8: only UTF-7 is left to test.
+    const quint8 *p = Bytes(Data);
+    if (std::none_of(p, p + Data.size(), [](quint8 b) { return b > 0x7F || b == 0x1B; })) {
+        int utf7 = 0;
+        return IsUTF7(Data, utf7, Ignore) && utf7 > 0 ? ENC_UTF7 : ENC_UNKNOWN;
+    }
     switch (BOMCheck(Data, Ignore)) {
     case btUTF8: return ENC_UTF8_BOM;
     case bt16LE: return ENC_UTF16LE;
