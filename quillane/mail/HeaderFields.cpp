@@ -4,13 +4,13 @@
 #include "shared/CodePage.h"
 #include "shared/SysUtils.h"
 
+#include <QVarLengthArray>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <exception>
 #include <map>
 #include <mutex>
-#include <vector>
 
 namespace {
 
@@ -33,12 +33,15 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+// The raw values of one header key, as views into the header lines; most keys have one.
+using TRawValues = QVarLengthArray<QByteArrayView, 2>;
+
 // Joins the physical lines of a folded subject. The folding blank is dropped only between two
 // encoded words (blanks after the first word aside), so plain words keep the blank between them.
-QByteArray JoinSubjectLines(const std::vector<QByteArrayView> &raw)
+QByteArray JoinSubjectLines(const TRawValues &raw)
 {
     QByteArray joined;
-    for (size_t i = 0; i < raw.size(); ++i) {
+    for (qsizetype i = 0; i < raw.size(); ++i) {
         const QByteArrayView line = raw[i];
         if (i == 0) {
             joined = line.toByteArray();
@@ -170,22 +173,21 @@ THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderL
         struct TRawEntry
         {
             QString Key;
-            std::vector<QByteArrayView> Values;
+            TRawValues Values;
         };
-        std::vector<TRawEntry> raw;
-        raw.reserve(16);
+        QVarLengthArray<TRawEntry, 24> raw;
         // The index in raw of a key, which is added when it is new.
-        const auto entryOf = [&raw](const QString &key) -> size_t {
-            for (size_t i = raw.size(); i-- > 0;) {
+        const auto entryOf = [&raw](const QString &key) -> qsizetype {
+            for (qsizetype i = raw.size(); i-- > 0;) {
                 if (raw[i].Key == key)
                     return i;
             }
             raw.push_back(TRawEntry{key, {}});
             return raw.size() - 1;
         };
-        constexpr size_t none = size_t(-1);
+        constexpr qsizetype none = -1;
         QString key;
-        size_t current = none; // the entry of key, once looked up
+        qsizetype current = none; // the entry of key, once looked up
         for (const QByteArray &fullLine : HeaderLines) {
             const qsizetype nul = fullLine.indexOf('\0');
             const QByteArrayView line = nul < 0 ? QByteArrayView(fullLine) : QByteArrayView(fullLine).first(nul);
@@ -207,8 +209,8 @@ THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderL
             raw[current].Values.push_back(line.sliced(colon + 1));
         }
         // The entries in the order of the map, sorted by index: the entries stay where they are.
-        std::vector<uint32_t> order(raw.size());
-        for (size_t i = 0; i < order.size(); ++i)
+        QVarLengthArray<uint32_t, 24> order(raw.size());
+        for (qsizetype i = 0; i < order.size(); ++i)
             order[i] = uint32_t(i);
         std::sort(order.begin(), order.end(),
                   [&raw](uint32_t a, uint32_t b) { return THeaderKeyLess()(raw[a].Key, raw[b].Key); });
