@@ -67,10 +67,28 @@ QString HeaderKey(QByteArrayView name)
     const bool plain = std::all_of(name.begin(), name.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; });
     if (!plain)
         return Sys::AnsiUpperCase(TCharNkfConv::ToUnicode(name.toByteArray(), kHeaderNameCodePage));
+    // The names every mail has are answered with shared constant keys, without an allocation.
+    static const QString common[] = {
+        kHeaderContentType,          kHeaderContentTransferEncoding, kHeaderContentDisposition,
+        kHeaderSubject,              QStringLiteral("FROM:"),        QStringLiteral("TO:"),
+        QStringLiteral("CC:"),       QStringLiteral("DATE:"),        QStringLiteral("RECEIVED:"),
+        QStringLiteral("MESSAGE-ID:"), QStringLiteral("MIME-VERSION:"), QStringLiteral("RETURN-PATH:"),
+        QStringLiteral("REPLY-TO:"), QStringLiteral("X-MAILER:"),    QStringLiteral("DELIVERED-TO:"),
+    };
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; };
+    for (const QString &key : common) {
+        if (key.size() != name.size())
+            continue;
+        qsizetype i = 0;
+        while (i < name.size() && key[i].unicode() == char16_t(uchar(upper(name[i]))))
+            ++i;
+        if (i == name.size())
+            return key;
+    }
     QString key(name.size(), Qt::Uninitialized);
     QChar *out = key.data();
     for (const char c : name)
-        *out++ = QLatin1Char(c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c);
+        *out++ = QLatin1Char(upper(c));
     return key;
 }
 
