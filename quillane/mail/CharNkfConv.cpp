@@ -140,6 +140,16 @@ QString DecodeWordParts(const TWordParts &Word)
     return text;
 }
 
+// Text += Piece, taking the piece over when Text is still null (the first piece, mostly the
+// only one) instead of copying it.
+void Append(QString &text, QString &&piece)
+{
+    if (text.isNull())
+        text = std::move(piece);
+    else
+        text += piece;
+}
+
 } // namespace
 
 TCharNkfConv &TCharNkfConv::GetInstance()
@@ -161,15 +171,15 @@ QString TCharNkfConv::DecodeHeader(const QByteArray &Value, int32_t CodePage)
     qsizetype rest = 0; // where the part not yet read starts
     for (qsizetype p = FindWordStart(value, rest); p >= 0; p = FindWordStart(value, rest)) {
         if (p > rest)
-            result += AnsiToUnicode(piece(rest, p - rest));
+            Append(result, AnsiToUnicode(piece(rest, p - rest)));
         rest = p;
         const qsizetype word = EncodedWordLength(value.sliced(rest));
         if (word == 0) {
-            result += QStringLiteral("=?");
+            Append(result, QStringLiteral("=?"));
             rest += 2;
             continue;
         }
-        result += DecodeWordParts(SplitEncodedWord(value.sliced(rest, word)));
+        Append(result, DecodeWordParts(SplitEncodedWord(value.sliced(rest, word))));
         rest += word;
         // A single blank between two complete words is folding, not text.
         const QByteArrayView after = value.sliced(rest);
@@ -178,7 +188,7 @@ QString TCharNkfConv::DecodeHeader(const QByteArray &Value, int32_t CodePage)
     }
     if (rest < value.size()) {
         const int32_t codePage = CodePage == -1 ? DetectCodePage : CodePage;
-        result += ToUnicode(rest == 0 ? Value : piece(rest, value.size() - rest), codePage);
+        Append(result, ToUnicode(rest == 0 ? Value : piece(rest, value.size() - rest), codePage));
     }
     return result;
 }
