@@ -178,6 +178,12 @@ QString MapPerCodeUnit(const QString &text, Map map)
 {
     QString result = text;
     for (QChar &c : result) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            const char32_t mapped = map(u); // ASCII maps within ASCII
+            c = QChar(static_cast<char16_t>(mapped));
+            continue;
+        }
         if (c.isSurrogate())
             continue;
         const char32_t mapped = map(c.unicode());
@@ -190,12 +196,20 @@ QString MapPerCodeUnit(const QString &text, Map map)
 
 QString AnsiUpperCase(const QString &text)
 {
-    return MapPerCodeUnit(text, [](char16_t c) { return QChar::toUpper(char32_t(c)); });
+    return MapPerCodeUnit(text, [](char16_t c) -> char32_t {
+        if (c < 0x80)
+            return c >= u'a' && c <= u'z' ? c - 32 : c;
+        return QChar::toUpper(char32_t(c));
+    });
 }
 
 QString AnsiLowerCase(const QString &text)
 {
-    return MapPerCodeUnit(text, [](char16_t c) { return QChar::toLower(char32_t(c)); });
+    return MapPerCodeUnit(text, [](char16_t c) -> char32_t {
+        if (c < 0x80)
+            return c >= u'A' && c <= u'Z' ? c + 32 : c;
+        return QChar::toLower(char32_t(c));
+    });
 }
 
 int CompareText(const QString &a, const QString &b)
