@@ -3,6 +3,7 @@
 #include "pelmora/Model.h"
 #include "shared/Codec.h"
 #include "shared/Exceptions.h"
+#include "shared/IniFile.h"
 #include "shared/StringUtility.h"
 #include "shared/SysUtils.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QtDebug>
 
 namespace UnitDM {
@@ -61,7 +63,17 @@ TDataModule1::~TDataModule1()
     FDConnection1.Close();
 }
 
-QString TDataModule1::Password() { return QStringLiteral("plumvotex"); }
+QString TDataModule1::SettingsFileName()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Rondel.co.ltd/Pelmora/Pelmora.ini");
+}
+
+QString TDataModule1::Password()
+{
+    return Sys::TMemIniFile(SettingsFileName())
+        .ReadString(QStringLiteral("Database"), QStringLiteral("Password"), QStringLiteral("plumvotex"));
+}
 
 void TDataModule1::Warn(const QString &message)
 {

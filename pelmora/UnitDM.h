@@ -49,8 +49,11 @@ public:
     // VERSION of the first SYSTEM row; 0 when there is no row or it is null.
     int ReadSchemaVersion();
 
-    // The "Password" connection parameter (the embedded engine does not check it).
+    // The "Password" connection parameter: the setting Password of section Database in
+    // Rondel.co.ltd/Pelmora/Pelmora.ini under the user's configuration folder, with the
+    // program's long-standing value as default (the embedded engine does not check it).
     static QString Password();
+    static QString SettingsFileName();
 
     Db::TConnection FDConnection1;
     Db::TQuery FDQuery1{FDConnection1};

@@ -106,6 +106,21 @@ TEST(DataModuleFirstStart, DatabaseFileLivesUnderLocalApplicationData)
     EXPECT_EQ(Model::GetDatabaseFileName(), expected);
 }
 
+TEST(DataModuleFirstStart, ConnectionPasswordIsASettingWithTheOldValueAsDefault)
+{
+    const QString file = UnitDM::TDataModule1::SettingsFileName();
+    QFile::remove(file);
+    EXPECT_EQ(UnitDM::TDataModule1::Password(), QStringLiteral("plumvotex"));
+
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    QFile settings(file);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Database]\r\nPassword=changed\r\n");
+    settings.close();
+    EXPECT_EQ(UnitDM::TDataModule1::Password(), QStringLiteral("changed"));
+    QFile::remove(file);
+}
+
 TEST(DataModuleFirstStart, DefaultScriptFolderIsBesideTheProgram)
 {
     EXPECT_EQ(UnitDM::DefaultScriptDirectory(), QCoreApplication::applicationDirPath() + QStringLiteral("/db"));
