@@ -42,14 +42,8 @@ bool ParseInteger(const QString &text, Int &value)
     Wide acc = 0;
     for (; i < n; ++i) {
         const char16_t c = text[i].unicode();
-        int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (hex && c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (hex && c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
-        else
+        const int digit = HexDigitValue(c);
+        if (digit < 0 || (!hex && digit > 9))
             return false;
         acc = acc * (hex ? 16 : 10) + static_cast<Wide>(digit);
         if (acc > unsignedMax)

@@ -15,6 +15,18 @@ int StrToInt(const QString &text);
 // Floating point with "." as decimal separator; anything else gives the default.
 double StrToFloatDef(const QString &text, double defaultValue);
 
+// Value of an ASCII hexadecimal digit (either case), -1 for any other character.
+constexpr int HexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
 // Trim characters with codes 0 to 32 (U+3000 stays).
 QString Trim(const QString &text);
 QString TrimLeft(const QString &text);

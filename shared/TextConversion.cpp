@@ -5,6 +5,7 @@
 #include "shared/EncodeDetect.h"
 #include "shared/Exceptions.h"
 #include "shared/MECSUtils.h"
+#include "shared/SysUtils.h"
 
 #include <QIODevice>
 
@@ -15,17 +16,6 @@ namespace StringUtility::TUtility {
 namespace {
 
 constexpr int kDetectSize = 102400;
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 bool StartsWith(const QByteArray &bytes, const char *mark, qsizetype length)
 {
@@ -54,8 +44,8 @@ QByteArray PercentDecode(const QByteArray &text, bool lenient)
             ++i;
             continue;
         }
-        const int hi = i + 1 < n ? HexValue(text.at(i + 1)) : -1;
-        const int lo = i + 2 < n ? HexValue(text.at(i + 2)) : -1;
+        const int hi = i + 1 < n ? Sys::HexDigitValue(text.at(i + 1)) : -1;
+        const int lo = i + 2 < n ? Sys::HexDigitValue(text.at(i + 2)) : -1;
         if (hi < 0 || lo < 0) {
             if (lenient) {
                 result.append('%');

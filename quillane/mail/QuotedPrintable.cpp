@@ -1,19 +1,6 @@
 #include "quillane/mail/QuotedPrintable.h"
 
-namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-} // namespace
+#include "shared/SysUtils.h"
 
 QByteArray DecodeQuotedPrintable(const QByteArray &Text)
 {
@@ -45,8 +32,8 @@ QByteArray DecodeQuotedPrintable(const QByteArray &Text)
             state = Plain;
             if (c == '\n')
                 break;
-            const int high = HexValue(first);
-            const int low = HexValue(c);
+            const int high = Sys::HexDigitValue(first);
+            const int low = Sys::HexDigitValue(c);
             if (high >= 0 && low >= 0) {
                 const char byte = char(high * 16 + low);
                 if (byte != '\r')
