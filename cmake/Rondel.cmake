@@ -13,6 +13,9 @@ function(rondel_library)
   cmake_parse_arguments(ARG "" "NAME" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources MATCHES "\\.cpp")
+    return() # a folder without sources yet
+  endif()
   add_library(${ARG_NAME} STATIC ${sources})
   target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LIBS})
@@ -27,6 +30,9 @@ function(rondel_test)
     set(ARG_MAIN rondel_test_main)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources MATCHES "\\.cpp")
+    return() # a folder without tests yet
+  endif()
   add_executable(${ARG_NAME} ${sources} ${PROJECT_SOURCE_DIR}/tests/common/sanitizer_options.cpp)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} ${ARG_MAIN} GTest::gtest GTest::gmock)
   target_compile_definitions(${ARG_NAME} PRIVATE
