@@ -1,0 +1,100 @@
+#pragma once
+// A worker on its own QThread: one run at a time, stop requests polled by the work, and calls that run
+// on the user-interface thread while the worker waits. Widgets are never touched from the worker.
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace Worker {
+
+// Runs a function on the user-interface thread and returns when it has run.
+class ISyncBridge
+{
+public:
+    virtual ~ISyncBridge() = default;
+    virtual void Call(const std::function<void()> &Fn) = 0;
+};
+
+// Blocking queued call onto the thread of Context; a direct call when already on that thread.
+class TQtSyncBridge final : public ISyncBridge
+{
+public:
+    explicit TQtSyncBridge(QObject *Context);
+    void Call(const std::function<void()> &Fn) override;
+
+private:
+    QObject *FContext;
+};
+
+// Calls the function at once on the calling thread (tests without an event loop).
+class TDirectSyncBridge final : public ISyncBridge
+{
+public:
+    void Call(const std::function<void()> &Fn) override { Fn(); }
+};
+
+class TWorkerThread : public QObject
+{
+    Q_OBJECT
+public:
+    using TExecute = std::function<void(TWorkerThread &)>;
+
+    // Bridge: where Synchronize runs its calls; null means this object's own (creating) thread.
+    explicit TWorkerThread(QObject *Parent = nullptr, std::shared_ptr<ISyncBridge> Bridge = {});
+    ~TWorkerThread() override;
+
+    // Starts Fn on a new thread; false (and nothing happens) while a run is active.
+    bool Execute(TExecute Fn);
+    bool IsRunning() const { return FRunning.load(); }
+
+    // Stop request, polled by the work through Terminated().
+    void Terminate() { FTerminated.store(true); }
+    bool Terminated() const { return FTerminated.load(); }
+
+    // Stop point: waits while the gate is held, then tells whether a stop was requested.
+    bool CheckTerminated();
+    // Runs Fn through the bridge while the worker waits; waits first while the gate is held.
+    void Synchronize(const std::function<void()> &Fn);
+
+    // The user-interface side holds the worker at its next stop point or synchronised call
+    // (for example while it asks whether to cancel) and releases it afterwards.
+    void HoldGate();
+    void ReleaseGate();
+
+    // Requests the stop, releases the gate and waits for the end with the event loop alive.
+    void TerminateWaitFor();
+    // Waits for the end of the run with the event loop alive.
+    void WaitFor();
+
+    // Message of the exception that ended the last run, empty when it ended normally.
+    QString ErrorMessage() const;
+
+    // Number of runs active in the whole program.
+    static int RunningCount();
+
+signals:
+    void Begin();
+    void Finished();
+
+private:
+    void WaitAtGate();
+
+    std::shared_ptr<ISyncBridge> FBridge;
+    QThread *FThread = nullptr;
+    std::atomic<bool> FRunning{false};
+    std::atomic<bool> FTerminated{false};
+    mutable QMutex FMutex;
+    QWaitCondition FGateOpen;
+    bool FGateHeld = false;
+    QString FErrorMessage;
+};
+
+} // namespace Worker

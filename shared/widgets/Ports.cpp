@@ -1,0 +1,132 @@
+#include "shared/widgets/Ports.h"
+
+#include "shared/Exceptions.h"
+#include "shared/StringUtility.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace Ports {
+
+namespace {
+
+class TQtMessagePort final : public IMessagePort
+{
+public:
+    void Warning(QWidget *Parent, const QString &Text) override
+    {
+        QMessageBox::warning(Parent, Caption(), Text, QMessageBox::Ok);
+    }
+    void Notice(QWidget *Parent, const QString &Text) override
+    {
+        QMessageBox::information(Parent, Caption(), Text, QMessageBox::Ok);
+    }
+    void Error(QWidget *Parent, const QString &Text) override
+    {
+        QMessageBox::critical(Parent, Caption(), Text, QMessageBox::Ok);
+    }
+    TMsgResult Confirm(QWidget *Parent, const QString &Text, bool WithCancel) override
+    {
+        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+        if (WithCancel)
+            buttons |= QMessageBox::Cancel;
+        switch (QMessageBox::question(Parent, Caption(), Text, buttons,
+                                      WithCancel ? QMessageBox::Cancel : QMessageBox::No)) {
+        case QMessageBox::Yes: return TMsgResult::Yes;
+        case QMessageBox::No: return TMsgResult::No;
+        default: return TMsgResult::Cancel;
+        }
+    }
+
+private:
+    static QString Caption() { return QCoreApplication::applicationName(); }
+};
+
+class TQtFileDialogPort final : public IFileDialogPort
+{
+public:
+    QString OpenFileName(QWidget *Parent, const QString &Caption, const QString &Dir,
+                         const QString &Filter) override
+    {
+        return QFileDialog::getOpenFileName(Parent, Caption, Dir, Filter);
+    }
+    QString SaveFileName(QWidget *Parent, const QString &Caption, const QString &Dir,
+                         const QString &Filter) override
+    {
+        return QFileDialog::getSaveFileName(Parent, Caption, Dir, Filter);
+    }
+    QString ExistingDirectory(QWidget *Parent, const QString &Caption, const QString &Dir) override
+    {
+        return QFileDialog::getExistingDirectory(Parent, Caption, Dir);
+    }
+};
+
+class TQtDesktopPort final : public IDesktopPort
+{
+public:
+    void Open(const QString &FileOrUrl) override
+    {
+        const QUrl url(FileOrUrl);
+        if (!url.scheme().isEmpty() && url.scheme().size() > 1) // "C:" style names are files
+            QDesktopServices::openUrl(url);
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(FileOrUrl));
+    }
+};
+
+TQtMessagePort GQtMessages;
+TQtFileDialogPort GQtFileDialogs;
+TQtDesktopPort GQtDesktop;
+IMessagePort *GMessages = nullptr;
+IFileDialogPort *GFileDialogs = nullptr;
+IDesktopPort *GDesktop = nullptr;
+
+} // namespace
+
+IMessagePort &Messages() { return GMessages ? *GMessages : GQtMessages; }
+IFileDialogPort &FileDialogs() { return GFileDialogs ? *GFileDialogs : GQtFileDialogs; }
+IDesktopPort &Desktop() { return GDesktop ? *GDesktop : GQtDesktop; }
+void SetMessages(IMessagePort *Port) { GMessages = Port; }
+void SetFileDialogs(IFileDialogPort *Port) { GFileDialogs = Port; }
+void SetDesktop(IDesktopPort *Port) { GDesktop = Port; }
+
+QString ExceptionText(const std::exception &E)
+{
+    if (const auto *own = dynamic_cast<const Exception *>(&E))
+        return own->Message();
+    return QString::fromUtf8(E.what());
+}
+
+void ShowException(QWidget *Parent, const std::exception &E)
+{
+    Messages().Error(Parent, ExceptionText(E));
+}
+
+QString HelpPagePath(const QString &Program, int Context)
+{
+    const QString name = QStringLiteral("%1/help/%2.html").arg(Program).arg(Context);
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QStringList candidates = {
+        QDir(appDir).filePath(QStringLiteral("../share/") + name),
+        QDir(appDir).filePath(QStringLiteral("share/") + name),
+        QStringLiteral(RONDEL_SOURCE_ROOT "/") + Program + QStringLiteral("/help/%1.html").arg(Context),
+    };
+    for (const QString &path : candidates)
+        if (QFileInfo(path).isFile())
+            return QFileInfo(path).absoluteFilePath();
+    return QString();
+}
+
+void ShowHelp(const QString &Program, int Context)
+{
+    const QString path = HelpPagePath(Program, Context);
+    if (!path.isEmpty())
+        Desktop().Open(path);
+}
+
+} // namespace Ports

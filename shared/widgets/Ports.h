@@ -1,0 +1,67 @@
+#pragma once
+// Message boxes, file dialogs, opening files and addresses, and help go through these ports, so that
+// every window runs offscreen in tests and a test answers its questions. User-interface thread only.
+
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+
+class QWidget;
+
+namespace Ports {
+
+enum class TMsgResult { Ok, Yes, No, Cancel };
+
+class IMessagePort
+{
+public:
+    virtual ~IMessagePort() = default;
+    // Warning icon, one OK button.
+    virtual void Warning(QWidget *Parent, const QString &Text) = 0;
+    // Information icon, one OK button.
+    virtual void Notice(QWidget *Parent, const QString &Text) = 0;
+    // Error icon, one OK button (exceptions shown to the user).
+    virtual void Error(QWidget *Parent, const QString &Text) = 0;
+    // Question icon with Yes and No, and Cancel when WithCancel; only Yes goes ahead.
+    virtual TMsgResult Confirm(QWidget *Parent, const QString &Text, bool WithCancel) = 0;
+};
+
+class IFileDialogPort
+{
+public:
+    virtual ~IFileDialogPort() = default;
+    // Each returns the chosen path, or "" when the user cancelled.
+    virtual QString OpenFileName(QWidget *Parent, const QString &Caption, const QString &Dir,
+                                 const QString &Filter) = 0;
+    virtual QString SaveFileName(QWidget *Parent, const QString &Caption, const QString &Dir,
+                                 const QString &Filter) = 0;
+    virtual QString ExistingDirectory(QWidget *Parent, const QString &Caption, const QString &Dir) = 0;
+};
+
+class IDesktopPort
+{
+public:
+    virtual ~IDesktopPort() = default;
+    // Opens a local file or folder, or a web or mail address, with the desktop's handler.
+    virtual void Open(const QString &FileOrUrl) = 0;
+};
+
+// The program-wide ports: the Qt implementations unless a test set others (nullptr restores them).
+IMessagePort &Messages();
+IFileDialogPort &FileDialogs();
+IDesktopPort &Desktop();
+void SetMessages(IMessagePort *Port);
+void SetFileDialogs(IFileDialogPort *Port);
+void SetDesktop(IDesktopPort *Port);
+
+// The message of an exception, as an error box.
+void ShowException(QWidget *Parent, const std::exception &E);
+QString ExceptionText(const std::exception &E);
+
+// Opens help page Context of Program: <prefix>/share/<program>/help/<context>.html beside the
+// executable (or the source tree's help folder while not installed).
+void ShowHelp(const QString &Program, int Context);
+QString HelpPagePath(const QString &Program, int Context);
+
+} // namespace Ports

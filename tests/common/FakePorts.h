@@ -1,0 +1,118 @@
+#pragma once
+// Recording fakes of the window ports: installed for the lifetime of the object, they record every
+// message and answer questions from a queue (Yes when the queue is empty, unless told otherwise).
+
+#include "shared/Clock.h"
+#include "shared/widgets/Ports.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace TestPorts {
+
+struct TMessage
+{
+    QString Kind; // "warning", "notice", "error", "confirm"
+    QString Text;
+};
+
+class TFakeMessages final : public Ports::IMessagePort
+{
+public:
+    TFakeMessages() { Ports::SetMessages(this); }
+    ~TFakeMessages() override { Ports::SetMessages(nullptr); }
+
+    void Warning(QWidget *, const QString &Text) override { Record("warning", Text); }
+    void Notice(QWidget *, const QString &Text) override { Record("notice", Text); }
+    void Error(QWidget *, const QString &Text) override { Record("error", Text); }
+    Ports::TMsgResult Confirm(QWidget *, const QString &Text, bool) override
+    {
+        Record("confirm", Text);
+        if (Answers.empty())
+            return DefaultAnswer;
+        const Ports::TMsgResult answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const TMessage &m : Messages)
+            texts << m.Text;
+        return texts;
+    }
+    QString Last() const { return Messages.empty() ? QString() : Messages.back().Text; }
+
+    std::vector<TMessage> Messages;
+    std::deque<Ports::TMsgResult> Answers;
+    Ports::TMsgResult DefaultAnswer = Ports::TMsgResult::Yes;
+    // Called after each message is recorded (e.g. to act while a box would be open).
+    std::function<void(const TMessage &)> OnMessage;
+
+private:
+    void Record(const char *Kind, const QString &Text)
+    {
+        Messages.push_back({QString::fromLatin1(Kind), Text});
+        if (OnMessage)
+            OnMessage(Messages.back());
+    }
+};
+
+class TFakeFileDialogs final : public Ports::IFileDialogPort
+{
+public:
+    TFakeFileDialogs() { Ports::SetFileDialogs(this); }
+    ~TFakeFileDialogs() override { Ports::SetFileDialogs(nullptr); }
+
+    QString OpenFileName(QWidget *, const QString &Caption, const QString &, const QString &) override
+    {
+        return Next("open", Caption);
+    }
+    QString SaveFileName(QWidget *, const QString &Caption, const QString &, const QString &) override
+    {
+        return Next("save", Caption);
+    }
+    QString ExistingDirectory(QWidget *, const QString &Caption, const QString &) override
+    {
+        return Next("directory", Caption);
+    }
+
+    std::deque<QString> Answers; // "" means cancelled
+    QStringList Asked;           // "kind:caption"
+
+private:
+    QString Next(const char *Kind, const QString &Caption)
+    {
+        Asked << QString::fromLatin1(Kind) + QLatin1Char(':') + Caption;
+        if (Answers.empty())
+            return QString();
+        QString answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+};
+
+class TFakeDesktop final : public Ports::IDesktopPort
+{
+public:
+    TFakeDesktop() { Ports::SetDesktop(this); }
+    ~TFakeDesktop() override { Ports::SetDesktop(nullptr); }
+    void Open(const QString &FileOrUrl) override { Opened << FileOrUrl; }
+    QStringList Opened;
+};
+
+class TFakeClock final : public Ports::IClock
+{
+public:
+    explicit TFakeClock(Sys::TDateTime Start = {}) : Time(Start) { Ports::SetClock(this); }
+    ~TFakeClock() override { Ports::SetClock(nullptr); }
+    Sys::TDateTime Now() const override { return Time; }
+    Sys::TDateTime Time;
+};
+
+} // namespace TestPorts
