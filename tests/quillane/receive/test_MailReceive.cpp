@@ -1,6 +1,6 @@
 #include "quillane/receive/MailReceive.h"
 
-#include "ReceiveTestHome.h"
+#include "ReceiveTestSupport.h"
 #include "shared/IniFile.h"
 
 #include <gtest/gtest.h>
