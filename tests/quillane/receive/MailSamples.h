@@ -28,12 +28,14 @@ inline std::unique_ptr<TMail> MailWithSubject(const QString &subject)
                      + "?=\nContent-Type: text/plain; charset=UTF-8\n\nbody\n");
 }
 
+// A fixture mail as a POP3 server delivers it (lines ended by CR LF, whatever the file has).
 inline std::unique_ptr<TMail> FixtureMail(const QString &relativePath)
 {
     QFile file(QStringLiteral(RONDEL_FIXTURES_DIR "/") + relativePath);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    return std::make_unique<TMail>(file, TMailOptions(), 50220, QString());
+    std::unique_ptr<TMail> mail = ParseMail(file.readAll());
+    return mail->GetHeaderValue(QStringLiteral("Subject:")).isEmpty() ? nullptr : std::move(mail);
 }
 
 // Every header kind of the filter rules, each with values of its own.

@@ -164,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Mails, DefaultRuleFixtureTest,
                                            FixtureCase{"groupbuy_base64_sjis.eml", Mall::Types::NoOrderType},
                                            FixtureCase{"groupbuy_jis_nec.eml", Mall::Types::NoOrderType},
                                            FixtureCase{"yahoo_qp_utf8.eml", Mall::Types::NoOrderType},
+                                           FixtureCase{"yahoo_sjis_8bit_thousands.eml", Mall::Types::NoOrderType},
                                            FixtureCase{"rakuten_cancel_attachment.eml", TOrderType::mtRakutenCancel}),
                          [](const ::testing::TestParamInfo<FixtureCase> &info) {
                              std::string name = info.param.File;

@@ -363,6 +363,37 @@ TEST_F(MailReceiveTest, OlderLayoutIsNeverWritten)
     EXPECT_FALSE(ini.ValueExists(kSection, QStringLiteral("Host")));
 }
 
+TEST_F(MailReceiveTest, OlderSettingsFileThroughRealMails)
+{
+    // A settings file of the older layout as it was written, in code page 932.
+    const Sys::TMemIniFile ini(QStringLiteral(RONDEL_FIXTURES_DIR "/receive/legacy_settings.ini"));
+    TMailReceive settings;
+    settings.LoadFromIni(ini, kSection);
+    ASSERT_EQ(settings.Pop3Configs.size(), 1u);
+    EXPECT_EQ(settings.Pop3Configs[0],
+              TPop3Config(QStringLiteral("受注メール"), QStringLiteral("pop.shop.example"), QStringLiteral("order"),
+                          QStringLiteral("p,w \"1\""), 110, false, true, false));
+    const TFilterRule &rule = settings.FilterRules.at(TOrderType::mtRakuten);
+    EXPECT_EQ(rule.Name, QStringLiteral("C:\\Documents and Settings\\shop\\受信"));
+    ASSERT_EQ(rule.Items.size(), 2u) << "the condition with four elements is dropped";
+    ASSERT_EQ(rule.Items[1].Items.size(), 1u);
+    EXPECT_EQ(rule.Items[1].Items[0], TFilterRuleItem(2, QString(), QStringLiteral("キャンセル"), 1, false, false, false));
+    EXPECT_EQ(settings.Uidl->GetUidl(QStringLiteral("order@pop.shop.example"))->Strings(),
+              QStringList({"UID 3", "uid-1", "UID-2"}));
+
+    // Subject beginning with the order confirmation, or from the marketplace without キャンセル in the subject.
+    const std::vector<std::pair<const char *, bool>> mails{
+        {"rakuten_order_jis.eml", true},          {"rakuten_alternative_html.eml", true},
+        {"rakuten_recipients_base64_utf8.eml", true}, {"groupbuy_jis_nec.eml", true},
+        {"groupbuy_base64_sjis.eml", true},       {"rakuten_cancel_attachment.eml", false},
+        {"yahoo_qp_utf8.eml", false},             {"yahoo_sjis_8bit_thousands.eml", false}};
+    for (const auto &[file, passes] : mails) {
+        const std::unique_ptr<TMail> mail = ReceiveTest::FixtureMail(QStringLiteral("orders-mail/") + file);
+        ASSERT_NE(mail, nullptr) << file;
+        EXPECT_EQ(rule.IsMatch(*mail), passes) << file;
+    }
+}
+
 // ---- targets, copies, equality ----
 
 TEST_F(MailReceiveTest, ReceiveTargetsInOrder)
