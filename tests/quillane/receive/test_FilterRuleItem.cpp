@@ -420,13 +420,16 @@ TEST(FilterRuleItemFormTest, OlderLayoutKeys)
                     QStringLiteral("FILTER_RULE0=2,,abc,0,0,-1"), QStringLiteral("FILTER_RULE1="),
                     QStringLiteral("FILTER_RULE2=vr=1,hi=0,te=shop,ft=0,dc=0,lh=0,re=0"),
                     QStringLiteral("FILTER_RULE_3=2,,no,0,0,0"), QStringLiteral("[Huge]"),
-                    QStringLiteral("FILTER_RULE_COUNT=2000000000"), QStringLiteral("FILTER_RULE0=2,,abc,0,0,-1")});
+                    QStringLiteral("FILTER_RULE_COUNT=2000000000"), QStringLiteral("FILTER_RULE0=2,,abc,0,0,-1"),
+                    QStringLiteral("[Sparse]"), QStringLiteral("FILTER_RULE_COUNT=6"),
+                    QStringLiteral("FILTER_RULE5=2,,abc,0,0,-1"), QStringLiteral("FILTER_RULE6=2,,beyond,0,0,-1")});
     const std::vector<TFilterRuleItem> items = LoadFilterRuleItems(ini, QStringLiteral("POP3"));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0], TFilterRuleItem(2, {}, QStringLiteral("abc"), 0, false, true, false));
     EXPECT_EQ(items[1], TFilterRuleItem(0, {}, QStringLiteral("shop"), 0, false, false, false));
     EXPECT_TRUE(LoadFilterRuleItems(ini, QStringLiteral("Missing")).empty());
     EXPECT_EQ(LoadFilterRuleItems(ini, QStringLiteral("Huge")).size(), 1u) << "a huge count reads what is there";
+    EXPECT_EQ(LoadFilterRuleItems(ini, QStringLiteral("Sparse")).size(), 1u) << "the last key within the count";
 
     const std::unique_ptr<TMail> mail = ReceiveTest::MailWithSubject(QStringLiteral("abc order"));
     EXPECT_TRUE(IsMatchFilterRuleItems(items, *mail));
