@@ -159,6 +159,7 @@ void TProject::Reset()
     FtpConfig = GetDefaultFtpConfig();
     ProductList.Clear();
     ExcludeProductList.Clear();
+    MailReceive.Reset();
     TestDataConfig.Reset();
     BatchProcessConfig.Reset();
     TimerConfig.Reset();
@@ -200,6 +201,7 @@ void TProject::LoadFromFile(const QString &fileName)
     FtpConfig.LoadFromIni(ini, SectionFtp);
     ProductList.LoadFromIni(ini, SectionProduct);
     ExcludeProductList.LoadFromIni(ini, SectionExcludeProduct);
+    MailReceive.LoadFromIni(ini, SectionPop3);
     TestDataConfig.LoadFromIni(ini, SectionTestData);
     BatchProcessConfig.LoadFromIni(ini, SectionBatchProcess);
     TimerConfig.LoadFromIni(ini, SectionTimer);
@@ -235,7 +237,7 @@ bool TProject::Equals(const TProject &other) const
     return HtmlFileName == other.HtmlFileName && Encoding == other.Encoding && OrderList == other.OrderList &&
            HtmlTemplate == other.HtmlTemplate && FtpConfig.Equals(other.FtpConfig) &&
            !(ProductList != other.ProductList) && !(ExcludeProductList != other.ExcludeProductList) &&
-           TestDataConfig == other.TestDataConfig && BatchProcessConfig == other.BatchProcessConfig &&
+           MailReceive == other.MailReceive && TestDataConfig == other.TestDataConfig && BatchProcessConfig == other.BatchProcessConfig &&
            TimerConfig == other.TimerConfig && RakutenItemCsvLoadConfig == other.RakutenItemCsvLoadConfig &&
            RssConfig == other.RssConfig && ExportCsvListMap->Equals(*other.ExportCsvListMap);
 }
@@ -283,8 +285,9 @@ void TProject::SaveExcludeProductList(Sys::TMemIniFile &ini) const
     ExcludeProductList.SaveToIni(ini, SectionExcludeProduct, ProductListVersion);
 }
 
-void TProject::SaveMailReceive(Sys::TMemIniFile &) const
+void TProject::SaveMailReceive(Sys::TMemIniFile &ini) const
 {
+    MailReceive.SaveToIni(ini, SectionPop3);
 }
 
 void TProject::SaveTestData(Sys::TMemIniFile &ini) const

@@ -8,6 +8,7 @@
 #include "quillane/project/HtmlTemplate.h"
 #include "quillane/project/TestDataConfig.h"
 #include "quillane/project/TimerConfig.h"
+#include "quillane/receive/MailReceive.h"
 #include "shared/FtpConfig.h"
 
 #include <QString>
@@ -141,6 +142,7 @@ public:
     FTP::TFtpConfig FtpConfig;
     TProductList ProductList;
     TProductList ExcludeProductList;
+    TMailReceive MailReceive;
     TTestDataConfig TestDataConfig;
     TBatchProcessConfig BatchProcessConfig;
     TTimerConfig TimerConfig;

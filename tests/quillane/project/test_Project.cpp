@@ -6,6 +6,7 @@
 #include "shared/CommaText.h"
 #include "shared/IniFile.h"
 #include "tests/common/TestFiles.h"
+#include "tests/quillane/receive/ReceiveTestHome.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -41,6 +42,9 @@ void Fill(TProject &p)
     p.FtpConfig = FTP::TFtpConfig::New(true, "ftp.example.invalid", "user", "pass,word\"", "/html", 2121, false, true);
     p.ProductList.push_back(TProduct("りんご", "http://example.invalid/a", 1, "http://example.invalid/a.jpg"));
     p.ExcludeProductList.push_back(TProduct("送料", "", 2, ""));
+    p.MailReceive.Pop3Configs.push_back(TPop3Config("店", "pop.example.invalid", "shop", "p@ss,\"w", 995, true, true, false));
+    p.MailReceive.Pop3Configs.push_back(TPop3Config("予備", "pop2.example.invalid", "shop2", "x", 110, false, false, true));
+    p.MailReceive.Uidl->Add(p.MailReceive.Pop3Configs[0].GetKey(), "UID-1");
     p.TestDataConfig.IsUsed = true;
     p.TestDataConfig.Products = {TTestDataProduct("桃", 500)};
     p.TestDataConfig.SetLastMakeTime(TDateTime::EncodeDateTime(2026, 12, 13, 9, 8, 7, 654));
@@ -54,11 +58,13 @@ void Fill(TProject &p)
         "/tmp/cancel.csv", Mall::Rakuten::TRakutenExportField::GetDefault().ToSaveString()));
 }
 
-class ProjectFile : public ::testing::Test
+// Each test has its own home, so the mail-receive folders of its documents are its own.
+class ProjectFile : public TReceiveTestHome
 {
 protected:
     void SetUp() override
     {
+        TReceiveTestHome::SetUp();
         ASSERT_TRUE(FDir.isValid());
         Path = FDir.filePath(QStringLiteral("shop.QLM"));
     }
@@ -71,7 +77,7 @@ QStringList SectionsOf(const QString &path)
     return Sys::TMemIniFile(path).ReadSections();
 }
 
-TEST(Project, StartingValues)
+TEST_F(ProjectFile, StartingValues)
 {
     TProject p;
     EXPECT_EQ(p.HtmlFileName, TProject::GetDefaultHtmlFileName());
@@ -100,7 +106,7 @@ TEST(Project, StartingValues)
     EXPECT_EQ(p.GetCodePage(), 932);
 }
 
-TEST(Project, ResetGivesTheStartingValuesAgain)
+TEST_F(ProjectFile, ResetGivesTheStartingValuesAgain)
 {
     TProject p;
     Fill(p);
@@ -111,7 +117,7 @@ TEST(Project, ResetGivesTheStartingValuesAgain)
     EXPECT_EQ(p.HtmlTemplate.Charset, 0);
 }
 
-TEST(Project, EncodingIsClampedAndFollowedByTheTemplate)
+TEST_F(ProjectFile, EncodingIsClampedAndFollowedByTheTemplate)
 {
     TProject p;
     for (auto [in, out] : std::vector<std::pair<int, int>>{{2, 2}, {1, 1}, {3, 0}, {-1, 0}, {7, 0}}) {
@@ -134,14 +140,8 @@ TEST_F(ProjectFile, WholeSaveSectionsBomAndOwnerOnly)
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(QFileInfo(Path).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-    QStringList sections = SectionsOf(Path);
-    // Mail-receive sections sit between EXCLUDE_PRODUCT and TEST_DATA.
-    const qsizetype pop3 = sections.indexOf("POP3");
-    const qsizetype testData = sections.indexOf("TEST_DATA");
-    if (pop3 >= 0)
-        sections.remove(pop3, testData - pop3);
-    EXPECT_EQ(sections, (QStringList{"HTML", "ORDER", "HTML_TEMPLATE", "FTP", "PRODUCT", "EXCLUDE_PRODUCT",
-                                     "TEST_DATA", "BATCH_PROCESS", "TIMER", "RAKUTEN_ITEM_CSV_LOAD", "RSS",
+    EXPECT_EQ(SectionsOf(Path), (QStringList{"HTML", "ORDER", "HTML_TEMPLATE", "FTP", "PRODUCT", "EXCLUDE_PRODUCT",
+                                     "POP3", "POP3_POP3_0", "POP3_POP3_1", "POP3_UIDL", "TEST_DATA", "BATCH_PROCESS", "TIMER", "RAKUTEN_ITEM_CSV_LOAD", "RSS",
                                      "RAKUTEN_EXPORT_CSV", "RAKUTEN_CANCEL_EXPORT_CSV"}));
     const Sys::TMemIniFile ini(Path);
     EXPECT_EQ(ini.ReadSectionValues("HTML"), (QStringList{"DIR=/srv/www/注文.html", "ENCODING=1"}));
@@ -149,6 +149,7 @@ TEST_F(ProjectFile, WholeSaveSectionsBomAndOwnerOnly)
     EXPECT_EQ(ini.ReadString("PRODUCT", "VERSION", ""), QStringLiteral("1"));
     EXPECT_EQ(ini.ReadSection("RAKUTEN_ITEM_CSV_LOAD"), (QStringList{"SHOP_URL", "IMAGE_HEIGHT", "IMAGE_WIDTH"}));
     EXPECT_EQ(ini.ReadString("ORDER", "COUNT", ""), QStringLiteral("2"));
+    EXPECT_EQ(ini.ReadString("POP3_POP3_0", "Password", ""), QStringLiteral("p@ss,\"w"));
 }
 
 TEST_F(ProjectFile, RoundTripOfAFullProject)
@@ -165,6 +166,9 @@ TEST_F(ProjectFile, RoundTripOfAFullProject)
     EXPECT_EQ(loaded.OrderList.Items[0]->FNumber, QStringLiteral("100-2"));
     EXPECT_EQ(loaded.OrderList.ItemSize, 50);
     EXPECT_EQ(loaded.FtpConfig.Password(), QStringLiteral("pass,word\""));
+    ASSERT_EQ(loaded.MailReceive.Pop3Configs.size(), 2u);
+    EXPECT_EQ(loaded.MailReceive.Pop3Configs[0].Password, QStringLiteral("p@ss,\"w"));
+    EXPECT_TRUE(loaded.MailReceive.Uidl->GetUidl(p.MailReceive.Pop3Configs[0].GetKey()));
     EXPECT_EQ(loaded.HtmlTemplate.Charset, 1);
     EXPECT_EQ(loaded.GetOrderExportCsvList()->Count(), 1);
     EXPECT_EQ(loaded.GetOrderExportCsvList()->GetItem(0).Name(), QStringLiteral("/tmp/orders.csv"));
@@ -186,6 +190,22 @@ TEST_F(ProjectFile, WholeSaveDropsEverythingOfTheOldFile)
     EXPECT_FALSE(ini.SectionExists("POP3_ACCOUNT_9"));
     EXPECT_FALSE(ini.ValueExists("ORDER", "ITEM_5"));
     EXPECT_EQ(ini.ReadString("ORDER", "COUNT", ""), QStringLiteral("0"));
+}
+
+TEST_F(ProjectFile, WholeSaveKeepsOnlyTheAccountsStillThere)
+{
+    TProject p;
+    for (int i = 0; i < 3; ++i)
+        p.MailReceive.Pop3Configs.push_back(TPop3Config(QString::number(i), "h", "u", "secret" + QString::number(i), 110, false, true, false));
+    p.SaveToFile(Path);
+    EXPECT_TRUE(SectionsOf(Path).contains("POP3_POP3_2"));
+    p.MailReceive.Pop3Configs.resize(1);
+    p.SaveToFile(Path);
+    const QStringList sections = SectionsOf(Path);
+    EXPECT_TRUE(sections.contains("POP3_POP3_0"));
+    EXPECT_FALSE(sections.contains("POP3_POP3_1"));
+    EXPECT_FALSE(sections.contains("POP3_POP3_2"));
+    EXPECT_FALSE(TestFiles::ReadFile(Path).contains("secret2"));
 }
 
 TEST_F(ProjectFile, MissingKeysGiveTheReadersDefaults)
@@ -233,6 +253,8 @@ TEST_F(ProjectFile, IsModifiedSeesEachMember)
         {"Ftp", [](TProject &p) { p.FtpConfig.SetPassword("other"); }},
         {"Products", [](TProject &p) { p.ProductList[0].Url = "u"; }},
         {"Exclude", [](TProject &p) { p.ExcludeProductList.clear(); }},
+        {"Accounts", [](TProject &p) { p.MailReceive.Pop3Configs[1].Enabled = true; }},
+        {"Uidl", [](TProject &p) { p.MailReceive.Uidl->Add("k", "UID-9"); }},
         {"TestData", [](TProject &p) { p.TestDataConfig.Minute = 5; }},
         {"Batch", [](TProject &p) { p.BatchProcessConfig.SetStep(2, true); }},
         {"Timer", [](TProject &p) { p.TimerConfig.EnableOnStartup = false; }},
@@ -273,6 +295,7 @@ TEST_F(ProjectFile, PartialSavesKeepEverythingElse)
     other.TestDataConfig.Number = "42";
     other.OrderList.Add(Order("200-1", TDateTime::EncodeDate(2026, 11, 1)));
     other.HtmlFileName = "/changed.html";
+    other.MailReceive.Pop3Configs.push_back(TPop3Config("新", "pop.new.invalid", "n", "pw", 110, false, true, false));
 
     other.SaveTestDataToFile(Path);
     other.SaveOrderListToFile(Path);
@@ -285,6 +308,8 @@ TEST_F(ProjectFile, PartialSavesKeepEverythingElse)
     EXPECT_EQ(ini.ReadString("TEST_DATA", "ITEM_9", ""), QStringLiteral("stale,1"));
     EXPECT_EQ(ini.ReadString("ORDER", "COUNT", ""), QStringLiteral("1"));
     EXPECT_EQ(ini.ReadString("TEST_DATA", "NUMBER", ""), QStringLiteral("42"));
+    EXPECT_EQ(ini.ReadString("POP3_POP3_0", "Host", ""), QStringLiteral("pop.new.invalid"));
+    EXPECT_FALSE(ini.SectionExists("POP3_POP3_1"));
     // Unchanged sections still hold the first document.
     EXPECT_EQ(ini.ReadString("HTML", "DIR", ""), QStringLiteral("/srv/www/注文.html"));
     EXPECT_EQ(ini.ReadString("FTP", "Password", ""), QStringLiteral("pass,word\""));
@@ -296,6 +321,8 @@ TEST_F(ProjectFile, PartialSavesKeepEverythingElse)
     EXPECT_EQ(loaded.TestDataConfig.Number, QStringLiteral("42"));
     EXPECT_TRUE(loaded.RssConfig == p.RssConfig);
     EXPECT_EQ(loaded.TimerConfig.Minute, 15);
+    ASSERT_EQ(loaded.MailReceive.Pop3Configs.size(), 1u);
+    EXPECT_EQ(loaded.MailReceive.Pop3Configs[0].Name, QStringLiteral("新"));
 }
 
 TEST_F(ProjectFile, PartialSaveToAMissingFileHoldsOnlyThatSection)
