@@ -291,6 +291,9 @@ TEST_F(ProjectFile, PartialSavesKeepEverythingElse)
         ini.WriteString("TEST_DATA", "ITEM_9", "stale,1");
         ini.UpdateFile();
     }
+    // A file once readable by others is owner-only again after a partial save.
+    QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
     TProject other;
     other.TestDataConfig.Number = "42";
     other.OrderList.Add(Order("200-1", TDateTime::EncodeDate(2026, 11, 1)));
