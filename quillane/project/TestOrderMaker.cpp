@@ -1,6 +1,7 @@
 #include "quillane/project/TestOrderMaker.h"
 
 #include "quillane/orders/OrderItem.h"
+#include "quillane/orders/OrderList.h"
 #include "quillane/orders/ProductItem.h"
 
 #include <random>
@@ -120,4 +121,32 @@ const QStringList &TTestOrderMaker::Prefectures()
         QStringLiteral("宮崎県"), QStringLiteral("鹿児島県"), QStringLiteral("沖縄県"),
     };
     return names;
+}
+
+std::unique_ptr<TTestOrderMaker> MakeOrderMaker(const TTestDataConfig &config, Sys::TDateTime startTime, int maxCount,
+                                                TTestOrderMaker::TRandom random)
+{
+    if (config.ReceiveTimeIntervalType == TTestDataConfig::INTERVAL_HOURLY)
+        return std::make_unique<TTestOrderMaker>(startTime, config.LastMakeTime, maxCount, config.ReceiveTimeIntervals,
+                                                 config.Number, config.Products, std::move(random));
+    return std::make_unique<TTestOrderMaker>(startTime, config.LastMakeTime, maxCount, config.Minute, config.Number,
+                                             config.Products, std::move(random));
+}
+
+bool MakeTestOrders(TTestDataConfig &config, TOrderList &orders, Sys::TDateTime startTime,
+                    const std::function<bool()> &isCancelled, const std::function<void()> &afterOrder,
+                    TTestOrderMaker::TRandom random)
+{
+    const auto maker = MakeOrderMaker(config, startTime, orders.ItemSize, std::move(random));
+    for (;;) {
+        if (!maker->HasNext()) {
+            config.SetLastMakeTime(startTime);
+            return true;
+        }
+        if (isCancelled && isCancelled())
+            return false;
+        orders.Add(maker->MakeNext());
+        if (afterOrder)
+            afterOrder();
+    }
 }

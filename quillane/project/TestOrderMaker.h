@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class TOrderList;
+
 namespace OrderItem {
 class TRakutenOrderItem;
 }
@@ -63,3 +65,16 @@ private:
     Sys::TDateTime FNextTime;
     TRandom FRandom;
 };
+
+// The generator over the demonstration settings: the hourly one for interval type 1, else the
+// fixed one; the maximum count is the order list's capacity.
+std::unique_ptr<TTestOrderMaker> MakeOrderMaker(const TTestDataConfig &config, Sys::TDateTime startTime, int maxCount,
+                                                TTestOrderMaker::TRandom random = TTestOrderMaker::DefaultRandom());
+
+// One demonstration run into the order list. Each order made is handed to the list (a rejected
+// one still counts towards the maximum), then afterOrder is called. Before each order isCancelled
+// is asked; a cancelled run keeps its orders and returns false without touching the settings. A
+// run that ends sets LastMakeTime to the start time (whole seconds) and returns true.
+bool MakeTestOrders(TTestDataConfig &config, TOrderList &orders, Sys::TDateTime startTime,
+                    const std::function<bool()> &isCancelled = {}, const std::function<void()> &afterOrder = {},
+                    TTestOrderMaker::TRandom random = TTestOrderMaker::DefaultRandom());

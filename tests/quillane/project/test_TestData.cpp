@@ -413,3 +413,64 @@ TEST(TestOrderMaker, DefaultRandomStaysInRange)
 }
 
 } // namespace
+
+// ---- a whole run into the order list -----------------------------------------------------------
+
+namespace {
+
+TEST(TestOrderRun, NoProductsEndsAtOnceAndRecordsTheStart)
+{
+    TTestDataConfig config;
+    config.LastMakeTime = At(2026, 1, 1, 0, 0);
+    TOrderList orders;
+    int made = 0;
+    EXPECT_TRUE(MakeTestOrders(config, orders, At(2026, 12, 13, 18, 30, 15, 500), {}, [&made] { ++made; }, Highest()));
+    EXPECT_EQ(made, 0);
+    EXPECT_TRUE(orders.Items.empty());
+    EXPECT_EQ(config.LastMakeTime, At(2026, 12, 13, 18, 30, 15));
+}
+
+TEST(TestOrderRun, RejectedOrdersStillCountTowardsTheMaximum)
+{
+    TTestDataConfig config;
+    config.Products = Products;
+    config.Minute = 0; // every order at the start time, each with the same number
+    TOrderList orders(5);
+    int made = 0;
+    EXPECT_TRUE(MakeTestOrders(config, orders, At(2026, 12, 13, 18, 0), {}, [&made] { ++made; }, Highest()));
+    EXPECT_EQ(made, 5);
+    EXPECT_EQ(orders.Items.size(), 1u);
+    EXPECT_EQ(config.LastMakeTime, At(2026, 12, 13, 18, 0));
+}
+
+TEST(TestOrderRun, CancelKeepsOrdersAndTheOldTime)
+{
+    TTestDataConfig config;
+    config.Products = Products;
+    const TDateTime before = At(2026, 12, 1, 0, 0);
+    config.LastMakeTime = before;
+    TOrderList orders;
+    int made = 0;
+    auto number = std::make_shared<int>(0);
+    EXPECT_FALSE(MakeTestOrders(
+        config, orders, At(2026, 12, 13, 18, 0), [&made] { return made == 2; }, [&made] { ++made; },
+        [number](int n) { return n == 99999999 ? ++*number : 0; }));
+    EXPECT_EQ(orders.Items.size(), 2u);
+    EXPECT_EQ(config.LastMakeTime, before);
+}
+
+TEST(TestOrderRun, HourlySettingsChooseTheHourlyWalk)
+{
+    TTestDataConfig config;
+    config.Products = Products;
+    config.ReceiveTimeIntervalType = 1;
+    config.ReceiveTimeIntervals.fill(0);
+    config.ReceiveTimeIntervals[12] = 60;
+    config.Minute = 1;
+    TOrderList orders(1);
+    EXPECT_TRUE(MakeTestOrders(config, orders, At(2026, 12, 13, 15, 40), {}, {}, Highest()));
+    ASSERT_EQ(orders.Items.size(), 1u);
+    EXPECT_EQ(Text(orders.Items[0]->FDate), Text(At(2026, 12, 13, 11, 41)));
+}
+
+} // namespace
