@@ -237,9 +237,10 @@ bool TProject::Equals(const TProject &other) const
     return HtmlFileName == other.HtmlFileName && Encoding == other.Encoding && OrderList == other.OrderList &&
            HtmlTemplate == other.HtmlTemplate && FtpConfig.Equals(other.FtpConfig) &&
            !(ProductList != other.ProductList) && !(ExcludeProductList != other.ExcludeProductList) &&
-           MailReceive == other.MailReceive && TestDataConfig == other.TestDataConfig && BatchProcessConfig == other.BatchProcessConfig &&
-           TimerConfig == other.TimerConfig && RakutenItemCsvLoadConfig == other.RakutenItemCsvLoadConfig &&
-           RssConfig == other.RssConfig && ExportCsvListMap->Equals(*other.ExportCsvListMap);
+           MailReceive == other.MailReceive && TestDataConfig == other.TestDataConfig &&
+           BatchProcessConfig == other.BatchProcessConfig && TimerConfig == other.TimerConfig &&
+           RakutenItemCsvLoadConfig == other.RakutenItemCsvLoadConfig && RssConfig == other.RssConfig &&
+           ExportCsvListMap->Equals(*other.ExportCsvListMap);
 }
 
 void TProject::SetEncoding(int value)
@@ -318,10 +319,8 @@ void TProject::LoadOrderList(const Sys::TMemIniFile &ini, const QString &section
                 order = OrderItem::TOrderItem::LoadFromSaveString(Sys::GetCommaText(fields));
             if (order)
                 OrderList.Add(std::move(order));
-        } catch (const Exception &e) {
-            FLoadWarnings.append(QStringLiteral("注文データ %1 を読み込めなかったため読み飛ばしました。(%2)")
-                                     .arg(key, e.Message()));
         } catch (const std::exception &e) {
+            // The line is skipped; the sections after it still load.
             FLoadWarnings.append(QStringLiteral("注文データ %1 を読み込めなかったため読み飛ばしました。(%2)")
                                      .arg(key, QString::fromUtf8(e.what())));
         }
