@@ -443,6 +443,12 @@ TEST_F(ProjectFile, OrderLinesOfEveryKindAndBadOnesSkippedWithAWarning)
         CurrentLine("C-1", TDateTime::EncodeDateTime(2012, 5, 6, 7, 8, 9)),
         // first field "0", second not a number: the typed legacy reader
         Sys::GetCommaText({"0", "x", "3", "4", "5", "6", "7", "L-3", "A", "1"}),
+        // untyped legacy line, first field a year
+        Sys::GetCommaText({"2010", "1", "2", "3", "4", "5", "U-1", "沖縄県那覇市", "800", "品C"}),
+        // a current Yahoo line
+        OrderItem::TYahooOrderItem(TDateTime::EncodeDateTime(2009, 1, 1, 0, 0, 0), "Y-1", "京都府", 300,
+                                   OrderItem::TProductItemList(QStringList{"品Y"}))
+            .ToSaveString(),
     };
     ini.WriteInteger("ORDER", "COUNT", lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
@@ -455,7 +461,9 @@ TEST_F(ProjectFile, OrderLinesOfEveryKindAndBadOnesSkippedWithAWarning)
     QStringList numbers;
     for (const auto &o : p.OrderList.Items)
         numbers << o->FNumber;
-    EXPECT_EQ(numbers, (QStringList{"C-1", "L-1"}));
+    EXPECT_EQ(numbers, (QStringList{"C-1", "L-1", "U-1", "Y-1"}));
+    EXPECT_EQ(p.OrderList.Items[2]->FPref, QStringLiteral("沖縄県"));
+    EXPECT_EQ(p.OrderList.Items[3]->FOrderType, TOrderType::mtYahoo);
     ASSERT_EQ(p.LoadWarnings().size(), 1);
     EXPECT_TRUE(p.LoadWarnings()[0].contains("ITEM_2")) << p.LoadWarnings()[0].toStdString();
     // Loading went on past the bad line.
