@@ -628,6 +628,11 @@ QString JoinStrings(std::vector<QString>::const_iterator First, std::vector<QStr
     return result;
 }
 
+QString JoinStrings(const QStringList &Strings, const QString &Sep)
+{
+    return Strings.join(Sep);
+}
+
 QString SubString(const QString &Text, qsizetype Start, qsizetype Count)
 {
     if (Start > Text.size() || Count < 1)

@@ -172,6 +172,7 @@ QString ToZenkaku(const QString &AStr);
 QString JoinStrings(const std::vector<QString> &Strings, const QString &Sep);
 QString JoinStrings(std::vector<QString>::const_iterator First, std::vector<QString>::const_iterator Last,
                     const QString &Sep);
+QString JoinStrings(const QStringList &Strings, const QString &Sep);
 // Count characters from the 1-based Start (below 1 taken as 1); empty when Start lies past the
 // end or Count is below 1.
 QString SubString(const QString &Text, qsizetype Start, qsizetype Count);

@@ -168,7 +168,7 @@ void TProductList::Merge(const TProductList &other)
     for (const TProduct &incoming : other) {
         bool replaced = false;
         for (size_type i = 0; i < heldBefore; ++i) {
-            if ((*this)[i].Name == incoming.Name) {
+            if (Sys::SameText((*this)[i].Name, incoming.Name)) {
                 (*this)[i] = incoming;
                 replaced = true;
                 break;

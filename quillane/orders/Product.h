@@ -75,8 +75,8 @@ public:
     bool IsAllExcluded(const OrderItem::IProductItemList &items) const;
     // Index -1 appends, any other index replaces that entry.
     void SetItem(const TProduct &product, int index);
-    // Each incoming product replaces the first entry held before the merge with exactly its Name,
-    // or is appended.
+    // Each incoming product replaces the first entry held before the merge whose Name equals its
+    // Name ignoring letter case, or is appended.
     void Merge(const TProductList &other);
 
     // Version 1: VERSION and the comma text of all entries in ITEM. Other versions: COUNT and one

@@ -301,6 +301,8 @@ TEST(StringUtilityJoin, ListsArraysAndEnumerators)
     EXPECT_EQ(JoinStrings(items.cbegin() + 1, items.cbegin() + 3, S("/")), S("b/c"));
     EXPECT_EQ(JoinStrings(items.cbegin(), items.cbegin(), S("/")), QString());
     EXPECT_EQ(JoinStrings(std::vector<QString>{}, S(" ")), QString());
+    EXPECT_EQ(JoinStrings(QStringList{S("a"), S(""), S("c")}, S(", ")), S("a, , c"));
+    EXPECT_EQ(JoinStrings(QStringList{}, S(",")), QString());
 }
 
 TEST(StringUtilityJoin, EnumeratorWalk)

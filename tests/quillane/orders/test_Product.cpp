@@ -130,11 +130,15 @@ TEST(ProductList, MergeComparesOnlyWithEntriesHeldBefore)
 {
     TProductList list = ListOf({TProduct("Shirt", "/old/", 0, ""), TProduct("Cap", "/cap/", 0, "")});
     const TProductList incoming = ListOf({TProduct("shirt", "/lower/", 0, ""), TProduct("Cap", "/cap2/", 1, "c.jpg"),
-                                          TProduct("New", "/n1/", 0, ""), TProduct("New", "/n2/", 0, "")});
+                                          TProduct("New", "/n1/", 0, ""), TProduct("NEW", "/n2/", 0, "")});
     list.Merge(incoming);
-    EXPECT_EQ(Show(list), Show(ListOf({TProduct("Shirt", "/old/", 0, ""), TProduct("Cap", "/cap2/", 1, "c.jpg"),
-                                       TProduct("shirt", "/lower/", 0, ""), TProduct("New", "/n1/", 0, ""),
-                                       TProduct("New", "/n2/", 0, "")})));
+    // Names are matched ignoring letter case; the incoming entry takes the place, its own Name included.
+    EXPECT_EQ(Show(list), Show(ListOf({TProduct("shirt", "/lower/", 0, ""), TProduct("Cap", "/cap2/", 1, "c.jpg"),
+                                       TProduct("New", "/n1/", 0, ""), TProduct("NEW", "/n2/", 0, "")})));
+
+    TProductList wide = ListOf({TProduct("ＡＢＣ", "/w/", 0, "")});
+    wide.Merge(ListOf({TProduct("ａｂｃ", "/w2/", 0, ""), TProduct("ABC", "/ascii/", 0, "")}));
+    EXPECT_EQ(Show(wide), Show(ListOf({TProduct("ａｂｃ", "/w2/", 0, ""), TProduct("ABC", "/ascii/", 0, "")})));
 
     TProductList twice = ListOf({TProduct("A", "/1/", 0, ""), TProduct("A", "/2/", 0, "")});
     twice.Merge(ListOf({TProduct("A", "/3/", 0, "")}));
