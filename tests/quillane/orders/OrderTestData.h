@@ -1,6 +1,8 @@
 #pragma once
 // Builders of product lines and orders shared by the order tests.
 
+#include "tests/common/QtPrinters.h"
+
 #include "quillane/orders/OrderItem.h"
 #include "quillane/orders/ProductItem.h"
 #include "shared/DateTime.h"
@@ -11,11 +13,6 @@
 #include <ostream>
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace OrderTest {
 
 inline OrderItem::TRakutenWrappingItemList Wrapping(const QString &name, int price = 100)

@@ -6,7 +6,7 @@
 #include "shared/CommaText.h"
 #include "shared/IniFile.h"
 #include "tests/common/TestFiles.h"
-#include "tests/quillane/receive/ReceiveTestHome.h"
+#include "tests/quillane/receive/ReceiveTestSupport.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -2,6 +2,8 @@
 // Support of the receiving tests: readable texts in failure messages, and a home folder of the
 // test's own, so that Quillane's data folder (spool, unimported mails) is private to the test.
 
+#include "tests/common/QtPrinters.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -12,21 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList &list, std::ostream *os)
-{
-    *os << '{';
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        *os << (i ? ", " : "");
-        PrintTo(list[i], os);
-    }
-    *os << '}';
-}
 
 class TReceiveTestHome : public ::testing::Test
 {
