@@ -343,6 +343,40 @@ int ProgressCallback(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return stop && stop() ? 1 : 0;
 }
 
+// Runs one transfer on the client's multi handle, which keeps the control connection between
+// transfers. The wait is capped: libcurl 7.88 may register nothing to wait on while it resolves the
+// address of a passive data connection, and would then sleep a whole second.
+CURLcode RunTransfer(CURLM *multi, CURL *curl)
+{
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    bool done = false;
+    while (!done) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg *message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0)
+            break;
+        long timeout = -1;
+        curl_multi_timeout(multi, &timeout);
+        if (timeout < 0 || timeout > 20)
+            timeout = 20;
+        curl_multi_poll(multi, nullptr, 0, int(timeout), nullptr);
+    }
+    curl_multi_remove_handle(multi, curl);
+    return result;
+}
+
 } // namespace
 
 TFtpClient::TFtpClient()
@@ -357,9 +391,11 @@ TFtpClient::~TFtpClient()
 
 void TFtpClient::EnsureHandle()
 {
+    if (!FMulti)
+        FMulti = curl_multi_init();
     if (!FCurl)
         FCurl = curl_easy_init();
-    if (!FCurl)
+    if (!FCurl || !FMulti)
         throw EFtpError(QString::fromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY)));
 }
 
@@ -455,7 +491,7 @@ void TFtpClient::Perform(TPerform &perform)
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, perform.Text ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_POSTQUOTE, postQuote);
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = RunTransfer(static_cast<CURLM *>(FMulti), curl);
     curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(postQuote);
@@ -485,11 +521,7 @@ void TFtpClient::Perform(TPerform &perform)
 
 void TFtpClient::Connect()
 {
-    if (FCurl) {
-        curl_easy_cleanup(static_cast<CURL *>(FCurl));
-        FCurl = nullptr;
-    }
-    FConnected = false;
+    Disconnect();
     TPerform perform;
     perform.Url = DirUrl(QString());
     perform.NoBody = true;
@@ -503,10 +535,14 @@ void TFtpClient::Connect()
 
 void TFtpClient::Disconnect()
 {
+    // Closing the multi handle sends QUIT on a live connection; nothing it meets is reported.
     if (FCurl) {
-        // Sends QUIT on a live connection; nothing it meets is reported.
         curl_easy_cleanup(static_cast<CURL *>(FCurl));
         FCurl = nullptr;
+    }
+    if (FMulti) {
+        curl_multi_cleanup(static_cast<CURLM *>(FMulti));
+        FMulti = nullptr;
     }
     FConnected = false;
 }

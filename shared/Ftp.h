@@ -137,6 +137,7 @@ private:
     QString Resolve(const QString &dir) const;
 
     void *FCurl = nullptr;
+    void *FMulti = nullptr;
     bool FConnected = false;
     QString FCurrentDir;
     QString FEntryDir;
