@@ -6,6 +6,8 @@
 #include "quillane/orders/OrderParser.h"
 #include "quillane/orders/ProductItem.h"
 #include "quillane/orders/RakutenExportCsvList.h"
+#include "quillane/orders/RakutenExportField.h"
+#include "quillane/orders/RakutenOrderMail.h"
 #include "quillane/receive/DataFolders.h"
 #include "shared/Exceptions.h"
 #include "shared/FileUtils.h"
@@ -175,6 +177,12 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
         MailProgress(0, count);
         const std::unique_ptr<TOrderParser> orderParser = TOrderParser::Create(type);
 
+        // With export definitions for the type, each processed mail is also read as a marketplace
+        // order mail right here, from the mail already parsed, instead of the exporter reading and
+        // parsing every file again.
+        const bool exporting = FExportCsvListMap && FExportCsvListMap->ContainsKey(type);
+        Project::TExportRakutenOrderMail::TOrderMails exportMails;
+
         int number = 0;
         for (const auto &mails : parsers) {
             const QStringList files = mails->GetFileNames();
@@ -207,6 +215,8 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
                             continue;
                     }
                     processed.append(path);
+                    if (exporting)
+                        AddExportMail(*mail, exportMails);
                 } catch (const std::exception &e) {
                     // The mail stays where it is, for a later import.
                     AddErrorLine(MailLine(name, number, MessageOf(e)));
@@ -216,7 +226,7 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
             }
         }
         MailProgress(count, count);
-        const bool exported = ExportCsv(type, processed);
+        const bool exported = ExportParsed(type, exportMails);
         DeleteMailFiles(processed, exported);
         if (!FFailed)
             FCompleted = true;
@@ -262,6 +272,40 @@ bool TEmlLoad::ExportCsv(TOrderType type, const QStringList &files)
             sender.Abort();
     });
     exporter.ExportToCsv(FExportCsvListMap->GetItem(type));
+    return !FStop;
+}
+
+void TEmlLoad::AddExportMail(const TEMLMail &mail, Project::TExportRakutenOrderMail::TOrderMails &mails)
+{
+    // As the exporter does: a mail that cannot be read as an order mail is left out.
+    try {
+        if (auto orderMail = Mall::Rakuten::TRakutenOrderMail::ParseMail(mail))
+            mails.push_back(std::move(orderMail));
+    } catch (const std::exception &) {
+    }
+}
+
+bool TEmlLoad::ExportParsed(TOrderType type, const Project::TExportRakutenOrderMail::TOrderMails &mails)
+{
+    SetMailStatus(QStringLiteral("CSVファイルの作成中..."));
+    if (FStop)
+        return false;
+    if (!FExportCsvListMap || !FExportCsvListMap->ContainsKey(type))
+        return true;
+    const Project::TRakutenExportCsvList &definitions = FExportCsvListMap->GetItem(type);
+    std::vector<Mall::Rakuten::TRakutenExportField> fields;
+    for (const auto &definition : definitions) {
+        fields.push_back(definition.GetExportField());
+        if (!fields.back().IsValidRecordType())
+            throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
+    }
+    Project::TExportRakutenOrderMail exporter;
+    size_t index = 0;
+    for (const auto &definition : definitions) {
+        if (FStop)
+            return false;
+        exporter.ExportToCsv(definition.Name(), fields[index++], mails);
+    }
     return !FStop;
 }
 

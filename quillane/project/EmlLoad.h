@@ -5,6 +5,7 @@
 // and are deleted when asked. Mails that gave no order are copied to the failed-mails folder
 // first. Progress, status texts and error lines go out through callbacks on the calling thread.
 
+#include "quillane/orders/ExportRakutenOrderMail.h"
 #include "quillane/orders/MallTypes.h"
 
 #include <QString>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 
+class TEMLMail;
 class TOrderList;
 
 namespace Project {
@@ -90,6 +92,8 @@ private:
     void ParseFolder(Mall::Types::TOrderType type, const QStringList &folders);
     void ExportAndDeleteFolder(Mall::Types::TOrderType type, const QStringList &folders);
     bool ExportCsv(Mall::Types::TOrderType type, const QStringList &files);
+    static void AddExportMail(const TEMLMail &mail, Project::TExportRakutenOrderMail::TOrderMails &mails);
+    bool ExportParsed(Mall::Types::TOrderType type, const Project::TExportRakutenOrderMail::TOrderMails &mails);
     void DeleteMailFiles(const QStringList &files, bool exported);
     bool KeepFailedMail(const QString &path);
 
