@@ -95,7 +95,9 @@ public:
     QString Username;
     QString Password;
     quint16 Port = 21;
-    bool Passive = false;
+    // Passive: EPSV, then PASV when the server refuses it. Active: the server connects back to
+    // the address of the control connection.
+    bool Passive = true;
 
     void SetOptions(const TFtpOptions &options) { FOptions = options; }
     const TFtpOptions &Options() const { return FOptions; }

@@ -1,5 +1,6 @@
 #include "quillane/project/EmlLoad.h"
 
+#include "quillane/orders/ExportRakutenOrderMail.h"
 #include "quillane/orders/OrderList.h"
 #include "quillane/orders/RakutenExportCsvList.h"
 #include "quillane/orders/RakutenExportField.h"
@@ -361,6 +362,69 @@ TEST_F(EmlLoadTest, StopDuringTheGroupBuyFolder)
     // The remaining folders still step the bar.
     EXPECT_EQ(FSteps.size(), 4);
     EXPECT_EQ(FMallStatus.count(Cancel + "のメールを解析処理を終了しました。"), 1);
+}
+
+TEST_F(EmlLoadTest, StopAtTheExportKeepsTheFilesAndWritesNoCsv)
+{
+    Put("rakuten", "1.eml", RakutenOrder(1));
+    FStopAt = [](const QString &text) { return text == "CSVファイルの作成中..."; };
+    const auto load = Run({{TOrderType::mtRakuten, Path("rakuten")}});
+    EXPECT_FALSE(load->IsSucceeded());
+    EXPECT_EQ(FilesIn(Path("rakuten")), QStringList{"1.eml"});
+    EXPECT_FALSE(QFile::exists(Path("csv/orders.csv")));
+    EXPECT_FALSE(FMailStatus.contains("メールファイルの削除中..."));
+}
+
+TEST_F(EmlLoadTest, CsvIsTheExportersOwnOutputForTheSameMails)
+{
+    // The import hands the exporter the mails it has parsed; the file must be the one the
+    // exporter writes when it reads the mail files itself.
+    AddDefinition(TOrderType::mtRakuten, Path("csv/orders.csv"));
+    auto list = FMap->GetList(TOrderType::mtRakuten);
+    using Field = Mall::Rakuten::TRakutenExportField;
+    list->Add(std::make_unique<Mall::Rakuten::TRakutenExportCsv>(
+        Path("csv/items.csv"),
+        Field::New(Field::rtOrderItem, {Field::omNumber, Field::omDate, Field::omTotal}, {Field::ocName, Field::ocAddress},
+                   {Field::oiCode, Field::oiQuantity, Field::oiPrice}, {}, 1, 1, 0)
+            .ToSaveString()));
+    QStringList files;
+    const QList<QByteArray> mails{RakutenOrder(1), Fixture("orders-mail/rakuten_alternative_html.eml"), NoOrderMail(),
+                                  Fixture("orders-mail/rakuten_recipients_base64_utf8.eml"), CancelMail(4)};
+    for (int i = 0; i < mails.size(); ++i) {
+        Put("rakuten", QStringLiteral("%1.eml").arg(i), mails[i]);
+        Put("copy", QStringLiteral("%1.eml").arg(i), mails[i]);
+        files.append(Path(QStringLiteral("copy/%1.eml").arg(i)));
+    }
+    Run({{TOrderType::mtRakuten, Path("rakuten")}});
+
+    const QByteArray orders = Csv("orders.csv");
+    const QByteArray items = Csv("items.csv");
+    ASSERT_TRUE(orders.contains("20240115-0000001"));
+    auto reference = std::make_shared<Project::TRakutenExportCsvList>();
+    reference->Add(std::make_unique<Mall::Rakuten::TRakutenExportCsv>(Path("csv/ref-orders.csv"),
+                                                                      list->GetItem(0).ExportFieldSaveString()));
+    reference->Add(std::make_unique<Mall::Rakuten::TRakutenExportCsv>(Path("csv/ref-items.csv"),
+                                                                      list->GetItem(1).ExportFieldSaveString()));
+    Project::TExportRakutenOrderMail exporter;
+    exporter.SetFileNames(files);
+    exporter.ExportToCsv(*reference);
+    EXPECT_EQ(orders, Csv("ref-orders.csv"));
+    EXPECT_EQ(items, Csv("ref-items.csv"));
+}
+
+TEST_F(EmlLoadTest, InvalidExportLayoutWarnsBeforeAnyFileIsWritten)
+{
+    auto list = std::make_shared<Project::TRakutenExportCsvList>();
+    list->Add(std::make_unique<Mall::Rakuten::TRakutenExportCsv>(Path("csv/good.csv"),
+                                                                 Mall::Rakuten::TRakutenExportField::GetDefault().ToSaveString()));
+    list->Add(std::make_unique<Mall::Rakuten::TRakutenExportCsv>(Path("csv/bad.csv"), "RecordType=9"));
+    FMap->Add(TOrderType::mtRakuten, list);
+    Put("rakuten", "1.eml", RakutenOrder(1));
+    const auto load = Run({{TOrderType::mtRakuten, Path("rakuten")}});
+    EXPECT_EQ(FWarnings, QStringList{QStringLiteral("エクスポート種別が不正です。")});
+    EXPECT_FALSE(QFile::exists(Path("csv/good.csv")));
+    EXPECT_EQ(FilesIn(Path("rakuten")), QStringList{"1.eml"});
+    EXPECT_FALSE(load->IsSucceeded());
 }
 
 TEST_F(EmlLoadTest, AutoCloseWritesNoSummary)
