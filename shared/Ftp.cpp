@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -647,22 +648,24 @@ void TFtpClient::Delete(const QString &remoteName)
 void TFtpClient::Get(const QString &remoteName, const QString &localFile)
 {
     CheckRemoteName(remoteName);
-    QFile file(localFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(localFile, file.errorString()));
+    const QString cannotCreate = QStringLiteral("ファイル %1 を作成できません。%2");
+    if (QFileInfo::exists(localFile) || QFileInfo(localFile).isSymLink())
+        throw EFCreateError(cannotCreate.arg(localFile, QStringLiteral("File exists")));
+    // Written beside the target and renamed once complete; the rename never replaces a file.
+    QTemporaryFile file(QFileInfo(localFile).absolutePath() + QStringLiteral("/.download-XXXXXX"));
+    if (!file.open())
+        throw EFCreateError(cannotCreate.arg(localFile, file.errorString()));
     TPerform perform;
     perform.Url = FileUrl(remoteName);
     perform.Sink = &file;
     perform.Text = !TransferBinary;
-    try {
-        Perform(perform);
-        if (!file.flush())
-            throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(localFile, file.errorString()));
-    } catch (...) {
-        file.close();
-        file.remove();
-        throw;
-    }
+    Perform(perform);
+    if (!file.flush())
+        throw EFCreateError(cannotCreate.arg(localFile, file.errorString()));
+    file.close();
+    if (!file.rename(localFile))
+        throw EFCreateError(cannotCreate.arg(localFile, file.errorString()));
+    file.setAutoRemove(false);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -91,6 +91,16 @@ INSTANTIATE_TEST_SUITE_P(Ftp, SafeNameTest,
                                            NameCase{"CarriageReturn", "a\rb", false, false}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
+TEST(Ftp, HostThatWouldChangeTheAddressIsRefusedWithoutTraffic)
+{
+    for (const char *host : {"127.0.0.1/evil", "user@127.0.0.1", "127.0.0.1?x", "127.0.0.1#x", "a b", ""}) {
+        FTP::TFtpClient client;
+        client.Host = host;
+        EXPECT_THROW(client.Connect(), FTP::EFtpSocketError) << host;
+        EXPECT_FALSE(client.Connected());
+    }
+}
+
 Sys::TDateTime Now()
 {
     return Sys::TDateTime::EncodeDateTime(2026, 3, 10, 12, 0, 0);
