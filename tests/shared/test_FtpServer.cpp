@@ -330,8 +330,9 @@ TEST_F(FtpServerTest, DownloadTakesMatchingPlainFilesOnly)
     EXPECT_EQ(sorted, QStringList({dest + "/B.CSV", dest + "/a.csv"}));
     EXPECT_EQ(ReadFile(dest + "/a.csv"), "alpha");
     EXPECT_EQ(ReadFile(dest + "/B.CSV"), "beta");
-    EXPECT_FALSE(QFile::exists(dest + "/folder.csv"));
-    EXPECT_FALSE(QFile::exists(dest + "/link.csv"));
+    // Neither folders nor links, and no unfinished download left behind.
+    EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"B.CSV", "a.csv"}));
     EXPECT_EQ(std::count_if(FEvents.begin(), FEvents.end(), [](const auto &e) { return e.Event == eeDOWNLOAD; }), 2);
     EXPECT_EQ(std::count_if(FEvents.begin(), FEvents.end(), [](const auto &e) { return e.Event == eeDOWNLOADED; }),
               2);
