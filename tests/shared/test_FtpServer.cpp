@@ -223,6 +223,25 @@ TEST_F(FtpServerTest, CreateDirectoriesGoesOnAfterAFolderThatCannotBeMade)
     EXPECT_EQ(std::count(FEvents.begin(), FEvents.end(), EventRecord{eeMAKEDDIR, "/file/sub"}), 0);
 }
 
+TEST_F(FtpServerTest, CreateDirectoriesEndsAtTheRoot)
+{
+    CreateDirectories({"/", "", "//"});
+    // Only "//" is attempted (and refused): it is not reported as "//" by the server.
+    EXPECT_EQ(Server().Commands({"MKD"}), QStringList{"MKD //"});
+    EXPECT_EQ(std::count_if(FEvents.begin(), FEvents.end(), [](const auto &e) { return e.Event == eeMAKEDDIR; }), 0);
+}
+
+TEST_F(FtpServerTest, StatusLinesNeverCarryThePassword)
+{
+    QStringList lines;
+    TFtpOptions options;
+    options.OnStatus = [&](const QString &line) { lines.append(line); };
+    Upload({Local("order.html", "page")}, "/", true, false, false, options);
+    EXPECT_FALSE(lines.isEmpty());
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.contains(Server().Password())) << line.toStdString();
+}
+
 TEST_F(FtpServerTest, ChangeDirToTheCurrentFolderSendsNoChange)
 {
     QDir().mkpath(Server().Path("www"));
