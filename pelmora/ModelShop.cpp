@@ -1,5 +1,6 @@
 #include "pelmora/ModelShop.h"
 
+#include "pelmora/MarketplaceUrls.h"
 #include "pelmora/ModelBanner.h"
 #include "shared/Codec.h"
 #include "shared/CommaText.h"
@@ -435,7 +436,7 @@ QString GetShopWebBaseUrl() { return QStringLiteral("http://www.rakuten.ne.jp/go
 
 QString GetShopRssUrl(const TShop &Shop)
 {
-    return QStringLiteral("http://plaza.rakuten.co.jp") + QStringLiteral("/%1/rss").arg(Shop.RakutenUrl);
+    return GetShopBlogBaseUrl() + QStringLiteral("/%1/rss").arg(Shop.RakutenUrl);
 }
 
 QString CreateTempDirectory()
