@@ -178,7 +178,12 @@ QString THttpClient::DecodeBody(const QByteArray &body, const QString &contentTy
         if (codePage == 0xFFFF || !Codec::IsSupported(codePage))
             codePage = Codec::AnsiCodePage;
     }
-    return StringUtility::TUtility::ToUnicode(body, codePage);
+    // The code page's own mapping, as the page's bytes mean it (EUC-JP A1C1 is U+301C).
+    QByteArrayView bytes(body);
+    const QByteArray mark = StringUtility::TUtility::GetPreamble(codePage);
+    if (!mark.isEmpty() && bytes.startsWith(mark))
+        bytes = bytes.sliced(mark.size());
+    return Codec::Decode(bytes, codePage);
 }
 
 } // namespace Http

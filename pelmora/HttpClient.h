@@ -55,6 +55,7 @@ public:
 
     // The body's text: the Content-Type charset, else a <meta charset> (or http-equiv) in the
     // first 4 KiB, else the detector's guess; undetectable bytes are read as code page 932.
+    // Decoded with the code page's own mapping, without the JIS X 0208 mapping fixes.
     static QString DecodeBody(const QByteArray &body, const QString &contentType);
     // The charset parameter of a Content-Type value; "" when there is none.
     static QString ContentTypeCharset(const QString &contentType);

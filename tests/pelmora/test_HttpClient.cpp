@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "pelmora/HttpClient.h"
 #include "tests/servers/http/HttpFixtureServer.h"
 
