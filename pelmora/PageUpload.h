@@ -16,7 +16,4 @@ using TPageUploader = std::function<void(const TShop &Shop, const QString &Local
 // temporary remote name renamed when complete, no overwrite question, text transfer.
 void UploadPageFile(const TShop &Shop, const QString &LocalFile, const QString &RemoteDir);
 
-// The name part of a path: the text after the last "\", "/" or ":".
-QString ExtractName(const QString &Path);
-
 } // namespace Model

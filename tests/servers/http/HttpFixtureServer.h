@@ -136,7 +136,11 @@ private:
 };
 
 // A missing server fails under CI and skips elsewhere.
-inline bool RunningUnderCi() { return qEnvironmentVariable("CI") == QStringLiteral("true"); }
+inline bool HttpServerMustRun()
+{
+    const QByteArray ci = qgetenv("CI");
+    return !ci.isEmpty() && ci != "0" && ci.toLower() != "false";
+}
 
 } // namespace TestServers
 
@@ -144,7 +148,7 @@ inline bool RunningUnderCi() { return qEnvironmentVariable("CI") == QStringLiter
 #define START_HTTP_FIXTURE_SERVER(server, script)                                                   \
     do {                                                                                            \
         if (!(server).Start(script)) {                                                              \
-            if (TestServers::RunningUnderCi())                                                      \
+            if (TestServers::HttpServerMustRun())                                                    \
                 FAIL() << (server).Error().toStdString();                                           \
             else                                                                                    \
                 GTEST_SKIP() << (server).Error().toStdString();                                     \
