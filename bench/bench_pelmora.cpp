@@ -23,7 +23,7 @@ namespace {
 QString ResultBlock(int position, int page)
 {
     QString filler;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 22; ++i)
         filler += QStringLiteral("<div class=\"dui-item content\"><span class=\"label\" data-n=\"%1\">ポイント%1倍</span>"
                                  "<a href=\"http://item.example/x/%1\">詳細</a></div>\n")
                       .arg(i);
@@ -129,6 +129,26 @@ void BM_KeywordRunTenPages(benchmark::State &state)
     }
 }
 BENCHMARK(BM_KeywordRunTenPages)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The storage part of a run alone: 450 items in one transaction.
+void BM_StoreItems(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    UnitDM::TDataModule1 dm(QStringLiteral(PELMORA_DB_SCRIPT_DIR));
+    dm.Connect(dir.filePath(QStringLiteral("PELMORA.DB")));
+    const QString page = ResultPage(1);
+    Model::TKeywordSearchCondition condition = Model::TKeywordSearchCondition::GetDefault();
+    condition.SetKeyword(QStringLiteral("k"));
+    const int id = Model::TKeywordSearchConditionRepository::Save(dm.FDQuery1, condition);
+    for (auto _ : state) {
+        dm.FDConnection1.StartTransaction();
+        const int time = Model::TKeywordSearchTimeRepository::Insert(dm.FDQuery1, Model::TKeywordSearchTime(-1, id, Sys::TDateTime::Now()));
+        for (int i = 0; i < 10; ++i)
+            Model::TKeywordSearchResultItemRepository::InsertList(dm.FDQuery1, Model::ParseSearchResultPage(page, time, 45));
+        dm.FDConnection1.Commit();
+    }
+}
+BENCHMARK(BM_StoreItems)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -6,6 +6,8 @@
 #include "shared/Exceptions.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSaveFile>
 
 namespace Model {
@@ -205,6 +207,39 @@ int TKeywordSearchResultItemRepository::Insert(Db::TQuery &Query, const TKeyword
     Query.SetParam(QStringLiteral("PRICE"), Item.Price());
     Query.SetParam(QStringLiteral("SHIPPING_COST"), Item.ShippingCost());
     return ExecSaveStatement(Query, -1);
+}
+
+void TKeywordSearchResultItemRepository::InsertList(Db::TQuery &Query, const TKeywordSearchResultItemList &Items)
+{
+    Query.Close();
+    if (Items.isEmpty())
+        return;
+    auto errorText = [](const QSqlError &error) {
+        const QString text = error.databaseText().trimmed();
+        return text.isEmpty() ? error.text().trimmed() : text;
+    };
+    QSqlQuery insert(Query.Connection().Database());
+    if (!insert.prepare(QStringLiteral(
+            "insert into KEYWORD_SEARCH_ITEMS(ID, KEYWORD_SEARCH_TIME_ID, ITEM_POSITION, PAGE_NUMBER, ITEM_NAME, "
+            "ITEM_URL, COPY_TEXT, SHOP_NAME, SHOP_URL, REVIEW_NUM, PRICE, SHIPPING_COST) values (next value for "
+            "GEN_KEYWORD_SEARCH_ITEMS, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        throw EDatabaseError(errorText(insert.lastError()));
+    auto text = [](const QString &value) { return QVariant(value.isNull() ? QStringLiteral("") : value); };
+    for (const TKeywordSearchResultItem &item : Items) {
+        insert.bindValue(0, item.KeywordSearchTimeId());
+        insert.bindValue(1, item.ItemPosition());
+        insert.bindValue(2, item.PageNumber());
+        insert.bindValue(3, text(item.ItemName()));
+        insert.bindValue(4, text(item.ItemUrl()));
+        insert.bindValue(5, text(item.CopyText()));
+        insert.bindValue(6, text(item.ShopName()));
+        insert.bindValue(7, text(item.ShopUrl()));
+        insert.bindValue(8, item.ReviewNum());
+        insert.bindValue(9, item.Price());
+        insert.bindValue(10, text(item.ShippingCost()));
+        if (!insert.exec())
+            throw EDatabaseError(errorText(insert.lastError()));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

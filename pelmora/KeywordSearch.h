@@ -148,6 +148,8 @@ struct TKeywordSearchResultItemRepository
     // By position.
     static TKeywordSearchResultItemList GetList(Db::TQuery &Query, int TimeId);
     static int Insert(Db::TQuery &Query, const TKeywordSearchResultItem &Item);
+    // Inserts the items in order with one statement prepared once (the ids are not read back).
+    static void InsertList(Db::TQuery &Query, const TKeywordSearchResultItemList &Items);
 };
 
 // The address of one result page (pages count from 1). Genre 0 leaves the genre out. The

@@ -111,9 +111,7 @@ void TKeywordSearchRun::ExecuteSearch(Db::TQuery &Query, const TKeywordSearchCon
             return;
         if (itemsPerPage == -1)
             itemsPerPage = GetItemsPerPage(body);
-        const TKeywordSearchResultItemList items = ParseSearchResultPage(body, timeId, itemsPerPage);
-        for (const TKeywordSearchResultItem &item : items)
-            TKeywordSearchResultItemRepository::Insert(Query, item);
+        TKeywordSearchResultItemRepository::InsertList(Query, ParseSearchResultPage(body, timeId, itemsPerPage));
         if (OnPageProgress)
             OnPageProgress(page, pageCount);
     }

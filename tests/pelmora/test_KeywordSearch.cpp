@@ -222,6 +222,21 @@ TEST_F(KeywordSearchDbTest, ConditionsRunsAndItemsRoundTrip)
     EXPECT_EQ(items[0].Price(), 980);
     EXPECT_EQ(items[1].Price(), -1);
 
+    // The run's page inserts: in order, all or an error.
+    TKeywordSearchResultItemRepository::InsertList(Query(), {});
+    TKeywordSearchResultItemRepository::InsertList(
+        Query(), {TKeywordSearchResultItem(run2, 5, 2, QString(), QString(), QString(), QString(), QString(), 0, -1, QString()),
+                  TKeywordSearchResultItem(run2, 6, 2, QStringLiteral("n"), QString(), QString(), QString(), QString(), 1, 2, QStringLiteral("s"))});
+    const TKeywordSearchResultItemList stored = TKeywordSearchResultItemRepository::GetList(Query(), run2);
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[1].ItemName(), QStringLiteral("n"));
+    EXPECT_EQ(stored[1].ShippingCost(), QStringLiteral("s"));
+    EXPECT_EQ(stored[0].ItemName(), QString());
+    EXPECT_THROW(TKeywordSearchResultItemRepository::InsertList(
+                     Query(), {TKeywordSearchResultItem(run2 + 1000, 1, 1, QString(), QString(), QString(), QString(),
+                                                        QString(), 0, -1, QString())}),
+                 EDatabaseError);
+
     TKeywordSearchTimeRepository::Delete(Query(), run2);
     EXPECT_EQ(TKeywordSearchTimeRepository::GetList(Query(), apple).size(), 1);
     TKeywordSearchConditionRepository::Delete(Query(), banana);
