@@ -72,17 +72,16 @@ void TShopPlazaRun::Execute(TTask Task, const TShopPlazaDynArray &Targets, bool 
         } else {
             OnError(message);
         }
-        if (Task == TTask::ttUpload)
-            QDir(FFolder).removeRecursively();
+        // Nobody is shown the folder of a failed run.
+        QDir(FFolder).removeRecursively();
         return;
     }
     if (OnProgress && !FStop)
         OnProgress(count, count);
-    if (Task == TTask::ttUpload) {
-        QDir(FFolder).removeRecursively();
-    } else if (!FStop && OnOpenFolder) {
+    if (Task == TTask::ttSaveFile && !FStop && OnOpenFolder)
         OnOpenFolder(FFolder);
-    }
+    else
+        QDir(FFolder).removeRecursively();
 }
 
 void TShopPlazaRun::UploadShopPlazaPage(const TShopPlaza &ShopPlaza, const QString &PageFile, bool TimerRun)

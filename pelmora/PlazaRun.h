@@ -51,8 +51,8 @@ public:
     // A failure of one page's transfer or time write is reported and the run goes on; any other
     // failure ends the run and is reported: in a manual run through OnError, in a timer run
     // only as a log line "[shop][店長の部屋ページエラー][dir/file]message".
-    // With ttUpload the working folder is removed at the end; with ttSaveFile it is handed to
-    // OnOpenFolder after a complete run and kept.
+    // With ttSaveFile the working folder of a complete run is handed to OnOpenFolder and kept;
+    // otherwise (uploads, a stop, a failure) it is removed at the end.
     void Execute(TTask Task, const TShopPlazaDynArray &Targets, bool TimerRun = false);
     // The working folder of the last run.
     const QString &Folder() const { return FFolder; }

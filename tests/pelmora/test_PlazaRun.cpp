@@ -253,11 +253,11 @@ TEST_F(PlazaRunTest, StopEndsTheRunBeforeTheNextPage)
             self->RequestStop();
     };
     run->Execute(TTask::ttSaveFile, GetShopPlazas(Query()));
-    // The stop came before B's feed: the fetch is not sent, no page for B, no folder opened.
+    // The stop came before B's feed: the fetch is not sent, no folder is opened, and the
+    // folder nobody sees is not left behind.
     EXPECT_EQ(http.Requests().size(), 1);
     EXPECT_TRUE(FOpened.isEmpty());
-    EXPECT_EQ(QDir(run->Folder()).entryList(QDir::Files), QStringList({QStringLiteral("0000.html")}));
-    QDir(run->Folder()).removeRecursively();
+    EXPECT_FALSE(QDir(run->Folder()).exists());
 
     run->Execute(TTask::ttUpload, GetShopPlazas(Query()));
     EXPECT_EQ(uploads, QStringList({QStringLiteral("a.html")}));
