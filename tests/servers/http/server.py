@@ -19,8 +19,10 @@ Paths without a route answer 404. Every request is logged to --log as one JSON l
 """
 
 import argparse
+import ctypes
 import json
 import os
+import signal
 import sys
 import threading
 import time
@@ -99,7 +101,17 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
+def die_with_parent():
+    """The server ends with the test that started it, also when the test crashes."""
+    try:
+        libc = ctypes.CDLL("libc.so.6", use_errno=True)
+        libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except OSError:
+        pass
+
+
 def main():
+    die_with_parent()
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
     parser.add_argument("--script", required=True)
