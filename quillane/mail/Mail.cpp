@@ -37,10 +37,10 @@ TMail::TMail(const TRawByteStringDynArray &Lines, const TMailOptions &Options, i
     TMail::Parse(Lines);
 }
 
-TMail::TMail(QIODevice &Stream, const TMailOptions &Options, int32_t CodePage, const QString &AttachmentFolder)
+// A mail read from a stream prefers the plain text part whatever the options say.
+TMail::TMail(QIODevice &Stream, const TMailOptions & /*Options*/, int32_t CodePage, const QString &AttachmentFolder)
     : FCodePage(CodePage), FAttachmentFolder(AttachmentFolder), FOptions(StreamOptions())
 {
-    Q_UNUSED(Options);
     TMail::Parse(StreamToLines(Stream));
 }
 
@@ -66,7 +66,7 @@ void TMail::Parse(const TRawByteStringDynArray &Lines)
     } else if (contentType.isEmpty() || contentType.contains(QLatin1String("text/"))) {
         DecodeTextBody(Lines, bodyStart, FHeaders, FCodePage, FBodyLines);
     } else {
-        ReadSingleAttachment(Lines, bodyStart, FHeaders, FBodyLines, FAttachedFileNames, FAttachmentFolder);
+        ReadSingleAttachment(Lines, bodyStart, FHeaders, FAttachedFileNames, FAttachmentFolder);
     }
 
     // Decoded when first asked for: nothing on the way of an import reads them. Kept as copies,

@@ -66,9 +66,8 @@ void ParseMultipartBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart
 }
 
 void ReadSingleAttachment(const TRawByteStringDynArray &Lines, qsizetype BodyStart, const THeaderMap &Headers,
-                          QStringList &BodyLines, QStringList &AttachedFileNames, const QString &AttachmentFolder)
+                          QStringList &AttachedFileNames, const QString &AttachmentFolder)
 {
-    Q_UNUSED(BodyLines);
     const auto disposition = Headers.find(kHeaderContentDisposition);
     if (disposition == Headers.end())
         return;
