@@ -330,10 +330,16 @@ QString BoundaryFromContentType(const QString &ContentType)
     if (found < 0)
         return QString();
     qsizetype start = found + parameter.size();
-    if (start < ContentType.size() && ContentType[start] == QLatin1Char('"'))
+    const bool quoted = start < ContentType.size() && ContentType[start] == QLatin1Char('"');
+    if (quoted)
         ++start;
+    // A quoted value keeps its blanks; an unquoted one ends at a blank or tab too.
+    const auto ends = [quoted](QChar c) {
+        return c == QLatin1Char('"') || c == QLatin1Char(';') ||
+               (!quoted && (c == QLatin1Char(' ') || c == QLatin1Char('\t')));
+    };
     qsizetype end = start;
-    while (end < ContentType.size() && ContentType[end] != QLatin1Char('"') && ContentType[end] != QLatin1Char(';'))
+    while (end < ContentType.size() && !ends(ContentType[end]))
         ++end;
     return end > start ? ContentType.mid(start, end - start) : QString();
 }

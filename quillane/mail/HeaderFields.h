@@ -44,7 +44,8 @@ int32_t CodePageFromContentType(const QStringList &Values);
 QString GetCharsetName(const QString &ContentType);
 
 // The boundary parameter of a Content-Type text: "boundary=" found in any case, an opening quote
-// skipped, ended by the next quote or ";", blanks and case kept. Empty when there is none.
+// skipped, ended by the next quote or ";" (an unquoted one also by a blank or tab), case kept.
+// Empty when there is none.
 QString BoundaryFromContentType(const QString &ContentType);
 // The boundary of a header map's "CONTENT-TYPE:" values joined with nothing between them; the key
 // is created, without values, when absent.
