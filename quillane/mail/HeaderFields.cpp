@@ -199,7 +199,9 @@ THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderL
             QVarLengthArray<qsizetype, 2> FieldStarts;
         };
         std::vector<TRawEntry> raw;
+        raw.reserve(size_t(HeaderLines.size()));
         QHash<QString, qsizetype> index;
+        index.reserve(HeaderLines.size());
         // The index in raw of a key, which is added when it is new.
         const auto entryOf = [&raw, &index](const QString &key) -> qsizetype {
             const auto found = index.constFind(key);
