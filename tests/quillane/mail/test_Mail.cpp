@@ -247,10 +247,12 @@ TEST(EMLMail, DropsExactlyOneFinalEmptyLine)
         {{""}, {}},
         {{}, {}},
     };
+    int row = 0;
     for (const auto &[lines, body] : cases) {
         const TEMLMail mail(lines, options, QString());
-        EXPECT_EQ(mail.GetBodyLines(), body);
-        EXPECT_TRUE(mail.GetFileName().isEmpty());
+        EXPECT_EQ(mail.GetBodyLines(), body) << "row " << row;
+        EXPECT_TRUE(mail.GetFileName().isEmpty()) << "row " << row;
+        ++row;
     }
     TEMLMail mail({"Subject: s"}, options, QString());
     mail.SetFileName("/tmp/x.eml");
