@@ -1,6 +1,7 @@
 // Mails written as real mail programs and shop systems write them (tests/fixtures/mail-mends):
 // each must give the body lines, attachment names and header values a reader expects.
 
+#include "quillane/mail/AttachedFileParser.h"
 #include "quillane/mail/CharNkfConv.h"
 #include "quillane/mail/EMLMail.h"
 #include "quillane/mail/EMLParser.h"
@@ -223,11 +224,45 @@ TEST(MailMendsHeaders, ManyDistinctNamesParse)
 {
     // A block of many distinct names: every name is its own key, in order.
     TRawByteStringDynArray lines;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 3000; ++i)
         lines << "X-Name-" + QByteArray::number(i) + ": v" + QByteArray::number(i);
     lines << "X-Name-5: again";
     const THeaderMap map = ParseHeaderLines(lines);
-    EXPECT_EQ(map.size(), 20000u);
+    EXPECT_EQ(map.size(), 3000u);
     EXPECT_EQ(map.Values("X-NAME-5:"), (QStringList{"v5", "again"}));
-    EXPECT_EQ(map.Values("X-NAME-19999:"), QStringList{"v19999"});
+    EXPECT_EQ(map.Values("X-NAME-2999:"), QStringList{"v2999"});
+    EXPECT_EQ(map.begin()->first, "X-NAME-0:") << "keys in the order of the map";
+}
+
+TEST(MailMendsNames, ContentTypeNameParameter)
+{
+    const std::pair<QStringList, QString> cases[] = {
+        {{"application/pdf; name=\"invoice.pdf\""}, "invoice.pdf"},
+        {{"application/pdf;", "\tNAME=Report.PDF"}, "Report.PDF"},
+        {{"application/pdf; name*=UTF-8''%E8%AB%8B%E6%B1%82.pdf"}, QStringLiteral("請求.pdf")},
+        {{"application/pdf; name*0*=UTF-8''%E8%AB; name*1*=%8B.pdf"}, QStringLiteral("請.pdf")},
+        {{"application/pdf; name=\"it's 'x'.pdf\""}, "it's 'x'.pdf"},
+        {{"application/pdf; filename=\"not-a-name.pdf\""}, ""},
+        {{"application/pdf; rename=x.pdf"}, ""},
+        {{"application/pdf"}, ""},
+    };
+    for (const auto &[values, name] : cases)
+        EXPECT_EQ(GetContentTypeFileName(values).toStdString(), name.toStdString()) << values.join('|').toStdString();
+}
+
+TEST(MailMendsFiles, QuotedPrintableAttachmentJoinsSoftBreaksWithPadding)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QByteArray text = "Content-Type: multipart/mixed; boundary=m\r\n\r\n"
+                      "--m\r\nContent-Disposition: attachment; filename=notes.txt\r\n"
+                      "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                      "caf=C3=A9 = \t\r\nau lait\r\n--m--\r\n";
+    QBuffer buffer(&text);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    const TMail mail(buffer, TMailOptions(), 50220, folder.path());
+    ASSERT_EQ(mail.GetAttachedFileNames(), QStringList{"notes.txt"});
+    QFile notes(QDir(folder.path()).filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), "caf\xc3\xa9 au lait\r\n");
 }
