@@ -1,7 +1,9 @@
-// Parsing one header block of many distinct header names. The time per line stays the same from
-// 10,000 to 100,000 lines: the time of a block grows in proportion to its lines.
+// Parsing one header block of many distinct header names. Each key is found in constant time, so
+// the time of a block grows with its lines, not with the square of its distinct names: compare
+// the per-line rates (items_per_second) of 10,000, 40,000 and 100,000 lines. At 100,000 lines
+// the working set outgrows the caches and the allocator's lists, which costs some rate per line.
 //
-//   bench_headers        runs the benchmarks; compare the per-line times (items_per_second)
+//   bench_headers        runs the benchmarks
 
 #include "quillane/mail/HeaderFields.h"
 
