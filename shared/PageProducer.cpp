@@ -101,18 +101,29 @@ QString TPageProducer::Content() const { return Produce(FHTMLDoc, FOnHTMLTag); }
 
 QString TPageProducer::Produce(const QString &source, const THTMLTagEvent &onHTMLTag)
 {
+    return TParsedTemplate(source).Content(onHTMLTag);
+}
+
+TParsedTemplate::TParsedTemplate(const QString &source)
+{
     const QString text = NormaliseLines(source);
     const qsizetype n = text.size();
-    QString result;
-    result.reserve(n);
+    QString run;
+    const auto flushRun = [&] {
+        if (!run.isEmpty()) {
+            FTextSize += run.size();
+            FPieces.push_back(TPiece{run, {}, TTag::tgCustom, false});
+            run.clear();
+        }
+    };
     qsizetype pos = 0;
     while (pos < n) {
         const qsizetype open = text.indexOf(QStringLiteral("<#"), pos);
         if (open < 0) {
-            result += QStringView(text).mid(pos);
+            run += QStringView(text).mid(pos);
             break;
         }
-        result += QStringView(text).mid(pos, open - pos);
+        run += QStringView(text).mid(pos, open - pos);
         qsizetype cursor = open + 2;
         while (cursor < n && IsNameChar(text[cursor]))
             ++cursor;
@@ -120,15 +131,33 @@ QString TPageProducer::Produce(const QString &source, const THTMLTagEvent &onHTM
         QStringList params;
         if (name.isEmpty() || !ReadParams(text, cursor, params)) {
             // Not a tag: copy "<#" and look again after it.
-            result += QStringView(text).mid(open, 2);
+            run += QStringView(text).mid(open, 2);
             pos = open + 2;
             continue;
         }
-        if (onHTMLTag)
-            result += onHTMLTag(TagKindOf(name), name, params);
+        flushRun();
+        FPieces.push_back(TPiece{name, params, TagKindOf(name), true});
         pos = cursor;
     }
+    flushRun();
+}
+
+QString TParsedTemplate::Content(const THTMLTagEvent &onHTMLTag) const
+{
+    QString result;
+    result.reserve(FTextSize);
+    AppendContent(result, onHTMLTag);
     return result;
+}
+
+void TParsedTemplate::AppendContent(QString &out, const THTMLTagEvent &onHTMLTag) const
+{
+    for (const TPiece &piece : FPieces) {
+        if (!piece.IsTag)
+            out += piece.Text;
+        else if (onHTMLTag)
+            out += onHTMLTag(piece.Kind, piece.Text, piece.Params);
+    }
 }
 
 } // namespace PageProducer
