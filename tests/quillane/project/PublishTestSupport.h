@@ -80,3 +80,92 @@ inline TProduct Product(const QString &name, const QString &url, int matchType =
 }
 
 } // namespace PublishTest
+
+#include <QXmlStreamReader>
+
+namespace PublishTest {
+
+// A feed read back: the channel's child elements other than items, and each item's elements,
+// as (name, text) pairs in document order.
+struct ParsedFeed
+{
+    bool ok = false;
+    QString error;
+    QString rootName;
+    QString version;
+    std::vector<std::pair<QString, QString>> channel;
+    std::vector<std::vector<std::pair<QString, QString>>> items;
+
+    QStringList ChannelNames() const
+    {
+        QStringList names;
+        for (const auto &[name, text] : channel)
+            names.append(name);
+        return names;
+    }
+    QString Channel(const QString &name) const
+    {
+        for (const auto &[n, text] : channel)
+            if (n == name)
+                return text;
+        return QStringLiteral("<none>");
+    }
+    QStringList ItemNames(std::size_t i) const
+    {
+        QStringList names;
+        for (const auto &[name, text] : items.at(i))
+            names.append(name);
+        return names;
+    }
+    QString Item(std::size_t i, const QString &name) const
+    {
+        for (const auto &[n, text] : items.at(i))
+            if (n == name)
+                return text;
+        return QStringLiteral("<none>");
+    }
+};
+
+inline ParsedFeed ParseFeed(const QByteArray &bytes)
+{
+    ParsedFeed feed;
+    QXmlStreamReader xml(bytes);
+    int depth = 0;
+    bool inItem = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartDocument() && xml.documentEncoding().toString().compare("UTF-8", Qt::CaseInsensitive) != 0) {
+            feed.error = QStringLiteral("encoding ") + xml.documentEncoding().toString();
+            return feed;
+        }
+        if (xml.isStartElement()) {
+            ++depth;
+            const QString name = xml.name().toString();
+            if (depth == 1) {
+                feed.rootName = name;
+                feed.version = xml.attributes().value("version").toString();
+            } else if (depth == 3 && name == u"item") {
+                inItem = true;
+                feed.items.emplace_back();
+            } else if (depth == 3) {
+                const QString text = xml.readElementText();
+                --depth;
+                feed.channel.emplace_back(name, text);
+            } else if (depth == 4 && inItem) {
+                const QString text = xml.readElementText();
+                --depth;
+                feed.items.back().emplace_back(name, text);
+            }
+        } else if (xml.isEndElement()) {
+            if (depth == 3)
+                inItem = false;
+            --depth;
+        }
+    }
+    feed.ok = !xml.hasError();
+    if (!feed.ok)
+        feed.error = xml.errorString();
+    return feed;
+}
+
+} // namespace PublishTest
