@@ -16,6 +16,35 @@ bool IsNameChar(QChar c)
     return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_';
 }
 
+// Case mapping of one code unit as Sys::AnsiUpperCase does it.
+char16_t UpperUnit(char16_t u)
+{
+    if (u < 0x80)
+        return u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
+    if (QChar::isSurrogate(u))
+        return u;
+    const char32_t mapped = QChar::toUpper(char32_t(u));
+    return mapped <= 0xFFFF ? char16_t(mapped) : u;
+}
+
+// Sys::SameText without copies.
+bool SameName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (UpperUnit(a[i].unicode()) != UpperUnit(b[i].unicode()))
+            return false;
+    return true;
+}
+
+// The name part of a name=value parameter.
+QStringView NamePart(const QString &param)
+{
+    const qsizetype eq = param.indexOf(u'=');
+    return eq < 0 ? QStringView(param) : QStringView(param).left(eq);
+}
+
 // The template as lines, each followed by CR LF.
 QString NormaliseLines(const QString &text)
 {
@@ -82,8 +111,9 @@ TTag TagKindOf(const QString &tagName)
 QString ParamValue(const QStringList &params, const QString &name)
 {
     for (const QString &param : params) {
-        if (Sys::SameText(Sys::NameOf(param), name))
-            return Sys::ValueOf(param);
+        const QStringView paramName = NamePart(param);
+        if (SameName(paramName, name))
+            return paramName.size() == param.size() ? QString() : param.mid(paramName.size() + 1);
     }
     return QString();
 }
@@ -91,7 +121,7 @@ QString ParamValue(const QStringList &params, const QString &name)
 bool HasParam(const QStringList &params, const QString &name)
 {
     for (const QString &param : params) {
-        if (Sys::SameText(Sys::NameOf(param), name))
+        if (SameName(NamePart(param), name))
             return true;
     }
     return false;

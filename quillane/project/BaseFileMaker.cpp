@@ -43,7 +43,12 @@ bool TBaseFileMaker::IsExcludedProduct(const TProductList &excludeList, int orde
 
 void TBaseFileMaker::BuildProductIndex()
 {
-    FProductIndex = FProducts != nullptr ? std::make_unique<TProductMatcher>(*FProducts) : nullptr;
+    FProductIndex = FProducts != nullptr ? std::make_shared<const TProductMatcher>(*FProducts) : nullptr;
+}
+
+void TBaseFileMaker::UseProductIndex(std::shared_ptr<const TProductMatcher> index)
+{
+    FProductIndex = std::move(index);
 }
 
 QString TBaseFileMaker::EscapeHtml(const QString &text)
@@ -115,16 +120,44 @@ TProduct TBaseFileMaker::FindProduct(const QString &productName, bool &found) co
     return (*FProducts)[static_cast<std::size_t>(index)];
 }
 
-bool TBaseFileMaker::TagType(PageProducer::TTag tag, const QString &tagName, const QStringList &params, QString &type)
+TBaseFileMaker::TTagInfo TBaseFileMaker::MakeTagInfo(PageProducer::TTag tag, const QString &tagName,
+                                                     const QStringList &params)
 {
+    TTagInfo info;
+    info.Name = tagName;
+    info.Params = params;
     if (tag != PageProducer::TTag::tgCustom || tagName.size() != 1 || (tagName[0] != u'P' && tagName[0] != u'p'))
-        return false;
-    type = Sys::UpperCaseAscii(PageProducer::ParamValue(params, QStringLiteral("TYPE")));
-    return !type.isEmpty();
+        return info;
+    info.Type = Sys::UpperCaseAscii(PageProducer::ParamValue(params, QStringLiteral("TYPE")));
+    info.Counts = !info.Type.isEmpty();
+    info.Format = PageProducer::ParamValue(params, QStringLiteral("FORMAT"));
+    if (info.Format.isEmpty())
+        info.Format = DEFAULT_DATE_FORMAT;
+    info.Prefix = PageProducer::ParamValue(params, QStringLiteral("prefix"));
+    info.Suffix = PageProducer::ParamValue(params, QStringLiteral("suffix"));
+    info.Attr = PageProducer::ParamValue(params, QStringLiteral("attr"));
+    return info;
 }
 
-QString TBaseFileMaker::DateFormat(const QStringList &params)
+const TBaseFileMaker::TTagInfo &TBaseFileMaker::ReadTag(PageProducer::TTag tag, const QString &tagName,
+                                                        const QStringList &params)
 {
-    const QString format = PageProducer::ParamValue(params, QStringLiteral("FORMAT"));
-    return format.isEmpty() ? DEFAULT_DATE_FORMAT : format;
+    if (params.isEmpty())
+        return FUncounted; // no TYPE
+    const TTagKey key{params.constData(), tagName.constData(), tag};
+    auto it = FTags.find(key);
+    if (it == FTags.end())
+        it = FTags.emplace(key, MakeTagInfo(tag, tagName, params)).first;
+    return it->second;
+}
+
+QString TBaseFileMaker::FormatDate(Sys::TDateTime time, const QString &format)
+{
+    if (!FHasDate || FDateTime != time || FDateFormat != format) {
+        FDateText = time.Format(format);
+        FDateTime = time;
+        FDateFormat = format;
+        FHasDate = true;
+    }
+    return FDateText;
 }

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <unordered_map>
 
 class TBaseFileMaker
 {
@@ -30,6 +31,8 @@ public:
     // Indexes the product master for the lookups of the tags. Call it when the master will not
     // change any more while this maker is used; without it every lookup walks the list.
     void BuildProductIndex();
+    // The same with an index already made of this maker's product master.
+    void UseProductIndex(std::shared_ptr<const TProductMatcher> index);
 
     // The format of a DATE tag without FORMAT.
     static const QString DEFAULT_DATE_FORMAT;
@@ -46,16 +49,51 @@ protected:
     static const OrderItem::IProductItemList *ProductsOf(const OrderItem::TOrderItem &order);
     // The product-master entry for a product name; found false and an empty entry when none fits.
     TProduct FindProduct(const QString &productName, bool &found) const;
-    // True when the tag counts: a custom tag named P in any letter case. `type` gets the upper-cased
-    // TYPE parameter, which must not be empty.
-    static bool TagType(PageProducer::TTag tag, const QString &tagName, const QStringList &params, QString &type);
+    // A tag as the handlers read it. It counts when it is a custom tag named P in any letter case
+    // with a TYPE parameter that is not empty; Type is that parameter upper-cased.
+    struct TTagInfo
+    {
+        bool Counts = false;
+        QString Type;
+        QString Format; // of DATE tags: FORMAT, or DEFAULT_DATE_FORMAT when missing or empty
+        QString Prefix;
+        QString Suffix;
+        QString Attr;
+        QString Name;       // kept, so that the key's addresses stay taken while the entry lives
+        QStringList Params; // the same
+    };
+    // The tag read once: the tags of a parsed template hand over the same name and parameter
+    // list every time, so the result is kept by their addresses.
+    const TTagInfo &ReadTag(PageProducer::TTag tag, const QString &tagName, const QStringList &params);
+    static TTagInfo MakeTagInfo(PageProducer::TTag tag, const QString &tagName, const QStringList &params);
 
-    // The FORMAT parameter of a DATE tag, DEFAULT_DATE_FORMAT when it is missing or empty.
-    static QString DateFormat(const QStringList &params);
+    // The time in the format; the last result is kept, as the lines of an order ask again.
+    QString FormatDate(Sys::TDateTime time, const QString &format);
 
     const TOrderList *FOrders;
     const TProductList *FProducts;
 
 private:
-    std::unique_ptr<TProductMatcher> FProductIndex;
+    std::shared_ptr<const TProductMatcher> FProductIndex;
+    struct TTagKey
+    {
+        const void *Params;
+        const void *Name;
+        PageProducer::TTag Kind;
+        bool operator==(const TTagKey &) const = default;
+    };
+    struct TTagKeyHash
+    {
+        std::size_t operator()(const TTagKey &key) const
+        {
+            return std::hash<const void *>()(key.Params) * 31 + std::hash<const void *>()(key.Name) +
+                   static_cast<std::size_t>(key.Kind);
+        }
+    };
+    std::unordered_map<TTagKey, TTagInfo, TTagKeyHash> FTags;
+    TTagInfo FUncounted;
+    bool FHasDate = false;
+    Sys::TDateTime FDateTime;
+    QString FDateFormat;
+    QString FDateText;
 };

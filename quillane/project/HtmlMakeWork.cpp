@@ -1,6 +1,7 @@
 #include "quillane/project/HtmlMakeWork.h"
 
 #include "shared/Codec.h"
+#include "shared/MECSUtils.h"
 #include "shared/Exceptions.h"
 #include "shared/TextConversion.h"
 
@@ -77,50 +78,83 @@ public:
     {
         if (text.isEmpty())
             return QByteArray();
-        QString fixed = StringUtility::TUtility::MappingFixOut(text, FCodePage);
+        // The mapping fix walks the whole text; most pieces hold nothing it changes.
+        bool hasNul = false;
+        bool needsFix = false;
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (c < 0x80) {
+                hasNul = hasNul || c == 0;
+                continue;
+            }
+            if (!needsFix && NeedsFix(c))
+                needsFix = true;
+        }
+        QString fixed = text;
+        if (hasNul)
+            fixed.remove(QChar(0)); // a leading U+0000 would end the text for the mapping fix
+        if (needsFix)
+            fixed = StringUtility::TUtility::MappingFixOut(fixed, FCodePage);
         if (FCodePage == 932)
             fixed = ComposeMarks(fixed);
-        return StringUtility::TUtility::UnicodeToAnsi(Escape(fixed), FCodePage);
+        // What UnicodeToAnsi does after its mapping fix, which is done above already.
+        return MECSUtils::UTF16ToAnsi(Escape(fixed), FCodePage);
     }
 
 private:
+    // True when the mapping fix of the code page changes the code unit (surrogates always).
+    bool NeedsFix(char16_t c)
+    {
+        if (QChar::isSurrogate(c))
+            return true;
+        if (FFix.empty())
+            FFix.assign(0x10000, 0);
+        std::uint8_t &known = FFix[c];
+        if (known == 0) {
+            const QString one(QChar{c});
+            known = StringUtility::TUtility::MappingFixOut(one, FCodePage) == one ? 2 : 1;
+        }
+        return known == 1;
+    }
+
+    // The text with U+0000 dropped and what the code page cannot hold as references; the text
+    // itself when nothing changes.
     QString Escape(const QString &text)
     {
         const qsizetype n = text.size();
-        qsizetype i = 0;
-        while (i < n && text[i].unicode() < 0x80 && text[i].unicode() != 0)
-            ++i;
-        if (i == n)
-            return text;
         QString result;
-        result.reserve(n + 16);
-        result += QStringView(text).left(i);
-        while (i < n) {
+        qsizetype copied = 0; // text before this position is in result, or untouched so far
+        const auto replace = [&](qsizetype at, qsizetype length, char32_t code, bool drop) {
+            if (result.isNull())
+                result.reserve(n + 16);
+            result += QStringView(text).mid(copied, at - copied);
+            if (!drop)
+                AppendReference(result, code);
+            copied = at + length;
+        };
+        for (qsizetype i = 0; i < n;) {
             const char16_t c = text[i].unicode();
-            if (c == 0) {
-                ++i;
-            } else if (c < 0x80) {
-                result += QChar(c);
+            if (c < 0x80) {
+                if (c == 0)
+                    replace(i, 1, 0, true);
                 ++i;
             } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-                const QStringView pair = QStringView(text).mid(i, 2);
                 const char32_t code = QChar::surrogateToUcs4(c, text[i + 1].unicode());
-                if (CanHold(code, pair))
-                    result += pair;
-                else
-                    AppendReference(result, code);
+                if (!CanHold(code, QStringView(text).mid(i, 2)))
+                    replace(i, 2, code, false);
                 i += 2;
             } else if (QChar::isSurrogate(c)) {
-                AppendReference(result, 0xFFFD); // a lone half of a pair stands for nothing
+                replace(i, 1, 0xFFFD, false); // a lone half of a pair stands for nothing
                 ++i;
             } else {
-                if (CanHold(c, QStringView(text).mid(i, 1)))
-                    result += QChar(c);
-                else
-                    AppendReference(result, c);
+                if (!CanHold(c, QStringView(text).mid(i, 1)))
+                    replace(i, 1, c, false);
                 ++i;
             }
         }
+        if (result.isNull() && copied == 0)
+            return text;
+        result += QStringView(text).mid(copied);
         return result;
     }
 
@@ -152,6 +186,7 @@ private:
 
     quint16 FCodePage;
     std::vector<std::uint8_t> FBmp; // 0 unknown, 1 held, 2 not held
+    std::vector<std::uint8_t> FFix; // 0 unknown, 1 changed by the mapping fix, 2 not
     std::unordered_map<char32_t, bool> FOther;
 };
 
@@ -173,6 +208,7 @@ void THtmlMakeWork::Setup(const THtmlTemplate *htmlTemplate, const TOrderList *o
     FRssMaker = std::make_unique<TRssMaker>(rssConfig, orders, products);
     FExcludeProductList = excludeProducts;
     FOrders = orders;
+    FProducts = products;
 }
 
 QByteArray THtmlMakeWork::EncodeText(const QString &text, quint16 codePage)
@@ -228,9 +264,10 @@ void THtmlMakeWork::Make()
 
     TPageEncoder encoder(FCodePage);
     QString pending;
+    pending.reserve(FLUSH_SIZE + FLUSH_SIZE / 4);
     const auto flush = [&] {
         const QByteArray bytes = encoder.Encode(pending);
-        pending.clear();
+        pending.truncate(0); // keeps the buffer
         if (!bytes.isEmpty() && page.write(bytes) != bytes.size())
             throw EFCreateError(
                 QStringLiteral("ファイル %1 に書き込めません。%2").arg(FHtmlFileName, page.errorString()));
@@ -241,8 +278,9 @@ void THtmlMakeWork::Make()
             flush();
     };
 
-    FHtmlMaker->BuildProductIndex();
-    FRssMaker->BuildProductIndex();
+    const auto productIndex = FProducts != nullptr ? std::make_shared<const TProductMatcher>(*FProducts) : nullptr;
+    FHtmlMaker->UseProductIndex(productIndex);
+    FRssMaker->UseProductIndex(productIndex);
     const TProductMatcher excluded(FExcludeProductList);
     const auto isExcluded = [&excluded](const OrderItem::IProductItem &line) {
         return excluded.IndexOf(line.GetName()) >= 0;
@@ -290,7 +328,9 @@ void THtmlMakeWork::Make()
         feed = std::make_unique<QSaveFile>(feedName);
         if (!feed->open(QIODevice::WriteOnly))
             throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(feedName, feed->errorString()));
-        FRssMaker->WriteTo(*feed);
+        const QByteArray xml = FRssMaker->ToXml();
+        if (feed->write(xml) != xml.size())
+            throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(feedName, feed->errorString()));
     }
     if (IsCancelled())
         return;

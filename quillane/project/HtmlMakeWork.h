@@ -77,6 +77,7 @@ private:
     QString FHtmlFileName;
     quint16 FCodePage = 932;
     const TOrderList *FOrders = nullptr;
+    const TProductList *FProducts = nullptr;
     std::unique_ptr<THtmlMaker> FHtmlMaker;
     std::unique_ptr<TRssMaker> FRssMaker;
     TProductList FExcludeProductList;

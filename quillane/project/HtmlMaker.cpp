@@ -7,7 +7,12 @@ using PageProducer::TTag;
 
 namespace {
 
-const QString LINK_FORMAT = QStringLiteral("<a href=\"%1\" target=\"_blank\">%2</a>");
+// "<a href=\"url\" target=\"_blank\">content</a>"; the url is escaped here.
+QString Link(const QString &url, const QString &content)
+{
+    return QLatin1String("<a href=\"") + TBaseFileMaker::EscapeHtml(url) + QLatin1String("\" target=\"_blank\">") +
+           content + QLatin1String("</a>");
+}
 
 } // namespace
 
@@ -76,11 +81,12 @@ QString THtmlMaker::MakeFooter()
 
 QString THtmlMaker::OnPageTag(TTag tag, const QString &tagName, const QStringList &params)
 {
-    QString type;
-    if (!TagType(tag, tagName, params, type))
+    const TTagInfo &info = ReadTag(tag, tagName, params);
+    if (!info.Counts)
         return QString();
+    const QString &type = info.Type;
     if (type == u"DATE") {
-        return FMakeTime.Format(DateFormat(params));
+        return FormatDate(FMakeTime, info.Format);
     }
     if (type == u"COUNT")
         return QString::number(GetOrderCount());
@@ -99,11 +105,16 @@ QString THtmlMaker::OnPageTag(TTag tag, const QString &tagName, const QStringLis
 
 bool THtmlMaker::ReplaceOrderTag(const QString &type, const QStringList &params, QString &output)
 {
+    return ReplaceOrderTag(type, MakeTagInfo(PageProducer::TTag::tgCustom, QStringLiteral("P"), params), output);
+}
+
+bool THtmlMaker::ReplaceOrderTag(const QString &type, const TTagInfo &info, QString &output)
+{
     const OrderItem::TOrderItem &order = Order(FOrderIndex);
     if (type == u"INDEX") {
         output = QString::number(FOrderIndex + 1);
     } else if (type == u"DATE") {
-        output = order.FDate.Format(DateFormat(params));
+        output = FormatDate(order.FDate, info.Format);
     } else if (type == u"NUMBER") {
         output = EscapeHtml(order.GetMaskedNumber(FTemplate->MaskConfigList.Get(order.FOrderType)));
     } else if (type == u"ADDRESS") {
@@ -120,10 +131,10 @@ bool THtmlMaker::ReplaceOrderTag(const QString &type, const QStringList &params,
 
 QString THtmlMaker::OnOrderTag(TTag tag, const QString &tagName, const QStringList &params)
 {
-    QString type;
+    const TTagInfo &info = ReadTag(tag, tagName, params);
     QString output;
-    if (TagType(tag, tagName, params, type))
-        ReplaceOrderTag(type, params, output);
+    if (info.Counts)
+        ReplaceOrderTag(info.Type, info, output);
     return output;
 }
 
@@ -139,15 +150,16 @@ const TProduct &THtmlMaker::CurrentProduct(const QString &name, bool &found)
 
 QString THtmlMaker::OnProductTag(TTag tag, const QString &tagName, const QStringList &params)
 {
-    QString type;
-    if (!TagType(tag, tagName, params, type))
+    const TTagInfo &info = ReadTag(tag, tagName, params);
+    if (!info.Counts)
         return QString();
+    const QString &type = info.Type;
     const OrderItem::IProductItemList *lines = ProductsOf(Order(FOrderIndex));
     if (lines == nullptr || FProductIndex >= lines->GetCount())
         return QString();
 
     QString output;
-    if (ReplaceOrderTag(type, params, output))
+    if (ReplaceOrderTag(type, info, output))
         return output;
 
     const OrderItem::IProductItem *line = lines->GetItem(FProductIndex);
@@ -159,11 +171,10 @@ QString THtmlMaker::OnProductTag(TTag tag, const QString &tagName, const QString
         if (found && !product.Image.isEmpty() && !FTemplate->ShowProductName)
             value = QString();
         else if (found && !product.Url.isEmpty())
-            value = LINK_FORMAT.arg(EscapeHtml(product.Url), EscapeHtml(name));
+            value = Link(product.Url, EscapeHtml(name));
         else
             value = EscapeHtml(name);
-        return PageProducer::ParamValue(params, QStringLiteral("prefix")) + value +
-               PageProducer::ParamValue(params, QStringLiteral("suffix"));
+        return info.Prefix + value + info.Suffix;
     }
     if (type == u"PRODUCT_IMAGE") {
         bool found = false;
@@ -171,11 +182,10 @@ QString THtmlMaker::OnProductTag(TTag tag, const QString &tagName, const QString
         if (!found || product.Image.isEmpty())
             return QString();
         QString value = QStringLiteral("<img src=\"") + EscapeHtml(product.Image) + QStringLiteral("\" ") +
-                        PageProducer::ParamValue(params, QStringLiteral("attr")) + QStringLiteral("/>");
+                        info.Attr + QStringLiteral("/>");
         if (!product.Url.isEmpty())
-            value = LINK_FORMAT.arg(EscapeHtml(product.Url), value);
-        return PageProducer::ParamValue(params, QStringLiteral("prefix")) + value +
-               PageProducer::ParamValue(params, QStringLiteral("suffix"));
+            value = Link(product.Url, value);
+        return info.Prefix + value + info.Suffix;
     }
     if (type == u"PRODUCT_INDEX")
         return QString::number(FDisplayIndex);

@@ -41,6 +41,11 @@ TProductMatcher::TProductMatcher(const TProductList &list)
             AddLength(FSuffixLengths, name.size());
             break;
         case TProduct::MATCH_PARTIAL:
+            if (!name.isEmpty()) {
+                if (FPartialFirst.empty())
+                    FPartialFirst.assign(0x10000, false);
+                FPartialFirst[name[0].unicode()] = true;
+            }
             if (name.size() == 1)
                 FPartialSingle.try_emplace(name[0].unicode(), index);
             else if (name.size() > 1)
@@ -49,6 +54,15 @@ TProductMatcher::TProductMatcher(const TProductList &list)
         default: break;
         }
     }
+}
+
+int TProductMatcher::IndexOf(const QString &productName) const
+{
+    if (FLastIndex != -2 && FLastName == productName)
+        return FLastIndex;
+    FLastIndex = IndexOf(QStringView(productName));
+    FLastName = productName;
+    return FLastIndex;
 }
 
 int TProductMatcher::IndexOf(QStringView productName) const
@@ -79,6 +93,8 @@ int TProductMatcher::IndexOf(QStringView productName) const
     if (!FPartialSingle.empty() || !FPartialByPair.empty()) {
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = productName[i].unicode();
+            if (!FPartialFirst[c])
+                continue;
             if (!FPartialSingle.empty()) {
                 if (const auto it = FPartialSingle.find(c); it != FPartialSingle.end())
                     take(it->second);

@@ -18,6 +18,9 @@ public:
 
     // Index of the first fitting entry; -1 when none fits.
     int IndexOf(QStringView productName) const;
+    // The same, remembering the last name asked for: the page and the feed ask for each product
+    // line in turn. Not for use from two threads at once.
+    int IndexOf(const QString &productName) const;
 
 private:
     using TKey = std::u16string_view;
@@ -39,4 +42,7 @@ private:
     std::vector<qsizetype> FSuffixLengths;
     std::unordered_map<char16_t, int> FPartialSingle;                  // one-character names
     std::unordered_map<quint32, std::vector<TPartial>> FPartialByPair; // by their first two characters
+    std::vector<bool> FPartialFirst; // by code unit: some partial name starts with it
+    mutable QString FLastName;
+    mutable int FLastIndex = -2; // -2: nothing asked yet
 };

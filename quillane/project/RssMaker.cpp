@@ -4,6 +4,9 @@
 #include "shared/SysUtils.h"
 
 #include <QBuffer>
+
+#include <cmath>
+#include <limits>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -22,6 +25,25 @@ bool IsXmlChar(char32_t c)
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
            (c >= 0x10000 && c <= 0x10FFFF);
 }
+
+// A write-only device that appends to a byte array: the XML writer writes many small pieces,
+// which a QBuffer handles slowly.
+class TAppendDevice final : public QIODevice
+{
+public:
+    explicit TAppendDevice(QByteArray &out) : FOut(out) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        FOut.append(data, size);
+        return size;
+    }
+
+private:
+    QByteArray &FOut;
+};
 
 void TextElement(QXmlStreamWriter &xml, const QString &name, const QString &text)
 {
@@ -73,9 +95,10 @@ void TRssMaker::AddItem(int orderIndex, int productIndex)
 
 QString TRssMaker::OnItemTag(TTag tag, const QString &tagName, const QStringList &params)
 {
-    QString type;
-    if (!TagType(tag, tagName, params, type))
+    const TTagInfo &info = ReadTag(tag, tagName, params);
+    if (!info.Counts)
         return QString();
+    const QString &type = info.Type;
     const OrderItem::TOrderItem &order = Order(FOrderIndex);
     const OrderItem::IProductItemList *lines = ProductsOf(order);
     if (lines == nullptr || FProductIndex >= lines->GetCount())
@@ -96,10 +119,10 @@ QString TRssMaker::OnItemTag(TTag tag, const QString &tagName, const QStringList
         if (!FFound || FProduct.Image.isEmpty())
             return QString();
         return QStringLiteral("<img src=\"") + escaped(FProduct.Image) + QStringLiteral("\" ") +
-               PageProducer::ParamValue(params, QStringLiteral("attr")) + QStringLiteral("/>");
+               info.Attr + QStringLiteral("/>");
     }
     if (type == u"DATE")
-        return order.FDate.Format(DateFormat(params));
+        return FormatDate(order.FDate, info.Format);
     if (type == u"PUB_DATE")
         return InternetDate(order.FDate);
     if (type == u"ADDRESS")
@@ -119,8 +142,18 @@ QString TRssMaker::OnItemTag(TTag tag, const QString &tagName, const QStringList
 
 void TRssMaker::WriteTo(QIODevice &device) const
 {
+    const QByteArray bytes = ToXml();
+    if (device.write(bytes) != bytes.size())
+        throw EFCreateError(QStringLiteral("RSSファイルを書き込めません。%1").arg(device.errorString()));
+}
+
+QByteArray TRssMaker::ToXml() const
+{
     if (!FDocument)
         throw EInvalidOperation(QStringLiteral("RSSの文書が作成されていません。"));
+    QByteArray bytes;
+    bytes.reserve(1024 + qsizetype(FDocument->Items.size()) * 640);
+    TAppendDevice device(bytes);
     QXmlStreamWriter xml(&device);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
@@ -135,30 +168,27 @@ void TRssMaker::WriteTo(QIODevice &device) const
         TextElement(xml, QStringLiteral("copyright"), FRssConfig.ChannelCopyright);
     TextElement(xml, QStringLiteral("language"), QStringLiteral("ja"));
     TextElement(xml, QStringLiteral("lastBuildDate"), InternetDate(FDocument->LastBuildDate));
-    for (const TItem &item : FDocument->Items) {
-        xml.writeStartElement(QStringLiteral("item"));
-        TextElement(xml, QStringLiteral("title"), item.Title);
-        if (!item.Link.isEmpty())
-            TextElement(xml, QStringLiteral("link"), item.Link);
-        if (!item.Description.isEmpty())
-            TextElement(xml, QStringLiteral("description"), item.Description);
-        if (!item.PubDate.isEmpty())
-            TextElement(xml, QStringLiteral("pubDate"), item.PubDate);
+    const QString item = QStringLiteral("item");
+    const QString title = QStringLiteral("title");
+    const QString link = QStringLiteral("link");
+    const QString description = QStringLiteral("description");
+    const QString pubDate = QStringLiteral("pubDate");
+    for (const TItem &entry : FDocument->Items) {
+        xml.writeStartElement(item);
+        TextElement(xml, title, entry.Title);
+        if (!entry.Link.isEmpty())
+            TextElement(xml, link, entry.Link);
+        if (!entry.Description.isEmpty())
+            TextElement(xml, description, entry.Description);
+        if (!entry.PubDate.isEmpty())
+            TextElement(xml, pubDate, entry.PubDate);
         xml.writeEndElement();
     }
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();
     if (xml.hasError())
-        throw EFCreateError(QStringLiteral("RSSファイルを書き込めません。%1").arg(device.errorString()));
-}
-
-QByteArray TRssMaker::ToXml() const
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    WriteTo(buffer);
+        throw EFCreateError(QStringLiteral("RSSファイルを書き込めません。"));
     return bytes;
 }
 
@@ -173,8 +203,8 @@ void TRssMaker::SaveToFile()
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(fileName, file.errorString()));
-    WriteTo(file);
-    if (!file.commit())
+    const QByteArray bytes = ToXml();
+    if (file.write(bytes) != bytes.size() || !file.commit())
         throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(fileName, file.errorString()));
 }
 
@@ -183,21 +213,41 @@ QString TRssMaker::InternetDate(Sys::TDateTime time)
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
     time.DecodeDate(year, month, day);
     time.DecodeTime(hour, minute, second, msec);
-    const QDateTime local = time.ToQDateTime();
-    const int offsetMinutes = local.offsetFromUtc() / 60;
+    // Offsets change only at quarter hours; the local-time lookup is slow, so it is kept.
+    thread_local qint64 cachedSlot = std::numeric_limits<qint64>::min();
+    thread_local int cachedOffset = 0;
+    const qint64 slot = static_cast<qint64>(std::floor(time.Value * 96.0));
+    if (slot != cachedSlot) {
+        cachedOffset = time.ToQDateTime().offsetFromUtc() / 60;
+        cachedSlot = slot;
+    }
+    const int offsetMinutes = cachedOffset;
     const int absOffset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
     const int dayOfWeek = QDate(year, month, day).dayOfWeek(); // 1 Monday .. 7 Sunday
-    return QStringLiteral("%1, %2 %3 %4 %5:%6:%7 %8%9%10")
-        .arg(QLatin1String(DAY_NAMES[dayOfWeek - 1]))
-        .arg(day)
-        .arg(QLatin1String(MONTH_NAMES[month - 1]))
-        .arg(year, 4, 10, QChar(u'0'))
-        .arg(hour, 2, 10, QChar(u'0'))
-        .arg(minute, 2, 10, QChar(u'0'))
-        .arg(second, 2, 10, QChar(u'0'))
-        .arg(offsetMinutes < 0 ? QChar(u'-') : QChar(u'+'))
-        .arg(absOffset / 60, 2, 10, QChar(u'0'))
-        .arg(absOffset % 60, 2, 10, QChar(u'0'));
+    const auto two = [](QString &out, int value) {
+        out += QChar(u'0' + value / 10 % 10);
+        out += QChar(u'0' + value % 10);
+    };
+    QString result;
+    result.reserve(32);
+    result += QLatin1String(DAY_NAMES[(dayOfWeek + 6) % 7]);
+    result += QLatin1String(", ");
+    result += QString::number(day);
+    result += u' ';
+    result += QLatin1String(MONTH_NAMES[(month + 11) % 12]);
+    result += u' ';
+    result += QString::number(year).rightJustified(4, u'0');
+    result += u' ';
+    two(result, hour);
+    result += u':';
+    two(result, minute);
+    result += u':';
+    two(result, second);
+    result += u' ';
+    result += offsetMinutes < 0 ? u'-' : u'+';
+    two(result, absOffset / 60);
+    two(result, absOffset % 60);
+    return result;
 }
 
 QString TRssMaker::XmlText(const QString &text)
