@@ -66,7 +66,7 @@ TProject::TRssConfig TProject::TRssConfig::GetDefault()
                       QStringLiteral("http://www.rakuten.co.jp/ショップURL/"), QStringLiteral("サイトの概要"),
                       QStringLiteral("Copyright(C) 株式会社○○"),
                       QStringLiteral("<#p type=\"PRODUCT_NAME\">"), QStringLiteral("<#p type=\"PRODUCT_URL\">"),
-                      QStringLiteral("<#p type=\"DATE\">に<#p type=\"ADDRESS\">から<#p type=\"PRODUCT_NAME\">"
+                      QStringLiteral("<#p type=\"DATE\" FORMAT=\"yyyy年mm月dd日 hh時nn分\">に<#p type=\"ADDRESS\">から<#p type=\"PRODUCT_NAME\">"
                                      "の注文が入りました。<#p type=\"PRODUCT_IMAGE\">"),
                       QStringLiteral("<#p type=\"PUB_DATE\">"));
 }

@@ -27,8 +27,9 @@ TEST(ProjectRssConfig, DefaultTexts)
     EXPECT_EQ(d.ChannelCopyright, QStringLiteral("Copyright(C) 株式会社○○"));
     EXPECT_EQ(d.ItemTitle, QStringLiteral("<#p type=\"PRODUCT_NAME\">"));
     EXPECT_EQ(d.ItemLink, QStringLiteral("<#p type=\"PRODUCT_URL\">"));
+    // New projects name the date format: the maker's fallback prints the hour twice.
     EXPECT_EQ(d.ItemDescription,
-              QStringLiteral("<#p type=\"DATE\">に<#p type=\"ADDRESS\">から<#p type=\"PRODUCT_NAME\">の注文が入りました。"
+              QStringLiteral("<#p type=\"DATE\" FORMAT=\"yyyy年mm月dd日 hh時nn分\">に<#p type=\"ADDRESS\">から<#p type=\"PRODUCT_NAME\">の注文が入りました。"
                              "<#p type=\"PRODUCT_IMAGE\">"));
     EXPECT_EQ(d.ItemPubDate, QStringLiteral("<#p type=\"PUB_DATE\">"));
 }
