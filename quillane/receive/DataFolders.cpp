@@ -1,0 +1,53 @@
+#include "quillane/receive/DataFolders.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace MailReceiver {
+
+namespace {
+
+QString MadePath(const QString &path)
+{
+    QDir().mkpath(path);
+    return path;
+}
+
+} // namespace
+
+QString QuillaneDataDir()
+{
+    return MadePath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                    + QStringLiteral("/クイラーン"));
+}
+
+QString OrderTypeFolderName(Mall::Types::TOrderType t)
+{
+    using Mall::Types::TOrderType;
+    switch (t) {
+    case TOrderType::mtRakuten: return QStringLiteral("rakuten");
+    case TOrderType::mtGroupBuy: return QStringLiteral("groupbuy");
+    case TOrderType::mtYahoo: return QStringLiteral("yahoo");
+    case TOrderType::mtRakutenMobile: return QStringLiteral("rakuten-mobile");
+    case TOrderType::mtRakutenCancel: return QStringLiteral("rakuten-cancel");
+    case TOrderType::mtRakutenSubscription: return QStringLiteral("rakuten-subscription");
+    }
+    return QStringLiteral("other");
+}
+
+QString UnimportedDir(Mall::Types::TOrderType t)
+{
+    return MadePath(QuillaneDataDir() + QStringLiteral("/unimported/") + OrderTypeFolderName(t));
+}
+
+QString FailedMailsDir()
+{
+    return MadePath(QuillaneDataDir() + QStringLiteral("/failed-mails"));
+}
+
+QString SpoolDir()
+{
+    return MadePath(QuillaneDataDir() + QStringLiteral("/spool"));
+}
+
+} // namespace MailReceiver

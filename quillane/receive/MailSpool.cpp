@@ -1,0 +1,186 @@
+#include "quillane/receive/MailSpool.h"
+
+#include "quillane/receive/DataFolders.h"
+#include "quillane/receive/DurableFile.h"
+#include "shared/Exceptions.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryDir>
+
+#include <array>
+#include <memory>
+
+namespace MailReceiver {
+
+namespace {
+
+using Mall::Types::TOrderType;
+
+const QString kLockName = QStringLiteral("lock");
+const QString kCreateFailed = QStringLiteral("一時ファイルの作成に失敗しました。");
+// A run folder without a lock file is being set up by a starting process for this long.
+constexpr qint64 kSetUpSeconds = 60;
+
+constexpr std::array<TOrderType, 4> kSpoolTypes{TOrderType::mtRakuten, TOrderType::mtGroupBuy, TOrderType::mtYahoo,
+                                                TOrderType::mtRakutenCancel};
+
+// Removes unfinished writes (".tmp") and the folder itself when nothing else is left in it.
+void RemoveWhenEmpty(const QString &folder)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    for (const QString &name : dir.entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden))
+        dir.remove(name);
+    QDir().rmdir(folder); // refuses a folder that is not empty
+}
+
+// Gives a type folder's mails to the unimported folder of its type, then removes it when empty.
+void ReleaseTypeFolder(const QString &folder, TOrderType type)
+{
+    try {
+        if (!QDir(folder).exists())
+            return;
+        MoveMails(folder, UnimportedDir(type));
+        RemoveWhenEmpty(folder);
+    } catch (...) {
+        // Mails that could not be moved stay in the spool for the next start.
+    }
+}
+
+// One run folder, locked while any of its type folders is held.
+class TSpoolRun
+{
+public:
+    TSpoolRun()
+    {
+        QTemporaryDir dir(SpoolDir() + QStringLiteral("/run-XXXXXX"));
+        if (!dir.isValid())
+            throw EInOutError(kCreateFailed);
+        dir.setAutoRemove(false);
+        FPath = dir.path();
+        FLock = std::make_unique<QLockFile>(FPath + QLatin1Char('/') + kLockName);
+        FLock->setStaleLockTime(0);
+        if (!FLock->tryLock(0)) {
+            QDir().rmdir(FPath);
+            throw EInOutError(kCreateFailed);
+        }
+    }
+    ~TSpoolRun()
+    {
+        FLock->unlock();
+        QDir().rmdir(FPath);
+    }
+    TSpoolRun(const TSpoolRun &) = delete;
+    TSpoolRun &operator=(const TSpoolRun &) = delete;
+
+    const QString &Path() const { return FPath; }
+
+private:
+    QString FPath;
+    std::unique_ptr<QLockFile> FLock;
+};
+
+class TSpoolDirectory final : public StringUtility::ITempDirectory
+{
+public:
+    TSpoolDirectory(std::shared_ptr<TSpoolRun> run, TOrderType type) : FRun(std::move(run)), FType(type)
+    {
+        const QString path = FRun->Path() + QLatin1Char('/') + OrderTypeFolderName(type);
+        if (!QDir().mkdir(path))
+            throw EInOutError(kCreateFailed);
+        FPath = path + QLatin1Char('/');
+    }
+    ~TSpoolDirectory() override { ReleaseTypeFolder(FPath, FType); }
+    TSpoolDirectory(const TSpoolDirectory &) = delete;
+    TSpoolDirectory &operator=(const TSpoolDirectory &) = delete;
+
+    QString GetPath() const override { return FPath; }
+
+private:
+    std::shared_ptr<TSpoolRun> FRun;
+    TOrderType FType;
+    QString FPath;
+};
+
+// A free name in the target folder for a moved mail: its own name, else name_2.eml, name_3.eml, ...
+QString CandidateName(const QString &name, int attempt)
+{
+    if (attempt == 1)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return name.left(dot) + QStringLiteral("_%1").arg(attempt) + name.mid(dot);
+}
+
+} // namespace
+
+std::map<TOrderType, StringUtility::ITempDirectoryPtr> CreateSpoolDirectories()
+{
+    auto run = std::make_shared<TSpoolRun>();
+    std::map<TOrderType, StringUtility::ITempDirectoryPtr> result;
+    for (const TOrderType type : kSpoolTypes)
+        result.emplace(type, std::make_shared<TSpoolDirectory>(run, type));
+    return result;
+}
+
+bool MoveMails(const QString &Folder, const QString &Target)
+{
+    const QDir source(Folder);
+    const QStringList names = source.entryList({QStringLiteral("*.eml")}, QDir::Files | QDir::Hidden);
+    if (names.isEmpty())
+        return true;
+    if (!QDir().mkpath(Target))
+        return false;
+    bool all = true;
+    for (const QString &name : names) {
+        const QString from = source.filePath(name);
+        bool moved = false;
+        for (int attempt = 1; attempt <= 100000 && !moved; ++attempt) {
+            bool exists = false;
+            QString error;
+            moved = Durable::RenameNoReplace(from, QDir(Target).filePath(CandidateName(name, attempt)), exists, error);
+            if (!moved && !exists)
+                break;
+        }
+        all = all && moved;
+    }
+    Durable::SyncDirectory(Target);
+    return all;
+}
+
+int RecoverSpool()
+{
+    int moved = 0;
+    const QDir spool(SpoolDir());
+    for (const QString &runName : spool.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString run = spool.filePath(runName);
+        const QString lockPath = run + QLatin1Char('/') + kLockName;
+        const bool hadLock = QFileInfo::exists(lockPath);
+        if (!hadLock
+            && QFileInfo(run).lastModified().secsTo(QDateTime::currentDateTime()) < kSetUpSeconds)
+            continue;
+        QLockFile lock(lockPath);
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            continue; // a live process holds it
+        for (const TOrderType type : kSpoolTypes) {
+            const QString folder = run + QLatin1Char('/') + OrderTypeFolderName(type);
+            if (!QDir(folder).exists())
+                continue;
+            const int before = static_cast<int>(QDir(folder).entryList({QStringLiteral("*.eml")}, QDir::Files | QDir::Hidden).size());
+            MoveMails(folder, UnimportedDir(type));
+            const int after = static_cast<int>(QDir(folder).entryList({QStringLiteral("*.eml")}, QDir::Files | QDir::Hidden).size());
+            moved += before - after;
+            RemoveWhenEmpty(folder);
+        }
+        lock.unlock();
+        QDir().rmdir(run);
+    }
+    return moved;
+}
+
+} // namespace MailReceiver

@@ -1,0 +1,28 @@
+#pragma once
+// The receive spool: per settings object, one folder per receive order type under
+// spool/<run>/<type>/ of Quillane's data folder. When the last holder of a folder goes, the mails
+// still in it move to unimported/<type>/; a folder still holding mail is never removed.
+
+#include "quillane/orders/MallTypes.h"
+#include "shared/FileUtils.h"
+
+#include <QString>
+
+#include <map>
+
+namespace MailReceiver {
+
+// Four new empty folders, one per receive order type, in a new run folder locked for this process.
+// Raises EInOutError when a folder cannot be made.
+std::map<Mall::Types::TOrderType, StringUtility::ITempDirectoryPtr> CreateSpoolDirectories();
+
+// Moves the ".eml" files of the folder into Target (made when missing) under free names; files
+// already in Target are never replaced. Returns false when any mail stayed behind.
+bool MoveMails(const QString &Folder, const QString &Target);
+
+// At program start: the run folders of processes that are gone (after a crash) give their mails to
+// unimported/<type>/ and are removed when empty. Runs of live processes are left alone.
+// Returns the number of mails moved.
+int RecoverSpool();
+
+} // namespace MailReceiver
