@@ -32,6 +32,8 @@ struct ParseRow
     std::string pairs;
 };
 
+void PrintTo(const ParseRow &row, std::ostream *out) { *out << row.name; }
+
 class MailReceiverParseUidlList : public ::testing::TestWithParam<ParseRow>
 {
 };

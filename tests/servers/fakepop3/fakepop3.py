@@ -17,7 +17,7 @@ Script keys:
     extra_uidl_lines    lines added to the UIDL listing
     retr_error          message numbers whose RETR answers -ERR
     drop_in_retr        message number: send half of it, then close the connection
-    silent_on           a command name: from it on, answer nothing
+    silent_on           a command name or a whole command line: from it on, answer nothing
     dele_refuse         {"number": times}: refuse DELE of that number so many times
     quit_error          answer -ERR to QUIT and commit nothing
 The transcript gets one line per event: "<connection> <command line>", "<connection> CONNECT",
@@ -89,7 +89,7 @@ def serve(conn, index, faults, messages, user, password, transcript):
         transcript.write(f"{index} {line}\n")
         words = line.split(" ")
         command = words[0].upper()
-        if silent or faults.get("silent_on") == command:
+        if silent or faults.get("silent_on") in (command, line):
             silent = True
             continue
         arg = words[1] if len(words) > 1 else ""
