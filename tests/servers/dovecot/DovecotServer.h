@@ -164,6 +164,16 @@ public:
         return values;
     }
 
+    // Removes every mail of the user's INBOX (doveadm expunge).
+    bool Clear(const QString &user)
+    {
+        QProcess process;
+        process.start(QStringLiteral("doveadm"),
+                      {QStringLiteral("-c"), ConfigPath(), QStringLiteral("expunge"), QStringLiteral("-u"), user,
+                       QStringLiteral("mailbox"), QStringLiteral("INBOX"), QStringLiteral("ALL")});
+        return process.waitForFinished(60000) && process.exitCode() == 0;
+    }
+
     // The number of mails in the user's INBOX (doveadm search).
     int Count(const QString &user) const
     {
