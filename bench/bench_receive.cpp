@@ -95,18 +95,20 @@ struct TEnvironment
 
 TEnvironment &Environment()
 {
-    static TEnvironment *environment = [] {
-        auto *env = new TEnvironment;
-        env->Mails = MakeMails();
-        if (env->Mails.size() != kMailCount)
-            env->Error = QStringLiteral("no sample mails");
-        else if (!env->Server.Start())
-            env->Error = env->Server.Error();
+    // Destroyed at exit, which stops the server.
+    static TEnvironment environment;
+    static const bool started = [] {
+        environment.Mails = MakeMails();
+        if (environment.Mails.size() != kMailCount)
+            environment.Error = QStringLiteral("no sample mails");
+        else if (!environment.Server.Start())
+            environment.Error = environment.Server.Error();
         else
-            env->Ready = true;
-        return env;
+            environment.Ready = true;
+        return environment.Ready;
     }();
-    return *environment;
+    (void)started;
+    return environment;
 }
 
 const char *User = TestServers::TDovecotServer::User1;
@@ -242,7 +244,7 @@ void BM_Getmail(benchmark::State &state)
     }
     state.counters["mails_per_s"] = benchmark::Counter(double(kMailCount), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_Getmail)->ArgName("pop3s")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Getmail)->ArgName("pop3s")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

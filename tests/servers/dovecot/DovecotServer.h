@@ -69,13 +69,22 @@ public:
                 FError = QString::fromLocal8Bit(process.readAllStandardError());
                 continue;
             }
-            FPid = ReadPid();
+            // The master writes its PID file after it has gone into the background.
             QElapsedTimer timer;
             timer.start();
-            while (timer.elapsed() < 5000 && !(PortAccepts(FPop3Port) && PortAccepts(FPop3sPort)))
+            while (timer.elapsed() < 5000
+                   && !((FPid = ReadPid()) > 0 && PortAccepts(FPop3Port) && PortAccepts(FPop3sPort)))
                 QThread::msleep(10);
-            if (PortAccepts(FPop3Port) && PortAccepts(FPop3sPort))
-                return true;
+            if (FPid > 0) {
+                // Stops the server should this process end without stopping it (a crash).
+                QProcess::startDetached(QStringLiteral("sh"),
+                                        {QStringLiteral("-c"),
+                                         QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; kill %2 2>/dev/null")
+                                             .arg(::getpid())
+                                             .arg(FPid)});
+                if (PortAccepts(FPop3Port) && PortAccepts(FPop3sPort))
+                    return true;
+            }
             FError = QStringLiteral("dovecot does not listen: ") + Log();
             Stop();
         }
@@ -86,8 +95,11 @@ public:
     void Stop()
     {
         if (FPid <= 0)
+            FPid = ReadPid();
+        if (FPid <= 0)
             return;
         ::kill(FPid, SIGTERM);
+        QFile::remove(Path("base/master.pid"));
         QElapsedTimer timer;
         timer.start();
         while (::kill(FPid, 0) == 0 && timer.elapsed() < 5000)
