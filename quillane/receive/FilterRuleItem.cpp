@@ -300,12 +300,19 @@ bool MatchText(const QString &Source, const QString &Text, int FindType, bool Di
 std::vector<TFilterRuleItem> LoadFilterRuleItems(const Sys::TMemIniFile &Ini, const QString &Section)
 {
     std::vector<TFilterRuleItem> items;
-    // Keys beyond those present would all read empty and be dropped.
-    const qsizetype count = std::min<qsizetype>(Ini.ReadInteger(Section, QStringLiteral("FILTER_RULE_COUNT"), 0),
-                                                Ini.ReadSection(Section).size());
-    for (qsizetype i = 0; i < count; ++i) {
+    // Keys beyond the last one present would all read empty and be dropped.
+    const QString prefix = QStringLiteral("FILTER_RULE");
+    int last = -1;
+    for (const QString &key : Ini.ReadSection(Section)) {
+        bool ok = false;
+        const int index = key.startsWith(prefix, Qt::CaseInsensitive) ? key.mid(prefix.size()).toInt(&ok) : -1;
+        if (ok)
+            last = std::max(last, index);
+    }
+    const int count = std::min(Ini.ReadInteger(Section, QStringLiteral("FILTER_RULE_COUNT"), 0), last + 1);
+    for (int i = 0; i < count; ++i) {
         TFilterRuleItem item;
-        if (item.FromString(Ini.ReadString(Section, QStringLiteral("FILTER_RULE") + QString::number(i), QString())))
+        if (item.FromString(Ini.ReadString(Section, prefix + QString::number(i), QString())))
             items.push_back(std::move(item));
     }
     return items;

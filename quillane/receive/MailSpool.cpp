@@ -22,11 +22,16 @@ using Mall::Types::TOrderType;
 
 const QString kLockName = QStringLiteral("lock");
 const QString kCreateFailed = QStringLiteral("一時ファイルの作成に失敗しました。");
-// A run folder without a lock file is being set up by a starting process for this long.
+// How long a starting process may take between making its run folder and locking it.
 constexpr qint64 kSetUpSeconds = 60;
 
 constexpr std::array<TOrderType, 4> kSpoolTypes{TOrderType::mtRakuten, TOrderType::mtGroupBuy, TOrderType::mtYahoo,
                                                 TOrderType::mtRakutenCancel};
+
+int MailCount(const QString &folder)
+{
+    return static_cast<int>(QDir(folder).entryList({QStringLiteral("*.eml")}, QDir::Files | QDir::Hidden).size());
+}
 
 // Removes unfinished writes (".tmp") and the folder itself when nothing else is left in it.
 void RemoveWhenEmpty(const QString &folder)
@@ -107,6 +112,14 @@ private:
     QString FPath;
 };
 
+// A run folder gets its lock before its type folders: a young one with neither is still being made.
+bool IsBeingSetUp(const QString &run, const QString &lockPath)
+{
+    if (QFileInfo::exists(lockPath) || !QDir(run).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+        return false;
+    return QFileInfo(run).lastModified().secsTo(QDateTime::currentDateTime()) < kSetUpSeconds;
+}
+
 // A free name in the target folder for a moved mail: its own name, else name_2.eml, name_3.eml, ...
 QString CandidateName(const QString &name, int attempt)
 {
@@ -159,9 +172,7 @@ int RecoverSpool()
     for (const QString &runName : spool.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString run = spool.filePath(runName);
         const QString lockPath = run + QLatin1Char('/') + kLockName;
-        const bool hadLock = QFileInfo::exists(lockPath);
-        if (!hadLock
-            && QFileInfo(run).lastModified().secsTo(QDateTime::currentDateTime()) < kSetUpSeconds)
+        if (IsBeingSetUp(run, lockPath))
             continue;
         QLockFile lock(lockPath);
         lock.setStaleLockTime(0);
@@ -171,10 +182,9 @@ int RecoverSpool()
             const QString folder = run + QLatin1Char('/') + OrderTypeFolderName(type);
             if (!QDir(folder).exists())
                 continue;
-            const int before = static_cast<int>(QDir(folder).entryList({QStringLiteral("*.eml")}, QDir::Files | QDir::Hidden).size());
+            const int before = MailCount(folder);
             MoveMails(folder, UnimportedDir(type));
-            const int after = static_cast<int>(QDir(folder).entryList({QStringLiteral("*.eml")}, QDir::Files | QDir::Hidden).size());
-            moved += before - after;
+            moved += before - MailCount(folder);
             RemoveWhenEmpty(folder);
         }
         lock.unlock();

@@ -1,0 +1,184 @@
+#include "quillane/receive/MailSpool.h"
+
+#include "ReceiveTestSupport.h"
+#include "quillane/receive/DataFolders.h"
+#include "quillane/receive/MailReceive.h"
+#include "quillane/receive/SaveMail.h"
+#include "tests/common/TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using Mall::Types::TOrderType;
+using MailReceiver::TSaveMail;
+
+namespace {
+
+const Sys::TDateTime kTime = Sys::TDateTime::EncodeDateTime(2024, 1, 15, 10, 23, 45);
+
+class MailSpoolTest : public TReceiveTestHome
+{
+protected:
+    static QStringList Mails(const QString &folder)
+    {
+        return QDir(folder).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
+    }
+    static QStringList Runs()
+    {
+        return QDir(MailReceiver::SpoolDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+};
+
+TEST_F(MailSpoolTest, DataFolders)
+{
+    const QString data = MailReceiver::QuillaneDataDir();
+    EXPECT_TRUE(data.startsWith(HomePath()));
+    EXPECT_TRUE(data.endsWith(QStringLiteral("/クイラーン")));
+    EXPECT_TRUE(QFileInfo(data).isDir());
+    EXPECT_EQ(MailReceiver::UnimportedDir(TOrderType::mtRakutenCancel), data + QStringLiteral("/unimported/rakuten-cancel"));
+    EXPECT_TRUE(QFileInfo(MailReceiver::UnimportedDir(TOrderType::mtYahoo)).isDir());
+    EXPECT_EQ(MailReceiver::FailedMailsDir(), data + QStringLiteral("/failed-mails"));
+    EXPECT_TRUE(QFileInfo(MailReceiver::FailedMailsDir()).isDir());
+    QStringList names;
+    for (int i = 0; i <= 5; ++i)
+        names << MailReceiver::OrderTypeFolderName(static_cast<TOrderType>(i));
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), 6);
+}
+
+TEST_F(MailSpoolTest, SettingsDestroyedWithMailLeaveItUnimported)
+{
+    QString spooled;
+    QString runFolder;
+    {
+        TMailReceive settings;
+        spooled = TSaveMail::Save(settings.GetTempDirectoryPath(TOrderType::mtGroupBuy), kTime, "group-buy mail");
+        TSaveMail::Save(settings.GetTempDirectoryPath(TOrderType::mtRakutenCancel), kTime, "cancel mail");
+        runFolder = QFileInfo(settings.GetTempDirectoryPath(TOrderType::mtRakuten).chopped(1)).absolutePath();
+        ASSERT_TRUE(QFileInfo::exists(spooled));
+    }
+    EXPECT_FALSE(QFileInfo::exists(spooled));
+    const QString unimported = MailReceiver::UnimportedDir(TOrderType::mtGroupBuy);
+    EXPECT_EQ(Mails(unimported), QStringList{"202401151023450001.eml"});
+    EXPECT_EQ(TestFiles::ReadFile(unimported + QStringLiteral("/202401151023450001.eml")), "group-buy mail");
+    EXPECT_EQ(Mails(MailReceiver::UnimportedDir(TOrderType::mtRakutenCancel)), QStringList{"202401151023450001.eml"});
+    EXPECT_TRUE(Mails(MailReceiver::UnimportedDir(TOrderType::mtRakuten)).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(runFolder)) << "the emptied run folder goes";
+    EXPECT_TRUE(Runs().isEmpty());
+}
+
+TEST_F(MailSpoolTest, CopyKeepsTheFolderUntilTheLastHolderGoes)
+{
+    auto settings = std::make_unique<TMailReceive>();
+    const QString folder = settings->GetTempDirectoryPath(TOrderType::mtYahoo);
+    auto copy = std::make_unique<TMailReceive>(*settings);
+    TSaveMail::Save(folder, kTime, "yahoo mail");
+    settings.reset();
+    EXPECT_EQ(Mails(folder), QStringList{"202401151023450001.eml"}) << "the copy still holds it";
+    EXPECT_TRUE(Mails(MailReceiver::UnimportedDir(TOrderType::mtYahoo)).isEmpty());
+    copy.reset();
+    EXPECT_EQ(Mails(MailReceiver::UnimportedDir(TOrderType::mtYahoo)), QStringList{"202401151023450001.eml"});
+}
+
+TEST_F(MailSpoolTest, MovedMailsNeverReplaceUnimportedOnes)
+{
+    const QString unimported = MailReceiver::UnimportedDir(TOrderType::mtRakuten);
+    TestFiles::WriteFile(unimported + QStringLiteral("/202401151023450001.eml"), "older");
+    TestFiles::WriteFile(unimported + QStringLiteral("/202401151023450001_2.eml"), "older 2");
+    {
+        TMailReceive settings;
+        TSaveMail::Save(settings.GetTempDirectoryPath(TOrderType::mtRakuten), kTime, "newer");
+    }
+    EXPECT_EQ(Mails(unimported),
+              QStringList({"202401151023450001.eml", "202401151023450001_2.eml", "202401151023450001_3.eml"}));
+    EXPECT_EQ(TestFiles::ReadFile(unimported + QStringLiteral("/202401151023450001.eml")), "older");
+    EXPECT_EQ(TestFiles::ReadFile(unimported + QStringLiteral("/202401151023450001_3.eml")), "newer");
+}
+
+TEST_F(MailSpoolTest, FolderStillHoldingMailIsNeverRemoved)
+{
+    // The unimported folder cannot be made: the mail must stay in the spool.
+    QDir().mkpath(MailReceiver::QuillaneDataDir() + QStringLiteral("/unimported"));
+    TestFiles::WriteFile(MailReceiver::QuillaneDataDir() + QStringLiteral("/unimported/yahoo"), "in the way");
+    QString spooled;
+    {
+        TMailReceive settings;
+        spooled = TSaveMail::Save(settings.GetTempDirectoryPath(TOrderType::mtYahoo), kTime, "kept");
+        TestFiles::WriteFile(settings.GetTempDirectoryPath(TOrderType::mtRakuten) + QStringLiteral("x.tmp"), "cut off");
+    }
+    EXPECT_EQ(TestFiles::ReadFile(spooled), "kept");
+    EXPECT_EQ(Runs().size(), 1);
+
+    // Once the way is clear, the next start recovers it.
+    ASSERT_TRUE(QFile::remove(MailReceiver::QuillaneDataDir() + QStringLiteral("/unimported/yahoo")));
+    EXPECT_EQ(MailReceiver::RecoverSpool(), 1);
+    EXPECT_EQ(Mails(MailReceiver::UnimportedDir(TOrderType::mtYahoo)), QStringList{"202401151023450001.eml"});
+    EXPECT_TRUE(Runs().isEmpty());
+}
+
+TEST_F(MailSpoolTest, RecoveryAfterACrash)
+{
+    // A child process receives into its spool and dies without cleaning up.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto *settings = new TMailReceive();
+        TSaveMail::Save(settings->GetTempDirectoryPath(TOrderType::mtYahoo), kTime, "yahoo 1");
+        TSaveMail::Save(settings->GetTempDirectoryPath(TOrderType::mtYahoo), kTime, "yahoo 2");
+        TSaveMail::Save(settings->GetTempDirectoryPath(TOrderType::mtRakuten), kTime, "rakuten");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(Runs().size(), 1);
+
+    // A live object of this process is left alone.
+    TMailReceive live;
+    TSaveMail::Save(live.GetTempDirectoryPath(TOrderType::mtYahoo), kTime.AddSeconds(1), "live");
+
+    EXPECT_EQ(MailReceiver::RecoverSpool(), 3);
+    EXPECT_EQ(Mails(MailReceiver::UnimportedDir(TOrderType::mtYahoo)),
+              QStringList({"202401151023450001.eml", "202401151023450002.eml"}));
+    EXPECT_EQ(TestFiles::ReadFile(MailReceiver::UnimportedDir(TOrderType::mtRakuten) + "/202401151023450001.eml"),
+              "rakuten");
+    EXPECT_EQ(Mails(live.GetTempDirectoryPath(TOrderType::mtYahoo)), QStringList{"202401151023460001.eml"});
+    EXPECT_EQ(Runs().size(), 1) << "only the live run is left";
+    EXPECT_EQ(MailReceiver::RecoverSpool(), 0);
+}
+
+TEST_F(MailSpoolTest, RunWithoutLockIsRecoveredUnlessStillBeingMade)
+{
+    const QString abandoned = MailReceiver::SpoolDir() + QStringLiteral("/run-abandoned");
+    TestFiles::WriteFile(abandoned + QStringLiteral("/rakuten/202401151023450001.eml"), "lost");
+    TestFiles::WriteFile(abandoned + QStringLiteral("/rakuten/202401151023450002.tmp"), "cut off");
+    const QString starting = MailReceiver::SpoolDir() + QStringLiteral("/run-starting");
+    ASSERT_TRUE(QDir().mkpath(starting));
+
+    EXPECT_EQ(MailReceiver::RecoverSpool(), 1);
+    EXPECT_EQ(TestFiles::ReadFile(MailReceiver::UnimportedDir(TOrderType::mtRakuten) + "/202401151023450001.eml"),
+              "lost");
+    EXPECT_FALSE(QFileInfo::exists(abandoned));
+    EXPECT_TRUE(QFileInfo(starting).isDir()) << "a young run folder without lock and type folders";
+    EXPECT_TRUE(Mails(MailReceiver::UnimportedDir(TOrderType::mtRakuten)).size() == 1);
+}
+
+TEST_F(MailSpoolTest, MoveMailsTakesOnlyMails)
+{
+    const QString from = HomePath() + QStringLiteral("/from");
+    const QString to = HomePath() + QStringLiteral("/to/sub");
+    TestFiles::WriteFile(from + QStringLiteral("/a.eml"), "a");
+    TestFiles::WriteFile(from + QStringLiteral("/B.EML"), "b");
+    TestFiles::WriteFile(from + QStringLiteral("/c.txt"), "c");
+    EXPECT_TRUE(MailReceiver::MoveMails(from, to));
+    EXPECT_EQ(QDir(to).entryList(QDir::Files, QDir::Name), QStringList({"B.EML", "a.eml"}));
+    EXPECT_EQ(QDir(from).entryList(QDir::Files), QStringList{"c.txt"});
+    EXPECT_TRUE(MailReceiver::MoveMails(HomePath() + QStringLiteral("/missing"), to));
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "quillane/receive/SaveMail.h"
+
+#include "ReceiveTestSupport.h"
+#include "tests/common/TestFiles.h"
+#include "shared/Exceptions.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using MailReceiver::TSaveMail;
+
+namespace {
+
+const Sys::TDateTime kTime = Sys::TDateTime::EncodeDateTime(2014, 2, 15, 12, 30, 5);
+const QByteArray kMail("Subject: x\r\n\r\n..line\r\n\x00\xff\x1b$B\r\n", 26);
+
+class SaveMailTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
+    QString Folder() const { return FDir.path() + QStringLiteral("/受信"); }
+    QStringList Files() const { return QDir(Folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    QTemporaryDir FDir;
+};
+
+TEST_F(SaveMailTest, NameFromReceiveTimeAndCounterWithExactBytes)
+{
+    const QString path = TSaveMail::Save(Folder(), kTime, kMail);
+    EXPECT_EQ(path, Folder() + QStringLiteral("/201402151230050001.eml"));
+    EXPECT_EQ(QFileInfo(path).fileName().size(), 22);
+    EXPECT_EQ(TestFiles::ReadFile(path), kMail);
+    EXPECT_EQ(Files(), QStringList{"201402151230050001.eml"}) << "no temporary file is left";
+}
+
+TEST_F(SaveMailTest, CountersWithinOneSecondAndGapsFilledFirst)
+{
+    EXPECT_TRUE(TSaveMail::Save(Folder(), kTime, "1").endsWith(QStringLiteral("/201402151230050001.eml")));
+    EXPECT_TRUE(TSaveMail::Save(Folder() + QLatin1Char('/'), kTime, "2").endsWith(QStringLiteral("/201402151230050002.eml")));
+    EXPECT_TRUE(TSaveMail::Save(Folder(), kTime.AddSeconds(1), "3").endsWith(QStringLiteral("/201402151230060001.eml")));
+    ASSERT_TRUE(QFile::remove(Folder() + QStringLiteral("/201402151230050001.eml")));
+    EXPECT_TRUE(TSaveMail::Save(Folder(), kTime, "4").endsWith(QStringLiteral("/201402151230050001.eml")));
+    EXPECT_TRUE(TSaveMail::Save(Folder(), kTime, "5").endsWith(QStringLiteral("/201402151230050003.eml")));
+    EXPECT_EQ(TestFiles::ReadFile(Folder() + QStringLiteral("/201402151230050002.eml")), "2");
+}
+
+TEST_F(SaveMailTest, AllThousandNamesTakenRaisesAndWritesNothing)
+{
+    QDir().mkpath(Folder());
+    for (int i = 1; i <= 1000; ++i)
+        TestFiles::WriteFile(Folder() + QStringLiteral("/20140215123005%1.eml").arg(i, 4, 10, QLatin1Char('0')), "old");
+    try {
+        TSaveMail::Save(Folder(), kTime, kMail);
+        FAIL() << "saved although every name was taken";
+    } catch (const EInOutError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("メールの保存に失敗しました。"));
+    }
+    EXPECT_EQ(Files().size(), 1000);
+    EXPECT_EQ(TestFiles::ReadFile(Folder() + QStringLiteral("/201402151230051000.eml")), "old");
+    EXPECT_TRUE(TSaveMail::Save(Folder(), kTime.AddSeconds(1), kMail).endsWith(QStringLiteral("0001.eml")));
+}
+
+TEST_F(SaveMailTest, WholeBufferWhateverItsPosition)
+{
+    QByteArray bytes = kMail;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    buffer.readAll();
+    ASSERT_TRUE(buffer.atEnd());
+    EXPECT_EQ(TestFiles::ReadFile(TSaveMail::Save(Folder(), kTime, buffer)), kMail);
+}
+
+TEST_F(SaveMailTest, FailedWriteLeavesNoMailFile)
+{
+    // The temporary name is taken by a folder, so the file cannot be written.
+    ASSERT_TRUE(QDir().mkpath(Folder() + QStringLiteral("/201402151230050001.tmp")));
+    EXPECT_THROW(TSaveMail::Save(Folder(), kTime, kMail), EInOutError);
+    EXPECT_EQ(QDir(Folder()).entryList({QStringLiteral("*.eml")}, QDir::Files), QStringList());
+}
+
+TEST_F(SaveMailTest, FolderThatCannotBeMadeRaises)
+{
+    TestFiles::WriteFile(FDir.path() + QStringLiteral("/file"), "x");
+    EXPECT_THROW(TSaveMail::Save(FDir.path() + QStringLiteral("/file/sub"), kTime, kMail), EInOutError);
+}
+
+TEST_F(SaveMailTest, SymbolicLinkNameCountsAsTaken)
+{
+    QDir().mkpath(Folder());
+    ASSERT_TRUE(QFile::link(FDir.path() + QStringLiteral("/elsewhere"), Folder() + QStringLiteral("/201402151230050001.eml")));
+    EXPECT_TRUE(TSaveMail::Save(Folder(), kTime, kMail).endsWith(QStringLiteral("0002.eml")));
+    EXPECT_FALSE(QFileInfo::exists(FDir.path() + QStringLiteral("/elsewhere")));
+}
+
+TEST_F(SaveMailTest, BackupUnderFreshUpperCaseEmlNames)
+{
+    QByteArray bytes = kMail;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    buffer.seek(5);
+    TSaveMail::Backup(Folder(), buffer);
+    TSaveMail::Backup(Folder(), QByteArray("second"));
+    const QStringList files = Files();
+    ASSERT_EQ(files.size(), 2);
+    QByteArrayList contents;
+    for (const QString &name : files) {
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".EML"))) << name.toStdString();
+        EXPECT_EQ(name.count(QLatin1Char('.')), 1) << name.toStdString();
+        contents << TestFiles::ReadFile(Folder() + QLatin1Char('/') + name);
+    }
+    EXPECT_TRUE(contents.contains(kMail));
+    EXPECT_TRUE(contents.contains("second"));
+}
+
+} // namespace

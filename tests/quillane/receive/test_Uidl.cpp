@@ -1,0 +1,148 @@
+#include "quillane/receive/Uidl.h"
+
+#include "ReceiveTestSupport.h"
+#include "shared/IniFile.h"
+
+#include <gtest/gtest.h>
+
+using MailReceiver::TUidl;
+using MailReceiver::TUidlList;
+
+namespace {
+
+const QString kKey = QStringLiteral("shop@pop.example.jp");
+const QString kSection = QStringLiteral("POP3_UIDL");
+
+TEST(UidlTest, SetUidlSortsAndDropsRepeatsIgnoringCase)
+{
+    TUidl uidl;
+    EXPECT_EQ(uidl.GetUidl(kKey), nullptr);
+    uidl.SetUidl(kKey, QStringList{QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("c")});
+    ASSERT_NE(uidl.GetUidl(kKey), nullptr);
+    EXPECT_EQ(uidl.GetUidl(kKey)->Strings(), QStringList({"A", "b", "c"}));
+
+    uidl.SetUidl(kKey, std::vector<QString>{QStringLiteral("Z"), QStringLiteral("y"), QStringLiteral("z")});
+    EXPECT_EQ(uidl.GetUidl(kKey)->Strings(), QStringList({"y", "Z"})) << "the old list is replaced";
+    EXPECT_TRUE(uidl.GetUidl(kKey)->Contains(QStringLiteral("Y")));
+    EXPECT_FALSE(uidl.GetUidl(kKey)->Contains(QStringLiteral("x")));
+    EXPECT_EQ(uidl.GetUidl(QStringLiteral("SHOP@pop.example.jp")), nullptr) << "keys compare exactly";
+}
+
+TEST(UidlTest, ManyUidlsStayOrderedAndFindable)
+{
+    QStringList given;
+    for (int i = 999; i >= 0; --i)
+        given << QStringLiteral("uid%1").arg(i, 4, 10, QLatin1Char('0')) << QStringLiteral("UID%1").arg(i, 4, 10, QLatin1Char('0'));
+    TUidl uidl;
+    uidl.SetUidl(kKey, given);
+    const TUidlList &list = *uidl.GetUidl(kKey);
+    ASSERT_EQ(list.Count(), 1000);
+    for (qsizetype i = 0; i < list.Count(); ++i) {
+        EXPECT_EQ(list[i], QStringLiteral("uid%1").arg(i, 4, 10, QLatin1Char('0')));
+        EXPECT_EQ(list.IndexOf(QStringLiteral("UID%1").arg(i, 4, 10, QLatin1Char('0'))), i);
+    }
+}
+
+TEST(UidlTest, AddMakesAPlainList)
+{
+    TUidl uidl;
+    uidl.Add(kKey, QStringLiteral("b"));
+    uidl.Add(kKey, QStringLiteral("a"));
+    uidl.Add(kKey, QStringLiteral("b"));
+    EXPECT_FALSE(uidl.GetUidl(kKey)->Sorted());
+    EXPECT_EQ(uidl.GetUidl(kKey)->Strings(), QStringList({"b", "a", "b"}));
+    EXPECT_EQ(uidl.GetUidl(kKey)->IndexOf(QStringLiteral("A")), 1);
+
+    uidl.SetUidl(QStringLiteral("k2"), QStringList{QStringLiteral("b")});
+    uidl.Add(QStringLiteral("k2"), QStringLiteral("a"));
+    uidl.Add(QStringLiteral("k2"), QStringLiteral("B"));
+    EXPECT_EQ(uidl.GetUidl(QStringLiteral("k2"))->Strings(), QStringList({"a", "b"})) << "a stored list stays sorted";
+}
+
+TEST(UidlTest, CopiesAreDeepAndEqualityIsExact)
+{
+    TUidl uidl;
+    uidl.SetUidl(kKey, QStringList{QStringLiteral("a1"), QStringLiteral("b2")});
+    uidl.SetUidl(QStringLiteral("k2"), QStringList());
+    TUidl copy(uidl);
+    EXPECT_TRUE(copy.Equals(uidl));
+    EXPECT_NE(copy.GetUidl(kKey), uidl.GetUidl(kKey));
+    EXPECT_TRUE(copy.GetUidl(kKey)->Sorted()) << "the copy keeps the ordering rules";
+
+    copy.SetUidl(kKey, QStringList{QStringLiteral("A1"), QStringLiteral("b2")});
+    EXPECT_FALSE(copy.Equals(uidl)) << "letter case of one UIDL";
+    EXPECT_EQ(uidl.GetUidl(kKey)->Strings(), QStringList({"a1", "b2"}));
+
+    TUidl assigned;
+    assigned.Add(QStringLiteral("gone"), QStringLiteral("x"));
+    assigned = uidl;
+    EXPECT_TRUE(assigned.Equals(uidl));
+    EXPECT_EQ(assigned.GetUidl(QStringLiteral("gone")), nullptr);
+
+    TUidl fewer;
+    fewer.SetUidl(kKey, QStringList{QStringLiteral("a1"), QStringLiteral("b2")});
+    EXPECT_FALSE(fewer.Equals(uidl));
+    EXPECT_FALSE(uidl.Equals(fewer));
+
+    uidl.Init();
+    EXPECT_TRUE(uidl.GetUidl().empty());
+}
+
+TEST(UidlTest, CompactKeepsListedAccounts)
+{
+    TUidl uidl;
+    uidl.SetUidl(QStringLiteral("a@h"), QStringList{QStringLiteral("1")});
+    uidl.SetUidl(QStringLiteral("b@h"), QStringList{QStringLiteral("2")});
+    uidl.SetUidl(QStringLiteral("c@h"), QStringList{QStringLiteral("3")});
+    uidl.Compact(QStringList{QStringLiteral("c@h"), QStringLiteral("a@h"), QStringLiteral("x@h")});
+    EXPECT_EQ(uidl.GetUidl().size(), 2u);
+    EXPECT_NE(uidl.GetUidl(QStringLiteral("a@h")), nullptr);
+    EXPECT_EQ(uidl.GetUidl(QStringLiteral("b@h")), nullptr);
+}
+
+TEST(UidlTest, StoredFormRoundTrip)
+{
+    TUidl uidl;
+    uidl.SetUidl(kKey, QStringList{QStringLiteral("a,b"), QStringLiteral("c d"), QStringLiteral("q\"x"),
+                                   QStringLiteral("plain")});
+    uidl.SetUidl(QStringLiteral("empty@host"), QStringList());
+    Sys::TMemIniFile ini;
+    ini.SetStrings({QStringLiteral("[POP3_UIDL]"), QStringLiteral("stale@host=old")});
+    uidl.SaveToIni(ini, kSection);
+    EXPECT_FALSE(ini.ValueExists(kSection, QStringLiteral("stale@host"))) << "the section is erased first";
+    EXPECT_EQ(ini.ReadString(kSection, kKey, QString()), QStringLiteral("\"a,b\",\"c d\",plain,\"q\"\"x\""));
+    EXPECT_TRUE(ini.ValueExists(kSection, QStringLiteral("empty@host")));
+    EXPECT_EQ(ini.ReadString(kSection, QStringLiteral("empty@host"), QStringLiteral("?")), QString());
+
+    TUidl read;
+    read.Add(QStringLiteral("forgotten"), QStringLiteral("1"));
+    read.LoadFromIni(ini, kSection);
+    EXPECT_TRUE(read.Equals(uidl));
+    ASSERT_NE(read.GetUidl(QStringLiteral("empty@host")), nullptr) << "a known account with no UIDLs";
+    EXPECT_EQ(read.GetUidl(QStringLiteral("empty@host"))->Count(), 0);
+}
+
+TEST(UidlTest, LoadingSortsUnsortedFileValues)
+{
+    Sys::TMemIniFile ini;
+    ini.SetStrings({QStringLiteral("[POP3_UIDL]"), QStringLiteral("a@h=z,Y,y,\"x\""), QStringLiteral("b@h=\"unclosed,1")});
+    TUidl uidl;
+    uidl.LoadFromIni(ini, kSection);
+    EXPECT_EQ(uidl.GetUidl(QStringLiteral("a@h"))->Strings(), QStringList({"x", "Y", "z"}));
+    EXPECT_EQ(uidl.GetUidl(QStringLiteral("b@h"))->Strings(), QStringList({"unclosed,1"}));
+
+    uidl.LoadFromIni(ini, QStringLiteral("Missing"));
+    EXPECT_TRUE(uidl.GetUidl().empty());
+}
+
+TEST(UidlTest, EmptyMemoryLeavesNoSection)
+{
+    Sys::TMemIniFile ini;
+    ini.SetStrings({QStringLiteral("[POP3_UIDL]"), QStringLiteral("a@h=1"), QStringLiteral("[Other]"),
+                    QStringLiteral("k=v")});
+    TUidl().SaveToIni(ini, kSection);
+    EXPECT_FALSE(ini.SectionExists(kSection));
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("Other")));
+}
+
+} // namespace
