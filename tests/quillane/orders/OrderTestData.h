@@ -8,14 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace OrderTest {
 
 inline OrderItem::TRakutenWrappingItemList Wrapping(const QString &name, int price = 100)
