@@ -38,9 +38,13 @@ function(rondel_test)
   target_compile_definitions(${ARG_NAME} PRIVATE
     RONDEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     RONDEL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  # Every test source sees the same printers of Qt values.
+  target_compile_options(${ARG_NAME} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/common/QtPrinters.h)
   rondel_warnings(${ARG_NAME})
+  # Test names hold the case name only, never a dump of the parameter's bytes.
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
     PROPERTIES LABELS ${ARG_LABEL} ${ARG_PROPERTIES})
 endfunction()

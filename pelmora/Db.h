@@ -119,6 +119,41 @@ private:
     bool FEof = true;
 };
 
+// Runs `work` inside the connection's transaction: its own one (committed, or rolled back on
+// failure) unless the caller already has one.
+template <typename Work>
+void InTransaction(TConnection &Connection, Work &&work)
+{
+    if (Connection.InTransaction()) {
+        work();
+        return;
+    }
+    Connection.StartTransaction();
+    try {
+        work();
+        Connection.Commit();
+    } catch (...) {
+        try {
+            Connection.Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+// Closes a query when it leaves scope, also when an exception passes.
+class TQueryCloser
+{
+public:
+    explicit TQueryCloser(TQuery &query) : FQuery(query) {}
+    ~TQueryCloser() { FQuery.Close(); }
+    TQueryCloser(const TQueryCloser &) = delete;
+    TQueryCloser &operator=(const TQueryCloser &) = delete;
+
+private:
+    TQuery &FQuery;
+};
+
 // Binds parameters to a prepared Qt query; null texts are bound as "" (not SQL null).
 void BindParams(QSqlQuery &query, const TParams &params);
 

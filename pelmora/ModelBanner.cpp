@@ -136,7 +136,7 @@ TBanner ReadBanner(const Db::TQuery &query)
 // One banner per run of rows with the same ID, with the page ids of its rows.
 QList<TBanner> ReadFoldedBanners(Db::TQuery &query)
 {
-    TQueryCloser closer(query);
+    Db::TQueryCloser closer(query);
     query.Open();
     QList<TBanner> banners;
     while (!query.Eof()) {
@@ -187,7 +187,7 @@ QList<TBanner> GetBanners(Db::TQuery &Query, int ListType, TBannerField SortFiel
 
 int SaveBanner(Db::TQuery &Query, const TBanner &Banner)
 {
-    TQueryCloser closer(Query);
+    Db::TQueryCloser closer(Query);
     if (Banner.Id == -1) {
         Query.SetSQL(QStringLiteral("insert into BANNERS(ID, NAME, HTML, SCORE, BEGIN_TIME, END_TIME) values(next "
                                     "value for SEQ_BANNERS, :NAME, :HTML, :SCORE, :BEGIN_TIME, :END_TIME) returning ID"));
@@ -218,7 +218,7 @@ void SaveShopPagesBanners(Db::TConnection &Connection, int BannerId, const QList
 void DeleteBanner(Db::TConnection &Connection, int Id)
 {
     const Db::TParams params{{QStringLiteral("ID"), Id}};
-    InTransaction(Connection, [&] {
+    Db::InTransaction(Connection, [&] {
         Connection.ExecSQL(QStringLiteral("delete from BANNERS where ID=:ID"), params);
         Connection.ExecSQL(QStringLiteral("delete from SHOP_PAGES_BANNERS where BANNER_ID=:ID"), params);
     });
@@ -237,7 +237,7 @@ QString TrimLineBreaks(const QString &S)
 
 QList<TBanner> GetShopPageBanners(Db::TQuery &Query, int ShopPageId, int BannerCount, Sys::TDateTime Now)
 {
-    TQueryCloser closer(Query);
+    Db::TQueryCloser closer(Query);
     // Banners of equal end time and score come in id order, so the same banners give the same
     // page (and the same history text) on every run.
     Query.SetSQL(QStringLiteral(
@@ -276,7 +276,7 @@ QString IntegerArrayToCommaText(const QList<int> &Ids)
 
 bool UploadHistoryDiffers(Db::TQuery &Query, int ShopPageId, const QList<int> &Ids)
 {
-    TQueryCloser closer(Query);
+    Db::TQueryCloser closer(Query);
     Query.SetSQL(QStringLiteral("select BANNER_ID from UPLOAD_HISTORY where SHOP_PAGE_ID=:SHOP_PAGE_ID"));
     Query.SetParam(QStringLiteral("SHOP_PAGE_ID"), ShopPageId);
     Query.Open();
@@ -364,19 +364,13 @@ QString TBannerHtmlFactory::Make(const QString &Template, const QString &Replace
 void TBannerHtmlFactory::MakeAndSave(const QString &FileName, const QString &Template, const QString &ReplaceText,
                                      int Encoding)
 {
-    TTextEncoding *encoding = GetEncoding(Encoding);
-    struct Release
-    {
-        int Index;
-        TTextEncoding *Encoding;
-        ~Release() { FreeEncoding(Index, Encoding); }
-    } release{Encoding, encoding};
+    const TTextEncoding encoding = GetEncoding(Encoding);
 
     const QString text = Make(Template, ReplaceText, Encoding);
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。").arg(QDir::toNativeSeparators(FileName)));
-    const QByteArray bytes = encoding->GetPreamble() + encoding->GetBytes(text);
+    const QByteArray bytes = encoding.GetPreamble() + encoding.GetBytes(text);
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw EInOutError(QStringLiteral("ファイル %1 に書き込めません。").arg(QDir::toNativeSeparators(FileName)));
 }

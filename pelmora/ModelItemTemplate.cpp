@@ -234,7 +234,7 @@ bool TItemTemplate::operator==(const TItemTemplate &other) const
 
 QList<TItemTemplate> GetItemTemplates(Db::TQuery &Query)
 {
-    TQueryCloser closer(Query);
+    Db::TQueryCloser closer(Query);
     Query.SetSQL(QStringLiteral("select ID,NAME,TEMPLATE from ITEM_TEMPLATES order by ID"));
     Query.Open();
     QList<TItemTemplate> templates;

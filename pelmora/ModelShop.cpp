@@ -21,12 +21,6 @@ namespace {
 
 constexpr quint16 kUtf8CodePage = 65001;
 
-TTextEncoding &SharedUtf8()
-{
-    static TTextEncoding encoding(kUtf8CodePage);
-    return encoding;
-}
-
 } // namespace
 
 QString EncodingErrorMessage() { return QStringLiteral("不正なエンコーディングです。"); }
@@ -50,24 +44,12 @@ QByteArray TTextEncoding::GetPreamble() const
     return FCodePage == kUtf8CodePage ? QByteArray("\xEF\xBB\xBF") : QByteArray();
 }
 
-TTextEncoding *GetEncoding(int Index)
+TTextEncoding GetEncoding(int Index)
 {
     switch (Index) {
-    case 0: return new TTextEncoding(932);
-    case 1: return new TTextEncoding(20932);
-    case 2: return &SharedUtf8();
-    default: throw EArgumentException(EncodingErrorMessage());
-    }
-}
-
-void FreeEncoding(int Index, TTextEncoding *Encoding)
-{
-    switch (Index) {
-    case 0:
-    case 1:
-        delete Encoding;
-        return;
-    case 2: return;
+    case 0: return TTextEncoding(932);
+    case 1: return TTextEncoding(20932);
+    case 2: return TTextEncoding(kUtf8CodePage);
     default: throw EArgumentException(EncodingErrorMessage());
     }
 }
@@ -200,7 +182,7 @@ TShopPage ReadShopPage(const Db::TQuery &query)
 
 TShopPageDynArray ReadShopPages(Db::TQuery &query)
 {
-    TQueryCloser closer(query);
+    Db::TQueryCloser closer(query);
     query.Open();
     TShopPageDynArray pages;
     while (!query.Eof()) {
@@ -214,7 +196,7 @@ TShopPageDynArray ReadShopPages(Db::TQuery &query)
 
 int GetShopCount(Db::TQuery &Query)
 {
-    TQueryCloser closer(Query);
+    Db::TQueryCloser closer(Query);
     Query.SetSQL(QStringLiteral("select COUNT(*) as CNT from SHOPS"));
     Query.Open();
     return Query.AsInteger(QStringLiteral("CNT"));
@@ -222,7 +204,7 @@ int GetShopCount(Db::TQuery &Query)
 
 TShopDynArray GetShops(Db::TQuery &Query)
 {
-    TQueryCloser closer(Query);
+    Db::TQueryCloser closer(Query);
     Query.SetSQL(QStringLiteral("select * from SHOPS order by ID"));
     Query.Open();
     TShopDynArray shops;
@@ -235,7 +217,7 @@ TShopDynArray GetShops(Db::TQuery &Query)
 
 TShop GetShop(Db::TQuery &Query, int Id)
 {
-    TQueryCloser closer(Query);
+    Db::TQueryCloser closer(Query);
     Query.SetSQL(QStringLiteral("select * from SHOPS where ID=:ID"));
     Query.SetParam(QStringLiteral("ID"), Id);
     Query.Open();
@@ -256,7 +238,7 @@ int ExecSaveStatement(Db::TQuery &Query, int Id)
 
 int SaveShop(Db::TQuery &Query, const TShop &Shop)
 {
-    TQueryCloser closer(Query);
+    Db::TQueryCloser closer(Query);
     if (Shop.Id == -1) {
         Query.SetSQL(QStringLiteral(
             "insert into SHOPS(ID, NAME, RAKUTEN_URL, RAKUTEN_NUMBER, HOST, \"USER\", \"PASSWORD\", PORT, "
@@ -282,7 +264,7 @@ int SaveShop(Db::TQuery &Query, const TShop &Shop)
 void DeleteShop(Db::TConnection &Connection, int Id)
 {
     const Db::TParams params{{QStringLiteral("ID"), Id}};
-    InTransaction(Connection, [&] {
+    Db::InTransaction(Connection, [&] {
         Connection.ExecSQL(QStringLiteral("delete from SHOP_PAGES_BANNERS where SHOP_PAGE_ID in (select ID from "
                                           "SHOP_PAGES where SHOP_ID=:ID)"),
                            params);
@@ -300,7 +282,7 @@ TShopPageDynArray GetShopPages(Db::TQuery &Query, int ShopId)
 
 TShopPage GetShopPage(Db::TQuery &Query, int Id)
 {
-    TQueryCloser closer(Query);
+    Db::TQueryCloser closer(Query);
     Query.SetSQL(QStringLiteral("select * from SHOP_PAGES where ID=:ID"));
     Query.SetParam(QStringLiteral("ID"), Id);
     Query.Open();
@@ -320,7 +302,7 @@ TShopPageDynArray GetUploadableShopPages(Db::TQuery &Query)
 
 QList<TShopName_ShopPageId_ShopPageName> GetShopPageNames(Db::TQuery &Query)
 {
-    TQueryCloser closer(Query);
+    Db::TQueryCloser closer(Query);
     Query.SetSQL(QStringLiteral(
         "select SHOPS.ID as SHOPS_ID, SHOPS.NAME as SHOPS_NAME, SHOP_PAGES.ID as SHOP_PAGES_ID, SHOP_PAGES.NAME as "
         "SHOP_PAGES_NAME from SHOPS inner join SHOP_PAGES on SHOPS.ID=SHOP_PAGES.SHOP_ID order by SHOPS_ID, "
@@ -338,7 +320,7 @@ QList<TShopName_ShopPageId_ShopPageName> GetShopPageNames(Db::TQuery &Query)
 
 int SaveShopPage(Db::TQuery &Query, const TShopPage &Page)
 {
-    TQueryCloser closer(Query);
+    Db::TQueryCloser closer(Query);
     if (Page.Id == -1) {
         Query.SetSQL(QStringLiteral(
             "insert into SHOP_PAGES(ID, SHOP_ID, NAME, TEMPLATE, BANNER_COUNT, ENCODING, DIR, FILENAME, IMAGE_DIR) "
@@ -364,7 +346,7 @@ int SaveShopPage(Db::TQuery &Query, const TShopPage &Page)
 void DeleteShopPage(Db::TConnection &Connection, int Id)
 {
     const Db::TParams params{{QStringLiteral("ID"), Id}};
-    InTransaction(Connection, [&] {
+    Db::InTransaction(Connection, [&] {
         Connection.ExecSQL(QStringLiteral("delete from SHOP_PAGES where ID=:ID"), params);
         Connection.ExecSQL(QStringLiteral("delete from SHOP_PAGES_BANNERS where SHOP_PAGE_ID=:ID"), params);
     });
@@ -390,7 +372,7 @@ QString GetShopPageErrorMessage(const TShopPage &Page)
 
 TSystemSettings ReadSystemSettings(Db::TQuery &Query)
 {
-    TQueryCloser closer(Query);
+    Db::TQueryCloser closer(Query);
     Query.SetSQL(QStringLiteral("select * from SYSTEM"));
     Query.Open();
     if (Query.Eof())
@@ -411,7 +393,7 @@ void WriteSystemSettings(Db::TQuery &Query, const TSystemSettings &Settings)
     // An hour outside 0..23 would make the daily shop-plaza run raise or never come.
     if (const QString hourError = GetShopPlazaHourErrorMessage(Settings.RakutenShopPlazaHour); !hourError.isEmpty())
         throw EArgumentException(hourError);
-    TQueryCloser closer(Query);
+    Db::TQueryCloser closer(Query);
     Query.SetSQL(QStringLiteral(
         "update SYSTEM set TIMER_INTERVAL=:TIMER_INTERVAL, PUT_IN_TASKTRAY=:PUT_IN_TASKTRAY, "
         "KEYWORD_SEARCH_HOUR=:KEYWORD_SEARCH_HOUR, START_TIMER=:START_TIMER, "

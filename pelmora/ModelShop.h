@@ -34,11 +34,9 @@ private:
     quint16 FCodePage;
 };
 
-// 0: a new object for code page 932; 1: a new one for 20932; 2: the shared UTF-8 object.
-// Other indexes raise EArgumentException "不正なエンコーディングです。".
-TTextEncoding *GetEncoding(int Index);
-// Frees what GetEncoding(Index) gave (the shared UTF-8 object stays); raises like GetEncoding.
-void FreeEncoding(int Index, TTextEncoding *Encoding);
+// 0: code page 932; 1: 20932; 2: UTF-8. Other indexes raise EArgumentException
+// "不正なエンコーディングです。".
+TTextEncoding GetEncoding(int Index);
 // "Shift_JIS", "EUC-JP", "UTF-8"; "" for any other index.
 QString GetEncodingName(int Index);
 // The three names in index order, each followed by a line break.
@@ -85,8 +83,7 @@ struct TShopPage
     static TShopPage Default(int ShopId);
 
     bool IsValid() const;
-    TTextEncoding *GetEncoding() const { return Model::GetEncoding(Encoding); }
-    void FreeEncoding(TTextEncoding *TextEncoding) const { Model::FreeEncoding(Encoding, TextEncoding); }
+    TTextEncoding GetEncoding() const { return Model::GetEncoding(Encoding); }
     // The address of the page's image folder, ending with "/".
     QString GetImageUrl(Db::TQuery &Query) const;
 
@@ -171,40 +168,9 @@ QString GetShopRssUrl(const TShop &Shop);
 // A new empty folder under the temporary folder; the caller removes it. Raises EInOutError.
 QString CreateTempDirectory();
 
-// Runs `work` inside the connection's transaction: its own one (committed, or rolled back on
-// failure) unless the caller already has one.
-template <typename Work>
-void InTransaction(Db::TConnection &Connection, Work &&work)
-{
-    if (Connection.InTransaction()) {
-        work();
-        return;
-    }
-    Connection.StartTransaction();
-    try {
-        work();
-        Connection.Commit();
-    } catch (...) {
-        try {
-            Connection.Rollback();
-        } catch (...) {
-        }
-        throw;
-    }
-}
-
-// Closes a query when it leaves scope, also when an exception passes.
-class TQueryCloser
-{
-public:
-    explicit TQueryCloser(Db::TQuery &query) : FQuery(query) {}
-    ~TQueryCloser() { FQuery.Close(); }
-    TQueryCloser(const TQueryCloser &) = delete;
-    TQueryCloser &operator=(const TQueryCloser &) = delete;
-
-private:
-    Db::TQuery &FQuery;
-};
+// The transaction and query helpers live beside the connection; named here too for the model units.
+using Db::InTransaction;
+using Db::TQueryCloser;
 
 // Runs a save statement set up for a record: an insert (Id -1) returns the ID its
 // "returning ID" gives, an update returns the record's own Id.

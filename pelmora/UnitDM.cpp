@@ -14,6 +14,10 @@
 #include <QStandardPaths>
 #include <QtDebug>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace UnitDM {
 
 TDataModule1 *DataModule1 = nullptr;
@@ -90,8 +94,37 @@ void TDataModule1::Terminate()
         OnTerminate();
 }
 
+QString TDataModule1::CreatingFileName(const QString &FileName) { return FileName + QStringLiteral(".new"); }
+
+QString TDataModule1::DatabaseInUseMessage(const QString &FileName)
+{
+    return QStringLiteral("データベース %1 は、起動中の別のPelmoraが使用しています。").arg(QDir::toNativeSeparators(FileName));
+}
+
+void TDataModule1::LockDatabase(const QString &FileName)
+{
+    if (FLock && FLock->fileName() == FileName + QStringLiteral(".lock"))
+        return; // already ours
+    FLock.reset();
+    auto lock = std::make_unique<QLockFile>(FileName + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0); // only a lock whose process is gone is stale
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            throw EDatabaseError(DatabaseInUseMessage(FileName));
+        throw EDatabaseError(QStringLiteral("ファイル %1 を作成できません。")
+                                 .arg(QDir::toNativeSeparators(FileName + QStringLiteral(".lock"))));
+    }
+    FLock = std::move(lock);
+}
+
 void TDataModule1::Connect(const QString &DBFileName)
 {
+    const QString folder = QFileInfo(DBFileName).path();
+    if (!QFileInfo::exists(folder))
+        MakePrivateFolder(folder);
+    LockDatabase(DBFileName);
+    // What a first start cut short left behind.
+    QFile::remove(CreatingFileName(DBFileName));
     if (QFileInfo::exists(DBFileName))
         OpenDatabase(DBFileName, false);
     else
@@ -118,8 +151,20 @@ void TDataModule1::CreateDatabase(const QString &FileName)
     const QString folder = QFileInfo(FileName).path();
     if (!QFileInfo::exists(folder))
         MakePrivateFolder(folder);
-    OpenDatabase(FileName, true);
+    const QString creating = CreatingFileName(FileName);
+    QFile::remove(creating);
+    OpenDatabase(creating, true);
     RunInitialScripts();
+    FDQuery1.Close();
+    FDConnection1.Close();
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFile::setPermissions(creating, ownerOnly) ||
+        std::rename(QFile::encodeName(creating).constData(), QFile::encodeName(FileName).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(creating);
+        throw EDatabaseError(QStringLiteral("ファイル %1 を作成できません。%2").arg(QDir::toNativeSeparators(FileName), reason));
+    }
+    OpenDatabase(FileName, false);
 }
 
 void TDataModule1::RunInitialScripts()

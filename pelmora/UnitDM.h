@@ -4,10 +4,12 @@
 
 #include "pelmora/Db.h"
 
+#include <QLockFile>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace UnitDM {
 
@@ -29,10 +31,16 @@ public:
     void SetScriptDirectory(const QString &folder) { FScriptDirectory = folder; }
 
     // Opens the file when it exists, else creates it (folders, file, db.sql and value.sql);
-    // then upgrades it. Errors opening or creating the database leave as EDatabaseError.
+    // then upgrades it. Errors opening or creating the database leave as EDatabaseError; so
+    // does a database file that another running program holds (DatabaseInUseMessage).
     void Connect(const QString &DBFileName);
     void OpenDatabase(const QString &FileName, bool Create);
+    // Builds the new database under CreatingFileName(FileName) in the same folder (owner-only,
+    // initial scripts run), then renames it into place and opens it: a start cut short never
+    // leaves a half-made database under the real name.
     void CreateDatabase(const QString &FileName);
+    static QString CreatingFileName(const QString &FileName);
+    static QString DatabaseInUseMessage(const QString &FileName);
     // db.sql then value.sql, each in a transaction of its own; a failure rolls that one back
     // and the next still runs.
     void RunInitialScripts();
@@ -67,8 +75,11 @@ public:
 private:
     void Warn(const QString &message);
     void Terminate();
+    void LockDatabase(const QString &FileName);
 
     QString FScriptDirectory;
+    // Held while the program uses the database file, so that a second instance is told so.
+    std::unique_ptr<QLockFile> FLock;
     bool FTerminateRequested = false;
 };
 

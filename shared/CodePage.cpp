@@ -80,12 +80,12 @@ TCodePage::Code TCodePage::GetCodePageFromString(const QString &Text)
         tokens.insert(upper.mid(start, i - start));
     }
     if (tokens.isEmpty())
-        return 0xFFFF;
+        return Codec::UnknownCodePage;
     for (const Entry &entry : GetInstance().FCodePages)
         for (const QString &label : entry.labels)
             if (tokens.contains(label))
                 return entry.codePage;
-    return 0xFFFF;
+    return Codec::UnknownCodePage;
 }
 
 TCodePage::Code TCodePage::CharsetToCodePage(const QString &CharSet)

@@ -65,6 +65,16 @@ constexpr PageName kConverters[] = {
     {65001, "UTF-8"},
 };
 
+// ConverterName searches the table with lower_bound.
+constexpr bool SortedByCodePage(const PageName *first, const PageName *last)
+{
+    for (const PageName *p = first; p + 1 < last; ++p)
+        if (!(p->codePage < (p + 1)->codePage))
+            return false;
+    return true;
+}
+static_assert(SortedByCodePage(std::begin(kConverters), std::end(kConverters)), "kConverters must be sorted by code page");
+
 bool IsUnicodePage(quint16 codePage)
 {
     return codePage == 65000 || codePage == 65001 || codePage == 12000 || codePage == 12001;
@@ -478,7 +488,7 @@ quint16 CharsetToInternetCodePage(QStringView label)
     for (const LabelPage &entry : kLabels)
         if (EqualsAsciiNoCase(label, entry.label))
             return entry.codePage;
-    return 0xFFFF;
+    return UnknownCodePage;
 }
 
 QString CodePageToWebCharset(quint16 codePage)

@@ -19,6 +19,8 @@ namespace Codec {
 // The system ANSI and OEM code pages: the programs were made for Japanese Windows.
 inline constexpr quint16 AnsiCodePage = 932;
 inline constexpr quint16 OemCodePage = 932;
+// "No known code page": the bytes' charset is to be detected, or each byte is one character.
+inline constexpr quint16 UnknownCodePage = 0xFFFF;
 
 // The canonical ICU converter name of a code page, or nullptr when none is used for it
 // (1200/1201 and the ISO-2022-JP family are handled without a converter).

@@ -12,6 +12,11 @@ namespace CSV {
 namespace {
 
 const QString kBadHeaderRow = QStringLiteral("見出し行の行番号が不正です。");
+const QString kTooWide = QStringLiteral("列数の多すぎる行があるため、CSVを読み込めません。");
+
+// How many cells the padded table may hold: this many per character of the text, and a few more.
+constexpr qint64 kMaxCellsPerChar = 16;
+constexpr qint64 kMinCellBudget = 1 << 20;
 
 // Control characters the reader drops; TAB and LF stay, CR and VT are handled before.
 bool IsDropped(char16_t c)
@@ -99,6 +104,11 @@ TStringDynArrayArray TCsv::ReadData(const QString &text, int headerRow)
     qsizetype width = 0;
     for (const QStringList &cells : rows)
         width = std::max(width, cells.size());
+    // Padding makes rows x width cells: bounded by the text's length, so that one very wide row
+    // among many short ones cannot ask for gigabytes.
+    if (static_cast<qint64>(rows.size()) * width >
+        kMaxCellsPerChar * (static_cast<qint64>(text.size()) + 1) + kMinCellBudget)
+        throw EConvertError(kTooWide);
     for (QStringList &cells : rows) {
         while (cells.size() < width)
             cells.append(QString());

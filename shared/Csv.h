@@ -28,11 +28,14 @@ public:
     // Reads the file, its charset detected from its bytes. False on any failure, with the
     // message in ErrorMessage(); a file that cannot be read leaves the table as it was.
     bool LoadFromFile(const QString &fileName, int headerRow = 0);
-    // Always true; raises EArgumentException for a negative header row.
+    // Always true; raises EArgumentException for a negative header row and EConvertError like
+    // ReadData.
     bool LoadFromString(const QString &text, int headerRow = 0);
 
     // The reader: CR dropped, VT read as LF, other control characters dropped (TAB and LF
-    // stay); the first headerRow rows removed, then every row padded to the widest.
+    // stay); the first headerRow rows removed, then every row padded to the widest. A table
+    // whose padding would hold far more cells than the text has characters (one very wide row
+    // among very many short ones) raises EConvertError instead.
     static TStringDynArrayArray ReadData(const QString &text, int headerRow);
     // Raises EInOutError when the file cannot be read.
     static TStringDynArrayArray ReadFile(const QString &fileName);

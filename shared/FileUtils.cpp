@@ -58,7 +58,17 @@ bool PathExists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-// Paths a recursive removal must never touch.
+// True when `folder` is `path` itself or one of its ancestors.
+bool IsSameOrAncestor(const QString &folder, const QString &path)
+{
+    if (folder.isEmpty() || path.isEmpty())
+        return false;
+    if (folder == QLatin1String("/") || folder == path)
+        return true;
+    return path.startsWith(folder) && path.at(folder.size()) == u'/';
+}
+
+// Paths a recursive removal must never touch: "/", the home folder and every folder above it.
 bool IsProtectedFolder(const QString &path)
 {
     if (path.trimmed().isEmpty())
@@ -67,11 +77,12 @@ bool IsProtectedFolder(const QString &path)
     QString canonical = QFileInfo(path).canonicalFilePath();
     if (canonical.isEmpty())
         canonical = clean;
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString canonicalHome = QFileInfo(home).canonicalFilePath();
     for (const QString &candidate : {clean, canonical}) {
         if (candidate == QLatin1String("/"))
             return true;
-        const QString home = QDir::cleanPath(QDir::homePath());
-        if (candidate == home || candidate == QFileInfo(home).canonicalFilePath())
+        if (IsSameOrAncestor(candidate, home) || IsSameOrAncestor(candidate, canonicalHome))
             return true;
     }
     return false;

@@ -94,7 +94,8 @@ struct TFileUtils
     static bool Move(const QString &FileName, const QString &Dir);
     static bool Move(const QStringList &FileNames, const QString &Dir);
     // Deletes the existing files and folders (folders with their content), to the trash when
-    // GoTrashBox. True when nothing exists or everything went; refuses "", "/" and the home folder.
+    // GoTrashBox. True when nothing exists or everything went; refuses "", "/", the home folder
+    // and every folder above it.
     static bool RemoveFile(const QString &FileName, bool GoTrashBox);
     static bool RemoveFile(const QStringList &FileNames, bool GoTrashBox);
 

@@ -10,6 +10,9 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <limits>
+
 namespace Sys {
 
 namespace {
@@ -72,6 +75,8 @@ void TMemIniFile::SetStrings(const QStringList &lines)
                 current->Lines.append(line);
         }
     }
+    for (Section &section : FSections)
+        section.RebuildIndex();
 }
 
 QStringList TMemIniFile::GetStrings() const
@@ -113,20 +118,21 @@ void TMemIniFile::SaveToFile(const QString &fileName, bool ownerOnly) const
 
 qsizetype TMemIniFile::Section::IndexOfKey(const QString &key) const
 {
-    if (!IndexValid) {
-        Index.clear();
-        Index.reserve(Lines.size());
-        for (qsizetype i = 0; i < Lines.size(); ++i) {
-            const qsizetype eq = Lines[i].indexOf(u'=');
-            if (eq >= 0) {
-                const QString name = AnsiUpperCase(Lines[i].left(eq));
-                if (!Index.contains(name))
-                    Index.insert(name, i); // the first of duplicates wins
-            }
-        }
-        IndexValid = true;
-    }
     return Index.value(AnsiUpperCase(key), -1);
+}
+
+void TMemIniFile::Section::RebuildIndex()
+{
+    Index.clear();
+    Index.reserve(Lines.size());
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        const qsizetype eq = Lines[i].indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString name = AnsiUpperCase(Lines[i].left(eq));
+        if (!Index.contains(name))
+            Index.insert(name, i); // the first of duplicates wins
+    }
 }
 
 const TMemIniFile::Section *TMemIniFile::FindSection(const QString &name) const
@@ -253,9 +259,24 @@ void TMemIniFile::DeleteKey(const QString &section, const QString &key)
         const qsizetype i = s->IndexOfKey(key);
         if (i >= 0) {
             s->Lines.removeAt(i);
-            s->IndexValid = false;
+            s->RebuildIndex();
         }
     }
+}
+
+int EndOfNumberedNames(const QStringList &names, const QString &prefix)
+{
+    int end = 0;
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QStringView digits = QStringView(name).mid(prefix.size());
+        bool ok = false;
+        const int n = digits.toInt(&ok);
+        if (ok && n >= 0 && n < std::numeric_limits<int>::max() && digits == QString::number(n))
+            end = std::max(end, n + 1);
+    }
+    return end;
 }
 
 } // namespace Sys

@@ -59,11 +59,12 @@ private:
     {
         QString Name;
         QStringList Lines; // key=value, verbatim
-        // Upper-cased key -> index of its first line; rebuilt on demand after a removal.
-        mutable QHash<QString, qsizetype> Index;
-        mutable bool IndexValid = false;
+        // Upper-cased key -> index of its first line. Kept current by every change, so that
+        // reading never writes and one ini can be read from several threads at once.
+        QHash<QString, qsizetype> Index;
 
         qsizetype IndexOfKey(const QString &key) const;
+        void RebuildIndex();
     };
     const Section *FindSection(const QString &name) const;
     Section *FindSection(const QString &name);
@@ -71,5 +72,10 @@ private:
     QString FFileName;
     std::vector<Section> FSections;
 };
+
+// One past the highest n for which "<prefix>n" (n in plain decimal) is among the names, the
+// prefix matched ignoring case; 0 when there is none. Numbered items of a section (ITEM_0,
+// ITEM_1, ...) are read up to there, whatever count the file claims.
+int EndOfNumberedNames(const QStringList &names, const QString &prefix);
 
 } // namespace Sys

@@ -552,7 +552,7 @@ quint16 MecsCharsetToCodepage(const QString &Charset)
     if (Charset.isEmpty())
         return 0;
     const quint16 codePage = Codec::CharsetToInternetCodePage(Charset);
-    return codePage == 0xFFFF ? 0 : codePage;
+    return codePage == Codec::UnknownCodePage ? 0 : codePage;
 }
 
 } // namespace MECSUtils

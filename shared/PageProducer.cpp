@@ -4,6 +4,8 @@
 #include "shared/StringUtility.h"
 #include "shared/SysUtils.h"
 
+#include <vector>
+
 namespace PageProducer {
 
 namespace {
@@ -88,6 +90,22 @@ bool ReadParams(const QString &text, qsizetype &pos, QStringList &params)
     }
 }
 
+// For every position: whether parameters read from there (outside quotes) reach a closing ">"
+// before the text ends. One pass from the end, so that text full of unclosed "<#name" stays
+// linear instead of being scanned to its end once per "<#".
+std::vector<bool> ClosableFrom(const QString &text)
+{
+    const qsizetype n = text.size();
+    std::vector<bool> outside(n + 1, false);
+    std::vector<bool> inside(n + 1, false); // within a quoted run
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        const char16_t c = text[i].unicode();
+        outside[i] = c == u'>' || (c == u'"' ? inside[i + 1] : outside[i + 1]);
+        inside[i] = c == u'"' ? outside[i + 1] : inside[i + 1];
+    }
+    return outside;
+}
+
 } // namespace
 
 TTag TagKindOf(const QString &tagName)
@@ -146,6 +164,7 @@ TParsedTemplate::TParsedTemplate(const QString &source)
             run.clear();
         }
     };
+    std::vector<bool> closable; // made when the first tag name is seen
     qsizetype pos = 0;
     while (pos < n) {
         const qsizetype open = text.indexOf(QStringLiteral("<#"), pos);
@@ -158,8 +177,10 @@ TParsedTemplate::TParsedTemplate(const QString &source)
         while (cursor < n && IsNameChar(text[cursor]))
             ++cursor;
         const QString name = text.mid(open + 2, cursor - open - 2);
+        if (!name.isEmpty() && closable.empty())
+            closable = ClosableFrom(text);
         QStringList params;
-        if (name.isEmpty() || !ReadParams(text, cursor, params)) {
+        if (name.isEmpty() || !closable[cursor] || !ReadParams(text, cursor, params)) {
             // Not a tag: copy "<#" and look again after it.
             run += QStringView(text).mid(open, 2);
             pos = open + 2;

@@ -93,7 +93,7 @@ quint16 EncodingToCodePage(int EncodeDetectIndex)
     case EncodeDetect::ENC_UTF32LE: return 12000;
     case EncodeDetect::ENC_UTF32BE: return 12001;
     case EncodeDetect::ENC_UTF7: return 65000;
-    default: return 0xFFFF;
+    default: return Codec::UnknownCodePage;
     }
 }
 
@@ -158,7 +158,7 @@ QString ToUnicode(const QByteArray &Text, quint16 CodePage)
     if (IsPlainAscii(Text, CodePage))
         return QString::fromLatin1(Text);
     switch (CodePage) {
-    case 0xFFFF: return MECSUtils::MecsStretchElement(Text);
+    case Codec::UnknownCodePage: return MECSUtils::MecsStretchElement(Text);
     case 65001:
         if (StartsWith(Text, "\xEF\xBB\xBF", 3))
             return MappingFixIn(MECSUtils::AnsiToUTF16(Text.sliced(3), CodePage), CodePage);

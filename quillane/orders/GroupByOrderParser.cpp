@@ -22,7 +22,7 @@ std::unique_ptr<OrderItem::TOrderItem> TGroupByOrderParser::Parse(const TBasicMa
 {
     if (mail == nullptr)
         return nullptr;
-    const QStringList lines = mail->GetBodyLines();
+    const QStringList lines = OrderTextLines(*mail);
     QString number;
     Sys::TDateTime date;
     QString address;

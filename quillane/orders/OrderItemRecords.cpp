@@ -8,6 +8,8 @@
 #include "shared/Exceptions.h"
 #include "shared/SysUtils.h"
 
+#include <QStringDecoder>
+
 namespace OrderItem {
 
 using Fields::At;
@@ -128,7 +130,9 @@ QString TRakutenOrderItem::DecodeBase64(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    return QString::fromUtf8(Base64::TBase64::Decode(text));
+    // A leading U+FEFF is part of the field: QString::fromUtf8 would drop it.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    return utf8.decode(Base64::TBase64::Decode(text));
 }
 
 // ---- readers ----

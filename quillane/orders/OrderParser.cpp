@@ -3,6 +3,7 @@
 #include "quillane/orders/GroupByOrderParser.h"
 #include "quillane/orders/RakutenOrderParser.h"
 #include "quillane/orders/YahooOrderParser.h"
+#include "quillane/mail/BasicMail.h"
 
 std::unique_ptr<TOrderParser> TOrderParser::Create(Mall::Types::TOrderType orderType)
 {
@@ -17,4 +18,12 @@ std::unique_ptr<TOrderParser> TOrderParser::Create(Mall::Types::TOrderType order
     default:
         return nullptr;
     }
+}
+
+QStringList TOrderParser::OrderTextLines(const TBasicMail &mail)
+{
+    QStringList lines = mail.GetBodyLines();
+    for (QString &line : lines)
+        line.remove(QChar(0));
+    return lines;
 }

@@ -3,6 +3,8 @@
 
 #include "quillane/orders/MallTypes.h"
 
+#include <QStringList>
+
 #include <memory>
 
 class TBasicMail;
@@ -28,4 +30,7 @@ public:
 
 protected:
     TOrderParser() = default;
+    // The mail's body lines without NUL characters: 8bit and quoted-printable bodies may hold
+    // them, and an order field holding one could not be read back from its saved record.
+    static QStringList OrderTextLines(const TBasicMail &mail);
 };

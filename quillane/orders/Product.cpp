@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 const QString kName = QStringLiteral("NAME");
@@ -205,7 +207,8 @@ void TProductList::LoadFromIni(const Sys::TMemIniFile &ini, const QString &secti
                 push_back(product);
         }
     }
-    const int count = ini.ReadInteger(section, kCount, 0);
+    const int count = std::min(ini.ReadInteger(section, kCount, 0),
+                               Sys::EndOfNumberedNames(ini.ReadSections(), ItemSection(section, 0).chopped(1)));
     for (int i = 0; i < count; ++i) {
         bool ok = false;
         const TProduct product = TProduct::LoadFromIni(ini, ItemSection(section, i), ok);

@@ -4,6 +4,8 @@
 #include "shared/Exceptions.h"
 #include "shared/IniFile.h"
 
+#include <algorithm>
+
 namespace Project {
 
 using Mall::Rakuten::TRakutenExportCsv;
@@ -73,7 +75,7 @@ std::unique_ptr<TRakutenExportCsvList> TRakutenExportCsvList::LoadFromIni(const 
                                                                           const QString &Section)
 {
     auto list = std::make_unique<TRakutenExportCsvList>();
-    const int count = Ini.ReadInteger(Section, kCount, 0);
+    const int count = std::min(Ini.ReadInteger(Section, kCount, 0), Sys::EndOfNumberedNames(Ini.ReadSection(Section), kItem));
     for (int i = 0; i < count; ++i) {
         const QStringList fields = Sys::SetCommaText(Ini.ReadString(Section, kItem + QString::number(i), QString()));
         if (fields.size() >= 2)

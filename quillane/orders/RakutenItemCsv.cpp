@@ -48,55 +48,6 @@ const QString kSelectLabels[] = {
     QStringLiteral("「項目選択肢別在庫用在庫数」"),
 };
 
-// Header cells are visited from the left; a cell equal to a header text sets that column. The scan
-// stops after a cell that set a column once every asked-for column has one.
-template <typename TField, std::size_t N>
-void FindColumns(const QList<TField> &fields, const QStringList &row, const QString (&headers)[N],
-                 std::array<int, N> &indexes)
-{
-    indexes.fill(-1);
-    const auto complete = [&] {
-        for (TField f : fields) {
-            if (indexes[f] == -1)
-                return false;
-        }
-        return true;
-    };
-    for (qsizetype col = 0; col < row.size(); ++col) {
-        bool set = false;
-        for (std::size_t f = 0; f < N; ++f) {
-            if (row.at(col) == headers[f]) {
-                indexes[f] = static_cast<int>(col);
-                set = true;
-            }
-        }
-        if (set && complete())
-            break;
-    }
-}
-
-template <typename TField, std::size_t N>
-bool AllFound(const QList<TField> &fields, const std::array<int, N> &indexes)
-{
-    for (TField f : fields) {
-        if (indexes[f] == -1)
-            return false;
-    }
-    return true;
-}
-
-template <typename ColInfo, typename TField, std::size_t N>
-QString MissingColumns(const ColInfo &info, const std::array<int, N> &indexes)
-{
-    QString labels;
-    for (std::size_t f = 0; f < N; ++f) {
-        const auto field = static_cast<TField>(f);
-        if (info.Include(field) && indexes[f] == -1)
-            labels += ColInfo::Label(field);
-    }
-    return labels.isEmpty() ? QString() : labels + QStringLiteral("の列が見つかりません。");
-}
-
 CSV::TStringDynArrayArray ReadTable(const QString &fileName, const QString &failure)
 {
     CSV::TCsv csv;
@@ -105,195 +56,116 @@ CSV::TStringDynArrayArray ReadTable(const QString &fileName, const QString &fail
     return csv.GetCells();
 }
 
-QString CellOf(const QStringList &row, bool asked, int index)
-{
-    return asked ? Sys::Trim(row.value(index)) : QString();
-}
-
 } // namespace
 
-// ---- item CSV
+// ---- columns of each file
 
-using ItemColInfo = TRakutenItemCsv::TRakutenItemCsvColInfo;
+QString TRakutenItemCsvFields::HeaderText(TField field) { return kItemHeaders[field]; }
+QString TRakutenItemCsvFields::Label(TField field) { return QStringLiteral("「%1」").arg(kItemHeaders[field]); }
+QString TRakutenItemCsvFields::ReadError() { return kItemReadError; }
 
-ItemColInfo ItemColInfo::Parse(const TFieldDynArray &fields, const QStringList &row)
+QString TRakutenItemCsvFields::TRowData::GetImages(int index) const { return Image.split(u' ').value(index); }
+
+QString TRakutenSelectCsvFields::HeaderText(TField field) { return kSelectHeaders[field]; }
+QString TRakutenSelectCsvFields::Label(TField field) { return kSelectLabels[field]; }
+QString TRakutenSelectCsvFields::ReadError() { return kSelectReadError; }
+
+// ---- column finding
+
+// Header cells are visited from the left; a cell equal to a header text sets that column. The scan
+// stops after a cell that set a column once every asked-for column has one.
+template <typename Columns>
+TRakutenCsvColInfo<Columns> TRakutenCsvColInfo<Columns>::Parse(const TFieldDynArray &fields, const QStringList &row)
 {
-    ItemColInfo info;
+    TRakutenCsvColInfo info;
     info.FFields = fields;
-    FindColumns(fields, row, kItemHeaders, info.FIndexes);
+    for (qsizetype col = 0; col < row.size(); ++col) {
+        bool set = false;
+        for (int f = 0; f < Columns::FieldCount; ++f) {
+            if (row.at(col) == Columns::HeaderText(static_cast<TField>(f))) {
+                info.FIndexes[f] = static_cast<int>(col);
+                set = true;
+            }
+        }
+        if (set && info.IsOk())
+            break;
+    }
     return info;
 }
 
-ItemColInfo ItemColInfo::New(const TFieldDynArray &fields, int url, int number, int name, int salesPrice,
-                             int catelogPrice, int warehouseDesignation, int image, int stockType, int stockQuantity,
-                             int stockQuantityIndication, int yamiichi)
+template <typename Columns>
+bool TRakutenCsvColInfo<Columns>::IsOk() const
 {
-    ItemColInfo info;
-    info.FFields = fields;
-    info.FIndexes = {url,   number,    name,          salesPrice,              catelogPrice, warehouseDesignation,
-                     image, stockType, stockQuantity, stockQuantityIndication, yamiichi};
-    return info;
+    for (TField f : FFields) {
+        if (FIndexes[f] == -1)
+            return false;
+    }
+    return true;
 }
 
-bool ItemColInfo::IsOk() const
+template <typename Columns>
+QString TRakutenCsvColInfo<Columns>::GetError() const
 {
-    return AllFound(FFields, FIndexes);
+    QString labels;
+    for (int f = 0; f < Columns::FieldCount; ++f) {
+        const auto field = static_cast<TField>(f);
+        if (Include(field) && FIndexes[f] == -1)
+            labels += Columns::Label(field);
+    }
+    return labels.isEmpty() ? QString() : labels + QStringLiteral("の列が見つかりません。");
 }
 
-QString ItemColInfo::GetError() const
+// ---- files
+
+template <typename Columns>
+TRakutenCsv<Columns> TRakutenCsv<Columns>::LoadFromFile(const QString &fileName, const TFieldDynArray &fields)
 {
-    return MissingColumns<ItemColInfo, TField>(*this, FIndexes);
+    return LoadFromString(ReadTable(fileName, Columns::ReadError()), fields);
 }
 
-QString ItemColInfo::HeaderText(TField field)
-{
-    return kItemHeaders[field];
-}
-
-QString ItemColInfo::Label(TField field)
-{
-    return QStringLiteral("「%1」").arg(kItemHeaders[field]);
-}
-
-QString TRakutenItemCsv::TRowData::GetImages(int index) const
-{
-    return Image.split(u' ').value(index);
-}
-
-TRakutenItemCsv TRakutenItemCsv::LoadFromFile(const QString &fileName, const TFieldDynArray &fields)
-{
-    return LoadFromString(ReadTable(fileName, kItemReadError), fields);
-}
-
-TRakutenItemCsv TRakutenItemCsv::LoadFromString(const CSV::TStringDynArrayArray &csvData,
-                                                const TFieldDynArray &fields)
+template <typename Columns>
+TRakutenCsv<Columns> TRakutenCsv<Columns>::LoadFromString(const CSV::TStringDynArrayArray &csvData,
+                                                        const TFieldDynArray &fields)
 {
     if (csvData.isEmpty())
-        throw EInOutError(kItemReadError);
-    TRakutenItemCsv csv;
+        throw EInOutError(Columns::ReadError());
+    TRakutenCsv csv;
     csv.FCsvData = csvData;
-    csv.FColInfo = ItemColInfo::Parse(fields, csvData.first());
+    csv.FColInfo = TColInfo::Parse(fields, csvData.first());
     return csv;
 }
 
-TRakutenItemCsv::TRowData TRakutenItemCsv::GetRow(int index) const
+template <typename Columns>
+typename TRakutenCsv<Columns>::TRowData TRakutenCsv<Columns>::GetRow(int index) const
 {
     const QStringList row = FCsvData.value(index);
-    const auto cell = [this, &row](TField field) {
-        return CellOf(row, FColInfo.Include(field), FColInfo.Index(field));
-    };
     TRowData data;
-    data.Url = cell(ItemColInfo::riURL);
-    data.Number = cell(ItemColInfo::riNUMBER);
-    data.Name = cell(ItemColInfo::riNAME);
-    data.SalesPrice = cell(ItemColInfo::riSALESPRICE);
-    data.CatalogPrice = cell(ItemColInfo::riCATALOG_PRICE);
-    data.WarehouseDesignation = cell(ItemColInfo::riWAREHOUSE_DESIGNATION);
-    data.Image = cell(ItemColInfo::riIMAGE);
-    data.StockType = cell(ItemColInfo::riSTOCK_TYPE);
-    data.StockQuantity = cell(ItemColInfo::riSTOCK_QUANTITY);
-    data.StockQuantityIndication = cell(ItemColInfo::riSTOCK_QUANTITY_INDICATION);
-    data.Yamiichi = cell(ItemColInfo::riYAMIICHI);
+    for (int f = 0; f < Columns::FieldCount; ++f) {
+        const auto field = static_cast<TField>(f);
+        if (FColInfo.Include(field))
+            data.*Columns::RowCells[f] = Sys::Trim(row.value(FColInfo.Index(field)));
+    }
     return data;
 }
 
-bool TRakutenItemCsv::IsOk() const
+template <typename Columns>
+bool TRakutenCsv<Columns>::IsOk() const
 {
     return !FCsvData.isEmpty() && FColInfo.IsOk();
 }
 
-QString TRakutenItemCsv::GetError() const
+template <typename Columns>
+QString TRakutenCsv<Columns>::GetError() const
 {
     if (FCsvData.isEmpty())
-        return kItemReadError;
+        return Columns::ReadError();
     return FColInfo.GetError();
 }
 
-// ---- item-option CSV
-
-using SelectColInfo = TRakutenSelectCsv::TRakutenSelectCsvColInfo;
-
-SelectColInfo SelectColInfo::Parse(const TFieldDynArray &fields, const QStringList &row)
-{
-    SelectColInfo info;
-    info.FFields = fields;
-    FindColumns(fields, row, kSelectHeaders, info.FIndexes);
-    return info;
-}
-
-SelectColInfo SelectColInfo::New(const TFieldDynArray &fields, int url, int choiceType, int crossAxle,
-                                 int crossAxleNumber, int verticalAxis, int verticalAxisNumber, int stockQuantity)
-{
-    SelectColInfo info;
-    info.FFields = fields;
-    info.FIndexes = {url, choiceType, crossAxle, crossAxleNumber, verticalAxis, verticalAxisNumber, stockQuantity};
-    return info;
-}
-
-bool SelectColInfo::IsOk() const
-{
-    return AllFound(FFields, FIndexes);
-}
-
-QString SelectColInfo::GetError() const
-{
-    return MissingColumns<SelectColInfo, TField>(*this, FIndexes);
-}
-
-QString SelectColInfo::HeaderText(TField field)
-{
-    return kSelectHeaders[field];
-}
-
-QString SelectColInfo::Label(TField field)
-{
-    return kSelectLabels[field];
-}
-
-TRakutenSelectCsv TRakutenSelectCsv::LoadFromFile(const QString &fileName, const TFieldDynArray &fields)
-{
-    return LoadFromString(ReadTable(fileName, kSelectReadError), fields);
-}
-
-TRakutenSelectCsv TRakutenSelectCsv::LoadFromString(const CSV::TStringDynArrayArray &csvData,
-                                                    const TFieldDynArray &fields)
-{
-    if (csvData.isEmpty())
-        throw EInOutError(kSelectReadError);
-    TRakutenSelectCsv csv;
-    csv.FCsvData = csvData;
-    csv.FColInfo = SelectColInfo::Parse(fields, csvData.first());
-    return csv;
-}
-
-TRakutenSelectCsv::TRowData TRakutenSelectCsv::GetRow(int index) const
-{
-    const QStringList row = FCsvData.value(index);
-    const auto cell = [this, &row](TField field) {
-        return CellOf(row, FColInfo.Include(field), FColInfo.Index(field));
-    };
-    TRowData data;
-    data.Url = cell(SelectColInfo::rsURL);
-    data.ChoiceType = cell(SelectColInfo::rsCHOICETYPE);
-    data.CrossAxle = cell(SelectColInfo::rsCROSSAXLE);
-    data.CrossAxleNumber = cell(SelectColInfo::rsCROSSAXLENUMBER);
-    data.VerticalAxis = cell(SelectColInfo::rsVERTICALAXIS);
-    data.VerticalAxisNumber = cell(SelectColInfo::rsVERTICALAXISNUMBER);
-    data.StockQuantity = cell(SelectColInfo::rsSTOCK_QUANTITY);
-    return data;
-}
-
-bool TRakutenSelectCsv::IsOk() const
-{
-    return !FCsvData.isEmpty() && FColInfo.IsOk();
-}
-
-QString TRakutenSelectCsv::GetError() const
-{
-    if (FCsvData.isEmpty())
-        return kSelectReadError;
-    return FColInfo.GetError();
-}
+template class TRakutenCsvColInfo<TRakutenItemCsvFields>;
+template class TRakutenCsvColInfo<TRakutenSelectCsvFields>;
+template class TRakutenCsv<TRakutenItemCsvFields>;
+template class TRakutenCsv<TRakutenSelectCsvFields>;
 
 // ---- products
 

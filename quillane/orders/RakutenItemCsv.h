@@ -14,55 +14,23 @@
 
 namespace Mall::Rakuten {
 
-class TRakutenItemCsv
+// The columns of the item CSV file.
+struct TRakutenItemCsvFields
 {
-public:
-    class TRakutenItemCsvColInfo
-    {
-    public:
-        enum TField : quint8 {
-            riURL,
-            riNUMBER,
-            riNAME,
-            riSALESPRICE,
-            riCATALOG_PRICE,
-            riWAREHOUSE_DESIGNATION,
-            riIMAGE,
-            riSTOCK_TYPE,
-            riSTOCK_QUANTITY,
-            riSTOCK_QUANTITY_INDICATION,
-            riYAMIICHI,
-        };
-        static constexpr int FieldCount = riYAMIICHI + 1;
-        using TFieldDynArray = QList<TField>;
-
-        TRakutenItemCsvColInfo() { FIndexes.fill(-1); }
-        // Finds the asked-for columns in the header row.
-        static TRakutenItemCsvColInfo Parse(const TFieldDynArray &fields, const QStringList &row);
-        static TRakutenItemCsvColInfo New(const TFieldDynArray &fields, int url, int number, int name, int salesPrice,
-                                          int catelogPrice, int warehouseDesignation, int image, int stockType,
-                                          int stockQuantity, int stockQuantityIndication, int yamiichi);
-
-        bool Include(TField field) const { return FFields.contains(field); }
-        // Every asked-for column was found.
-        bool IsOk() const;
-        // The labels of the missing columns followed by "の列が見つかりません。"; "" when none is missing.
-        QString GetError() const;
-        // The column of a field; -1 when not found.
-        int Index(TField field) const { return FIndexes[field]; }
-        const TFieldDynArray &Fields() const { return FFields; }
-
-        static QString HeaderText(TField field);
-        static QString Label(TField field);
-        static bool Equals(const TFieldDynArray &a, const TFieldDynArray &b) { return a == b; }
-        bool operator==(const TRakutenItemCsvColInfo &) const = default;
-
-    private:
-        std::array<int, FieldCount> FIndexes;
-        TFieldDynArray FFields;
+    enum TField : quint8 {
+        riURL,
+        riNUMBER,
+        riNAME,
+        riSALESPRICE,
+        riCATALOG_PRICE,
+        riWAREHOUSE_DESIGNATION,
+        riIMAGE,
+        riSTOCK_TYPE,
+        riSTOCK_QUANTITY,
+        riSTOCK_QUANTITY_INDICATION,
+        riYAMIICHI,
     };
-    using TField = TRakutenItemCsvColInfo::TField;
-    using TFieldDynArray = TRakutenItemCsvColInfo::TFieldDynArray;
+    static constexpr int FieldCount = riYAMIICHI + 1;
 
     struct TRowData
     {
@@ -81,65 +49,33 @@ public:
         // The part at index of Image split at every half-width blank; "" when there is none.
         QString GetImages(int index) const;
     };
+    // The cell of each field in a row, in field order.
+    static constexpr QString TRowData::*RowCells[FieldCount] = {
+        &TRowData::Url,       &TRowData::Number,        &TRowData::Name,
+        &TRowData::SalesPrice, &TRowData::CatalogPrice, &TRowData::WarehouseDesignation,
+        &TRowData::Image,     &TRowData::StockType,     &TRowData::StockQuantity,
+        &TRowData::StockQuantityIndication, &TRowData::Yamiichi};
 
-    // Raises EInOutError when the file cannot be read or holds no row.
-    static TRakutenItemCsv LoadFromFile(const QString &fileName, const TFieldDynArray &fields);
-    static TRakutenItemCsv LoadFromString(const CSV::TStringDynArrayArray &csvData, const TFieldDynArray &fields);
-
-    // Rows with the header row.
-    int GetRowCount() const { return static_cast<int>(FCsvData.size()); }
-    // The asked-for cells of a row, trimmed of codes 0 to 32; row 0 is the header.
-    TRowData GetRow(int index) const;
-    bool IsOk() const;
-    QString GetError() const;
-    const TRakutenItemCsvColInfo &ColInfo() const { return FColInfo; }
-
-private:
-    CSV::TStringDynArrayArray FCsvData;
-    TRakutenItemCsvColInfo FColInfo;
+    static QString HeaderText(TField field);
+    static QString Label(TField field);
+    // The message of a file that cannot be read or holds no row.
+    static QString ReadError();
+    bool operator==(const TRakutenItemCsvFields &) const = default;
 };
 
-class TRakutenSelectCsv
+// The columns of the item-option CSV file.
+struct TRakutenSelectCsvFields
 {
-public:
-    class TRakutenSelectCsvColInfo
-    {
-    public:
-        enum TField : quint8 {
-            rsURL,
-            rsCHOICETYPE,
-            rsCROSSAXLE,
-            rsCROSSAXLENUMBER,
-            rsVERTICALAXIS,
-            rsVERTICALAXISNUMBER,
-            rsSTOCK_QUANTITY,
-        };
-        static constexpr int FieldCount = rsSTOCK_QUANTITY + 1;
-        using TFieldDynArray = QList<TField>;
-
-        TRakutenSelectCsvColInfo() { FIndexes.fill(-1); }
-        static TRakutenSelectCsvColInfo Parse(const TFieldDynArray &fields, const QStringList &row);
-        static TRakutenSelectCsvColInfo New(const TFieldDynArray &fields, int url, int choiceType, int crossAxle,
-                                            int crossAxleNumber, int verticalAxis, int verticalAxisNumber,
-                                            int stockQuantity);
-
-        bool Include(TField field) const { return FFields.contains(field); }
-        bool IsOk() const;
-        QString GetError() const;
-        int Index(TField field) const { return FIndexes[field]; }
-        const TFieldDynArray &Fields() const { return FFields; }
-
-        static QString HeaderText(TField field);
-        static QString Label(TField field);
-        static bool Equals(const TFieldDynArray &a, const TFieldDynArray &b) { return a == b; }
-        bool operator==(const TRakutenSelectCsvColInfo &) const = default;
-
-    private:
-        std::array<int, FieldCount> FIndexes;
-        TFieldDynArray FFields;
+    enum TField : quint8 {
+        rsURL,
+        rsCHOICETYPE,
+        rsCROSSAXLE,
+        rsCROSSAXLENUMBER,
+        rsVERTICALAXIS,
+        rsVERTICALAXISNUMBER,
+        rsSTOCK_QUANTITY,
     };
-    using TField = TRakutenSelectCsvColInfo::TField;
-    using TFieldDynArray = TRakutenSelectCsvColInfo::TFieldDynArray;
+    static constexpr int FieldCount = rsSTOCK_QUANTITY + 1;
 
     struct TRowData
     {
@@ -151,20 +87,92 @@ public:
         QString VerticalAxisNumber;
         QString StockQuantity;
     };
+    static constexpr QString TRowData::*RowCells[FieldCount] = {
+        &TRowData::Url,          &TRowData::ChoiceType,         &TRowData::CrossAxle,    &TRowData::CrossAxleNumber,
+        &TRowData::VerticalAxis, &TRowData::VerticalAxisNumber, &TRowData::StockQuantity};
 
-    static TRakutenSelectCsv LoadFromFile(const QString &fileName, const TFieldDynArray &fields);
-    static TRakutenSelectCsv LoadFromString(const CSV::TStringDynArrayArray &csvData, const TFieldDynArray &fields);
+    static QString HeaderText(TField field);
+    static QString Label(TField field);
+    static QString ReadError();
+    bool operator==(const TRakutenSelectCsvFields &) const = default;
+};
 
+// Where the asked-for columns of a file are. Columns gives them (TRakutenItemCsvFields or
+// TRakutenSelectCsvFields); its field names are members of this class too.
+template <typename Columns>
+class TRakutenCsvColInfo : public Columns
+{
+public:
+    using TField = typename Columns::TField;
+    using TFieldDynArray = QList<TField>;
+
+    TRakutenCsvColInfo() { FIndexes.fill(-1); }
+    // Finds the asked-for columns in the header row.
+    static TRakutenCsvColInfo Parse(const TFieldDynArray &fields, const QStringList &row);
+    // The columns given one per field, in field order.
+    template <typename... Indexes>
+    static TRakutenCsvColInfo New(const TFieldDynArray &fields, Indexes... indexes)
+    {
+        static_assert(sizeof...(Indexes) == Columns::FieldCount, "one column per field");
+        TRakutenCsvColInfo info;
+        info.FFields = fields;
+        info.FIndexes = {static_cast<int>(indexes)...};
+        return info;
+    }
+
+    bool Include(TField field) const { return FFields.contains(field); }
+    // Every asked-for column was found.
+    bool IsOk() const;
+    // The labels of the missing columns followed by "の列が見つかりません。"; "" when none is missing.
+    QString GetError() const;
+    // The column of a field; -1 when not found.
+    int Index(TField field) const { return FIndexes[field]; }
+    const TFieldDynArray &Fields() const { return FFields; }
+
+    static bool Equals(const TFieldDynArray &a, const TFieldDynArray &b) { return a == b; }
+    bool operator==(const TRakutenCsvColInfo &) const = default;
+
+private:
+    std::array<int, Columns::FieldCount> FIndexes;
+    TFieldDynArray FFields;
+};
+
+// One of the marketplace's CSV files with the columns of Columns.
+template <typename Columns>
+class TRakutenCsv
+{
+public:
+    using TColInfo = TRakutenCsvColInfo<Columns>;
+    using TRakutenItemCsvColInfo = TColInfo;
+    using TRakutenSelectCsvColInfo = TColInfo;
+    using TField = typename TColInfo::TField;
+    using TFieldDynArray = typename TColInfo::TFieldDynArray;
+    using TRowData = typename Columns::TRowData;
+
+    // Raises EInOutError when the file cannot be read or holds no row.
+    static TRakutenCsv LoadFromFile(const QString &fileName, const TFieldDynArray &fields);
+    static TRakutenCsv LoadFromString(const CSV::TStringDynArrayArray &csvData, const TFieldDynArray &fields);
+
+    // Rows with the header row.
     int GetRowCount() const { return static_cast<int>(FCsvData.size()); }
+    // The asked-for cells of a row, trimmed of codes 0 to 32; row 0 is the header.
     TRowData GetRow(int index) const;
     bool IsOk() const;
     QString GetError() const;
-    const TRakutenSelectCsvColInfo &ColInfo() const { return FColInfo; }
+    const TColInfo &ColInfo() const { return FColInfo; }
 
 private:
     CSV::TStringDynArrayArray FCsvData;
-    TRakutenSelectCsvColInfo FColInfo;
+    TColInfo FColInfo;
 };
+
+extern template class TRakutenCsvColInfo<TRakutenItemCsvFields>;
+extern template class TRakutenCsvColInfo<TRakutenSelectCsvFields>;
+extern template class TRakutenCsv<TRakutenItemCsvFields>;
+extern template class TRakutenCsv<TRakutenSelectCsvFields>;
+
+using TRakutenItemCsv = TRakutenCsv<TRakutenItemCsvFields>;
+using TRakutenSelectCsv = TRakutenCsv<TRakutenSelectCsvFields>;
 
 class TRakutenCsvParser
 {

@@ -273,271 +273,227 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &S
 
 // ---- header readers ----
 
-qsizetype TRakutenOrderMail::ParseMailHeaderRakuten(const QStringList &Lines, THeaderValues &V)
+namespace {
+
+using THeaderValues = TRakutenOrderMail::THeaderValues;
+
+enum class TStepResult {
+    NotMine, // the line is not this step's: wait on
+    Stay,    // read, and this step reads further lines of its kind
+    Next,    // read: the next step waits
+    Done,    // the header is complete; its last line is the current one
+    Failed,  // the header cannot give a mail
+};
+
+// One step of a header: the line it waits for and what it reads from it. A plain step reads the
+// value after Label into Field; any other step has its own Read, which may take further lines by
+// moving the index. A step that does not take a line lets step OrSkipTo try it; when that one
+// takes it, reading goes on after that step.
+struct THeaderStep
+{
+    const QString *Label = nullptr;
+    QString THeaderValues::*Field = nullptr;
+    TStepResult (*Read)(const QStringList &Lines, qsizetype &i, THeaderValues &V) = nullptr;
+    int OrSkipTo = -1;
+
+    TStepResult Run(const QStringList &Lines, qsizetype &i, THeaderValues &V) const
+    {
+        if (Read)
+            return Read(Lines, i, V);
+        if (!Lines.at(i).startsWith(*Label))
+            return TStepResult::NotMine;
+        V.*Field = TRakutenOrderMail::GetKeyAfterValue(*Label, Lines.at(i));
+        return TStepResult::Next;
+    }
+};
+
+template <std::size_t N>
+qsizetype ReadHeader(const QStringList &Lines, THeaderValues &V, const THeaderStep (&steps)[N])
 {
     if (Lines.isEmpty())
-        return HEADER_EMPTY;
-    int step = 0;
-    for (qsizetype i = 0; i < Lines.size(); ++i) {
-        const QString &line = Lines.at(i);
-        switch (step) {
-        case 0:
-            if (line.startsWith(kOrderNumber)) {
-                V.Number = GetKeyAfterValue(kOrderNumber, line);
-                if (V.Number.isEmpty())
-                    return HEADER_FAILED;
-                step = 1;
-            }
-            break;
-        case 1:
-            if (line.startsWith(kOrderDate)) {
-                if (!ParseDate(GetKeyAfterValue(kOrderDate, line), V.Date))
-                    return HEADER_FAILED;
-                step = 2;
-            }
-            break;
-        case 2:
-            if (line.startsWith(kCustomer)) {
-                ParseCustomerName(GetKeyAfterValue(kCustomer, line), V.CustomerName, V.CustomerYomi);
-                step = 3;
-            }
-            break;
-        case 3:
-            if (IsPostAddressLine(line)) {
-                GetAddressValue(line, V.CustomerPost, V.CustomerAddress);
-                step = 4;
-            }
-            break;
-        case 4:
-            if (line.startsWith(kTel)) {
-                V.CustomerTel = GetKeyAfterValue(kTel, line);
-                step = 5;
-            }
-            break;
-        case 5:
-            if (line.startsWith(kPayment)) {
-                V.PaymentMethod = GetKeyAfterValue(kPayment, line);
-                step = 6;
-            }
-            break;
-        case 6:
-            if (line.startsWith(kPointMethod)) {
-                V.PointMethod = GetKeyAfterValue(kPointMethod, line);
-                step = 7;
-            }
-            break;
-        case 7:
-            if (line.startsWith(kDelivery)) {
-                V.DeliveryMethod = GetKeyAfterValue(kDelivery, line);
-                step = 8;
-            }
-            break;
-        case 8:
-            if (line.startsWith(kDeliveryDate)) {
-                qsizetype index = i + 1;
-                V.DeliveryDate = GetKeyAfterLines(Lines, {kRemarks}, true, index);
-                i = index;
-                step = 9;
-                break;
-            }
-            [[fallthrough]];
-        case 9:
-            if (line.startsWith(kRemarks)) {
-                qsizetype index = i + 1;
-                V.Remarks = GetKeyAfterLines(Lines, {kShopName}, true, index);
-                i = index;
-                step = 10;
-            }
-            break;
-        case 10:
-            if (line.startsWith(kShopName)) {
-                V.ShopName = GetKeyAfterValue(kShopName, line);
-                return i;
-            }
-            break;
+        return TRakutenOrderMail::HEADER_EMPTY;
+    std::size_t step = 0;
+    for (qsizetype i = 0; i < Lines.size() && step < N; ++i) {
+        std::size_t current = step;
+        TStepResult result = steps[current].Run(Lines, i, V);
+        if (result == TStepResult::NotMine && steps[current].OrSkipTo >= 0) {
+            current = static_cast<std::size_t>(steps[current].OrSkipTo);
+            result = steps[current].Run(Lines, i, V);
+        }
+        switch (result) {
+        case TStepResult::NotMine:
+        case TStepResult::Stay: break;
+        case TStepResult::Next: step = current + 1; break;
+        case TStepResult::Done: return i;
+        case TStepResult::Failed: return TRakutenOrderMail::HEADER_FAILED;
         }
     }
     return Lines.size() - 1;
+}
+
+// The number after one of the labels; an empty number fails the header.
+template <const QString *...Labels>
+TStepResult ReadNumber(const QStringList &Lines, qsizetype &i, THeaderValues &V)
+{
+    for (const QString *label : {Labels...}) {
+        if (Lines.at(i).startsWith(*label)) {
+            V.Number = TRakutenOrderMail::GetKeyAfterValue(*label, Lines.at(i));
+            return V.Number.isEmpty() ? TStepResult::Failed : TStepResult::Next;
+        }
+    }
+    return TStepResult::NotMine;
+}
+
+// The date after the label; a date that cannot be read fails the header.
+template <const QString *Label>
+TStepResult ReadDate(const QStringList &Lines, qsizetype &i, THeaderValues &V)
+{
+    if (!Lines.at(i).startsWith(*Label))
+        return TStepResult::NotMine;
+    return TRakutenOrderMail::ParseDate(TRakutenOrderMail::GetKeyAfterValue(*Label, Lines.at(i)), V.Date)
+               ? TStepResult::Next
+               : TStepResult::Failed;
+}
+
+TStepResult ReadCustomer(const QStringList &Lines, qsizetype &i, THeaderValues &V)
+{
+    if (!Lines.at(i).startsWith(kCustomer))
+        return TStepResult::NotMine;
+    TRakutenOrderMail::ParseCustomerName(TRakutenOrderMail::GetKeyAfterValue(kCustomer, Lines.at(i)), V.CustomerName,
+                                         V.CustomerYomi);
+    return TStepResult::Next;
+}
+
+// "〒post address" on one line.
+TStepResult ReadPostAddress(const QStringList &Lines, qsizetype &i, THeaderValues &V)
+{
+    if (!TRakutenOrderMail::IsPostAddressLine(Lines.at(i)))
+        return TStepResult::NotMine;
+    TRakutenOrderMail::GetAddressValue(Lines.at(i), V.CustomerPost, V.CustomerAddress);
+    return TStepResult::Next;
+}
+
+// The lines after the label up to the first line starting with a stop label, into Field.
+template <const QString *Label, QString THeaderValues::*Field, const QString *...StopLabels>
+TStepResult ReadLinesUpTo(const QStringList &Lines, qsizetype &i, THeaderValues &V)
+{
+    if (!Lines.at(i).startsWith(*Label))
+        return TStepResult::NotMine;
+    qsizetype index = i + 1;
+    V.*Field = TRakutenOrderMail::GetKeyAfterLines(Lines, {*StopLabels...}, true, index);
+    i = index;
+    return TStepResult::Next;
+}
+
+// The shop name ends the header.
+TStepResult ReadShopName(const QStringList &Lines, qsizetype &i, THeaderValues &V)
+{
+    if (!Lines.at(i).startsWith(kShopName))
+        return TStepResult::NotMine;
+    V.ShopName = TRakutenOrderMail::GetKeyAfterValue(kShopName, Lines.at(i));
+    return TStepResult::Done;
+}
+
+constexpr THeaderStep Plain(const QString &label, QString THeaderValues::*field) { return {&label, field}; }
+
+} // namespace
+
+qsizetype TRakutenOrderMail::ParseMailHeaderRakuten(const QStringList &Lines, THeaderValues &V)
+{
+    static const THeaderStep steps[] = {
+        {.Read = ReadNumber<&kOrderNumber>},
+        {.Read = ReadDate<&kOrderDate>},
+        {.Read = ReadCustomer},
+        {.Read = ReadPostAddress},
+        Plain(kTel, &THeaderValues::CustomerTel),
+        Plain(kPayment, &THeaderValues::PaymentMethod),
+        Plain(kPointMethod, &THeaderValues::PointMethod),
+        Plain(kDelivery, &THeaderValues::DeliveryMethod),
+        // The delivery date may be missing: the remarks are taken in its place.
+        {.Read = ReadLinesUpTo<&kDeliveryDate, &THeaderValues::DeliveryDate, &kRemarks>, .OrSkipTo = 9},
+        {.Read = ReadLinesUpTo<&kRemarks, &THeaderValues::Remarks, &kShopName>},
+        {.Read = ReadShopName},
+    };
+    return ReadHeader(Lines, V, steps);
 }
 
 qsizetype TRakutenOrderMail::ParseMailHeaderRakutenCancel(const QStringList &Lines, THeaderValues &V)
 {
-    if (Lines.isEmpty())
-        return HEADER_EMPTY;
-    int step = 0;
-    for (qsizetype i = 0; i < Lines.size(); ++i) {
-        const QString &line = Lines.at(i);
-        switch (step) {
-        case 0:
-            if (line.startsWith(kOrderNumber) || line.startsWith(kReceiptNumber)) {
-                V.Number = line.startsWith(kOrderNumber) ? GetKeyAfterValue(kOrderNumber, line)
-                                                         : GetKeyAfterValue(kReceiptNumber, line);
-                if (V.Number.isEmpty())
-                    return HEADER_FAILED;
-                step = 1;
-            }
-            break;
-        case 1:
-            if (line.startsWith(kReceiptDate)) {
-                if (!ParseDate(GetKeyAfterValue(kReceiptDate, line), V.Date))
-                    return HEADER_FAILED;
-                step = 2;
-            }
-            break;
-        case 2:
-            if (line.startsWith(kPayment)) {
-                // No orderer block: this line is read again as the payment method.
-                step = 5;
-                --i;
-            } else if (line.startsWith(kCustomer)) {
-                ParseCustomerName(GetKeyAfterValue(kCustomer, line), V.CustomerName, V.CustomerYomi);
-                step = 3;
-            }
-            break;
-        case 3:
-            if (StringUtility::TUtility::IsMatchRegex(line, kPostMark)) {
-                V.CustomerPost = Sys::Trim(GetRegexText(line, kPostAlone));
-                V.CustomerAddress = Sys::Trim(GetRegexText(At(Lines, i + 1), kAddressLine));
-                ++i;
-                step = 4;
-            }
-            break;
-        case 4: {
-            static const QRegularExpression tel(kTelAnywhere);
-            if (tel.match(line).hasMatch()) {
-                V.CustomerTel = Sys::Trim(GetRegexText(line, kTelAnywhere));
-                step = 5;
-            }
-            break;
-        }
-        case 5:
-            if (line.startsWith(kPayment)) {
-                V.PaymentMethod = GetKeyAfterValue(kPayment, line);
-                step = 6;
-            }
-            break;
-        case 6:
-            if (line.startsWith(kPointMethod)) {
-                V.PointMethod = GetKeyAfterValue(kPointMethod, line);
-                step = 7;
-            }
-            break;
-        case 7:
-            if (line.startsWith(kDelivery)) {
-                V.DeliveryMethod = GetKeyAfterValue(kDelivery, line);
-                step = 8;
-            }
-            break;
-        case 8:
-            if (line.startsWith(kRemarks)) {
-                qsizetype index = i + 1;
-                V.Remarks = GetKeyAfterLines(Lines, {kShopName, kNotice}, true, index);
-                i = index;
-                step = 10;
-            }
-            break;
-        case 10:
-            if (line.startsWith(kNotice))
-                return i;
-            if (line.startsWith(kShopName)) {
-                V.ShopName = GetKeyAfterValue(kShopName, line);
-                return i;
-            }
-            break;
-        }
-    }
-    return Lines.size() - 1;
+    static const THeaderStep steps[] = {
+        {.Read = ReadNumber<&kOrderNumber, &kReceiptNumber>},
+        {.Read = ReadDate<&kReceiptDate>},
+        // Without an orderer block the payment method follows at once.
+        {.Read = ReadCustomer, .OrSkipTo = 5},
+        // "〒post" alone, the address on the next line.
+        {.Read =
+             [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
+                 if (!StringUtility::TUtility::IsMatchRegex(Lines.at(i), kPostMark))
+                     return TStepResult::NotMine;
+                 V.CustomerPost = Sys::Trim(GetRegexText(Lines.at(i), kPostAlone));
+                 V.CustomerAddress = Sys::Trim(GetRegexText(At(Lines, i + 1), kAddressLine));
+                 ++i;
+                 return TStepResult::Next;
+             }},
+        {.Read =
+             [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
+                 static const QRegularExpression tel(kTelAnywhere);
+                 if (!tel.match(Lines.at(i)).hasMatch())
+                     return TStepResult::NotMine;
+                 V.CustomerTel = Sys::Trim(GetRegexText(Lines.at(i), kTelAnywhere));
+                 return TStepResult::Next;
+             }},
+        Plain(kPayment, &THeaderValues::PaymentMethod),
+        Plain(kPointMethod, &THeaderValues::PointMethod),
+        Plain(kDelivery, &THeaderValues::DeliveryMethod),
+        {.Read = ReadLinesUpTo<&kRemarks, &THeaderValues::Remarks, &kShopName, &kNotice>},
+        // The notice ends the header without a shop name.
+        {.Read =
+             [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
+                 if (Lines.at(i).startsWith(kNotice))
+                     return TStepResult::Done;
+                 return ReadShopName(Lines, i, V);
+             }},
+    };
+    return ReadHeader(Lines, V, steps);
 }
 
 qsizetype TRakutenOrderMail::ParseMailheaderRakutenSubscription(const QStringList &Lines, THeaderValues &V)
 {
-    if (Lines.isEmpty())
-        return HEADER_EMPTY;
-    int step = 0;
-    for (qsizetype i = 0; i < Lines.size(); ++i) {
-        const QString &line = Lines.at(i);
-        switch (step) {
-        case 0:
-            if (line.startsWith(kApplicationNumber)) {
-                V.Number = GetKeyAfterValue(kApplicationNumber, line);
-                if (V.Number.isEmpty())
-                    return HEADER_FAILED;
-                step = 1;
-            }
-            break;
-        case 1:
-            if (line.startsWith(kApplicationDate)) {
-                if (!ParseDate(GetKeyAfterValue(kApplicationDate, line), V.Date))
-                    return HEADER_FAILED;
-                step = 2;
-            }
-            break;
-        case 2:
-            if (line.startsWith(kReleaseDate)) {
-                if (!ParseDate(Sys::Trim(At(Lines, i + 1)), V.DateOfSale))
-                    return HEADER_FAILED;
-                ++i;
-                step = 3;
-            }
-            break;
-        case 3:
-            if (line.startsWith(kCustomer)) {
-                ParseCustomerName(GetKeyAfterValue(kCustomer, line), V.CustomerName, V.CustomerYomi);
-                step = 4;
-            }
-            break;
-        case 4:
-            if (IsPostAddressLine(line)) {
-                GetAddressValue(line, V.CustomerPost, V.CustomerAddress);
-                step = 5;
-            }
-            break;
-        case 5:
-            if (line.startsWith(kTel)) {
-                V.CustomerTel = GetKeyAfterValue(kTel, line);
-                step = 6;
-            }
-            break;
-        case 6:
-            if (line.startsWith(kPayment)) {
-                V.PaymentMethod = GetKeyAfterValue(kPayment, line);
-                step = 7;
-            }
-            break;
-        case 7:
-            if (line.startsWith(kPointMethod)) {
-                V.PointMethod = GetKeyAfterValue(kPointMethod, line);
-            } else if (line.startsWith(kDelivery)) {
-                V.DeliveryMethod = GetKeyAfterValue(kDelivery, line);
-                step = 8;
-            }
-            break;
-        case 8:
-            if (line.startsWith(kDeliveryDate)) {
-                qsizetype index = i + 1;
-                V.DeliveryDate = GetKeyAfterLines(Lines, {kRemarks}, true, index);
-                i = index;
-                step = 9;
-                break;
-            }
-            [[fallthrough]];
-        case 9:
-            if (line.startsWith(kRemarks)) {
-                qsizetype index = i + 1;
-                V.Remarks = GetKeyAfterLines(Lines, {kShopName}, true, index);
-                i = index;
-                step = 10;
-            }
-            break;
-        case 10:
-            if (line.startsWith(kShopName)) {
-                V.ShopName = GetKeyAfterValue(kShopName, line);
-                return i;
-            }
-            break;
-        }
-    }
-    return Lines.size() - 1;
+    static const THeaderStep steps[] = {
+        {.Read = ReadNumber<&kApplicationNumber>},
+        {.Read = ReadDate<&kApplicationDate>},
+        // The release date on the line after its label.
+        {.Read =
+             [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
+                 if (!Lines.at(i).startsWith(kReleaseDate))
+                     return TStepResult::NotMine;
+                 if (!ParseDate(Sys::Trim(At(Lines, i + 1)), V.DateOfSale))
+                     return TStepResult::Failed;
+                 ++i;
+                 return TStepResult::Next;
+             }},
+        {.Read = ReadCustomer},
+        {.Read = ReadPostAddress},
+        Plain(kTel, &THeaderValues::CustomerTel),
+        Plain(kPayment, &THeaderValues::PaymentMethod),
+        // Point-use lines, each read in turn, until the delivery method.
+        {.Read =
+             [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
+                 const QString &line = Lines.at(i);
+                 if (line.startsWith(kPointMethod)) {
+                     V.PointMethod = GetKeyAfterValue(kPointMethod, line);
+                     return TStepResult::Stay;
+                 }
+                 if (!line.startsWith(kDelivery))
+                     return TStepResult::NotMine;
+                 V.DeliveryMethod = GetKeyAfterValue(kDelivery, line);
+                 return TStepResult::Next;
+             }},
+        {.Read = ReadLinesUpTo<&kDeliveryDate, &THeaderValues::DeliveryDate, &kRemarks>, .OrSkipTo = 9},
+        {.Read = ReadLinesUpTo<&kRemarks, &THeaderValues::Remarks, &kShopName>},
+        {.Read = ReadShopName},
+    };
+    return ReadHeader(Lines, V, steps);
 }
 
 // ---- recipients and products ----

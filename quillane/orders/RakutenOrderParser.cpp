@@ -124,7 +124,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::Parse(const TBasicMa
 
 std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const TBasicMail &mail)
 {
-    const QStringList lines = mail.GetBodyLines();
+    const QStringList lines = OrderTextLines(mail);
     TOrderValues v;
     v.CustomerEmailAddress = GetToAddress(mail.GetHeaders().Values(QStringLiteral("TO:")));
 

@@ -44,7 +44,7 @@ std::unique_ptr<OrderItem::TOrderItem> TYahooOrderParser::Parse(const TBasicMail
 
     if (mail == nullptr)
         return nullptr;
-    const QStringList lines = mail->GetBodyLines();
+    const QStringList lines = OrderTextLines(*mail);
     Sys::TDateTime date;
     QString number;
     QStringList headerLines;

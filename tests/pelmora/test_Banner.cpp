@@ -379,6 +379,7 @@ TEST(BannerHtmlFactory, PreviewFileIsANewEmptyHtmlFile)
     const QString second = TBannerHtmlFactory::CreateTempFile();
     EXPECT_NE(first, second);
     for (const QString &path : {first, second}) {
+        SCOPED_TRACE(testing::PrintToString(path));
         EXPECT_TRUE(path.endsWith(QStringLiteral(".html")));
         EXPECT_EQ(QFileInfo(path).size(), 0);
         EXPECT_TRUE(QFile::remove(path));

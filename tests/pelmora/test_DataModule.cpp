@@ -4,6 +4,8 @@
 #include "shared/Exceptions.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,6 +101,99 @@ TEST(DataModuleFirstStart, QuotesAndBlanksInThePathAreCreatedAndReopened)
     EXPECT_EQ(query.AsInteger(QStringLiteral("TIMER_INTERVAL")), 33);
 }
 
+// A first start cut short leaves only its temporary file, which the next start replaces.
+TEST(DataModuleFirstStart, LeftoverOfAnInterruptedStartIsRemovedAndTheDatabaseMade)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString file = root.filePath(QStringLiteral("PELMORA.DB"));
+    const QString creating = UnitDM::TDataModule1::CreatingFileName(file);
+    EXPECT_EQ(QFileInfo(creating).path(), root.path()); // beside the database, so the rename stays atomic
+    QFile leftover(creating);
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write(QByteArray(4096, '\x5A')); // half a database: the engine cannot read it
+    leftover.close();
+
+    Reopened opened(QStringLiteral(PELMORA_DB_SCRIPT_DIR));
+    opened.Module.Connect(file);
+    EXPECT_TRUE(opened.Warnings.isEmpty()) << opened.Warnings.join(u'\n').toStdString();
+    EXPECT_EQ(opened.Module.ReadSchemaVersion(), UnitDM::SCHEMA_VERSION);
+    EXPECT_FALSE(QFileInfo::exists(creating));
+    EXPECT_EQ(ModeOf(file), 0600u);
+}
+
+// Run only by KilledFirstStartLeavesNoBrokenDatabase, in a process of its own that it kills.
+TEST(DataModuleFirstStart, DISABLED_ChildCreatesTheDatabase)
+{
+    const QString file = qEnvironmentVariable("RONDEL_PELMORA_CHILD_DB");
+    if (file.isEmpty())
+        GTEST_SKIP();
+    UnitDM::TDataModule1 module(QStringLiteral(PELMORA_DB_SCRIPT_DIR));
+    module.Connect(file);
+}
+
+TEST(DataModuleFirstStart, KilledFirstStartLeavesNoBrokenDatabase)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString file = root.filePath(QStringLiteral("PELMORA.DB"));
+    const QString creating = UnitDM::TDataModule1::CreatingFileName(file);
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RONDEL_PELMORA_CHILD_DB"), file);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=DataModuleFirstStart.DISABLED_ChildCreatesTheDatabase")});
+    ASSERT_TRUE(child.waitForStarted());
+    // Kill it as soon as a database file appears: the initial scripts are running then.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(creating) && !QFileInfo::exists(file) && child.state() == QProcess::Running &&
+           waited.elapsed() < 30000)
+        QThread::msleep(2);
+    child.kill();
+    child.waitForFinished();
+
+    // Whatever it left, the next start opens a complete database.
+
+    Reopened opened(QStringLiteral(PELMORA_DB_SCRIPT_DIR));
+    opened.Module.Connect(file);
+    EXPECT_TRUE(opened.Warnings.isEmpty()) << opened.Warnings.join(u'\n').toStdString();
+    EXPECT_EQ(opened.Module.ReadSchemaVersion(), UnitDM::SCHEMA_VERSION);
+    EXPECT_TRUE(opened.Module.FDConnection1.Connected());
+    EXPECT_FALSE(QFileInfo::exists(creating));
+}
+
+TEST(DataModuleFirstStart, SecondInstanceIsToldTheDatabaseIsInUse)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString file = root.filePath(QStringLiteral("PELMORA.DB"));
+    auto first = std::make_unique<Reopened>(QStringLiteral(PELMORA_DB_SCRIPT_DIR));
+    first->Module.Connect(file);
+
+    Reopened second(QStringLiteral(PELMORA_DB_SCRIPT_DIR));
+    QString message;
+    try {
+        second.Module.Connect(file);
+    } catch (const EDatabaseError &e) {
+        message = e.Message();
+    }
+    EXPECT_EQ(message, QStringLiteral("データベース %1 は、起動中の別のPelmoraが使用しています。").arg(file));
+    EXPECT_FALSE(second.Module.FDConnection1.Connected());
+    // The first goes on undisturbed, and once it has ended the file can be opened again.
+    first->Module.FDConnection1.ExecSQL(QStringLiteral("update SYSTEM set TIMER_INTERVAL=21"));
+    first.reset();
+    second.Module.Connect(file);
+    Db::TQuery query(second.Module.FDConnection1);
+    query.SetSQL(QStringLiteral("select TIMER_INTERVAL from SYSTEM"));
+    query.Open();
+    EXPECT_EQ(query.AsInteger(QStringLiteral("TIMER_INTERVAL")), 21);
+}
+
 TEST(DataModuleFirstStart, DatabaseFileLivesUnderLocalApplicationData)
 {
     const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -164,23 +259,25 @@ using DataModuleUpgradeTest = PelmoraDbTest;
 TEST_F(DataModuleUpgradeTest, CurrentOrNewerDatabaseRunsNoScript)
 {
     for (const QString &version : {QStringLiteral("5"), QStringLiteral("7")}) {
+        SCOPED_TRACE(testing::PrintToString(version));
         SetVersion(*FDataModule, version);
-        FDataModule->FDConnection1.Close();
-        // Every upgrade script of this folder would fail; none may run.
-        Reopened opened(FixtureFolder("upgrade-fail"));
-        opened.Module.Connect(DatabaseFile());
-        EXPECT_TRUE(opened.Warnings.isEmpty());
-        EXPECT_EQ(opened.TerminateCalls, 0);
-        EXPECT_EQ(opened.Module.ReadSchemaVersion(), version.toInt());
-        opened.Module.FDConnection1.Close();
-        FDataModule->OpenDatabase(DatabaseFile(), false);
+        Release();
+        {
+            // Every upgrade script of this folder would fail; none may run.
+            Reopened opened(FixtureFolder("upgrade-fail"));
+            opened.Module.Connect(DatabaseFile());
+            EXPECT_TRUE(opened.Warnings.isEmpty());
+            EXPECT_EQ(opened.TerminateCalls, 0);
+            EXPECT_EQ(opened.Module.ReadSchemaVersion(), version.toInt());
+        }
+        Reconnect();
     }
 }
 
 TEST_F(DataModuleUpgradeTest, RunsOneScriptPerVersionUpToFive)
 {
     SetVersion(*FDataModule, QStringLiteral("3"));
-    FDataModule->FDConnection1.Close();
+    Release();
 
     Reopened opened(FixtureFolder("upgrade-ok"));
     opened.Module.Connect(DatabaseFile());
@@ -211,7 +308,7 @@ TEST_F(DataModuleUpgradeTest, MissingSettingsRowCountsAsVersionZero)
 TEST_F(DataModuleUpgradeTest, FailingScriptIsRolledBackReportedAndEndsTheProgram)
 {
     SetVersion(*FDataModule, QStringLiteral("3"));
-    FDataModule->FDConnection1.Close();
+    Release();
 
     Reopened opened(FixtureFolder("upgrade-fail"));
     opened.Module.Connect(DatabaseFile()); // returns normally
@@ -259,6 +356,8 @@ struct ScriptCase
     std::vector<int> inserted;
     bool fails;
 };
+
+void PrintTo(const ScriptCase &c, std::ostream *os) { *os << c.name; }
 
 class ScriptRunnerTest : public PelmoraDbTest, public testing::WithParamInterface<ScriptCase>
 {
@@ -314,6 +413,8 @@ struct ScriptFileCase
     const char *name;
     QByteArray bytes;
 };
+
+void PrintTo(const ScriptFileCase &c, std::ostream *os) { *os << c.name; }
 
 class ScriptFileTest : public PelmoraDbTest, public testing::WithParamInterface<ScriptFileCase>
 {};

@@ -355,6 +355,7 @@ TEST(ShopPage, ValidationListsEveryFailedRuleInOrder)
         {[](TShopPage &p) { p.FileName.clear(); }, "ファイル名が入力されていません。"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.message));
         TShopPage changed = TShopPage::Default(1);
         c.change(changed);
         EXPECT_EQ(GetShopPageErrorMessage(changed), QString::fromUtf8(c.message));
@@ -376,15 +377,13 @@ TEST(ShopPage, EncodingsByIndex)
                                                    {1, QByteArray("\xC6\xFC\xCB\xDC")},
                                                    {2, QByteArray("\xE6\x97\xA5\xE6\x9C\xAC")}};
     for (const auto &[index, bytes] : expected) {
-        TTextEncoding *encoding = GetEncoding(index);
-        EXPECT_EQ(encoding->GetBytes(text), bytes) << index;
-        EXPECT_EQ(encoding->GetString(bytes), text) << index;
-        EXPECT_EQ(encoding->GetPreamble(), index == 2 ? QByteArray("\xEF\xBB\xBF") : QByteArray()) << index;
-        FreeEncoding(index, encoding);
+        const TTextEncoding encoding = GetEncoding(index);
+        EXPECT_EQ(encoding.GetBytes(text), bytes) << index;
+        EXPECT_EQ(encoding.GetString(bytes), text) << index;
+        EXPECT_EQ(encoding.GetPreamble(), index == 2 ? QByteArray("\xEF\xBB\xBF") : QByteArray()) << index;
     }
-    EXPECT_EQ(GetEncoding(2), GetEncoding(2)); // the shared UTF-8 object
     EXPECT_EQ(MessageOf([] { GetEncoding(5); }), QStringLiteral("不正なエンコーディングです。"));
-    EXPECT_EQ(MessageOf([] { FreeEncoding(3, nullptr); }), QStringLiteral("不正なエンコーディングです。"));
+    EXPECT_EQ(MessageOf([] { GetEncoding(-1); }), QStringLiteral("不正なエンコーディングです。"));
 }
 
 TEST(ShopPage, ListRecordTextFormRoundTrips)
@@ -483,6 +482,7 @@ TEST(Paths, TemporaryWorkingFolderIsNewAndEmpty)
     const QString second = CreateTempDirectory();
     EXPECT_NE(first, second);
     for (const QString &path : {first, second}) {
+        SCOPED_TRACE(testing::PrintToString(path));
         QDir dir(path);
         EXPECT_TRUE(dir.exists());
         EXPECT_TRUE(dir.isEmpty());

@@ -77,6 +77,7 @@ TEST(Base64Encode, FormattedLinesHold76LettersWithCrLfAfterEveryFullLine)
         {200, {76, 76, 76, 40}, false},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
         const QByteArray data = AllBytes(c.bytes);
         const QByteArray text = TBase64::Encode(data, true);
         SCOPED_TRACE(c.bytes);

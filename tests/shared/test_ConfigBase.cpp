@@ -53,6 +53,7 @@ TEST_F(ConfigBaseTest, FileWithoutStartupKeysLoadsTheDefaultsOverEarlierValues)
 {
     const QString path = WriteFile("quillane.ini", "[OTHER]\r\nKey=1\r\n");
     for (const QString &file : {path, PathOf("missing.ini")}) {
+        SCOPED_TRACE(testing::PrintToString(file));
         TConfigBase config;
         config.SetWindowPosition(TRect{5, 6, 494, 278});
         config.SetWindowState(2);

@@ -78,6 +78,42 @@ TEST(CsvReadData, HeaderRowsAreRemovedBeforePadding)
     EXPECT_THROW(TCsv::ReadData("a", -1), EArgumentException);
 }
 
+// Padding a table to its widest row must stay in proportion to the text.
+TEST(CsvReadData, OneVeryWideRowAmongManyShortOnesIsRefused)
+{
+    const QString wide = QStringLiteral("a,").repeated(7999) + QStringLiteral("a\n");
+    QString text = wide;
+    for (int i = 0; i < 8000; ++i)
+        text += QStringLiteral("x\n");
+    try {
+        TCsv::ReadData(text, 0);
+        FAIL() << "read a table of 64 million cells";
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("列数の多すぎる行があるため、CSVを読み込めません。"));
+    }
+
+    // The file as a whole is not readable, with the reason.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("wide.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    TCsv csv;
+    EXPECT_FALSE(csv.LoadFromFile(file.fileName()));
+    EXPECT_EQ(csv.ErrorMessage(), QStringLiteral("列数の多すぎる行があるため、CSVを読み込めません。"));
+
+    // Ragged tables of ordinary shape are still padded: a wide header over a thousand short rows,
+    // and a wide row under a header that is removed.
+    QString ragged = QStringLiteral("h,").repeated(299) + QStringLiteral("h\n");
+    for (int i = 0; i < 1000; ++i)
+        ragged += QStringLiteral("a\n");
+    const TStringDynArrayArray rows = TCsv::ReadData(ragged, 0);
+    ASSERT_EQ(rows.size(), 1001);
+    EXPECT_EQ(rows.last().size(), 300);
+    EXPECT_EQ(TCsv::ReadData(text, 1).first(), QStringList{"x"});
+}
+
 TEST(CsvLoad, FromStringSetsSizes)
 {
     TCsv csv;

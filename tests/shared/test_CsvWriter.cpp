@@ -64,6 +64,7 @@ TEST(CsvColumnNames, BothWays)
         {676, "ZA"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"},
     };
     for (const auto &[index, name] : names) {
+        SCOPED_TRACE(testing::PrintToString(name));
         EXPECT_EQ(TCsvUtility::GetColName(index), name) << index;
         EXPECT_EQ(TCsvUtility::GetColIndex(name), index) << name;
         EXPECT_EQ(TCsvUtility::GetColIndex(QString(name).toLower()), index) << name;
@@ -110,6 +111,7 @@ TEST_F(CsvSaveFileTest, ByteOrderMarkOnlyWhenTheFileIsCreated)
         {932, "a\r\nb\r\n"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.codePage));
         const QString path = PathOf(QString("bom%1.csv").arg(c.codePage));
         {
             TCsvSaveFile file(path, "\n", c.codePage);

@@ -135,6 +135,7 @@ TEST(TempFile, ExtensionsAndRelease)
 {
     const std::pair<QString, QString> cases[] = {{"", ".tmp"}, {"eml", ".eml"}, {".eml", ".eml"}};
     for (const auto &[ext, suffix] : cases) {
+        SCOPED_TRACE(testing::PrintToString(ext));
         QString name;
         {
             const ITempFilePtr file = TUtility::CreateTempFile(ext);
@@ -195,6 +196,7 @@ TEST_F(FileUtilsTest, CreateTempFileName)
     const QString second = TFileUtils::CreateTempFileName(Root.path(), "backup");
     EXPECT_NE(first, second);
     for (const QString &name : {first, second}) {
+        SCOPED_TRACE(testing::PrintToString(name));
         EXPECT_EQ(QFileInfo(name).absolutePath(), Root.path());
         EXPECT_TRUE(QFileInfo(name).fileName().startsWith("bac"));
         // The random part may itself start with "k"; a whole "backup" would mean the prefix was not cut.
@@ -261,17 +263,32 @@ TEST_F(FileUtilsTest, RemoveFile)
     EXPECT_EQ(ReadFile(Path("target/keep.txt")), "keep");
 }
 
-TEST_F(FileUtilsTest, RemoveFileRefusesTheHomeFolder)
+TEST_F(FileUtilsTest, RemoveFileRefusesTheHomeFolderAndEveryFolderAboveIt)
 {
     const QByteArray savedHome = qgetenv("HOME");
-    WriteFile(Path("home/precious.txt"), "p");
-    qputenv("HOME", QFile::encodeName(Path("home")));
-    const bool removed = TFileUtils::RemoveFile(Path("home/"), false);
-    const bool removedOtherSpelling = TFileUtils::RemoveFile(Path("home/../home"), false);
+    WriteFile(Path("users/me/precious.txt"), "p");
+    WriteFile(Path("users/me-too/other.txt"), "o");
+    WriteFile(Path("users/me/old/stale.txt"), "s");
+    qputenv("HOME", QFile::encodeName(Path("users/me")));
+    const struct
+    {
+        const char *path;
+        bool removed;
+    } cases[] = {
+        {"users/me/", false},         // the home folder
+        {"users/me/../me", false},    // the same, spelt otherwise
+        {"users", false},             // its parent
+        {"users/", false},
+        {"", false},                  // the test folder itself, an ancestor too
+        {"users/me-too", true},       // a sibling whose name starts like it
+        {"users/me/old", true},       // a folder inside it
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TFileUtils::RemoveFile(Path(c.path), false), c.removed) << c.path;
     qputenv("HOME", savedHome);
-    EXPECT_FALSE(removed);
-    EXPECT_FALSE(removedOtherSpelling);
-    EXPECT_EQ(ReadFile(Path("home/precious.txt")), "p");
+    EXPECT_EQ(ReadFile(Path("users/me/precious.txt")), "p");
+    EXPECT_FALSE(QFileInfo::exists(Path("users/me-too")));
+    EXPECT_FALSE(QFileInfo::exists(Path("users/me/old")));
 }
 
 TEST_F(FileUtilsTest, RemoveFileToTheTrash)

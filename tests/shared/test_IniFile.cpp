@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using Sys::TMemIniFile;
 
 namespace {
@@ -106,6 +110,38 @@ TEST(IniFile, FirstDuplicateKeyWinsUntilItIsDeleted)
     ini.DeleteKey("S", "key");
     EXPECT_EQ(ini.ReadString("S", "new", ""), "n");
     EXPECT_FALSE(ini.ValueExists("S", "key"));
+}
+
+// Workers read shared settings at the same time; a read must never change the object.
+TEST(IniFile, ReadsFromSeveralThreadsAtOnce)
+{
+    constexpr int keyCount = 300;
+    QStringList lines{"[Main]"};
+    for (int i = 0; i < keyCount; ++i)
+        lines.append(QStringLiteral("Key%1=value%1").arg(i));
+    TMemIniFile ini;
+    ini.SetStrings(lines);
+    ini.DeleteKey("Main", "Key0"); // a removal must leave a ready index behind, too
+    ini.WriteString("Other", "Name", "x");
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 8; ++t) {
+        readers.emplace_back([&ini, &wrong, t] {
+            for (int round = 0; round < 20; ++round) {
+                for (int i = 1; i < keyCount; ++i) {
+                    const int k = (i * 7 + t * 13 + round) % (keyCount - 1) + 1;
+                    if (ini.ReadString("main", QStringLiteral("KEY%1").arg(k), "") != QStringLiteral("value%1").arg(k))
+                        ++wrong;
+                }
+                if (ini.ValueExists("Main", "Key0") || ini.ReadString("other", "name", "") != "x")
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

@@ -167,6 +167,7 @@ TEST(MECSUtils, MappingFixTables)
         {0x0041, 0x0041, 0x0041, 0x0041},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(int(c.from)));
         const QString text = Units({'x', c.from, 'y'});
         EXPECT_EQ(MecsMappingFix_JISX0208ToUnicode(text), Units({'x', c.jisToUni, 'y'})) << int(c.from);
         EXPECT_EQ(MecsMappingFix_UnicodeToCP932(text), Units({'x', c.uniToCp932, 'y'})) << int(c.from);

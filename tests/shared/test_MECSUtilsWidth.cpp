@@ -37,6 +37,7 @@ TEST(MecsElements, SingleElementTests)
         {0x82, 1252, false, false, false},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::pair(int(c.b), int(c.cp))));
         SCOPED_TRACE(testing::Message() << std::hex << int(c.b) << " cp " << std::dec << c.cp);
         EXPECT_EQ(MecsIsLeadElement(c.b, c.cp), c.lead);
         EXPECT_EQ(MecsIsTrailElement(c.b, c.cp), c.trail);
@@ -101,6 +102,7 @@ TEST(MecsCharacters, LengthAndPositionMapping)
         {"empty", QByteArray(), 932, 0, {}, {}},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.name));
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MecsLength(c.s, c.cp), c.length);
         EXPECT_EQ(MecsStrLen(c.s.constData(), c.cp), c.length);

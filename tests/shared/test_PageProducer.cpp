@@ -36,6 +36,8 @@ struct ProduceCase
     const char *expected;
 };
 
+void PrintTo(const ProduceCase &c, std::ostream *os) { *os << c.name; }
+
 class ProduceTest : public testing::TestWithParam<ProduceCase>
 {};
 
@@ -81,6 +83,10 @@ const ProduceCase kProduceCases[] = {
     {"UnclosedTagIsText", "a<#P name=x", "a<#P name=x\r\n"},
     {"UnclosedQuoteIsText", "a<#P v=\"x>", "a<#P v=\"x>\r\n"},
     {"UnclosedThenTag", "<#<#B>", "<#[custom:B]\r\n"},
+    {"UnclosedQuoteThenTag", "<#A \"x <#B >", "<#A \"x [custom:B]\r\n"},
+    {"UnclosedTagThenTag", "<#A x <#B y>z", "[custom:A|x|<#B|y]z\r\n"},
+    {"QuotedTagIsAValue", "<#A v=\"<#B \">", "[custom:A|v=<#B ]\r\n"},
+    {"QuoteOpenedInsideUnclosedTag", "<#A \"<#B \"x\" <#C>", "<#A \"[custom:B|x|<#C]\r\n"},
     {"OrdinaryHtmlUntouched", "<p>&amp; \"q\" <b>x</b></p>", "<p>&amp; \"q\" <b>x</b></p>\r\n"},
 };
 
@@ -93,6 +99,21 @@ TEST(PageProducer, TagsVanishWithoutHandlerOrWithEmptyReplacement)
     TPageProducer producer([](TTag, const QString &, const QStringList &) { return QString(); });
     producer.SetHTMLDoc(QStringLiteral("a<#X y=1>b"));
     EXPECT_EQ(producer.Content(), QStringLiteral("ab\r\n"));
+}
+
+// Unclosed tags used to be scanned to the end of the text one by one: hours for this text.
+TEST(PageProducer, ManyUnclosedTagsAreCopiedInOnePass)
+{
+    QString text;
+    for (int i = 0; i < 200000; ++i)
+        text += QStringLiteral("<#a b ");
+    int calls = 0;
+    const QString content = TPageProducer::Produce(text, [&calls](TTag, const QString &, const QStringList &) {
+        ++calls;
+        return QString();
+    });
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(content == text + QStringLiteral("\r\n"));
 }
 
 TEST(PageProducer, ReplacementIsNotScannedAgain)

@@ -63,6 +63,7 @@ TEST(StringUtilitySplit, OneSeparatorTextAndBytesAgree)
         {"aaa", "aa", false, {"", "a"}}, // the search goes on behind the separator
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         SCOPED_TRACE(std::string(c.text) + " / " + c.sep);
         EXPECT_EQ(U::Split(S(c.text), S(c.sep), c.ret), L(c.expected));
         EXPECT_EQ(U::Split(QByteArray(c.text), QByteArray(c.sep), c.ret), B(c.expected));
@@ -96,6 +97,7 @@ TEST(StringUtilitySplit, SeveralSeparators)
         {"abc", {}, false, {"abc"}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         SCOPED_TRACE(c.text);
         QStringList seps;
         for (const char *s : c.seps)
@@ -126,6 +128,7 @@ TEST(StringUtilitySplit, LinesAtAnyLineEnd)
         {"あ\r\nい\rう\nえ", {"あ", "い", "う", "え"}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         SCOPED_TRACE(c.text);
         EXPECT_EQ(U::SplitLine(S(c.text)), L(c.expected));
         EXPECT_EQ(SplitLines(S(c.text)), L(c.expected));
@@ -153,6 +156,7 @@ TEST(StringUtilitySplit, StreamToLinesReadsFromTheStartAndSplitsAtCrLfOnly)
         {QByteArray("\x82\xa0\r\n\x00", 5), {QByteArray("\x82\xa0"), QByteArray("\x00", 1)}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
         QByteArray data = c.bytes;
         QBuffer buffer(&data);
         ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
@@ -183,6 +187,7 @@ TEST(StringUtilitySearch, MultiStrPos)
         {"abc", {"a"}, 0, 1, "a"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         SCOPED_TRACE(c.text);
         QStringList strs;
         for (const char *s : c.strs)
@@ -220,6 +225,7 @@ TEST(StringUtilitySearch, PositionsAndCounts)
         {"い", "あいうい", 1, 2, 4, 2},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         SCOPED_TRACE(std::string(c.sub) + " in " + c.text);
         EXPECT_EQ(U::PosEx(S(c.sub), S(c.text), c.offset), c.posEx);
         EXPECT_EQ(U::RightPos(S(c.sub), S(c.text)), c.right);
@@ -251,6 +257,7 @@ TEST(StringUtilitySearch, CheckReturn)
         {"a\nb\nc\r\nd\r", IS_RETURN_LF},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         SCOPED_TRACE(c.text);
         EXPECT_EQ(U::CheckReturn(S(c.text)), c.expected);
         EXPECT_EQ(U::CheckReturn(QByteArray(c.text)), c.expected);
@@ -276,6 +283,7 @@ TEST(StringUtilitySearch, GetRangeText)
         {"ab", "ab", "", ""},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         SCOPED_TRACE(c.text);
         EXPECT_EQ(U::GetRangeText(S(c.text), S(c.from), S(c.to)), S(c.expected));
     }
@@ -363,6 +371,7 @@ TEST(StringUtilityRegex, GetRegexText)
         {"合計 　1234 円", R"(.*合計[^\d]+(\d+)\s*円)", "1234"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern);
         EXPECT_EQ(U::GetRegexText(S(c.text), S(c.pattern)), S(c.expected));
     }
@@ -390,6 +399,7 @@ TEST(StringUtilityRegex, GroupLists)
         {"a", "(a)(b)?", {"a"}}, // groups behind the last one that took part are not listed
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern);
         EXPECT_EQ(U::GetRegexTextList(S(c.text), S(c.pattern)), L(c.expected));
         const QStringList expected = L(c.expected);
@@ -455,6 +465,7 @@ TEST(StringUtilityRegex, DeleteBlankLine)
         {"a\r\nb", "a\r\nb"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         SCOPED_TRACE(c.text);
         EXPECT_EQ(U::DeleteBlankLine(S(c.text)), S(c.expected));
     }
@@ -482,6 +493,7 @@ TEST(StringUtilityRegex, ToCommaText)
         {"abc", "abc"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         SCOPED_TRACE(c.text);
         EXPECT_EQ(U::ToCommaText(S(c.text)), S(c.expected));
     }
@@ -571,6 +583,7 @@ TEST(StringUtilityText, LineEndHelpers)
         {"\r\nx", "\r\nx", "x", "\r\nx", "<br />x"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         SCOPED_TRACE(c.text);
         EXPECT_EQ(U::TrimMultiLine(S(c.text)), S(c.trimMultiLine));
         EXPECT_EQ(U::DeleteReturn(S(c.text)), S(c.deleteReturn));
@@ -597,6 +610,7 @@ TEST(StringUtilityText, RemoveHtmlTag)
         {"<>", ""},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         SCOPED_TRACE(c.text);
         EXPECT_EQ(U::RemoveHtmlTag(S(c.text)), S(c.expected));
     }
@@ -648,6 +662,7 @@ TEST(StringUtilityText, ToZenkakuExamples)
         {"", ""},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         SCOPED_TRACE(c.text);
         EXPECT_EQ(U::ToZenkaku(S(c.text)), S(c.expected));
     }
@@ -704,6 +719,7 @@ TEST(StringUtilityFree, SubString)
         {"あいう", 2, 1, "い"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.start) + " " + std::to_string(c.count));
         EXPECT_EQ(SubString(S(c.text), c.start, c.count), S(c.expected));
     }
@@ -737,6 +753,7 @@ TEST(StringUtilityFree, UUDecode)
         {"", ""},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.source));
         SCOPED_TRACE(c.source.toStdString());
         QByteArray data = "head:";
         QBuffer buffer(&data);
@@ -779,6 +796,7 @@ TEST(StringUtilityFree, ShellOpenPassesTheTargetAsOneArgument)
         {S("-help.html"), S("1|./-help.html|")},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.target));
         QFile::remove(out);
         ShellOpen(c.target, script);
         QElapsedTimer timer;

@@ -10,9 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include <ostream>
-
-// Readable QString values in failure messages.
 namespace OrderTest {
 
 inline OrderItem::TRakutenWrappingItemList Wrapping(const QString &name, int price = 100)

@@ -109,6 +109,14 @@ TEST(RakutenExportCsvList, IniSectionRoundTripAndSkippedEntries)
     EXPECT_EQ(loaded->GetItem(0).ExportFieldSaveString(), QStringLiteral("RecordType=2"));
     EXPECT_EQ(loaded->GetItem(1).ExportFieldSaveString(), QString());
     EXPECT_EQ(TRakutenExportCsvList::LoadFromIni(sparse, QStringLiteral("missing"))->GetCount(), 0);
+
+    // A COUNT far beyond the entries is read as far as the entries.
+    Sys::TMemIniFile huge;
+    huge.SetStrings({QStringLiteral("[S]"), QStringLiteral("COUNT=2147483647"), QStringLiteral("item_0=/a.csv,RecordType=1"),
+                     QStringLiteral("ITEM_3=/d.csv,RecordType=2")});
+    const auto bounded = TRakutenExportCsvList::LoadFromIni(huge, QStringLiteral("S"));
+    ASSERT_EQ(bounded->GetCount(), 2);
+    EXPECT_EQ(bounded->GetItem(1).Name(), QStringLiteral("/d.csv"));
 }
 
 TEST(OrderTypeRakutenExportCsvListMap, SectionsSharingAndEquality)
@@ -262,6 +270,7 @@ TEST_F(ExportRun, ProgressIsRaisedAndAbortStopsTheRun)
         {6, 6, true, false},     // before the second definition
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.abortAt));
         QFile::remove(Out(QStringLiteral("1.csv")));
         QFile::remove(Out(QStringLiteral("2.csv")));
         TExportRakutenOrderMail exporter;

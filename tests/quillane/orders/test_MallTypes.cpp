@@ -63,6 +63,7 @@ TEST(OrderTypeUtils, NamesIntegersAndIdentifiers)
          QStringLiteral("mtRakutenSubscription")},
     };
     for (const auto &r : rows) {
+        SCOPED_TRACE(testing::PrintToString(r.value));
         EXPECT_EQ(TOrderTypeUtils::ToInt(r.type), r.value);
         EXPECT_EQ(TOrderTypeUtils::GetName(r.type), r.name);
         EXPECT_EQ(TOrderTypeUtils::ToString(r.type), r.id);

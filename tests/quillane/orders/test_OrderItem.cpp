@@ -37,6 +37,7 @@ TEST(OrderItem, PrefectureFromAddress)
         {QStringLiteral("---"), QStringLiteral("---")},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.address));
         EXPECT_EQ(PrefFromAddress(c.address), c.pref) << c.address.toStdString();
         EXPECT_EQ(PrefFromAddress(c.pref), c.pref) << "applied to its own result: " << c.pref.toStdString();
         const TYahooOrderItem order(At(2013, 1, 1), QStringLiteral("n"), c.address, 0, TProductItemList());

@@ -26,11 +26,16 @@ TEST(OrderRecords, EveryOrderTypeReadsBackEqual)
     for (auto &text : emptyTexts.texts)
         text.clear();
     emptyTexts.numbers[2] = -500;
+    RakutenOrderData byteOrderMarks; // a leading U+FEFF is text, not a mark to drop
+    for (auto &text : byteOrderMarks.texts)
+        text.prepend(QChar(0xFEFF));
+    byteOrderMarks.number = QStringLiteral("\uFEFF123");
 
     std::vector<std::unique_ptr<TOrderItem>> orders;
     orders.push_back(rakuten.Build());
     orders.push_back(noLines.Build());
     orders.push_back(emptyTexts.Build());
+    orders.push_back(byteOrderMarks.Build());
     orders.push_back(std::make_unique<TRakutenMobileOrderItem>(QStringLiteral("987-654"), QStringLiteral("m@example.jp")));
     orders.push_back(std::make_unique<TRakutenMobileOrderItem>(QString(), QString()));
     orders.push_back(YahooOrder(QStringLiteral("store-10001"), At(2013, 12, 31, 23, 59, 59),

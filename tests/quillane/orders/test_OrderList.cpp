@@ -60,6 +60,7 @@ TEST(OrderList, FullListKeepsTheNewest)
         {"same time as the newest", Time(10), true, {"n10", "new", "n9"}},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.label));
         TOrderList list(3);
         ASSERT_TRUE(AddYahoo(list, QStringLiteral("n9"), Time(9)));
         ASSERT_TRUE(AddYahoo(list, QStringLiteral("n8"), Time(8)));

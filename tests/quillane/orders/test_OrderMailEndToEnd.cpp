@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -230,6 +233,7 @@ void CheckOrder(const TOrderParser &parser, TOrderType type, const TBasicMail &m
 TEST(OrderMailEndToEnd, EachSavedMailThroughEachParser)
 {
     for (const TMailCase &c : Cases()) {
+        SCOPED_TRACE(testing::PrintToString(c.File));
         const std::unique_ptr<TEMLMail> mail = LoadMail(QString::fromUtf8(c.File));
         for (const TOrderType type : kParsedTypes) {
             const std::unique_ptr<TOrderParser> parser = TOrderParser::Create(type);
@@ -304,4 +308,95 @@ TEST(OrderMailEndToEnd, OrdersSurviveTheirRecords)
         ExpectLines(DescribeProducts(*loaded), c.Products, std::string(c.File) + " record products");
         EXPECT_TRUE(loaded->Equals(order.get())) << c.File;
     }
+}
+
+namespace {
+
+// The mail's header map and body lines with a change to its body, as the parsers see them.
+std::unique_ptr<TFakeMail> WithBody(const TBasicMail &mail, const std::function<void(QStringList &)> &change)
+{
+    QStringList lines = mail.GetBodyLines();
+    change(lines);
+    return std::make_unique<TFakeMail>(lines, mail.GetHeaders());
+}
+
+// The order read back from its saved record equals the order.
+void ExpectRecordRoundTrip(const TOrderItem &order, const std::string &where)
+{
+    const QString record = order.ToSaveString();
+    std::unique_ptr<TOrderItem> loaded;
+    try {
+        loaded = TOrderItem::LoadFromSaveString(record);
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << where << ": reading the record back raised " << e.what();
+        return;
+    }
+    ASSERT_NE(loaded, nullptr) << where << ": the record was read as no order";
+    EXPECT_TRUE(loaded->Equals(&order)) << where;
+    EXPECT_EQ(loaded->ToSaveString(), record) << where;
+}
+
+} // namespace
+
+// 8bit and quoted-printable bodies keep NUL characters; an order field holding one could not be
+// read back from its record. The parsers read the text without them: the same orders as before.
+TEST(OrderMailEndToEnd, NulCharactersInTheBodyNeitherChangeNorBreakTheOrder)
+{
+    for (const TMailCase &c : Cases()) {
+        if (c.Order.empty())
+            continue;
+        const std::unique_ptr<TEMLMail> mail = LoadMail(QString::fromUtf8(c.File));
+        const auto withNul = WithBody(*mail, [](QStringList &lines) {
+            for (QString &line : lines)
+                line.insert(line.size() / 2, QChar(0)).append(QChar(0));
+        });
+        const std::unique_ptr<TOrderItem> order = TOrderParser::Create(c.Type)->Parse(withNul.get());
+        ASSERT_NE(order, nullptr) << c.File;
+        ExpectLines(DescribeOrder(*order), c.Order, std::string(c.File) + " with NUL");
+        ExpectLines(DescribeProducts(*order), c.Products, std::string(c.File) + " with NUL products");
+        ExpectRecordRoundTrip(*order, std::string(c.File) + " with NUL");
+    }
+}
+
+// A whole saved mail: UTF-8, 8bit, whose product line is a single NUL byte.
+TEST(OrderMailEndToEnd, OrderMailWithANulProductLineSurvivesItsRecord)
+{
+    const std::unique_ptr<TEMLMail> sample = LoadMail(QStringLiteral("rakuten_order_jis.eml"));
+    QStringList body = sample->GetBodyLines();
+    const qsizetype product = body.indexOf(QStringLiteral("[商品]"));
+    ASSERT_GE(product, 0);
+    body[product + 1] = QString(QChar(0));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("nul.eml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("To: yamada@example.jp\r\nSubject: order\r\nMIME-Version: 1.0\r\n"
+               "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
+               body.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    file.close();
+    const TEMLMail mail(TEMLParser::SplitSavedMail(TEMLParser::ReadMailFile(path)), TMailOptions(), QString());
+    ASSERT_TRUE(mail.GetBodyLines().contains(QString(QChar(0)))) << "the mail layer no longer keeps the NUL";
+
+    const std::unique_ptr<TOrderItem> order = TOrderParser::Create(TOrderType::mtRakuten)->Parse(&mail);
+    ASSERT_NE(order, nullptr);
+    ExpectRecordRoundTrip(*order, "NUL product line");
+}
+
+// A field that starts with U+FEFF keeps it through the record (its fields are Base64 of UTF-8).
+TEST(OrderMailEndToEnd, FieldStartingWithAByteOrderMarkSurvivesItsRecord)
+{
+    const std::unique_ptr<TEMLMail> mail = LoadMail(QStringLiteral("rakuten_order_jis.eml"));
+    const auto withMark = WithBody(*mail, [](QStringList &lines) {
+        for (QString &line : lines)
+            if (line.startsWith(QStringLiteral("[注文者]")))
+                line = QStringLiteral("[注文者] \uFEFF様");
+    });
+    const std::unique_ptr<TOrderItem> order = TOrderParser::Create(TOrderType::mtRakuten)->Parse(withMark.get());
+    ASSERT_NE(order, nullptr);
+    const auto *rakuten = dynamic_cast<const OrderItem::TRakutenOrderItem *>(order.get());
+    ASSERT_NE(rakuten, nullptr);
+    ASSERT_TRUE(rakuten->FCustomerName.startsWith(QChar(0xFEFF))) << S(rakuten->FCustomerName);
+    ExpectRecordRoundTrip(*order, "U+FEFF customer");
 }

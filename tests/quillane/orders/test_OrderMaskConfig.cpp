@@ -43,6 +43,7 @@ TEST(OrderMaskConfig, ConstructorOutsideTheRangeActsLikeAReloadedSetting)
         {5, 2, 5, SHOW},    {5, -1, 5, SHOW},   {1, HIDE, 1, HIDE},  {9, SHOW, 9, SHOW},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::pair(c.length, c.type)));
         const TOrderItemMaskConfig config(c.length, c.type);
         EXPECT_EQ(config.GetMaskLength(), c.expectedLength) << c.length << "," << c.type;
         EXPECT_EQ(config.GetMaskType(), c.expectedType) << c.length << "," << c.type;

@@ -204,6 +204,26 @@ TEST(ProductList, IniOlderLayoutAndMixedFiles)
                                        TProduct("range9", "/k/", 0, ""), TProduct("legacy", "/l/", 1, "")})));
 }
 
+// COUNT is only a claim of the file: reading goes no further than the items it holds.
+TEST(ProductList, IniCountFarBeyondTheItemsIsReadAsFarAsTheItems)
+{
+    Sys::TMemIniFile ini;
+    ini.SetStrings({"[PRODUCT]", "COUNT=2147483647",
+                    "[PRODUCT_ITEM_0]", "NAME=first", "URL=/1/", "MATCH_TYPE=1",
+                    "[product_item_2]", "NAME=third", "URL=/3/", "MATCH_TYPE=2",
+                    "[PRODUCT_ITEM_02]", "NAME=not an index", "URL=/x/", "MATCH_TYPE=0",
+                    "[PRODUCT_ITEM_9]", "NAME=after count", "URL=/9/", "MATCH_TYPE=0"});
+    TProductList list;
+    list.LoadFromIni(ini, "PRODUCT");
+    EXPECT_EQ(Show(list), Show(ListOf({TProduct("first", "/1/", 1, ""), TProduct("third", "/3/", 2, ""),
+                                       TProduct("after count", "/9/", 0, "")})));
+
+    ini.WriteInteger("PRODUCT", "COUNT", 3); // COUNT still ends the list
+    TProductList counted;
+    counted.LoadFromIni(ini, "PRODUCT");
+    EXPECT_EQ(Show(counted), Show(ListOf({TProduct("first", "/1/", 1, ""), TProduct("third", "/3/", 2, "")})));
+}
+
 TEST(ProductList, CsvLines)
 {
     struct Case

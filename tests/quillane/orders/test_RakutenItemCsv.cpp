@@ -98,6 +98,7 @@ TEST_F(RakutenCsvFiles, ItemAndOptionFilesJoined)
 TEST_F(RakutenCsvFiles, WithoutOptionFileEveryProductIsAnItem)
 {
     for (const QString &select : {QString(), FDir.filePath("missing.csv"), FDir.path()}) {
+        SCOPED_TRACE(testing::PrintToString(select));
         const auto products = TRakutenCsvParser::Parse(FixturePath("rakuten_item_sjis.csv"), select,
                                                        kImportItemFields, kAllSelectFields);
         ASSERT_EQ(products.size(), 3);

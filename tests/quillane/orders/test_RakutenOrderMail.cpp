@@ -28,6 +28,7 @@ TEST(RakutenOrderMailModel, ItemCodeAndNameWithoutCode)
         {"", "", ""},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.name));
         const TRakutenOrderItem item(QString::fromUtf8(c.name), 1, 1, 1, QString());
         EXPECT_EQ(item.Code(), QString::fromUtf8(c.code)) << c.name;
         EXPECT_EQ(item.NameWithoutCode(), QString::fromUtf8(c.without)) << c.name;
@@ -441,6 +442,7 @@ TEST(RakutenOrderMailParser, FooterAmounts)
         {"小計 1,000円(円)", "小計 ", 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.line));
         int value = -1;
         EXPECT_TRUE(TRakutenOrderMail::ParseFooter(QString::fromUtf8(c.line), QString::fromUtf8(c.key), value));
         EXPECT_EQ(value, c.value) << c.line;
@@ -479,6 +481,7 @@ TEST(RakutenOrderMailParser, TaxAndShippingLinesDependOnTheKind)
         {TOrderType::mtRakuten, "税額計 800(円)", 0, 500},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.line));
         const bool cancel = c.kind == TOrderType::mtRakutenCancel;
         QStringList body = cancel ? CancelBody() : OrderBody();
         const qsizetype subtotal = body.indexOf(kAsterisks68) + 1;

@@ -736,6 +736,7 @@ TEST(RakutenOrderParser, MailAddressFromTheToHeader)
         {ToHeader(QStringLiteral("\"花子\" <hanako@example.com>")), "hanako@example.com"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.address));
         const auto order = ParseBody(BaseBody(), c.headers);
         ASSERT_NE(order, nullptr);
         EXPECT_EQ(S(order->FCustomerEmailAddress), c.address);
