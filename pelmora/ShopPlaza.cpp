@@ -280,9 +280,7 @@ QString TRdfPage::MakeBody(const QString &Template, const TRdf::TItem &Item)
 void TRdfPage::SavePageToFile(const QString &FileName, const TRdf &Rdf, const QString &Header, const QString &Body,
                               const QString &Footer, int Encoding)
 {
-    TTextEncoding *encoding = GetEncoding(Encoding);
-    const auto release = [&](TTextEncoding *e) { FreeEncoding(Encoding, e); };
-    std::unique_ptr<TTextEncoding, decltype(release)> guard(encoding, release);
+    const TTextEncoding encoding = GetEncoding(Encoding);
 
     TRdfPage maker(Encoding);
     const QString crlf = QStringLiteral("\r\n");
@@ -291,7 +289,7 @@ void TRdfPage::SavePageToFile(const QString &FileName, const TRdf &Rdf, const QS
         text += maker.MakeBody(Body, item) + crlf;
     text += maker.MakeHeader(Footer, Rdf.Channel) + crlf;
 
-    const QByteArray bytes = encoding->GetPreamble() + encoding->GetBytes(text);
+    const QByteArray bytes = encoding.GetPreamble() + encoding.GetBytes(text);
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(FileName, file.errorString()));

@@ -3,7 +3,7 @@
 // takes seconds, so the first test to need it builds a template database (named by the scripts'
 // contents, shared by every test process of the build) and each test copies that file.
 
-#include "QtPrinters.h"
+#include "tests/common/QtPrinters.h"
 #include "pelmora/UnitDM.h"
 
 #include <gtest/gtest.h>

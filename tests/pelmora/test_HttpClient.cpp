@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "tests/common/QtPrinters.h"
 #include "pelmora/HttpClient.h"
 #include "tests/servers/http/HttpFixtureServer.h"
 

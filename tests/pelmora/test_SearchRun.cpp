@@ -1,5 +1,5 @@
 #include "PelmoraTestDb.h"
-#include "QtPrinters.h"
+#include "tests/common/QtPrinters.h"
 
 #include "pelmora/KeywordSearch.h"
 #include "pelmora/MarketplaceUrls.h"
