@@ -25,7 +25,10 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
         continue
     name = b["name"].split("/iterations")[0]
     rate[name] = b["mails_per_s"]
-    print("%-26s %8.1f mails/s  (%.0f ms per 1000 mails)" % (name, b["mails_per_s"], b["real_time"]))
+    extra = ""
+    if "getmail_runs" in b:
+        extra = "  getmail runs %d, duplicate mails %d" % (b["getmail_runs"], b["duplicates"])
+    print("%-26s %8.1f mails/s  (%.0f ms per 1000 mails)%s" % (name, b["mails_per_s"], b["real_time"], extra))
 for tls in ("0", "1"):
     ours, theirs = rate.get("BM_ReceiveRun/pop3s:" + tls), rate.get("BM_Getmail/pop3s:" + tls)
     if ours and theirs:
