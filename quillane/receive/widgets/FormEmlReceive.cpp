@@ -37,7 +37,8 @@ TFormEmlReceive::TFormEmlReceive(QWidget *Owner, bool AutoMode, bool NoAutoStart
     ProgressBarStatus = new QProgressBar(PanelTop);
     ProgressBarStatus->setObjectName(QStringLiteral("ProgressBarStatus"));
     ProgressBarStatus->setTextVisible(false);
-    ProgressBarStatus->setRange(0, 0);
+    ProgressBarStatus->setRange(0, 100);
+    ProgressBarStatus->setValue(0);
     ProgressBarPop3 = new QProgressBar(PanelTop);
     ProgressBarPop3->setObjectName(QStringLiteral("ProgressBarPop3"));
     ProgressBarPop3->setTextVisible(false);
