@@ -294,6 +294,11 @@ struct ConfigCase
     const char *message;                // "" accepted
 };
 
+void PrintTo(const ConfigCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class FormEmlLoadConfigValidation : public testing::TestWithParam<ConfigCase>
 {
 };

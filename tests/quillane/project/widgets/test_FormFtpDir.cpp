@@ -19,6 +19,19 @@ using TestFiles::ReadFile;
 using TestFiles::WriteFile;
 using TestServers::FtpTestServer;
 
+namespace Ports {
+// Readable names of the answers in the test names.
+void PrintTo(TMsgResult answer, std::ostream *os)
+{
+    switch (answer) {
+    case TMsgResult::Ok: *os << "Ok"; break;
+    case TMsgResult::Yes: *os << "Yes"; break;
+    case TMsgResult::No: *os << "No"; break;
+    case TMsgResult::Cancel: *os << "Cancel"; break;
+    }
+}
+} // namespace Ports
+
 namespace {
 
 template <typename T>
