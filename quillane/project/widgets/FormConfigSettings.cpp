@@ -2,6 +2,7 @@
 
 #include "quillane/project/BatchProcessConfig.h"
 #include "quillane/project/Config.h"
+#include "quillane/project/widgets/FormFtpDir.h"
 #include "shared/FtpConfig.h"
 #include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
@@ -356,8 +357,13 @@ void TFormConfigFtp::ActionFtpConnectExecute()
         FTP::TFtpConfig &Config;
         ~TTakeBack() { Edit->setText(Config.DirHtml()); }
     } takeBack{EditFtpDirHtml, config};
-    if (Browser())
+    if (Browser()) {
         Browser()(this, config);
+        return;
+    }
+    TFormFtpDir window(this, nullptr);
+    window.SetFtpConfig(&config);
+    window.exec();
 }
 
 void TFormConfigFtp::BtnOkClick()
