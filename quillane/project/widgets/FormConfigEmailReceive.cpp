@@ -1,0 +1,145 @@
+#include "quillane/project/widgets/FormConfigEmailReceive.h"
+
+#include "quillane/orders/MallTypes.h"
+#include "quillane/project/widgets/FormConfigSettings.h"
+#include "quillane/receive/widgets/FrameFilterRule.h"
+#include "quillane/receive/widgets/FramePop3ConfigList.h"
+#include "shared/widgets/Ports.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+using Mall::Types::TOrderType;
+
+TFormConfigEmailReceive::TFormConfigEmailReceive(QWidget *owner, void *, const TMailReceive &mailReceive)
+    : QDialog(owner), FMailReceive(mailReceive)
+{
+    setObjectName(QStringLiteral("FormConfigEmailReceive"));
+    setWindowTitle(QStringLiteral("メール受信設定"));
+    auto *layout = new QVBoxLayout(this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+
+    auto *accounts = new QWidget(PageControl1);
+    auto *accountsLayout = new QVBoxLayout(accounts);
+    FramePop3ConfigList1 = new TFramePop3ConfigList(accounts);
+    FramePop3ConfigList1->setObjectName(QStringLiteral("FramePop3ConfigList1"));
+    accountsLayout->addWidget(FramePop3ConfigList1, 1);
+    BtnPop3UidlClear = new QPushButton(QStringLiteral("受信記録の初期化"), accounts);
+    BtnPop3UidlClear->setObjectName(QStringLiteral("BtnPop3UidlClear"));
+    BtnPop3UidlClear->setAutoDefault(false);
+    accountsLayout->addWidget(BtnPop3UidlClear, 0, Qt::AlignLeft);
+    PageControl1->addTab(accounts, QStringLiteral("アカウント"));
+
+    auto *rules = new QWidget(PageControl1);
+    auto *rulesLayout = new QVBoxLayout(rules);
+    ComboBoxOrderType = new QComboBox(rules);
+    ComboBoxOrderType->setObjectName(QStringLiteral("ComboBoxOrderType"));
+    ComboBoxOrderType->addItems({QStringLiteral("楽天市場"), QStringLiteral("楽天共同購入"),
+                                 QStringLiteral("Yahoo!ショッピング"), QStringLiteral("楽天市場キャンセル")});
+    rulesLayout->addWidget(ComboBoxOrderType);
+    FrameConfigFilterRule1 = new TFrameConfigFilterRule(rules);
+    FrameConfigFilterRule1->setObjectName(QStringLiteral("FrameConfigFilterRule1"));
+    rulesLayout->addWidget(FrameConfigFilterRule1, 1);
+    PageControl1->addTab(rules, QStringLiteral("フィルタ"));
+    PageControl1->setCurrentIndex(0);
+    layout->addWidget(PageControl1, 1);
+
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("BitBtn1"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    cancel->setAutoDefault(false);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+
+    auto guarded = [this](void (TFormConfigEmailReceive::*handler)()) {
+        return [this, handler] {
+            try {
+                (this->*handler)();
+            } catch (const std::exception &e) {
+                Ports::ShowException(this, e);
+            }
+        };
+    };
+    connect(ok, &QPushButton::clicked, this, guarded(&TFormConfigEmailReceive::BitBtn1Click));
+    connect(cancel, &QPushButton::clicked, this, guarded(&TFormConfigEmailReceive::BtnCancelClick));
+    connect(BtnPop3UidlClear, &QPushButton::clicked, this, guarded(&TFormConfigEmailReceive::BtnPop3UidlClearClick));
+
+    FramePop3ConfigList1->Pop3Configs = FMailReceive.Pop3Configs;
+    FramePop3ConfigList1->UpdateListView();
+    ComboBoxOrderType->setCurrentIndex(0);
+    ComboBoxOrderTypeChange();
+    connect(ComboBoxOrderType, &QComboBox::currentIndexChanged, this,
+            guarded(&TFormConfigEmailReceive::ComboBoxOrderTypeChange));
+}
+
+void TFormConfigEmailReceive::ComboBoxOrderTypeChange()
+{
+    // Index 3 is the cancellation type (value 4): mapped by the stored code, not by value.
+    const TOrderType type = Mall::Types::StoredCodeToOrderType(ComboBoxOrderType->currentIndex());
+    auto it = FMailReceive.FilterRules.find(type);
+    if (it == FMailReceive.FilterRules.end())
+        it = FMailReceive.FilterRules.emplace(type, TFilterRule(QString(), {})).first;
+    const bool modified = FrameConfigFilterRule1->Modified;
+    FrameConfigFilterRule1->Clear();
+    FrameConfigFilterRule1->SetFilterRule(&it->second);
+    // Switching the shown rule is no edit.
+    FrameConfigFilterRule1->Modified = modified;
+}
+
+void TFormConfigEmailReceive::BitBtn1Click()
+{
+    FMailReceive.Pop3Configs = FramePop3ConfigList1->Pop3Configs;
+    accept();
+}
+
+void TFormConfigEmailReceive::BtnCancelClick()
+{
+    if (FramePop3ConfigList1->Modified || FrameConfigFilterRule1->Modified) {
+        if (Ports::Messages().Confirm(this, QStringLiteral("変更内容を破棄します。\nよろしいですか？"), true) !=
+            Ports::TMsgResult::Yes)
+            return;
+    }
+    QDialog::reject();
+}
+
+void TFormConfigEmailReceive::BtnPop3UidlClearClick()
+{
+    if (FMailReceive.Uidl)
+        FMailReceive.Uidl->Init();
+    Ports::Messages().Notice(this, QStringLiteral("受信記録を初期化しました。"));
+}
+
+void TFormConfigEmailReceive::reject()
+{
+    if (FClosingByBox) {
+        QDialog::reject();
+        return;
+    }
+    // Esc reaches here.
+    try {
+        BtnCancelClick();
+    } catch (const std::exception &e) {
+        Ports::ShowException(this, e);
+    }
+}
+
+void TFormConfigEmailReceive::closeEvent(QCloseEvent *event)
+{
+    FClosingByBox = true;
+    QDialog::closeEvent(event); // calls reject(), which closes without asking
+    FClosingByBox = false;
+    event->accept();
+}

@@ -1,0 +1,482 @@
+#include "quillane/project/widgets/FormConfigTestData.h"
+
+#include "quillane/project/widgets/FormConfigSettings.h"
+#include "shared/widgets/CursorHourGlass.h"
+#include "shared/SysUtils.h"
+#include "shared/widgets/Ports.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+template <class F> void Guarded(QWidget *w, F &&f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        Ports::ShowException(w, e);
+    }
+}
+
+QRegularExpressionValidator *Digits(QObject *parent)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
+}
+
+TFormConfigTestData::TProductDialogRunner &ProductRunner()
+{
+    static TFormConfigTestData::TProductDialogRunner runner;
+    return runner;
+}
+
+TFormConfigTestData::TRakutenImporter &RakutenImporter()
+{
+    static TFormConfigTestData::TRakutenImporter importer;
+    return importer;
+}
+
+bool RunProductDialog(TFormConfigTestDataProduct &dialog)
+{
+    if (ProductRunner())
+        return ProductRunner()(dialog);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool IsIntAtLeast(const QString &text, int minimum)
+{
+    int value = 0;
+    return Sys::TryStrToInt(text, value) && value >= minimum;
+}
+
+} // namespace
+
+// ---- product dialog ----
+
+TFormConfigTestDataProduct::TFormConfigTestDataProduct(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("FormConfigTestDataProduct"));
+    setWindowTitle(QStringLiteral("テストデータ商品編集"));
+    resize(426, 134);
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    EditName = new QLineEdit(this);
+    EditName->setObjectName(QStringLiteral("EditName"));
+    EditPrice = new QLineEdit(QStringLiteral("0"), this);
+    EditPrice->setObjectName(QStringLiteral("EditPrice"));
+    EditPrice->setMaxLength(8);
+    EditPrice->setValidator(Digits(EditPrice));
+    EditPrice->setAttribute(Qt::WA_InputMethodEnabled, false);
+    form->addRow(QStringLiteral("商品名(&N)"), EditName);
+    form->addRow(QStringLiteral("金額(&P)"), EditPrice);
+    layout->addLayout(form);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("BtnOk"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    connect(ok, &QPushButton::clicked, this, [this] { BtnOkClick(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormConfigTestDataProduct::SetProduct(const TTestDataProduct &product)
+{
+    EditName->setText(product.Name);
+    EditPrice->setText(QString::number(product.Price));
+}
+
+TTestDataProduct TFormConfigTestDataProduct::GetProduct() const
+{
+    return TTestDataProduct(EditName->text(), Sys::StrToIntDef(EditPrice->text(), 0));
+}
+
+void TFormConfigTestDataProduct::BtnOkClick()
+{
+    if (EditName->text().isEmpty()) {
+        Ports::Messages().Warning(this, QStringLiteral("商品名が入力されていません。"));
+        EditName->setFocus();
+        return;
+    }
+    if (!IsIntAtLeast(EditPrice->text(), 0)) {
+        Ports::Messages().Warning(this, QStringLiteral("金額が不正な値です。"));
+        EditPrice->setFocus();
+        return;
+    }
+    accept();
+}
+
+// ---- settings dialog ----
+
+TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("FormConfigTestData"));
+    setWindowTitle(QStringLiteral("テストデータ設定"));
+    resize(455, 295);
+    auto *layout = new QVBoxLayout(this);
+    CheckBoxIsUsed = new QCheckBox(QStringLiteral("テストデータを使用する"), this);
+    CheckBoxIsUsed->setObjectName(QStringLiteral("CheckBoxIsUsed"));
+    layout->addWidget(CheckBoxIsUsed);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    auto *receive = new QWidget(PageControl1);
+    receive->setObjectName(QStringLiteral("TabSheetReceive"));
+    auto *receiveLayout = new QVBoxLayout(receive);
+    auto *numberRow = new QHBoxLayout;
+    numberRow->addWidget(new QLabel(QStringLiteral("店舗番号"), receive));
+    EditNumber = new QLineEdit(receive);
+    EditNumber->setObjectName(QStringLiteral("EditNumber"));
+    EditNumber->setMaxLength(6);
+    EditNumber->setValidator(Digits(EditNumber));
+    EditNumber->setAttribute(Qt::WA_InputMethodEnabled, false);
+    numberRow->addWidget(EditNumber);
+    numberRow->addStretch();
+    receiveLayout->addLayout(numberRow);
+    auto *group = new QGroupBox(QStringLiteral("注文頻度"), receive);
+    auto *groupLayout = new QVBoxLayout(group);
+    auto *radioRow = new QHBoxLayout;
+    RadioButtonReceiveTimeIntervalType0 = new QRadioButton(QStringLiteral("一括設定"), group);
+    RadioButtonReceiveTimeIntervalType0->setObjectName(QStringLiteral("RadioButtonReceiveTimeIntervalType0"));
+    RadioButtonReceiveTimeIntervalType1 = new QRadioButton(QStringLiteral("個別設定"), group);
+    RadioButtonReceiveTimeIntervalType1->setObjectName(QStringLiteral("RadioButtonReceiveTimeIntervalType1"));
+    RadioButtonReceiveTimeIntervalType0->setChecked(true);
+    radioRow->addWidget(RadioButtonReceiveTimeIntervalType0);
+    radioRow->addWidget(RadioButtonReceiveTimeIntervalType1);
+    radioRow->addStretch();
+    groupLayout->addLayout(radioRow);
+    auto *minuteRow = new QHBoxLayout;
+    EditMinute = new QLineEdit(group);
+    EditMinute->setObjectName(QStringLiteral("EditMinute"));
+    EditMinute->setValidator(Digits(EditMinute));
+    LabelMinute = new QLabel(QStringLiteral("分ごとに受信する"), group);
+    minuteRow->addWidget(EditMinute);
+    minuteRow->addWidget(LabelMinute);
+    minuteRow->addStretch();
+    groupLayout->addLayout(minuteRow);
+    ValueListEditorReceiveTimeInterval = new QTableWidget(0, 2, group);
+    ValueListEditorReceiveTimeInterval->setObjectName(QStringLiteral("ValueListEditorReceiveTimeInterval"));
+    ValueListEditorReceiveTimeInterval->setHorizontalHeaderLabels(
+        {QStringLiteral("時間帯"), QStringLiteral("平均受信時間(分)")});
+    ValueListEditorReceiveTimeInterval->verticalHeader()->hide();
+    ValueListEditorReceiveTimeInterval->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    groupLayout->addWidget(ValueListEditorReceiveTimeInterval);
+    receiveLayout->addWidget(group);
+    PageControl1->addTab(receive, QStringLiteral("受信設定(&1)"));
+
+    auto *productsPage = new QWidget(PageControl1);
+    productsPage->setObjectName(QStringLiteral("TabSheetProducts"));
+    auto *productsLayout = new QHBoxLayout(productsPage);
+    ListViewProducts = new QTreeWidget(productsPage);
+    ListViewProducts->setObjectName(QStringLiteral("ListViewProducts"));
+    ListViewProducts->setRootIsDecorated(false);
+    ListViewProducts->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListViewProducts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListViewProducts->setHeaderLabels({QStringLiteral("商品名"), QStringLiteral("金額")});
+    ListViewProducts->header()->setSectionsClickable(false);
+    ListViewProducts->setColumnWidth(0, 250);
+    ListViewProducts->setColumnWidth(1, 80);
+    productsLayout->addWidget(ListViewProducts);
+    auto *buttons = new QVBoxLayout;
+    auto addAction = [&](const char *name, const QString &caption, const QString &hint, auto handler) {
+        auto *action = new QAction(caption, this);
+        action->setObjectName(QLatin1String(name));
+        action->setToolTip(hint);
+        connect(action, &QAction::triggered, this, [this, handler] { Guarded(this, [&] { (this->*handler)(); }); });
+        return action;
+    };
+    auto addButton = [&](QAction *action) {
+        auto *button = new QPushButton(action->text(), productsPage);
+        button->setObjectName(QStringLiteral("Button") + action->objectName().mid(6));
+        button->setToolTip(action->toolTip());
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        buttons->addWidget(button);
+        return button;
+    };
+    addButton(addAction("ActionDataInsert", QStringLiteral("追加(&I)"), QStringLiteral("商品データを追加します"),
+                        &TFormConfigTestData::ActionDataInsertExecute));
+    addButton(addAction("ActionDataUpdate", QStringLiteral("修正(&U)"),
+                        QStringLiteral("選択されている商品データを修正します"),
+                        &TFormConfigTestData::ActionDataUpdateExecute));
+    addButton(addAction("ActionDataDelete", QStringLiteral("削除(&R)"),
+                        QStringLiteral("選択されている商品データを削除します"),
+                        &TFormConfigTestData::ActionDataDeleteExecute));
+    addButton(addAction("ActionDataDeleteAll", QStringLiteral("すべて削除(&C)"),
+                        QStringLiteral("すべての商品データを削除します"),
+                        &TFormConfigTestData::ActionDataDeleteAllExecute));
+    PopupMenuButtonDataImport = new QMenu(this);
+    PopupMenuButtonDataImport->setObjectName(QStringLiteral("PopupMenuButtonDataImport"));
+    PopupMenuButtonDataImport->addAction(addAction(
+        "ActionDataImportRakutenCsv", QStringLiteral("楽天商品一括登録CSVファイルからインポートする"),
+        QStringLiteral("楽天商品一括登録CSVファイルからテストデータをインポートします。"),
+        &TFormConfigTestData::ActionDataImportRakutenCsvExecute));
+    PopupMenuButtonDataImport->addAction(addAction("ActionDataImportCsv", QStringLiteral("CSVファイルからインポートする"),
+                                                   QStringLiteral("CSVファイルからテストデータをインポートします"),
+                                                   &TFormConfigTestData::ActionDataImportCsvExecute));
+    auto *import = new QToolButton(productsPage);
+    import->setObjectName(QStringLiteral("ButtonDataImport"));
+    import->setText(QStringLiteral("インポート"));
+    import->setMenu(PopupMenuButtonDataImport);
+    import->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(import, &QToolButton::clicked, this, [this, import] {
+        PopupMenuButtonDataImport->popup(import->mapToGlobal(QPoint(0, import->height())));
+    });
+    buttons->addWidget(import);
+    buttons->addStretch();
+    productsLayout->addLayout(buttons);
+    PageControl1->addTab(productsPage, QStringLiteral("商品データ(&2)"));
+    PageControl1->setCurrentIndex(0);
+    layout->addWidget(PageControl1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(ConfigDialogs::AddHelpButton(this, 44));
+    bottom->addStretch();
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("BtnOk"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    cancel->setAutoDefault(false);
+    bottom->addWidget(ok);
+    bottom->addWidget(cancel);
+    layout->addLayout(bottom);
+
+    connect(ok, &QPushButton::clicked, this, [this] { Guarded(this, [this] { BtnOkClick(); }); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(RadioButtonReceiveTimeIntervalType0, &QRadioButton::clicked, this,
+            [this] { RadioButtonReceiveTimeIntervalType0Click(); });
+    connect(RadioButtonReceiveTimeIntervalType1, &QRadioButton::clicked, this,
+            [this] { RadioButtonReceiveTimeIntervalType0Click(); });
+    connect(ListViewProducts, &QTreeWidget::itemDoubleClicked, this,
+            [this] { Guarded(this, [this] { ActionDataUpdateExecute(); }); });
+    RadioButtonReceiveTimeIntervalType0Click();
+}
+
+void TFormConfigTestData::SetProductDialogRunner(TProductDialogRunner runner)
+{
+    ProductRunner() = std::move(runner);
+}
+
+void TFormConfigTestData::SetRakutenImporter(TRakutenImporter importer)
+{
+    RakutenImporter() = std::move(importer);
+}
+
+QString TFormConfigTestData::GetIntervalName(int hour)
+{
+    return QStringLiteral("%1時～%2時").arg(hour).arg(hour + 1);
+}
+
+void TFormConfigTestData::SetProject(TProject *project)
+{
+    FProject = project;
+    const TTestDataConfig &config = project->TestDataConfig;
+    CheckBoxIsUsed->setChecked(config.IsUsed);
+    EditMinute->setText(QString::number(config.Minute));
+    EditNumber->setText(config.Number);
+    auto *table = ValueListEditorReceiveTimeInterval;
+    table->setRowCount(0);
+    table->setRowCount(TTestDataConfig::HOURS);
+    for (int h = 0; h < TTestDataConfig::HOURS; ++h) {
+        auto *name = new QTableWidgetItem(GetIntervalName(h));
+        name->setFlags(Qt::ItemIsEnabled);
+        table->setItem(h, 0, name);
+        table->setItem(h, 1, new QTableWidgetItem(QString::number(config.ReceiveTimeIntervals[h])));
+    }
+    if (config.ReceiveTimeIntervalType == TTestDataConfig::INTERVAL_HOURLY)
+        RadioButtonReceiveTimeIntervalType1->setChecked(true);
+    else
+        RadioButtonReceiveTimeIntervalType0->setChecked(true);
+    RadioButtonReceiveTimeIntervalType0Click();
+    FProducts = config.Products;
+    UpdateListView();
+}
+
+void TFormConfigTestData::UpdateListView()
+{
+    const int selected = SelectedIndex();
+    ListViewProducts->clear();
+    for (const TTestDataProduct &p : FProducts) {
+        auto *item = new QTreeWidgetItem(ListViewProducts, {p.Name, QString::number(p.Price)});
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (selected >= 0 && selected < ListViewProducts->topLevelItemCount())
+        ListViewProducts->setCurrentItem(ListViewProducts->topLevelItem(selected));
+}
+
+int TFormConfigTestData::SelectedIndex() const
+{
+    const QList<QTreeWidgetItem *> selected = ListViewProducts->selectedItems();
+    if (selected.isEmpty())
+        return -1;
+    return ListViewProducts->indexOfTopLevelItem(selected.first());
+}
+
+void TFormConfigTestData::RadioButtonReceiveTimeIntervalType0Click()
+{
+    const bool fixed = RadioButtonReceiveTimeIntervalType0->isChecked();
+    EditMinute->setVisible(fixed);
+    LabelMinute->setVisible(fixed);
+    ValueListEditorReceiveTimeInterval->setVisible(RadioButtonReceiveTimeIntervalType1->isChecked());
+}
+
+namespace {
+QString RowValue(QTableWidget *table, int row)
+{
+    const QTableWidgetItem *item = table->item(row, 1);
+    return item ? item->text() : QString();
+}
+
+int RowOf(QTableWidget *table, const QString &name)
+{
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 0) && table->item(r, 0)->text() == name)
+            return r;
+    return -1;
+}
+} // namespace
+
+bool TFormConfigTestData::Validate()
+{
+    auto fail = [this](const QString &message, QWidget *focus) {
+        Ports::Messages().Warning(this, message);
+        PageControl1->setCurrentIndex(0);
+        focus->setFocus();
+        return false;
+    };
+    if (RadioButtonReceiveTimeIntervalType0->isChecked()) {
+        if (!IsIntAtLeast(EditMinute->text(), 1))
+            return fail(QStringLiteral("注文頻度には1以上の数値を入力してください。"), EditMinute);
+    }
+    if (RadioButtonReceiveTimeIntervalType1->isChecked()) {
+        auto *table = ValueListEditorReceiveTimeInterval;
+        qint64 sum = 0;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            int value = 0;
+            if (!Sys::TryStrToInt(RowValue(table, r), value) || value < 0)
+                return fail(QStringLiteral("注文頻度には0以上の数値を入力してください。"), table);
+            sum += value;
+        }
+        if (sum == 0)
+            return fail(QStringLiteral("注文頻度のいずれかの時間帯には1以上の数値を入力してください。"), table);
+    }
+    return true;
+}
+
+void TFormConfigTestData::BtnOkClick()
+{
+    if (!Validate())
+        return;
+    if (FProject) {
+        TTestDataConfig &config = FProject->TestDataConfig;
+        config.Reset();
+        config.IsUsed = CheckBoxIsUsed->isChecked();
+        config.Number = EditNumber->text();
+        config.Products = FProducts;
+        config.ReceiveTimeIntervalType = RadioButtonReceiveTimeIntervalType1->isChecked()
+                                             ? TTestDataConfig::INTERVAL_HOURLY
+                                             : TTestDataConfig::INTERVAL_FIXED;
+        if (RadioButtonReceiveTimeIntervalType0->isChecked())
+            config.Minute = Sys::StrToIntDef(EditMinute->text(), 30);
+        if (RadioButtonReceiveTimeIntervalType1->isChecked()) {
+            for (int h = 0; h < TTestDataConfig::HOURS; ++h) {
+                const int row = RowOf(ValueListEditorReceiveTimeInterval, GetIntervalName(h));
+                config.ReceiveTimeIntervals[h] =
+                    Sys::StrToIntDef(row < 0 ? QString() : RowValue(ValueListEditorReceiveTimeInterval, row), 30);
+            }
+        }
+    }
+    accept();
+}
+
+void TFormConfigTestData::ActionDataInsertExecute()
+{
+    TFormConfigTestDataProduct dialog(this);
+    if (!RunProductDialog(dialog))
+        return;
+    FProducts.push_back(dialog.GetProduct());
+    UpdateListView();
+}
+
+void TFormConfigTestData::ActionDataUpdateExecute()
+{
+    const int index = SelectedIndex();
+    if (index < 0 || index >= int(FProducts.size()))
+        return;
+    TFormConfigTestDataProduct dialog(this);
+    dialog.SetProduct(FProducts[index]);
+    if (!RunProductDialog(dialog))
+        return;
+    const TTestDataProduct product = dialog.GetProduct();
+    FProducts[index].Name = product.Name;
+    FProducts[index].SetPrice(product.Price);
+    UpdateListView();
+}
+
+void TFormConfigTestData::ActionDataDeleteExecute()
+{
+    const int index = SelectedIndex();
+    if (index < 0 || index >= int(FProducts.size()))
+        return;
+    if (Ports::Messages().Confirm(this, QStringLiteral("選択されている商品を削除します。\nよろしいですか？"), true) !=
+        Ports::TMsgResult::Yes)
+        return;
+    FProducts.erase(FProducts.begin() + index);
+    UpdateListView();
+}
+
+void TFormConfigTestData::ActionDataDeleteAllExecute()
+{
+    if (Ports::Messages().Confirm(this, QStringLiteral("すべての商品を削除します。\nよろしいですか？"), true) !=
+        Ports::TMsgResult::Yes)
+        return;
+    FProducts.clear();
+    UpdateListView();
+}
+
+void TFormConfigTestData::ActionDataImportCsvExecute()
+{
+    const QString fileName = Ports::FileDialogs().OpenFileName(
+        this, QString(), QString(), QStringLiteral("CSVファイル(*.CSV *.csv);;すべてのファイル(*.*)"));
+    if (fileName.isEmpty())
+        return;
+    auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
+    const TTestDataProducts loaded = LoadTestDataProducts(fileName);
+    FProducts.insert(FProducts.end(), loaded.begin(), loaded.end());
+    UpdateListView();
+}
+
+void TFormConfigTestData::ActionDataImportRakutenCsvExecute()
+{
+    if (!RakutenImporter())
+        return;
+    std::vector<std::pair<QString, int>> products;
+    if (!RakutenImporter()(this, products))
+        return;
+    auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
+    for (const auto &[name, price] : products)
+        FProducts.emplace_back(name, price);
+    UpdateListView();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The window that lists the project's orders and deletes checked ones at once.
+
+#include "quillane/orders/OrderList.h"
+#include "quillane/orders/OrderMaskConfig.h"
+
+#include <QDialog>
+
+class QAction;
+class QProgressBar;
+class QTreeWidget;
+class QWidget;
+
+class TFormOrderList : public QDialog
+{
+    Q_OBJECT
+public:
+    TFormOrderList(QWidget *owner, TOrderList *orderList, const OrderItem::TOrderItemMaskConfigList *maskConfigList);
+
+    void ApplicationIdle();
+    void UpdateListView();
+    void ActionItemSelectAllExecute();
+    void ActionItemDeleteExecute();
+    void ActionShowOrderNumberExecute();
+    void ActionCancelExecute();
+    bool IsFilling() const { return FFilling; }
+
+    QTreeWidget *ListView1;
+    QWidget *PanelStatus;
+    QProgressBar *ProgressBar1;
+    QAction *ActionItemSelectAll;
+    QAction *ActionItemDelete;
+    QAction *ActionShowOrderNumber;
+    QAction *ActionCancel;
+
+private:
+    void SetIdleActions(bool enabled);
+
+    TOrderList *FOrderList;
+    const OrderItem::TOrderItemMaskConfigList *FMaskConfigList;
+    bool FCancel = false;
+    bool FFilling = false;
+};

@@ -1,0 +1,508 @@
+#include "quillane/project/widgets/FormProductMaster.h"
+
+#include "quillane/project/widgets/FormConfigSettings.h"
+#include "shared/Exceptions.h"
+#include "shared/widgets/CursorHourGlass.h"
+#include "shared/widgets/Ports.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+TFormlMasterProduct::TEditRunner &EditRunner()
+{
+    static TFormlMasterProduct::TEditRunner runner;
+    return runner;
+}
+TFormlMasterProduct::TCsvDialog &CsvDialog()
+{
+    static TFormlMasterProduct::TCsvDialog dialog;
+    return dialog;
+}
+TFormlMasterProduct::TRakutenLoader &RakutenLoader()
+{
+    static TFormlMasterProduct::TRakutenLoader loader;
+    return loader;
+}
+
+bool RunEdit(TFormMasterProductEdit &dialog)
+{
+    return EditRunner() ? EditRunner()(dialog) : dialog.exec() == QDialog::Accepted;
+}
+
+bool DefaultCsvDialog(QWidget *owner, bool save, QString &path, int &encoding)
+{
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDefaultSuffix(QStringLiteral("CSV"));
+    dialog.setNameFilters({QStringLiteral("CSVファイル(*.CSV *.csv)"), QStringLiteral("すべてのファイル(*.*)")});
+    auto *combo = new QComboBox(&dialog);
+    combo->addItems({QStringLiteral("ANSI(Shift_JIS)"), QStringLiteral("UTF-8")});
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(new QLabel(QStringLiteral("文字コード"), &dialog), row, 0);
+        grid->addWidget(combo, row, 1);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    path = dialog.selectedFiles().first();
+    encoding = combo->currentIndex();
+    return true;
+}
+
+template <class F> auto Guarded(QWidget *w, F f)
+{
+    return [w, f] {
+        try {
+            f();
+        } catch (const std::exception &e) {
+            Ports::ShowException(w, e);
+        }
+    };
+}
+
+} // namespace
+
+// ---- entry dialogs ----
+
+TFormMasterProductEdit::TFormMasterProductEdit(QWidget *owner, bool exclusion) : QDialog(owner), FExclusion(exclusion)
+{
+    setObjectName(exclusion ? QStringLiteral("FormMasterExcludeProductEdit") : QStringLiteral("FormMasterProductEdit"));
+    setWindowTitle(exclusion ? QStringLiteral("除外商品編集") : QStringLiteral("商品編集"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    EditName = new QLineEdit(this);
+    EditName->setObjectName(QStringLiteral("EditName"));
+    form->addRow(QStringLiteral("商品名(&N)"), EditName);
+    layout->addLayout(form);
+    auto *group = new QGroupBox(QStringLiteral("一致条件(&M)"), this);
+    group->setObjectName(QStringLiteral("RadioGroupMatchType"));
+    auto *groupLayout = new QHBoxLayout(group);
+    RadioGroupMatchType = new QButtonGroup(this);
+    int id = 0;
+    for (const char *text : {"完全一致", "前方一致", "部分一致", "後方一致"}) {
+        auto *radio = new QRadioButton(QString::fromUtf8(text), group);
+        RadioGroupMatchType->addButton(radio, id++);
+        groupLayout->addWidget(radio);
+    }
+    RadioGroupMatchType->button(0)->setChecked(true);
+    layout->addWidget(group);
+    if (!exclusion) {
+        auto *more = new QFormLayout;
+        EditUrl = new QLineEdit(this);
+        EditUrl->setObjectName(QStringLiteral("EditUrl"));
+        EditUrl->setAttribute(Qt::WA_InputMethodEnabled, false);
+        EditImage = new QLineEdit(this);
+        EditImage->setObjectName(QStringLiteral("EditImage"));
+        EditImage->setAttribute(Qt::WA_InputMethodEnabled, false);
+        more->addRow(QStringLiteral("URL(&U)"), EditUrl);
+        more->addRow(QStringLiteral("画像ファイルのURL(&I)"), EditImage);
+        layout->addLayout(more);
+    }
+    auto *row = new QHBoxLayout;
+    row->addWidget(ConfigDialogs::AddHelpButton(this, exclusion ? 25 : 21));
+    row->addStretch();
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("BtnOk"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    connect(ok, &QPushButton::clicked, this, [this] { BtnOkClick(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormMasterProductEdit::SetProduct(const TProduct &product)
+{
+    EditName->setText(product.Name);
+    if (EditUrl) {
+        EditUrl->setText(product.Url);
+        EditImage->setText(product.Image);
+    }
+    if (QAbstractButton *b = RadioGroupMatchType->button(product.MatchType))
+        b->setChecked(true);
+}
+
+TProduct TFormMasterProductEdit::GetProduct() const
+{
+    const int match = RadioGroupMatchType->checkedId() < 0 ? 0 : RadioGroupMatchType->checkedId();
+    if (FExclusion)
+        return TProduct(EditName->text(), QStringLiteral("DUMMY"), match, QString());
+    return TProduct(EditName->text(), EditUrl->text(), match, EditImage->text());
+}
+
+void TFormMasterProductEdit::BtnOkClick()
+{
+    if (EditName->text().isEmpty()) {
+        Ports::Messages().Warning(this, QStringLiteral("商品名が入力されていません。"));
+        EditName->setFocus();
+        return;
+    }
+    accept();
+}
+
+// ---- window ----
+
+void TFormlMasterProduct::SetEditRunner(TEditRunner runner) { EditRunner() = std::move(runner); }
+void TFormlMasterProduct::SetCsvDialog(TCsvDialog dialog) { CsvDialog() = std::move(dialog); }
+void TFormlMasterProduct::SetRakutenLoader(TRakutenLoader loader) { RakutenLoader() = std::move(loader); }
+
+TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
+    : QDialog(owner), FProject(project), FProductList(project->ProductList),
+      FExcludeProductList(project->ExcludeProductList), FRakutenItemCsvLoadConfig(project->RakutenItemCsvLoadConfig)
+{
+    setObjectName(QStringLiteral("FormlMasterProduct"));
+    setWindowTitle(QStringLiteral("商品マスタ"));
+    resize(531, 296);
+    auto *layout = new QVBoxLayout(this);
+
+    auto action = [this](const char *name, const char *caption, const char *hint, void (TFormlMasterProduct::*h)()) {
+        auto *a = new QAction(QString::fromUtf8(caption), this);
+        a->setObjectName(QLatin1String(name));
+        a->setToolTip(QString::fromUtf8(hint));
+        connect(a, &QAction::triggered, this, Guarded(this, [this, h] { (this->*h)(); }));
+        return a;
+    };
+    using F = TFormlMasterProduct;
+    QAction *importProducts = action("ActionImportCsvToProducts", "CSVファイルから登録商品一覧を読み込む",
+                                     "既定のCSVファイルから登録商品一覧を読み込みます", &F::ActionImportCsvToProductsExecute);
+    QAction *importExcludes = action("ActionImportCsvToExcludeProducts", "CSVファイルから除外商品一覧を読み込む",
+                                     "既定のCSVファイルから除外商品一覧を読み込みます",
+                                     &F::ActionImportCsvToExcludeProductsExecute);
+    QAction *importRakuten =
+        action("ActionImportCsvRakuten", "楽天商品一括登録CSVファイルから商品一覧を読み込む",
+               "楽天商品一括登録CSVファイルから商品情報を読み込みます", &F::ActionImportCsvRakutenExecute);
+    QAction *exportProducts = action("ActionExportCsvToProducts", "登録商品一覧をCSVファイルに出力する",
+                                     "登録商品一覧をCSVファイルに出力します。", &F::ActionExportCsvToProductsExecute);
+    QAction *exportExcludes = action("ActionExportCsvToExcludeProducts", "除外商品一覧をCSVファイルに出力する",
+                                     "除外商品一覧をCSVファイルに出力します", &F::ActionExportCsvToExcludeProductsExecute);
+
+    auto *tools = new QHBoxLayout;
+    auto *loadMenu = new QMenu(this);
+    loadMenu->setObjectName(QStringLiteral("PopupMenuLoadFromCsv"));
+    loadMenu->addAction(importProducts);
+    loadMenu->addAction(importExcludes);
+    loadMenu->addSeparator();
+    loadMenu->addAction(importRakuten);
+    auto *saveMenu = new QMenu(this);
+    saveMenu->setObjectName(QStringLiteral("PopupMenuSaveToCsv"));
+    saveMenu->addAction(exportProducts);
+    saveMenu->addAction(exportExcludes);
+    auto toolButton = [&](const char *name, const char *caption, const char *hint, QMenu *menu) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setText(QString::fromUtf8(caption));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setAutoRaise(true);
+        b->setFixedWidth(220);
+        connect(b, &QToolButton::clicked, this, [b, menu] { menu->popup(b->mapToGlobal(QPoint(0, b->height()))); });
+        tools->addWidget(b);
+    };
+    toolButton("ButtonLoadFromCsv", "CSVファイルから読み込む(&C)",
+               "商品マスタのデータをCSVファイルから読み込みます。CSVファイルの形式はヘルプをご覧ください。", loadMenu);
+    toolButton("ButtonSaveToCsv", "CSVファイルに出力する", "商品マスタのデータをCSVファイルに出力します。", saveMenu);
+    tools->addStretch();
+    layout->addLayout(tools);
+
+    PageControlMain = new QTabWidget(this);
+    PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
+    auto page = [&](const char *title, QTreeWidget *&view, const char *viewName, const QStringList &headers,
+                    const std::vector<int> &widths, const std::vector<QAction *> &actions) {
+        auto *w = new QWidget(PageControlMain);
+        auto *l = new QHBoxLayout(w);
+        view = new QTreeWidget(w);
+        view->setObjectName(QLatin1String(viewName));
+        view->setRootIsDecorated(false);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setHeaderLabels(headers);
+        for (std::size_t i = 0; i < widths.size(); ++i)
+            view->setColumnWidth(int(i), widths[i]);
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        l->addWidget(view, 1);
+        auto *buttons = new QVBoxLayout;
+        for (QAction *a : actions) {
+            auto *b = new QPushButton(a->text(), w);
+            b->setObjectName(QStringLiteral("Button") + a->objectName().mid(6));
+            b->setToolTip(a->toolTip());
+            b->setAutoDefault(false);
+            connect(b, &QPushButton::clicked, a, &QAction::trigger);
+            buttons->addWidget(b);
+        }
+        buttons->addStretch();
+        l->addLayout(buttons);
+        PageControlMain->addTab(w, QString::fromUtf8(title));
+    };
+    QAction *ins = action("ActionItemInsert", "追加(&I)", "商品を追加します。", &F::ActionItemInsertExecute);
+    QAction *upd = action("ActionItemUpdate", "修正(&U)", "選択されている商品を修正します。", &F::ActionItemUpdateExecute);
+    QAction *del = action("ActionItemDelete", "削除(&D)", "選択されている商品を削除します。", &F::ActionItemDeleteExecute);
+    QAction *up = action("ActionItemMoveUp", "上へ", "選択されている商品を上に移動します。", &F::ActionItemMoveUpExecute);
+    QAction *down =
+        action("ActionItemMoveDown", "下へ", "選択されている商品を下に移動します。", &F::ActionItemMoveDownExecute);
+    QAction *all = action("ActionItemDeleteAll", "すべて削除", "すべての商品を削除します。", &F::ActionItemDeleteAllExecute);
+    QAction *xins = action("ActionItemInsertExcludeProduct", "追加(&I)", "除外商品を追加します。",
+                           &F::ActionItemInsertExcludeProductExecute);
+    QAction *xupd = action("ActionItemUpdateExcludeProduct", "修正(&U)", "選択されている商品を修正します。",
+                           &F::ActionItemUpdateExcludeProductExecute);
+    QAction *xdel = action("ActionItemDeleteExcludeProduct", "削除(&D)", "選択されている商品を削除します。",
+                           &F::ActionItemDeleteExcludeProductExecute);
+    QAction *xall = action("ActionItemDeleteAllExcludeProduct", "すべて削除", "すべての商品を削除します。",
+                           &F::ActionItemDeleteAllExcludeProductExecute);
+    page("(&1)登録商品一覧", ListViewProducts, "ListViewProducts",
+         {QStringLiteral("商品名"), QStringLiteral("URL"), QStringLiteral("一致条件"), QStringLiteral("画像ファイル")},
+         {120, 100, 80, 120}, {ins, upd, del, all, up, down});
+    page("(&2)除外商品一覧", ListViewExcludeProducts, "ListViewExcludeProducts",
+         {QStringLiteral("商品名"), QStringLiteral("一致条件")}, {340, 80}, {xins, xupd, xdel, xall});
+    auto separator = [this] {
+        auto *s = new QAction(this);
+        s->setSeparator(true);
+        return s;
+    };
+    ListViewProducts->addActions({ins, upd, del, separator(), up, down, separator(), all, separator(), importProducts,
+                                  exportProducts});
+    ListViewExcludeProducts->addActions(
+        {xins, xupd, xdel, separator(), xall, separator(), importExcludes, exportExcludes});
+    connect(ListViewProducts, &QTreeWidget::itemDoubleClicked, upd, &QAction::trigger);
+    connect(ListViewExcludeProducts, &QTreeWidget::itemDoubleClicked, xupd, &QAction::trigger);
+    PageControlMain->setCurrentIndex(0);
+    layout->addWidget(PageControlMain, 1);
+
+    auto *row = new QHBoxLayout;
+    QPushButton *help = ConfigDialogs::AddHelpButton(this, 20);
+    help->setToolTip(QStringLiteral("商品マスタのヘルプを表示します。"));
+    row->addWidget(help);
+    row->addStretch();
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("BtnOk"));
+    ok->setToolTip(QStringLiteral("設定されたデータを登録します。"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    cancel->setToolTip(QStringLiteral("変更を破棄し、元の画面に戻ります。"));
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    connect(ok, &QPushButton::clicked, this, Guarded(this, [this] { BtnOkClick(); }));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    Refresh(ListViewProducts);
+    Refresh(ListViewExcludeProducts);
+}
+
+void TFormlMasterProduct::Refresh(QTreeWidget *view)
+{
+    const TProductList &list = view == ListViewProducts ? FProductList : FExcludeProductList;
+    view->clear();
+    for (const TProduct &p : list) {
+        if (view == ListViewProducts)
+            new QTreeWidgetItem(view, {p.Name, p.Url, TProduct::GetMatchTypeName(p.MatchType), p.Image});
+        else
+            new QTreeWidgetItem(view, {p.Name, TProduct::GetMatchTypeName(p.MatchType)});
+    }
+}
+
+int TFormlMasterProduct::Selected(QTreeWidget *view) const
+{
+    const QList<QTreeWidgetItem *> s = view->selectedItems();
+    return s.isEmpty() ? -1 : view->indexOfTopLevelItem(s.first());
+}
+
+void TFormlMasterProduct::Select(QTreeWidget *view, int index)
+{
+    view->clearSelection();
+    if (index >= 0 && index < view->topLevelItemCount())
+        view->setCurrentItem(view->topLevelItem(index));
+}
+
+void TFormlMasterProduct::ActionItemInsertExecute()
+{
+    TFormMasterProductEdit dialog(this);
+    if (!RunEdit(dialog))
+        return;
+    auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
+    FProductList.push_back(dialog.GetProduct());
+    Refresh(ListViewProducts);
+    Select(ListViewProducts, int(FProductList.size()) - 1);
+}
+
+void TFormlMasterProduct::ActionItemUpdateExecute()
+{
+    const int index = Selected(ListViewProducts);
+    if (index < 0 || index >= int(FProductList.size()))
+        return;
+    TFormMasterProductEdit dialog(this);
+    dialog.SetProduct(FProductList[index]);
+    if (!RunEdit(dialog))
+        return;
+    auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
+    FProductList[index] = dialog.GetProduct();
+    Refresh(ListViewProducts);
+    Select(ListViewProducts, index);
+}
+
+void TFormlMasterProduct::ActionItemInsertExcludeProductExecute()
+{
+    TFormMasterExcludeProductEdit dialog(this, TProduct());
+    if (!RunEdit(dialog))
+        return;
+    auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
+    FExcludeProductList.push_back(dialog.GetProduct());
+    Refresh(ListViewExcludeProducts);
+    Select(ListViewExcludeProducts, int(FExcludeProductList.size()) - 1);
+}
+
+void TFormlMasterProduct::ActionItemUpdateExcludeProductExecute()
+{
+    const int index = Selected(ListViewExcludeProducts);
+    if (index < 0 || index >= int(FExcludeProductList.size()))
+        return;
+    TFormMasterExcludeProductEdit dialog(this, FExcludeProductList[index]);
+    if (!RunEdit(dialog))
+        return;
+    auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
+    FExcludeProductList[index] = dialog.GetProduct();
+    Refresh(ListViewExcludeProducts);
+    Select(ListViewExcludeProducts, index);
+}
+
+void TFormlMasterProduct::Delete(TProductList &list, QTreeWidget *view)
+{
+    const int index = Selected(view);
+    if (index < 0 || index >= int(list.size()))
+        return;
+    if (Ports::Messages().Confirm(this, QStringLiteral("選択されている項目を削除します。\nよろしいですか？"), true) !=
+        Ports::TMsgResult::Yes)
+        return;
+    auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
+    list.erase(list.begin() + index);
+    Refresh(view);
+    Select(view, index < int(list.size()) ? index : int(list.size()) - 1);
+}
+
+void TFormlMasterProduct::DeleteAll(TProductList &list, QTreeWidget *view)
+{
+    if (Ports::Messages().Confirm(this, QStringLiteral("すべての項目を削除します。\nよろしいですか？"), true) !=
+        Ports::TMsgResult::Yes)
+        return;
+    auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
+    list.clear();
+    Refresh(view);
+}
+
+void TFormlMasterProduct::ActionItemDeleteExecute() { Delete(FProductList, ListViewProducts); }
+void TFormlMasterProduct::ActionItemDeleteAllExecute() { DeleteAll(FProductList, ListViewProducts); }
+void TFormlMasterProduct::ActionItemDeleteExcludeProductExecute() { Delete(FExcludeProductList, ListViewExcludeProducts); }
+void TFormlMasterProduct::ActionItemDeleteAllExcludeProductExecute()
+{
+    DeleteAll(FExcludeProductList, ListViewExcludeProducts);
+}
+
+bool TFormlMasterProduct::MoveProduct(int index)
+{
+    if (index <= 0 || index >= int(FProductList.size()))
+        return false;
+    std::swap(FProductList[index - 1], FProductList[index]);
+    Refresh(ListViewProducts);
+    return true;
+}
+
+void TFormlMasterProduct::ActionItemMoveUpExecute()
+{
+    const int i = Selected(ListViewProducts);
+    if (i < 0)
+        return;
+    auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
+    if (MoveProduct(i))
+        Select(ListViewProducts, i - 1);
+}
+
+void TFormlMasterProduct::ActionItemMoveDownExecute()
+{
+    const int i = Selected(ListViewProducts);
+    if (i < 0)
+        return;
+    auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
+    if (MoveProduct(i + 1))
+        Select(ListViewProducts, i + 1);
+}
+
+void TFormlMasterProduct::ImportCsv(TProductList &list, QTreeWidget *view)
+{
+    QString path;
+    int encoding = 0;
+    if (!(CsvDialog() ? CsvDialog()(this, false, path, encoding) : DefaultCsvDialog(this, false, path, encoding)))
+        return;
+    auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
+    TProductList loaded;
+    try {
+        loaded = TProductList::LoadFromCsvFile(path, encoding);
+    } catch (const EFOpenError &e) {
+        cursor.reset();
+        Ports::Messages().Warning(this, Ports::ExceptionText(e));
+        return;
+    }
+    list.insert(list.end(), loaded.begin(), loaded.end());
+    Refresh(view);
+}
+
+void TFormlMasterProduct::ExportCsv(const TProductList &list)
+{
+    QString path;
+    int encoding = 0;
+    if (!(CsvDialog() ? CsvDialog()(this, true, path, encoding) : DefaultCsvDialog(this, true, path, encoding)))
+        return;
+    auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
+    try {
+        list.SaveToCsvFile(path, encoding);
+    } catch (const std::exception &e) {
+        cursor.reset();
+        Ports::Messages().Warning(this, Ports::ExceptionText(e));
+        return;
+    }
+    cursor.reset();
+    Ports::Messages().Notice(this, QStringLiteral("ファイルに保存しました。"));
+}
+
+void TFormlMasterProduct::ActionImportCsvRakutenExecute()
+{
+    if (!RakutenLoader())
+        return;
+    TProject::TRakutenItemCsvLoadConfig config = FRakutenItemCsvLoadConfig;
+    TProductList products;
+    TProductList exclusions;
+    if (!RakutenLoader()(this, config, products, exclusions))
+        return;
+    FProductList.Merge(products);
+    FExcludeProductList.Merge(exclusions);
+    FRakutenItemCsvLoadConfig = config;
+    Refresh(ListViewProducts);
+    Refresh(ListViewExcludeProducts);
+}
+
+void TFormlMasterProduct::BtnOkClick()
+{
+    FProject->ProductList = FProductList;
+    FProject->ExcludeProductList = FExcludeProductList;
+    FProject->RakutenItemCsvLoadConfig = FRakutenItemCsvLoadConfig;
+    accept();
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The product master window (product list and exclusion list, on copies) and its entry dialogs.
+
+#include "quillane/orders/Product.h"
+#include "quillane/project/Project.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QButtonGroup;
+class QLineEdit;
+class QTabWidget;
+class QTreeWidget;
+
+class TFormMasterProductEdit : public QDialog
+{
+    Q_OBJECT
+public:
+    // Exclusion: the name and match type only; the entry gets Url "DUMMY" and no image.
+    explicit TFormMasterProductEdit(QWidget *owner = nullptr, bool exclusion = false);
+    void SetProduct(const TProduct &product);
+    TProduct GetProduct() const;
+    void BtnOkClick();
+
+    QLineEdit *EditName;
+    QLineEdit *EditUrl = nullptr;
+    QLineEdit *EditImage = nullptr;
+    QButtonGroup *RadioGroupMatchType;
+
+private:
+    bool FExclusion;
+};
+
+class TFormMasterExcludeProductEdit : public TFormMasterProductEdit
+{
+    Q_OBJECT
+public:
+    TFormMasterExcludeProductEdit(QWidget *owner, const TProduct &product) : TFormMasterProductEdit(owner, true)
+    {
+        SetProduct(product);
+    }
+};
+
+class TFormlMasterProduct : public QDialog
+{
+    Q_OBJECT
+public:
+    TFormlMasterProduct(QWidget *owner, TProject *project);
+
+    void ActionItemInsertExecute();
+    void ActionItemUpdateExecute();
+    void ActionItemDeleteExecute();
+    void ActionItemDeleteAllExecute();
+    void ActionItemMoveUpExecute();
+    void ActionItemMoveDownExecute();
+    void ActionItemInsertExcludeProductExecute();
+    void ActionItemUpdateExcludeProductExecute();
+    void ActionItemDeleteExcludeProductExecute();
+    void ActionItemDeleteAllExcludeProductExecute();
+    void ActionImportCsvToProductsExecute() { ImportCsv(FProductList, ListViewProducts); }
+    void ActionImportCsvToExcludeProductsExecute() { ImportCsv(FExcludeProductList, ListViewExcludeProducts); }
+    void ActionExportCsvToProductsExecute() { ExportCsv(FProductList); }
+    void ActionExportCsvToExcludeProductsExecute() { ExportCsv(FExcludeProductList); }
+    void ActionImportCsvRakutenExecute();
+    bool MoveProduct(int index);
+    void BtnOkClick();
+
+    const TProductList &ProductList() const { return FProductList; }
+    const TProductList &ExcludeProductList() const { return FExcludeProductList; }
+
+    // Runs an entry dialog modally: true on OK. Replaceable in tests.
+    using TEditRunner = std::function<bool(TFormMasterProductEdit &dialog)>;
+    static void SetEditRunner(TEditRunner runner);
+    // CSV file choice with its encoding (0 Shift_JIS, 1 UTF-8): false when cancelled.
+    using TCsvDialog = std::function<bool(QWidget *owner, bool save, QString &path, int &encoding)>;
+    static void SetCsvDialog(TCsvDialog dialog);
+    // The marketplace item-CSV loader: false unless it closed with OK; fills the two results and
+    // the settings.
+    using TRakutenLoader = std::function<bool(QWidget *owner, TProject::TRakutenItemCsvLoadConfig &config,
+                                              TProductList &products, TProductList &exclusions)>;
+    static void SetRakutenLoader(TRakutenLoader loader);
+
+    QTabWidget *PageControlMain;
+    QTreeWidget *ListViewProducts;
+    QTreeWidget *ListViewExcludeProducts;
+
+private:
+    void Refresh(QTreeWidget *view);
+    int Selected(QTreeWidget *view) const;
+    void Select(QTreeWidget *view, int index);
+    void Delete(TProductList &list, QTreeWidget *view);
+    void DeleteAll(TProductList &list, QTreeWidget *view);
+    void ImportCsv(TProductList &list, QTreeWidget *view);
+    void ExportCsv(const TProductList &list);
+
+    TProject *FProject;
+    TProductList FProductList;
+    TProductList FExcludeProductList;
+    TProject::TRakutenItemCsvLoadConfig FRakutenItemCsvLoadConfig;
+};
