@@ -16,6 +16,35 @@ bool IsNameChar(QChar c)
     return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_';
 }
 
+// Case mapping of one code unit as Sys::AnsiUpperCase does it.
+char16_t UpperUnit(char16_t u)
+{
+    if (u < 0x80)
+        return u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
+    if (QChar::isSurrogate(u))
+        return u;
+    const char32_t mapped = QChar::toUpper(char32_t(u));
+    return mapped <= 0xFFFF ? char16_t(mapped) : u;
+}
+
+// Sys::SameText without copies.
+bool SameName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (UpperUnit(a[i].unicode()) != UpperUnit(b[i].unicode()))
+            return false;
+    return true;
+}
+
+// The name part of a name=value parameter.
+QStringView NamePart(const QString &param)
+{
+    const qsizetype eq = param.indexOf(u'=');
+    return eq < 0 ? QStringView(param) : QStringView(param).left(eq);
+}
+
 // The template as lines, each followed by CR LF.
 QString NormaliseLines(const QString &text)
 {
@@ -82,8 +111,9 @@ TTag TagKindOf(const QString &tagName)
 QString ParamValue(const QStringList &params, const QString &name)
 {
     for (const QString &param : params) {
-        if (Sys::SameText(Sys::NameOf(param), name))
-            return Sys::ValueOf(param);
+        const QStringView paramName = NamePart(param);
+        if (SameName(paramName, name))
+            return paramName.size() == param.size() ? QString() : param.mid(paramName.size() + 1);
     }
     return QString();
 }
@@ -91,7 +121,7 @@ QString ParamValue(const QStringList &params, const QString &name)
 bool HasParam(const QStringList &params, const QString &name)
 {
     for (const QString &param : params) {
-        if (Sys::SameText(Sys::NameOf(param), name))
+        if (SameName(NamePart(param), name))
             return true;
     }
     return false;
@@ -101,18 +131,29 @@ QString TPageProducer::Content() const { return Produce(FHTMLDoc, FOnHTMLTag); }
 
 QString TPageProducer::Produce(const QString &source, const THTMLTagEvent &onHTMLTag)
 {
+    return TParsedTemplate(source).Content(onHTMLTag);
+}
+
+TParsedTemplate::TParsedTemplate(const QString &source)
+{
     const QString text = NormaliseLines(source);
     const qsizetype n = text.size();
-    QString result;
-    result.reserve(n);
+    QString run;
+    const auto flushRun = [&] {
+        if (!run.isEmpty()) {
+            FTextSize += run.size();
+            FPieces.push_back(TPiece{run, {}, TTag::tgCustom, false});
+            run.clear();
+        }
+    };
     qsizetype pos = 0;
     while (pos < n) {
         const qsizetype open = text.indexOf(QStringLiteral("<#"), pos);
         if (open < 0) {
-            result += QStringView(text).mid(pos);
+            run += QStringView(text).mid(pos);
             break;
         }
-        result += QStringView(text).mid(pos, open - pos);
+        run += QStringView(text).mid(pos, open - pos);
         qsizetype cursor = open + 2;
         while (cursor < n && IsNameChar(text[cursor]))
             ++cursor;
@@ -120,15 +161,33 @@ QString TPageProducer::Produce(const QString &source, const THTMLTagEvent &onHTM
         QStringList params;
         if (name.isEmpty() || !ReadParams(text, cursor, params)) {
             // Not a tag: copy "<#" and look again after it.
-            result += QStringView(text).mid(open, 2);
+            run += QStringView(text).mid(open, 2);
             pos = open + 2;
             continue;
         }
-        if (onHTMLTag)
-            result += onHTMLTag(TagKindOf(name), name, params);
+        flushRun();
+        FPieces.push_back(TPiece{name, params, TagKindOf(name), true});
         pos = cursor;
     }
+    flushRun();
+}
+
+QString TParsedTemplate::Content(const THTMLTagEvent &onHTMLTag) const
+{
+    QString result;
+    result.reserve(FTextSize);
+    AppendContent(result, onHTMLTag);
     return result;
+}
+
+void TParsedTemplate::AppendContent(QString &out, const THTMLTagEvent &onHTMLTag) const
+{
+    for (const TPiece &piece : FPieces) {
+        if (!piece.IsTag)
+            out += piece.Text;
+        else if (onHTMLTag)
+            out += onHTMLTag(piece.Kind, piece.Text, piece.Params);
+    }
 }
 
 } // namespace PageProducer

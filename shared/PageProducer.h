@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace PageProducer {
 
@@ -34,6 +35,31 @@ using THTMLTagEvent = std::function<QString(TTag tag, const QString &tagName, co
 QString ParamValue(const QStringList &params, const QString &name);
 // True when some parameter has that name (ignoring case).
 bool HasParam(const QStringList &params, const QString &name);
+
+// A template split once into its text runs and tags, to be filled many times; filling it gives
+// what TPageProducer gives for the same text and handler.
+class TParsedTemplate
+{
+public:
+    TParsedTemplate() = default;
+    explicit TParsedTemplate(const QString &text);
+
+    QString Content(const THTMLTagEvent &onHTMLTag) const;
+    // Appends the content to `out`.
+    void AppendContent(QString &out, const THTMLTagEvent &onHTMLTag) const;
+    bool IsEmpty() const { return FPieces.empty(); }
+
+private:
+    struct TPiece
+    {
+        QString Text;       // text run, or the tag's name
+        QStringList Params; // a tag's parameters
+        TTag Kind = TTag::tgCustom;
+        bool IsTag = false;
+    };
+    std::vector<TPiece> FPieces;
+    qsizetype FTextSize = 0;
+};
 
 class TPageProducer
 {

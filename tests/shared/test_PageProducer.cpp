@@ -43,6 +43,13 @@ TEST_P(ProduceTest, ReplacesTagsAndNormalisesLines)
 {
     const ProduceCase &c = GetParam();
     EXPECT_EQ(TPageProducer::Produce(QString::fromUtf8(c.text), Echo), QString::fromUtf8(c.expected));
+    // Parsed once and filled twice, the same text comes out each time.
+    const TParsedTemplate parsed(QString::fromUtf8(c.text));
+    EXPECT_EQ(parsed.Content(Echo), QString::fromUtf8(c.expected));
+    QString appended = QStringLiteral("head");
+    parsed.AppendContent(appended, Echo);
+    EXPECT_EQ(appended, QStringLiteral("head") + QString::fromUtf8(c.expected));
+    EXPECT_EQ(parsed.IsEmpty(), c.expected[0] == 0);
 }
 
 const ProduceCase kProduceCases[] = {
@@ -117,6 +124,16 @@ TEST(PageProducer, HandlerSeesTagsInDocumentOrder)
     producer.SetHTMLDoc(QStringLiteral("<#ONE>\n<#Two><#THREE>"));
     EXPECT_EQ(producer.Content(), QStringLiteral("one\r\ntwothree\r\n"));
     EXPECT_EQ(seen, (QStringList{QStringLiteral("ONE"), QStringLiteral("Two"), QStringLiteral("THREE")}));
+}
+
+TEST(PageProducer, ParsedTemplateAsksTheHandlerOfEachFilling)
+{
+    const TParsedTemplate parsed(QStringLiteral("a<#N>b<#N>"));
+    int calls = 0;
+    const THTMLTagEvent counter = [&](TTag, const QString &, const QStringList &) { return QString::number(++calls); };
+    EXPECT_EQ(parsed.Content(counter), QStringLiteral("a1b2\r\n"));
+    EXPECT_EQ(parsed.Content(counter), QStringLiteral("a3b4\r\n"));
+    EXPECT_EQ(parsed.Content(nullptr), QStringLiteral("ab\r\n"));
 }
 
 } // namespace

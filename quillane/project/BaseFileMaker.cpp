@@ -1,0 +1,163 @@
+#include "quillane/project/BaseFileMaker.h"
+
+#include "shared/Exceptions.h"
+#include "shared/SysUtils.h"
+
+const QString TBaseFileMaker::DEFAULT_DATE_FORMAT = QStringLiteral("yyyy年mm月dd日 hh日nn時hh分");
+
+TBaseFileMaker::TBaseFileMaker(const TOrderList *orders, const TProductList *products)
+    : FOrders(orders), FProducts(products)
+{
+}
+
+TBaseFileMaker::~TBaseFileMaker() = default;
+
+int TBaseFileMaker::GetOrderCount() const
+{
+    if (FOrders == nullptr)
+        return -1;
+    return static_cast<int>(FOrders->Items.size());
+}
+
+int TBaseFileMaker::GetProductCount(int orderIndex) const
+{
+    if (FOrders == nullptr)
+        return -1;
+    const OrderItem::IProductItemList *lines = ProductsOf(Order(orderIndex));
+    return lines == nullptr ? 0 : lines->GetCount();
+}
+
+bool TBaseFileMaker::IsExcludedOrder(const TProductList &excludeList, int orderIndex) const
+{
+    const OrderItem::IProductItemList *lines = ProductsOf(Order(orderIndex));
+    return lines == nullptr || excludeList.IsAllExcluded(*lines);
+}
+
+bool TBaseFileMaker::IsExcludedProduct(const TProductList &excludeList, int orderIndex, int productIndex) const
+{
+    const OrderItem::IProductItemList *lines = ProductsOf(Order(orderIndex));
+    if (lines == nullptr)
+        Sys::ThrowListIndexError(productIndex);
+    return excludeList.IsExcluded(*lines->GetItem(productIndex));
+}
+
+void TBaseFileMaker::BuildProductIndex()
+{
+    FProductIndex = FProducts != nullptr ? std::make_shared<const TProductMatcher>(*FProducts) : nullptr;
+}
+
+void TBaseFileMaker::UseProductIndex(std::shared_ptr<const TProductMatcher> index)
+{
+    FProductIndex = std::move(index);
+}
+
+QString TBaseFileMaker::EscapeHtml(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    const auto special = [](char16_t c) { return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\''; };
+    while (i < n && !special(text[i].unicode()))
+        ++i;
+    if (i == n)
+        return text;
+    QString result;
+    result.reserve(n + 16);
+    result += QStringView(text).left(i);
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        switch (c.unicode()) {
+        case u'&': result += QLatin1String("&amp;"); break;
+        case u'<': result += QLatin1String("&lt;"); break;
+        case u'>': result += QLatin1String("&gt;"); break;
+        case u'"': result += QLatin1String("&quot;"); break;
+        case u'\'': result += QLatin1String("&#39;"); break;
+        default: result += c; break;
+        }
+    }
+    return result;
+}
+
+QString TBaseFileMaker::CommaNumber(qint64 value)
+{
+    const quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    const QString digits = QString::number(magnitude);
+    QString result;
+    result.reserve(digits.size() + digits.size() / 3 + 1);
+    if (value < 0)
+        result += u'-';
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            result += u',';
+        result += digits[i];
+    }
+    return result;
+}
+
+const OrderItem::TOrderItem &TBaseFileMaker::Order(int orderIndex) const
+{
+    if (FOrders == nullptr || orderIndex < 0 || static_cast<std::size_t>(orderIndex) >= FOrders->Items.size())
+        Sys::ThrowListIndexError(orderIndex);
+    return *FOrders->Items[static_cast<std::size_t>(orderIndex)];
+}
+
+const OrderItem::IProductItemList *TBaseFileMaker::ProductsOf(const OrderItem::TOrderItem &order)
+{
+    return order.GetProductItems();
+}
+
+TProduct TBaseFileMaker::FindProduct(const QString &productName, bool &found) const
+{
+    found = false;
+    if (FProducts == nullptr)
+        return TProduct();
+    if (!FProductIndex)
+        return FProducts->FindMatch(productName, found);
+    const int index = FProductIndex->IndexOf(productName);
+    if (index < 0 || static_cast<std::size_t>(index) >= FProducts->size())
+        return TProduct();
+    found = true;
+    return (*FProducts)[static_cast<std::size_t>(index)];
+}
+
+TBaseFileMaker::TTagInfo TBaseFileMaker::MakeTagInfo(PageProducer::TTag tag, const QString &tagName,
+                                                     const QStringList &params)
+{
+    TTagInfo info;
+    info.Name = tagName;
+    info.Params = params;
+    if (tag != PageProducer::TTag::tgCustom || tagName.size() != 1 || (tagName[0] != u'P' && tagName[0] != u'p'))
+        return info;
+    info.Type = Sys::UpperCaseAscii(PageProducer::ParamValue(params, QStringLiteral("TYPE")));
+    info.Counts = !info.Type.isEmpty();
+    info.Format = PageProducer::ParamValue(params, QStringLiteral("FORMAT"));
+    if (info.Format.isEmpty())
+        info.Format = DEFAULT_DATE_FORMAT;
+    info.Prefix = PageProducer::ParamValue(params, QStringLiteral("prefix"));
+    info.Suffix = PageProducer::ParamValue(params, QStringLiteral("suffix"));
+    info.Attr = PageProducer::ParamValue(params, QStringLiteral("attr"));
+    return info;
+}
+
+const TBaseFileMaker::TTagInfo &TBaseFileMaker::ReadTag(PageProducer::TTag tag, const QString &tagName,
+                                                        const QStringList &params)
+{
+    if (params.isEmpty())
+        return FUncounted; // no TYPE
+    const TTagKey key{params.constData(), tagName.constData(), tag};
+    auto it = FTags.find(key);
+    if (it == FTags.end())
+        it = FTags.emplace(key, MakeTagInfo(tag, tagName, params)).first;
+    return it->second;
+}
+
+QString TBaseFileMaker::FormatDate(Sys::TDateTime time, const QString &format)
+{
+    if (!FHasDate || FDateTime != time || FDateFormat != format) {
+        FDateText = time.Format(format);
+        FDateTime = time;
+        FDateFormat = format;
+        FHasDate = true;
+    }
+    return FDateText;
+}

@@ -1,0 +1,350 @@
+#include "quillane/project/HtmlMakeWork.h"
+
+#include "shared/Codec.h"
+#include "shared/MECSUtils.h"
+#include "shared/Exceptions.h"
+#include "shared/TextConversion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+
+#include <unordered_map>
+
+const QString THtmlMakeWork::DEFAULT_SCRIPT_SOURCE = QStringLiteral("/usr/share/javascript/jquery/jquery.min.js");
+const QString THtmlMakeWork::SCRIPT_FILE_NAME = QStringLiteral("jquery.min.js");
+
+namespace {
+
+// Page text is handed to the file in pieces of about this many characters.
+constexpr qsizetype FLUSH_SIZE = 64 * 1024;
+
+// A base character and the combining marks after it composed where a precomposed character
+// exists, as the conversion to code page 932 does before it encodes.
+QString ComposeMarks(const QString &text)
+{
+    bool hasMark = false;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x0300 && u_getCombiningClass(c.unicode()) != 0) {
+            hasMark = true;
+            break;
+        }
+    }
+    if (!hasMark)
+        return text;
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(err);
+    if (U_FAILURE(err))
+        return text;
+    QString result;
+    result.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (!result.isEmpty() && u_getCombiningClass(c) != 0) {
+            const char16_t base = result.back().unicode();
+            if (!QChar::isSurrogate(base)) {
+                const UChar32 composed = nfc->composePair(base, c);
+                if (composed >= 0 && composed < 0x10000) {
+                    result.back() = QChar(char16_t(composed));
+                    continue;
+                }
+            }
+        }
+        result.append(ch);
+    }
+    return result;
+}
+
+void AppendReference(QString &out, char32_t c)
+{
+    out += QLatin1String("&#x");
+    out += QString::number(quint32(c), 16).toUpper().rightJustified(4, u'0');
+    out += u';';
+}
+
+} // namespace
+
+// Knows, per character, whether the page's code page can hold it.
+class THtmlMakeWork::TPageEncoder
+{
+public:
+    explicit TPageEncoder(quint16 codePage) : FCodePage(codePage) {}
+
+    QByteArray Encode(const QString &text)
+    {
+        if (text.isEmpty())
+            return QByteArray();
+        // The mapping fix walks the whole text; most pieces hold nothing it changes.
+        bool hasNul = false;
+        bool needsFix = false;
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (c < 0x80) {
+                hasNul = hasNul || c == 0;
+                continue;
+            }
+            if (!needsFix && NeedsFix(c))
+                needsFix = true;
+        }
+        QString fixed = text;
+        if (hasNul)
+            fixed.remove(QChar(0)); // a leading U+0000 would end the text for the mapping fix
+        if (needsFix)
+            fixed = StringUtility::TUtility::MappingFixOut(fixed, FCodePage);
+        if (FCodePage == 932)
+            fixed = ComposeMarks(fixed);
+        // What UnicodeToAnsi does after its mapping fix, which is done above already.
+        return MECSUtils::UTF16ToAnsi(Escape(fixed), FCodePage);
+    }
+
+private:
+    // True when the mapping fix of the code page changes the code unit (surrogates always).
+    bool NeedsFix(char16_t c)
+    {
+        if (QChar::isSurrogate(c))
+            return true;
+        if (FFix.empty())
+            FFix.assign(0x10000, 0);
+        std::uint8_t &known = FFix[c];
+        if (known == 0) {
+            const QString one(QChar{c});
+            known = StringUtility::TUtility::MappingFixOut(one, FCodePage) == one ? 2 : 1;
+        }
+        return known == 1;
+    }
+
+    // The text with U+0000 dropped and what the code page cannot hold as references; the text
+    // itself when nothing changes.
+    QString Escape(const QString &text)
+    {
+        const qsizetype n = text.size();
+        QString result;
+        qsizetype copied = 0; // text before this position is in result, or untouched so far
+        const auto replace = [&](qsizetype at, qsizetype length, char32_t code, bool drop) {
+            if (result.isNull())
+                result.reserve(n + 16);
+            result += QStringView(text).mid(copied, at - copied);
+            if (!drop)
+                AppendReference(result, code);
+            copied = at + length;
+        };
+        for (qsizetype i = 0; i < n;) {
+            const char16_t c = text[i].unicode();
+            if (c < 0x80) {
+                if (c == 0)
+                    replace(i, 1, 0, true);
+                ++i;
+            } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+                const char32_t code = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+                if (!CanHold(code, QStringView(text).mid(i, 2)))
+                    replace(i, 2, code, false);
+                i += 2;
+            } else if (QChar::isSurrogate(c)) {
+                replace(i, 1, 0xFFFD, false); // a lone half of a pair stands for nothing
+                ++i;
+            } else {
+                if (!CanHold(c, QStringView(text).mid(i, 1)))
+                    replace(i, 1, c, false);
+                ++i;
+            }
+        }
+        if (result.isNull() && copied == 0)
+            return text;
+        result += QStringView(text).mid(copied);
+        return result;
+    }
+
+    bool CanHold(char32_t code, QStringView units)
+    {
+        if (FCodePage == 65001)
+            return true;
+        if (code < 0x10000) {
+            if (FBmp.empty())
+                FBmp.assign(0x10000, 0);
+            std::uint8_t &known = FBmp[code];
+            if (known == 0)
+                known = Test(code, units) ? 1 : 2;
+            return known == 1;
+        }
+        const auto it = FOther.find(code);
+        if (it != FOther.end())
+            return it->second;
+        const bool can = Test(code, units);
+        FOther.emplace(code, can);
+        return can;
+    }
+
+    bool Test(char32_t code, QStringView units) const
+    {
+        const QByteArray bytes = Codec::Encode(units, FCodePage);
+        return !bytes.isEmpty() && (bytes != "?" || code == u'?');
+    }
+
+    quint16 FCodePage;
+    std::vector<std::uint8_t> FBmp; // 0 unknown, 1 held, 2 not held
+    std::vector<std::uint8_t> FFix; // 0 unknown, 1 changed by the mapping fix, 2 not
+    std::unordered_map<char32_t, bool> FOther;
+};
+
+THtmlMakeWork::THtmlMakeWork() : Clock([] { return Sys::TDateTime::Now(); }), ScriptSource(DEFAULT_SCRIPT_SOURCE) {}
+
+THtmlMakeWork::~THtmlMakeWork() = default;
+
+void THtmlMakeWork::SetHtmlFile(const QString &fileName, quint16 codePage)
+{
+    FHtmlFileName = fileName;
+    FCodePage = codePage;
+}
+
+void THtmlMakeWork::Setup(const THtmlTemplate *htmlTemplate, const TOrderList *orders, const TProductList *products,
+                          Sys::TDateTime makeTime, const TProductList &excludeProducts,
+                          const TProject::TRssConfig &rssConfig)
+{
+    FHtmlMaker = std::make_unique<THtmlMaker>(htmlTemplate, orders, products, makeTime);
+    FRssMaker = std::make_unique<TRssMaker>(rssConfig, orders, products);
+    FExcludeProductList = excludeProducts;
+    FOrders = orders;
+    FProducts = products;
+}
+
+QByteArray THtmlMakeWork::EncodeText(const QString &text, quint16 codePage)
+{
+    return TPageEncoder(codePage).Encode(text);
+}
+
+bool THtmlMakeWork::Run()
+{
+    MakeFiles();
+    if (FCompleted)
+        CopyScriptFile();
+    return IsSucceeded();
+}
+
+bool THtmlMakeWork::MakeFiles()
+{
+    FCompleted = false;
+    FErrorMessage.clear();
+    try {
+        Make();
+    } catch (const Exception &e) {
+        FErrorMessage = e.Message();
+    } catch (const std::exception &e) {
+        FErrorMessage = QString::fromUtf8(e.what());
+    }
+    if (!FErrorMessage.isEmpty() && OnError)
+        OnError(FErrorMessage);
+    return IsSucceeded();
+}
+
+void THtmlMakeWork::Make()
+{
+    if (!FHtmlMaker || !FRssMaker)
+        throw EInvalidOperation(QStringLiteral("HTMLファイルの作成が準備されていません。"));
+
+    const QString folder = QFileInfo(FHtmlFileName).absolutePath();
+    if (FHtmlFileName.isEmpty() || !QDir().mkpath(folder))
+        throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(folder));
+    QSaveFile page(FHtmlFileName);
+    if (!page.open(QIODevice::WriteOnly))
+        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(FHtmlFileName, page.errorString()));
+
+    const int orderCount = std::max(FHtmlMaker->GetOrderCount(), 0);
+    if (OnProgressMax)
+        OnProgressMax(orderCount + 2);
+    const auto step = [this] {
+        if (OnProgressStep)
+            OnProgressStep();
+    };
+    if (IsCancelled())
+        return;
+
+    TPageEncoder encoder(FCodePage);
+    QString pending;
+    pending.reserve(FLUSH_SIZE + FLUSH_SIZE / 4);
+    const auto flush = [&] {
+        const QByteArray bytes = encoder.Encode(pending);
+        pending.truncate(0); // keeps the buffer
+        if (!bytes.isEmpty() && page.write(bytes) != bytes.size())
+            throw EFCreateError(
+                QStringLiteral("ファイル %1 に書き込めません。%2").arg(FHtmlFileName, page.errorString()));
+    };
+    const auto write = [&](const QString &text) {
+        pending += text;
+        if (pending.size() >= FLUSH_SIZE)
+            flush();
+    };
+
+    const auto productIndex = FProducts != nullptr ? std::make_shared<const TProductMatcher>(*FProducts) : nullptr;
+    FHtmlMaker->UseProductIndex(productIndex);
+    FRssMaker->UseProductIndex(productIndex);
+    const TProductMatcher excluded(FExcludeProductList);
+    const auto isExcluded = [&excluded](const OrderItem::IProductItem &line) {
+        return excluded.IndexOf(line.GetName()) >= 0;
+    };
+
+    write(FHtmlMaker->MakeHeader());
+    FRssMaker->CreateDocument(Clock());
+
+    for (int i = 0; i < orderCount; ++i) {
+        step();
+        if (IsCancelled())
+            return;
+        const OrderItem::IProductItemList *lines = FOrders->Items[std::size_t(i)]->GetProductItems();
+        const int lineCount = lines == nullptr ? 0 : lines->GetCount();
+        bool allExcluded = true;
+        for (int j = 0; j < lineCount && allExcluded; ++j)
+            allExcluded = isExcluded(*lines->GetItem(j));
+        if (allExcluded)
+            continue;
+        write(FHtmlMaker->MakeOrderHeader(i));
+        for (int j = 0; j < lineCount; ++j) {
+            if (isExcluded(*lines->GetItem(j)))
+                continue;
+            write(FHtmlMaker->MakeProduct(i, j, i + 1));
+            FRssMaker->AddItem(i, j);
+            if (IsCancelled())
+                return;
+        }
+        write(FHtmlMaker->MakeOrderFooter(i));
+    }
+
+    step();
+    if (IsCancelled())
+        return;
+    write(FHtmlMaker->MakeFooter());
+    flush();
+
+    // The feed is written before either file replaces its earlier version.
+    const QString feedName = FRssMaker->GetRssConfig().FileName;
+    std::unique_ptr<QSaveFile> feed;
+    if (!feedName.isEmpty()) {
+        const QString feedFolder = QFileInfo(feedName).absolutePath();
+        if (!QDir().mkpath(feedFolder))
+            throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(feedFolder));
+        feed = std::make_unique<QSaveFile>(feedName);
+        if (!feed->open(QIODevice::WriteOnly))
+            throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(feedName, feed->errorString()));
+        const QByteArray xml = FRssMaker->ToXml();
+        if (feed->write(xml) != xml.size())
+            throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(feedName, feed->errorString()));
+    }
+    if (IsCancelled())
+        return;
+    if (!page.commit())
+        throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(FHtmlFileName, page.errorString()));
+    if (feed && !feed->commit())
+        throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(feedName, feed->errorString()));
+    FCompleted = true;
+}
+
+bool THtmlMakeWork::CopyScriptFile() const
+{
+    const QString target = QFileInfo(FHtmlFileName).absoluteDir().filePath(SCRIPT_FILE_NAME);
+    if (!QFileInfo::exists(ScriptSource) || QFileInfo(target).exists() || QFileInfo(target).isSymLink())
+        return false;
+    return QFile::copy(ScriptSource, target);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// An index over a product list that answers what TProductList::FindMatch answers (the first entry
+// in list order whose match rule fits a product name) without trying every entry.
+
+#include "quillane/orders/Product.h"
+
+#include <QString>
+
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class TProductMatcher
+{
+public:
+    // Takes a copy of the entries' names; the list itself is not kept.
+    explicit TProductMatcher(const TProductList &list);
+
+    // Index of the first fitting entry; -1 when none fits.
+    int IndexOf(QStringView productName) const;
+    // The same, remembering the last name asked for: the page and the feed ask for each product
+    // line in turn. Not for use from two threads at once.
+    int IndexOf(const QString &productName) const;
+
+private:
+    using TKey = std::u16string_view;
+    using TMap = std::unordered_map<TKey, int>;
+    struct TPartial
+    {
+        TKey Name;
+        int Index;
+    };
+
+    static TKey KeyOf(QStringView text) { return TKey(text.utf16(), static_cast<std::size_t>(text.size())); }
+    static quint32 PairOf(char16_t a, char16_t b) { return (quint32(a) << 16) | b; }
+
+    std::vector<QString> FNames; // the keys below point into these
+    TMap FExact;
+    TMap FPrefix;
+    TMap FSuffix;
+    std::vector<qsizetype> FPrefixLengths; // distinct lengths, ascending
+    std::vector<qsizetype> FSuffixLengths;
+    std::unordered_map<char16_t, int> FPartialSingle;                  // one-character names
+    std::unordered_map<quint32, std::vector<TPartial>> FPartialByPair; // by their first two characters
+    std::vector<bool> FPartialFirst; // by code unit: some partial name starts with it
+    mutable QString FLastName;
+    mutable int FLastIndex = -2; // -2: nothing asked yet
+};

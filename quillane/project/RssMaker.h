@@ -1,0 +1,71 @@
+#pragma once
+// The RSS 2.0 feed beside the order page: one item per product line shown on the page. The
+// channel texts are used as they are; the four item texts are tag templates ("<#P TYPE=... >").
+// Order values are HTML-escaped only inside the item description, which readers show as HTML.
+
+#include "quillane/project/BaseFileMaker.h"
+#include "quillane/project/Project.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+class QIODevice;
+
+class TRssMaker : public TBaseFileMaker
+{
+public:
+    TRssMaker(const TProject::TRssConfig &rssConfig, const TOrderList *orders, const TProductList *products);
+    ~TRssMaker() override;
+
+    // Starts an empty feed whose lastBuildDate is `time`.
+    void CreateDocument(Sys::TDateTime time);
+    // Appends the item of one product line. Raises EInvalidOperation before CreateDocument.
+    void AddItem(int orderIndex, int productIndex);
+    // Writes the feed to the settings' FileName (nothing for an empty name), making its folder
+    // first; the file is replaced only when the whole feed was written. Raises EFCreateError.
+    void SaveToFile();
+    // The feed as UTF-8 XML with its declaration; raises EFCreateError when it cannot be written.
+    void WriteTo(QIODevice &device) const;
+    QByteArray ToXml() const;
+
+    // The tag handler of the item templates.
+    QString OnItemTag(PageProducer::TTag tag, const QString &tagName, const QStringList &params);
+
+    const TProject::TRssConfig &GetRssConfig() const { return FRssConfig; }
+
+    // "Fri, 5 Apr 2013 06:07:08 +0900": the local time with its offset from UTC at that time.
+    static QString InternetDate(Sys::TDateTime time);
+    // The text without the characters XML 1.0 cannot hold.
+    static QString XmlText(const QString &text);
+
+private:
+    struct TItem
+    {
+        QString Title;
+        QString Link;
+        QString Description;
+        QString PubDate;
+    };
+    struct TDocument
+    {
+        Sys::TDateTime LastBuildDate;
+        std::vector<TItem> Items;
+    };
+    enum TField { rfTitle, rfLink, rfDescription, rfPubDate, rfCount };
+
+    QString Expand(TField field);
+
+    int FOrderIndex = 0;
+    int FProductIndex = 0;
+    TProject::TRssConfig FRssConfig;
+    std::optional<TDocument> FDocument;
+    std::array<PageProducer::TParsedTemplate, rfCount> FTemplates;
+    bool FEscape = false; // inside the description
+    bool FLookedUp = false;
+    bool FFound = false;
+    TProduct FProduct;
+};
