@@ -39,8 +39,7 @@ TFormAboutBox::TFormAboutBox(QWidget *Owner) : QDialog(Owner)
     grid->addWidget(Comments, 3, 0, 1, 2);
     grid->addWidget(ok, 4, 0, 1, 2, Qt::AlignHCenter);
 
-    const QString title = QApplication::applicationDisplayName();
-    ProductName->setText(title.isEmpty() ? QStringLiteral("クイラーン") : title);
+    ProductName->setText(QStringLiteral("クイラーン"));
     Version->setText(QStringLiteral("バージョン ") + TAppInfo::GetVersionInfo(TAppInfo::vrFileVersion));
     Copyright->setText(QStringLiteral("(C) ") + TAppInfo::GetVersionInfo(TAppInfo::vrLegalCopyright));
     Comments->setText(TAppInfo::GetVersionInfo(TAppInfo::vrComments));

@@ -38,10 +38,10 @@ const QString PROJECT_FILTER = QStringLiteral("プロジェクトファイル(*.
 const QString PRODUCT_PAGE = QStringLiteral("https://www.rondel.example/quillane/");
 const QString NEWSLETTER_PAGE = QStringLiteral("https://www.rondel.example/quillane/mailmagazine/");
 
+// The application title.
 QString Title()
 {
-    return QGuiApplication::applicationDisplayName().isEmpty() ? QStringLiteral("クイラーン")
-                                                               : QGuiApplication::applicationDisplayName();
+    return QStringLiteral("クイラーン");
 }
 
 class TQtTray final : public Ui::ITray
@@ -825,7 +825,10 @@ void TFormMain::changeEvent(QEvent *Event)
     // Without a tray the window only minimises, so it can always be found again.
     if (FConfig->InTaskTray() && FTray->IsAvailable()) {
         FTray->SetVisible(true);
-        QTimer::singleShot(0, this, [this] { hide(); });
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                hide();
+        });
     }
 }
 
@@ -841,10 +844,11 @@ void TFormMain::showEvent(QShowEvent *Event)
 
 void TFormMain::ActionWindowRestoreExecute()
 {
-    show();
-    QCoreApplication::processEvents();
+    // Normal before shown, so the minimise handler does not send it back to the tray.
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    QCoreApplication::processEvents();
     raise();
     activateWindow();
 }
