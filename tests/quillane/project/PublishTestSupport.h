@@ -5,9 +5,6 @@
 
 #include <QString>
 
-#include <ostream>
-
-
 #include "quillane/orders/OrderItem.h"
 #include "quillane/orders/OrderList.h"
 #include "quillane/orders/Product.h"

@@ -1,0 +1,333 @@
+#include "quillane/project/EmlLoad.h"
+
+#include "quillane/mail/EMLParser.h"
+#include "quillane/orders/ExportRakutenOrderMail.h"
+#include "quillane/orders/OrderList.h"
+#include "quillane/orders/OrderParser.h"
+#include "quillane/orders/ProductItem.h"
+#include "quillane/orders/RakutenExportCsvList.h"
+#include "quillane/orders/RakutenExportField.h"
+#include "quillane/orders/RakutenOrderMail.h"
+#include "quillane/receive/DataFolders.h"
+#include "shared/Exceptions.h"
+#include "shared/FileUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <vector>
+
+using Mall::Types::TOrderType;
+using Mall::Types::TOrderTypeUtils;
+
+const QString TEmlLoad::FAILED_LINE = QStringLiteral("解析に失敗しました。");
+const QString TEmlLoad::DELETE_ERROR = QStringLiteral("メールファイルの削除に失敗しました。");
+
+namespace {
+
+QString MessageOf(const std::exception &e)
+{
+    if (const auto *own = dynamic_cast<const Exception *>(&e))
+        return own->Message();
+    return QString::fromUtf8(e.what());
+}
+
+QString MailLine(const QString &name, int number, const QString &reason)
+{
+    return QStringLiteral("%1 %2通目：%3").arg(name, QString::number(number), reason);
+}
+
+// A name in the folder that no file has yet: the name itself, else "stem-N.ext".
+QString FreeName(const QDir &dir, const QString &fileName)
+{
+    if (!dir.exists(fileName))
+        return dir.filePath(fileName);
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QChar('.') + info.suffix();
+    const QString stem = suffix.isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size());
+    for (int n = 1;; ++n) {
+        const QString candidate = QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(suffix);
+        if (!dir.exists(candidate))
+            return dir.filePath(candidate);
+    }
+}
+
+} // namespace
+
+TEmlLoad::TEmlLoad(bool deleteFiles, bool autoClose, TOrderList *orderList, const TFolders *folders)
+    : FDeleteFiles(deleteFiles), FAutoClose(autoClose), FOrderList(orderList), FFolders(folders)
+{
+}
+
+void TEmlLoad::SetUnimportedFolders(const TFolders &folders)
+{
+    FUnimportedFolders = folders;
+    FUnimportedSet = true;
+}
+
+bool TEmlLoad::IsSucceeded() const
+{
+    return FFinished && !FCancelled && !FStop && !FErrorsBeforeSummary && !FFolderError;
+}
+
+bool TEmlLoad::IsParsedType(TOrderType type) const
+{
+    return type == TOrderType::mtRakuten || type == TOrderType::mtGroupBuy || type == TOrderType::mtYahoo;
+}
+
+void TEmlLoad::AddErrorLine(const QString &text)
+{
+    FFailed = true;
+    if (FCallbacks.AddErrorLine)
+        FCallbacks.AddErrorLine(text);
+}
+
+void TEmlLoad::SetMallStatus(const QString &text)
+{
+    if (FCallbacks.SetMallStatus)
+        FCallbacks.SetMallStatus(text);
+}
+
+void TEmlLoad::SetMailStatus(const QString &text)
+{
+    if (FCallbacks.SetMailStatus)
+        FCallbacks.SetMailStatus(text);
+}
+
+void TEmlLoad::MailProgress(int position, int maximum)
+{
+    if (FCallbacks.MailProgress)
+        FCallbacks.MailProgress(position, maximum);
+}
+
+QStringList TEmlLoad::FoldersOf(TOrderType type, const QString &folder) const
+{
+    QStringList folders{folder};
+    QString unimported;
+    if (FUnimportedSet) {
+        const auto found = FUnimportedFolders.find(type);
+        if (found != FUnimportedFolders.end())
+            unimported = found->second;
+    } else if (FDeleteFiles) {
+        unimported = MailReceiver::UnimportedDir(type);
+    }
+    if (!unimported.isEmpty()
+        && QDir::cleanPath(QFileInfo(unimported).absoluteFilePath())
+            != QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
+        folders.append(unimported);
+    return folders;
+}
+
+void TEmlLoad::Execute()
+{
+    FFinished = false;
+    if (FFolders) {
+        for (const auto &[type, folder] : *FFolders) {
+            const QString name = TOrderTypeUtils::GetName(type);
+            SetMallStatus(name + QStringLiteral("のメールを解析します。"));
+            if (FCallbacks.StepMall)
+                FCallbacks.StepMall(name + QStringLiteral("のメールを処理中..."));
+            if (!FStop) {
+                const QStringList folders = FoldersOf(type, folder);
+                if (IsParsedType(type))
+                    ParseFolder(type, folders);
+                else
+                    ExportAndDeleteFolder(type, folders);
+            }
+            SetMallStatus(name + QStringLiteral("のメールを解析処理を終了しました。"));
+        }
+    }
+    FErrorsBeforeSummary = FFailed;
+    FFinished = true;
+
+    if (FAutoClose)
+        return;
+    if (FFailed) {
+        SetMailStatus(QStringLiteral("解析に失敗したメールがあります。"));
+        if (!FFailedMails.isEmpty()) {
+            AddErrorLine(QString());
+            AddErrorLine(QStringLiteral("解析性能を向上させるため、「解析エラーの報告」ボタンを押して解析に失敗したメールを開発者宛に送っていただけると喜びます。"));
+            AddErrorLine(QStringLiteral("解析に失敗したメールの保存先：") + QDir::toNativeSeparators(FReportFolder));
+            if (FCallbacks.ReportReady)
+                FCallbacks.ReportReady();
+        }
+    } else {
+        SetMallStatus(QStringLiteral("解析処理は完了しました。"));
+        AddErrorLine(QStringLiteral("解析処理は完了しました。"));
+        AddErrorLine(QStringLiteral("解析に失敗したメールはありません。"));
+    }
+}
+
+void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
+{
+    const QString name = TOrderTypeUtils::GetName(type);
+    try {
+        QStringList processed;
+        SetMailStatus(QStringLiteral("メールの検索中..."));
+        std::vector<std::unique_ptr<TEMLParser>> parsers;
+        int count = 0;
+        for (const QString &folder : folders) {
+            parsers.push_back(std::make_unique<TEMLParser>(folder, TMailOptions()));
+            count += parsers.back()->GetCount();
+        }
+        MailProgress(0, count);
+        const std::unique_ptr<TOrderParser> orderParser = TOrderParser::Create(type);
+
+        // With export definitions for the type, each processed mail is also read as a marketplace
+        // order mail right here, from the mail already parsed, instead of the exporter reading and
+        // parsing every file again.
+        const bool exporting = FExportCsvListMap && FExportCsvListMap->ContainsKey(type);
+        Project::TExportRakutenOrderMail::TOrderMails exportMails;
+
+        int number = 0;
+        for (const auto &mails : parsers) {
+            const QStringList files = mails->GetFileNames();
+            for (int j = 0; j < mails->GetCount(); ++j) {
+                ++number;
+                MailProgress(number, count);
+                SetMailStatus(QStringLiteral("%1通目のメールを解析中...").arg(number));
+                if (FStop)
+                    return;
+                const QString path = files.value(j);
+                bool read = false;
+                try {
+                    const std::unique_ptr<TEMLMail> mail = mails->GetMail(j, QString());
+                    read = true;
+                    if (FStop)
+                        return;
+                    std::unique_ptr<OrderItem::TOrderItem> order = orderParser ? orderParser->Parse(mail.get())
+                                                                               : nullptr;
+                    if (order) {
+                        const OrderItem::IProductItemList *products = order->GetProductItems();
+                        if (products && products->GetCount() > 0 && FOrderList && FOrderList->Add(order.get())) {
+                            const int index = TOrderTypeUtils::ToInt(order->FOrderType);
+                            if (index >= 0 && index < int(LoadedCounts.size()))
+                                ++LoadedCounts[size_t(index)];
+                        }
+                    } else {
+                        AddErrorLine(MailLine(name, number, FAILED_LINE));
+                        // A mail whose copy could not be kept is not deleted either.
+                        if (!KeepFailedMail(mail->GetFileName()))
+                            continue;
+                    }
+                    processed.append(path);
+                    if (exporting)
+                        AddExportMail(*mail, exportMails);
+                } catch (const std::exception &e) {
+                    // The mail stays where it is, for a later import.
+                    AddErrorLine(MailLine(name, number, MessageOf(e)));
+                    if (read)
+                        KeepFailedMail(path);
+                }
+            }
+        }
+        MailProgress(count, count);
+        const bool exported = ExportParsed(type, exportMails);
+        DeleteMailFiles(processed, exported);
+        if (!FFailed)
+            FCompleted = true;
+    } catch (const std::exception &e) {
+        FFolderError = true;
+        if (FCallbacks.ShowWarning)
+            FCallbacks.ShowWarning(MessageOf(e));
+    }
+}
+
+void TEmlLoad::ExportAndDeleteFolder(TOrderType type, const QStringList &folders)
+{
+    // An error here no longer ends the whole import: it is written as an error line and the next
+    // folder follows.
+    try {
+        QStringList files;
+        for (const QString &folder : folders) {
+            QDir dir(folder);
+            QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+            std::sort(names.begin(), names.end());
+            for (const QString &fileName : std::as_const(names))
+                files.append(dir.filePath(fileName));
+        }
+        const bool exported = ExportCsv(type, files);
+        DeleteMailFiles(files, exported);
+    } catch (const std::exception &e) {
+        FFolderError = true;
+        AddErrorLine(QStringLiteral("%1：%2").arg(TOrderTypeUtils::GetName(type), MessageOf(e)));
+    }
+}
+
+bool TEmlLoad::ExportCsv(TOrderType type, const QStringList &files)
+{
+    SetMailStatus(QStringLiteral("CSVファイルの作成中..."));
+    if (FStop)
+        return false;
+    if (!FExportCsvListMap || !FExportCsvListMap->ContainsKey(type))
+        return true;
+    Project::TExportRakutenOrderMail exporter;
+    exporter.SetFileNames(files);
+    exporter.SetOnProgress([this](Project::TExportRakutenOrderMail &sender) {
+        if (FStop)
+            sender.Abort();
+    });
+    exporter.ExportToCsv(FExportCsvListMap->GetItem(type));
+    return !FStop;
+}
+
+void TEmlLoad::AddExportMail(const TEMLMail &mail, Project::TExportRakutenOrderMail::TOrderMails &mails)
+{
+    // As the exporter does: a mail that cannot be read as an order mail is left out.
+    try {
+        if (auto orderMail = Mall::Rakuten::TRakutenOrderMail::ParseMail(mail))
+            mails.push_back(std::move(orderMail));
+    } catch (const std::exception &) {
+    }
+}
+
+bool TEmlLoad::ExportParsed(TOrderType type, const Project::TExportRakutenOrderMail::TOrderMails &mails)
+{
+    SetMailStatus(QStringLiteral("CSVファイルの作成中..."));
+    if (FStop)
+        return false;
+    if (!FExportCsvListMap || !FExportCsvListMap->ContainsKey(type))
+        return true;
+    const Project::TRakutenExportCsvList &definitions = FExportCsvListMap->GetItem(type);
+    std::vector<Mall::Rakuten::TRakutenExportField> fields;
+    for (const auto &definition : definitions) {
+        fields.push_back(definition.GetExportField());
+        if (!fields.back().IsValidRecordType())
+            throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
+    }
+    Project::TExportRakutenOrderMail exporter;
+    size_t index = 0;
+    for (const auto &definition : definitions) {
+        if (FStop)
+            return false;
+        exporter.ExportToCsv(definition.Name(), fields[index++], mails);
+    }
+    return !FStop;
+}
+
+void TEmlLoad::DeleteMailFiles(const QStringList &files, bool exported)
+{
+    if (!FDeleteFiles || !exported)
+        return;
+    SetMailStatus(QStringLiteral("メールファイルの削除中..."));
+    if (!StringUtility::TFileUtils::RemoveFile(files, false))
+        AddErrorLine(DELETE_ERROR);
+}
+
+bool TEmlLoad::KeepFailedMail(const QString &path)
+{
+    // A persistent folder: the mail's only copy must outlive the deletion of the processed files.
+    const QString folder = FFailedMailsDir.isEmpty() ? MailReceiver::FailedMailsDir() : FFailedMailsDir;
+    if (!QDir().mkpath(folder))
+        return false;
+    FReportFolder = folder;
+    const QString target = FreeName(QDir(folder), QFileInfo(path).fileName());
+    if (!QFile::copy(path, target))
+        return false;
+    FFailedMails.append(target);
+    return true;
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The import of saved mails without its window: the mails of each folder, in ascending order-type
+// order, become orders of the order list (marketplace, group-buy and Yahoo mails) or are only
+// exported (every other type); the processed mails go to the CSV export definitions of their type
+// and are deleted when asked. Mails that gave no order are copied to the failed-mails folder
+// first. Progress, status texts and error lines go out through callbacks on the calling thread.
+
+#include "quillane/orders/ExportRakutenOrderMail.h"
+#include "quillane/orders/MallTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+
+class TEMLMail;
+class TOrderList;
+
+namespace Project {
+class TOrderTypeRakutenExportCsvListMap;
+}
+
+class TEmlLoad
+{
+public:
+    using TFolders = std::map<Mall::Types::TOrderType, QString>;
+
+    struct TCallbacks
+    {
+        // A new last line of the error memo.
+        std::function<void(const QString &)> AddErrorLine;
+        std::function<void(const QString &)> SetMallStatus;
+        std::function<void(const QString &)> SetMailStatus;
+        // The folder bar advances by one; the text is the folder label's.
+        std::function<void(const QString &)> StepMall;
+        // The mail bar: position and maximum.
+        std::function<void(int, int)> MailProgress;
+        // A parsed folder failed outside its mails: a warning box with the text.
+        std::function<void(const QString &)> ShowWarning;
+        // Failed mails were kept: the report button may be enabled.
+        std::function<void()> ReportReady;
+    };
+
+    static const QString FAILED_LINE;  // "解析に失敗しました。"
+    static const QString DELETE_ERROR; // "メールファイルの削除に失敗しました。"
+
+    // The order list and the folders are not owned and must outlive the import.
+    TEmlLoad(bool deleteFiles, bool autoClose, TOrderList *orderList, const TFolders *folders);
+    TEmlLoad(const TEmlLoad &) = delete;
+    TEmlLoad &operator=(const TEmlLoad &) = delete;
+
+    // The project's export definitions; not owned.
+    void SetExportCsvListMap(const Project::TOrderTypeRakutenExportCsvListMap *map) { FExportCsvListMap = map; }
+    void SetCallbacks(TCallbacks callbacks) { FCallbacks = std::move(callbacks); }
+    // The folders of mails received earlier but not imported yet, read after the folder of the
+    // same type. By default the receive part's unimported folders when files are deleted, else none.
+    void SetUnimportedFolders(const TFolders &folders);
+    // Where mails that gave no order are kept; by default the receive part's failed-mails folder.
+    void SetFailedMailsDir(const QString &dir) { FFailedMailsDir = dir; }
+
+    // The number of folders, the maximum of the folder bar.
+    int FolderCount() const { return int(FFolders ? FFolders->size() : 0); }
+
+    // The worker.
+    void Execute();
+
+    // Thread-safe: no further mail is parsed, exported or deleted.
+    void RequestStop() { FStop = true; }
+    bool StopRequested() const { return FStop; }
+    // The user confirmed the cancellation.
+    void SetCancelled() { FCancelled = true; }
+
+    // Finished, not cancelled, no error line and no folder error.
+    bool IsSucceeded() const;
+    bool IsFailed() const { return FFailed; }
+    bool IsCompleted() const { return FCompleted; }
+    bool AutoClose() const { return FAutoClose; }
+
+    // Orders added per order type (Mall::Types::TOrderTypeUtils::ToInt).
+    std::array<int, 4> LoadedCounts{};
+    // The kept copies of the mails that failed.
+    const QStringList &FailedMails() const { return FFailedMails; }
+    // The folder holding them (empty until the first one).
+    const QString &ReportFolder() const { return FReportFolder; }
+
+private:
+    bool IsParsedType(Mall::Types::TOrderType type) const;
+    QStringList FoldersOf(Mall::Types::TOrderType type, const QString &folder) const;
+    void ParseFolder(Mall::Types::TOrderType type, const QStringList &folders);
+    void ExportAndDeleteFolder(Mall::Types::TOrderType type, const QStringList &folders);
+    bool ExportCsv(Mall::Types::TOrderType type, const QStringList &files);
+    static void AddExportMail(const TEMLMail &mail, Project::TExportRakutenOrderMail::TOrderMails &mails);
+    bool ExportParsed(Mall::Types::TOrderType type, const Project::TExportRakutenOrderMail::TOrderMails &mails);
+    void DeleteMailFiles(const QStringList &files, bool exported);
+    bool KeepFailedMail(const QString &path);
+
+    void AddErrorLine(const QString &text);
+    void SetMallStatus(const QString &text);
+    void SetMailStatus(const QString &text);
+    void MailProgress(int position, int maximum);
+
+    bool FDeleteFiles;
+    bool FAutoClose;
+    TOrderList *FOrderList;
+    const TFolders *FFolders;
+    const Project::TOrderTypeRakutenExportCsvListMap *FExportCsvListMap = nullptr;
+    TCallbacks FCallbacks;
+    TFolders FUnimportedFolders;
+    bool FUnimportedSet = false;
+    QString FFailedMailsDir;
+
+    bool FCompleted = false;
+    bool FFailed = false;
+    bool FFolderError = false;
+    bool FFinished = false;
+    bool FErrorsBeforeSummary = false;
+    std::atomic<bool> FCancelled{false};
+    std::atomic<bool> FStop{false};
+    QStringList FFailedMails;
+    QString FReportFolder;
+};

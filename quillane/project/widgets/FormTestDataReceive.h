@@ -1,0 +1,40 @@
+#pragma once
+// The small progress window of the demonstration orders: on its first idle moment after it opens
+// it makes the orders of the project's demonstration settings into the project's order list, then
+// closes itself. Cancel keeps the orders made so far and the old last generation time.
+
+#include "quillane/project/TestOrderMaker.h"
+
+#include <QDialog>
+
+class QProgressBar;
+class QPushButton;
+class TProject;
+
+class TFormTestDataReceive : public QDialog
+{
+    Q_OBJECT
+public:
+    TFormTestDataReceive(QWidget *owner, TProject *project);
+
+    // False when the user cancelled.
+    bool Succeeded = true;
+
+    // The generator's random numbers (tests make them repeatable).
+    TTestOrderMaker::TRandom Random = TTestOrderMaker::DefaultRandom();
+
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void RunOnIdle();
+    void Receive();
+    void BtnCancelClick();
+
+    TProject *FProject;
+    QProgressBar *ProgressBar1 = nullptr;
+    QPushButton *BtnCancel = nullptr;
+    bool FHooked = false;
+};
