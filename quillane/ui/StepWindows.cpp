@@ -7,6 +7,11 @@
 #include "shared/widgets/CursorHourGlass.h"
 #include "shared/widgets/Ports.h"
 
+#ifdef RONDEL_HAVE_project_widgets
+#include "quillane/project/widgets/FormHtmlMake.h"
+#include "quillane/project/widgets/FormTestDataReceive.h"
+#endif
+
 namespace Ui {
 
 namespace {
@@ -15,10 +20,16 @@ namespace {
 class TDirectStepWindows final : public IStepWindows
 {
 public:
-    bool ReceiveTestData(QWidget *, TProject &Project) override
+    bool ReceiveTestData(QWidget *Owner, TProject &Project) override
     {
+#ifdef RONDEL_HAVE_project_widgets
+        TFormTestDataReceive form(Owner, &Project);
+        form.exec();
+        return form.Succeeded;
+#else
         const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
         return MakeTestOrders(Project.TestDataConfig, Project.OrderList, Ports::Clock().Now());
+#endif
     }
 
     TReceiveResult ReceiveMail(QWidget *, bool, TMailReceive &, const TErrorEvent &OnError) override
@@ -36,6 +47,14 @@ public:
 
     bool MakeHtml(QWidget *Owner, TProject &Project) override
     {
+#ifdef RONDEL_HAVE_project_widgets
+        TFormHtmlMake form(Owner);
+        form.SetHtmlFile(Project.HtmlFileName, static_cast<quint16>(Project.GetCodePage()));
+        form.Setup(&Project.HtmlTemplate, &Project.OrderList, &Project.ProductList, Ports::Clock().Now(),
+                   Project.ExcludeProductList, Project.RssConfig);
+        form.exec();
+        return form.IsSucceeded();
+#else
         const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
         THtmlMakeWork work;
         work.SetHtmlFile(Project.HtmlFileName, static_cast<quint16>(Project.GetCodePage()));
@@ -47,6 +66,7 @@ public:
         if (!ok && !error.isEmpty())
             Ports::Messages().Warning(Owner, error);
         return ok;
+#endif
     }
 
     bool UploadHtml(QWidget *, const FTP::TFtpConfig &, const std::vector<TUploadFile> &,
