@@ -7,12 +7,35 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <QTimer>
 
 #include <cstdlib>
 
 namespace {
+
+// Without a display nobody could answer a box: its text goes to standard error and questions are
+// answered with the choice that does not go ahead.
+class TConsoleMessages final : public Ports::IMessagePort
+{
+public:
+    void Warning(QWidget *, const QString &Text) override { Print(Text); }
+    void Notice(QWidget *, const QString &Text) override { Print(Text); }
+    void Error(QWidget *, const QString &Text) override { Print(Text); }
+    Ports::TMsgResult Confirm(QWidget *, const QString &Text, bool WithCancel) override
+    {
+        Print(Text);
+        return WithCancel ? Ports::TMsgResult::Cancel : Ports::TMsgResult::No;
+    }
+
+private:
+    static void Print(const QString &Text)
+    {
+        QTextStream err(stderr);
+        err << Text << '\n';
+    }
+};
 
 // Where the page and feed of an "-a" run went, for whoever started it.
 void ReportOutput(const TFormMain &form)
@@ -42,7 +65,11 @@ int main(int argc, char *argv[])
     Ports::TGuardedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationDisplayName(QStringLiteral("クイラーン"));
-    ConfigBase::InstallWarningBox();
+    TConsoleMessages console;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        Ports::SetMessages(&console);
+    else
+        ConfigBase::InstallWarningBox();
     try {
         TFormMain form;
         int exitCode = 0;
@@ -62,6 +89,7 @@ int main(int argc, char *argv[])
             }
         });
         const int result = app.exec();
+        Ports::SetMessages(nullptr);
         return result != 0 ? result : exitCode;
     } catch (const std::exception &e) {
         Ports::ShowException(nullptr, e);
