@@ -5,8 +5,10 @@
 //                         the benchmarks, removes it
 //
 // BM_ParseMails is the parse-only figure (the mail benchmark's folder parse over these mails);
-// BM_ParseOrders adds the order parser; BM_Import is the whole import without deleting the files,
-// BM_ImportAndDelete with deleting them (the folder is written again between iterations, untimed).
+// BM_ParseOrders adds the order parser; BM_ImportWithoutExport is the import with no definitions,
+// BM_Export the CSV exporter alone over the files; BM_Import is the whole import without deleting
+// the files, BM_ImportAndDelete with deleting them (the folder is written again between
+// iterations, untimed).
 
 #include "quillane/mail/EMLParser.h"
 #include "quillane/orders/ExportRakutenOrderMail.h"
@@ -162,6 +164,20 @@ void RunImport(benchmark::State &state, bool deleteFiles)
     state.SetItemsProcessed(int64_t(state.iterations()) * kMailCount);
 }
 
+// The import without export definitions: the engine's own cost over parsing.
+void BM_ImportWithoutExport(benchmark::State &state)
+{
+    const TEmlLoad::TFolders folders{{Mall::Types::TOrderType::mtRakuten, Bench().Folder}};
+    for (auto _ : state) {
+        TOrderList orders;
+        TEmlLoad load(false, true, &orders, &folders);
+        load.SetUnimportedFolders({});
+        load.Execute();
+        benchmark::DoNotOptimize(orders.Items.size());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMailCount);
+}
+
 void BM_Import(benchmark::State &state)
 {
     RunImport(state, false);
@@ -176,6 +192,7 @@ void BM_ImportAndDelete(benchmark::State &state)
 
 BENCHMARK(BM_ParseMails)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ParseOrders)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ImportWithoutExport)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ImportAndDelete)->Unit(benchmark::kMillisecond)->MinTime(2.0);

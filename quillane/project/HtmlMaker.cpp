@@ -105,10 +105,10 @@ QString THtmlMaker::OnPageTag(TTag tag, const QString &tagName, const QStringLis
 
 bool THtmlMaker::ReplaceOrderTag(const QString &type, const QStringList &params, QString &output)
 {
-    return ReplaceOrderTag(type, MakeTagInfo(PageProducer::TTag::tgCustom, QStringLiteral("P"), params), output);
+    return ReplaceOrderTagOf(type, MakeTagInfo(PageProducer::TTag::tgCustom, QStringLiteral("P"), params), output);
 }
 
-bool THtmlMaker::ReplaceOrderTag(const QString &type, const TTagInfo &info, QString &output)
+bool THtmlMaker::ReplaceOrderTagOf(const QString &type, const TTagInfo &info, QString &output)
 {
     const OrderItem::TOrderItem &order = Order(FOrderIndex);
     if (type == u"INDEX") {
@@ -134,7 +134,7 @@ QString THtmlMaker::OnOrderTag(TTag tag, const QString &tagName, const QStringLi
     const TTagInfo &info = ReadTag(tag, tagName, params);
     QString output;
     if (info.Counts)
-        ReplaceOrderTag(info.Type, info, output);
+        ReplaceOrderTagOf(info.Type, info, output);
     return output;
 }
 
@@ -159,7 +159,7 @@ QString THtmlMaker::OnProductTag(TTag tag, const QString &tagName, const QString
         return QString();
 
     QString output;
-    if (ReplaceOrderTag(type, info, output))
+    if (ReplaceOrderTagOf(type, info, output))
         return output;
 
     const OrderItem::IProductItem *line = lines->GetItem(FProductIndex);

@@ -32,7 +32,7 @@ public:
     bool ReplaceOrderTag(const QString &type, const QStringList &params, QString &output);
 
 private:
-    bool ReplaceOrderTag(const QString &type, const TTagInfo &info, QString &output);
+    bool ReplaceOrderTagOf(const QString &type, const TTagInfo &info, QString &output);
     enum TPart { ptHeader, ptOrderHeader, ptOrderProduct, ptOrderFooter, ptFooter, ptCount };
     // The part parsed once and kept while its text stays the same.
     const PageProducer::TParsedTemplate &Parsed(TPart part, const QString &text);

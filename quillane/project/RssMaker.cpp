@@ -3,7 +3,6 @@
 #include "shared/Exceptions.h"
 #include "shared/SysUtils.h"
 
-#include <QBuffer>
 
 #include <cmath>
 #include <limits>
@@ -138,13 +137,6 @@ QString TRssMaker::OnItemTag(TTag tag, const QString &tagName, const QStringList
         return CommaNumber(rakuten->GetTotal());
     }
     return QString();
-}
-
-void TRssMaker::WriteTo(QIODevice &device) const
-{
-    const QByteArray bytes = ToXml();
-    if (device.write(bytes) != bytes.size())
-        throw EFCreateError(QStringLiteral("RSSファイルを書き込めません。%1").arg(device.errorString()));
 }
 
 QByteArray TRssMaker::ToXml() const

@@ -13,8 +13,6 @@
 #include <optional>
 #include <vector>
 
-class QIODevice;
-
 class TRssMaker : public TBaseFileMaker
 {
 public:
@@ -29,7 +27,6 @@ public:
     // first; the file is replaced only when the whole feed was written. Raises EFCreateError.
     void SaveToFile();
     // The feed as UTF-8 XML with its declaration; raises EFCreateError when it cannot be written.
-    void WriteTo(QIODevice &device) const;
     QByteArray ToXml() const;
 
     // The tag handler of the item templates.

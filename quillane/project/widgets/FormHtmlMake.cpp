@@ -68,6 +68,8 @@ TFormHtmlMake::~TFormHtmlMake()
 {
     // The worker uses this window's members: it ends before they go.
     FWork.Cancel();
+    if (JvThread1->IsRunning())
+        QCoreApplication::sendPostedEvents(); // calls the worker posted before the wait
     JvThread1->TerminateWaitFor();
 }
 

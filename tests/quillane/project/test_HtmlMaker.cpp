@@ -223,6 +223,25 @@ TEST(HtmlMaker, TemplateChangesBetweenExpansionsAreSeen)
     EXPECT_EQ(maker.MakeHeader(), "100\r\n");
 }
 
+TEST(HtmlMaker, HandlersCalledDirectlySeeEachTagAfresh)
+{
+    MakerData data;
+    THtmlMaker maker(&data.htmlTemplate, &data.orders, &data.products, At(2013, 1, 1));
+    using PageProducer::TTag;
+    QStringList params{QStringLiteral("TYPE=COUNT")};
+    EXPECT_EQ(maker.OnPageTag(TTag::tgCustom, QString::fromLatin1("Q"), params), "");
+    EXPECT_EQ(maker.OnPageTag(TTag::tgCustom, QString::fromLatin1("P"), params), "5");
+    EXPECT_EQ(maker.OnPageTag(TTag::tgLink, QString::fromLatin1("P"), params), "");
+    params[0] = QStringLiteral("TYPE=jquery");
+    EXPECT_EQ(maker.OnPageTag(TTag::tgCustom, QString::fromLatin1("p"), params), "jquery.min.js");
+    EXPECT_EQ(maker.OnPageTag(TTag::tgCustom, QString::fromLatin1("P"), {}), "");
+
+    QString output;
+    EXPECT_TRUE(maker.ReplaceOrderTag("AMOUNT", {}, output));
+    EXPECT_EQ(output, "1,234,567");
+    EXPECT_FALSE(maker.ReplaceOrderTag("PRODUCT_NAME", {}, output));
+}
+
 TEST(HtmlMaker, OrderIndexOutsideTheListRaises)
 {
     MakerData data;

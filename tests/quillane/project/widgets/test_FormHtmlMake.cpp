@@ -103,14 +103,24 @@ TEST(FormHtmlMake, SecondMakeKeepsTheScriptBesideThePage)
 // How the user stops a running make.
 enum class StopBy { Button, EscKey, CloseBox };
 
-std::string StopName(const testing::TestParamInfo<StopBy> &info)
+std::string Name(StopBy way)
 {
-    switch (info.param) {
+    switch (way) {
     case StopBy::Button: return "CancelButton";
     case StopBy::EscKey: return "EscKey";
     case StopBy::CloseBox: return "CloseBox";
     }
     return "unknown";
+}
+
+void PrintTo(StopBy way, std::ostream *os)
+{
+    *os << Name(way);
+}
+
+std::string StopName(const testing::TestParamInfo<StopBy> &info)
+{
+    return Name(info.param);
 }
 
 class FormHtmlMakeCancel : public testing::TestWithParam<StopBy>

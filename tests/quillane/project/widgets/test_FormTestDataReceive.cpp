@@ -82,6 +82,11 @@ TEST(FormTestDataReceive, WithoutProductsClosesAtOnceAndMovesTheLastTime)
 
 enum class CancelBy { Button, EscKey };
 
+void PrintTo(CancelBy way, std::ostream *os)
+{
+    *os << (way == CancelBy::Button ? "CancelButton" : "EscKey");
+}
+
 class FormTestDataReceiveCancel : public testing::TestWithParam<CancelBy>
 {
 };

@@ -1,0 +1,238 @@
+#include "quillane/project/widgets/FormEmlLoad.h"
+
+#include "shared/WorkerThread.h"
+#include "shared/widgets/Ports.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+const QString TFormEmlLoad::SUPPORT_ADDRESS = QStringLiteral("support@rondel.example");
+
+namespace {
+
+QGroupBox *Group(const QString &title, QWidget *parent)
+{
+    auto *box = new QGroupBox(title, parent);
+    new QVBoxLayout(box);
+    return box;
+}
+
+} // namespace
+
+TFormEmlLoad::TFormEmlLoad(QWidget *owner, bool deleteFiles, bool autoClose, TOrderList *orderList,
+                           const TEmlLoad::TFolders *folders)
+    : QDialog(owner), FEngine(deleteFiles, autoClose, orderList, folders)
+{
+    setObjectName(QStringLiteral("FormEmlLoad"));
+    setWindowTitle(QStringLiteral("メール解析"));
+    setModal(true);
+
+    auto *mall = Group(QStringLiteral("モール"), this);
+    ProgressBarMall = new QProgressBar(mall);
+    ProgressBarMall->setObjectName(QStringLiteral("ProgressBarMall"));
+    ProgressBarMall->setRange(0, FEngine.FolderCount());
+    ProgressBarMall->setValue(0);
+    LabelMall = new QLabel(mall);
+    LabelMall->setObjectName(QStringLiteral("LabelMall"));
+    mall->layout()->addWidget(ProgressBarMall);
+    mall->layout()->addWidget(LabelMall);
+
+    auto *mail = Group(QStringLiteral("メール"), this);
+    ProgressBarMail = new QProgressBar(mail);
+    ProgressBarMail->setObjectName(QStringLiteral("ProgressBarMail"));
+    ProgressBarMail->setRange(0, 0);
+    ProgressBarMail->setValue(0);
+    LabelMail = new QLabel(mail);
+    LabelMail->setObjectName(QStringLiteral("LabelMail"));
+    mail->layout()->addWidget(ProgressBarMail);
+    mail->layout()->addWidget(LabelMail);
+
+    auto *errors = Group(QStringLiteral("解析エラー"), this);
+    MemoError = new QPlainTextEdit(errors);
+    MemoError->setObjectName(QStringLiteral("MemoError"));
+    MemoError->setReadOnly(true);
+    MemoError->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    errors->layout()->addWidget(MemoError);
+
+    BtnShowErrorMail = new QPushButton(QStringLiteral("解析エラーの報告"), this);
+    BtnShowErrorMail->setObjectName(QStringLiteral("BtnShowErrorMail"));
+    BtnShowErrorMail->setToolTip(QStringLiteral("エラーメールを表示し、メールソフトを起動します。"));
+    BtnShowErrorMail->setStatusTip(BtnShowErrorMail->toolTip());
+    BtnShowErrorMail->setEnabled(false);
+    BtnShowErrorMail->setAutoDefault(false);
+    BtnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    BtnCancel->setAutoDefault(false);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(mall);
+    layout->addWidget(mail);
+    layout->addWidget(errors, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(BtnShowErrorMail);
+    buttons->addStretch();
+    buttons->addWidget(BtnCancel);
+    layout->addLayout(buttons);
+    layout->addWidget(StatusBar1);
+    resize(480, 420);
+
+    connect(BtnCancel, &QPushButton::clicked, this, &TFormEmlLoad::BtnCancelClick);
+    connect(BtnShowErrorMail, &QPushButton::clicked, this, &TFormEmlLoad::BtnShowErrorMailClick);
+
+    JvThread1 = new Worker::TWorkerThread(this);
+    JvThread1->setObjectName(QStringLiteral("JvThread1"));
+    connect(JvThread1, &Worker::TWorkerThread::Finished, this, &TFormEmlLoad::JvThread1Finish);
+
+    TEmlLoad::TCallbacks callbacks;
+    callbacks.AddErrorLine = [this](const QString &text) { Sync([this, text] { MemoError->appendPlainText(text); }); };
+    callbacks.SetMallStatus = [this](const QString &text) { Sync([this, text] { LabelMall->setText(text); }); };
+    callbacks.SetMailStatus = [this](const QString &text) { Sync([this, text] { LabelMail->setText(text); }); };
+    callbacks.StepMall = [this](const QString &text) {
+        Sync([this, text] {
+            ProgressBarMall->setValue(ProgressBarMall->value() + 1);
+            LabelMall->setText(text);
+        });
+    };
+    callbacks.MailProgress = [this](int position, int maximum) {
+        Sync([this, position, maximum] {
+            ProgressBarMail->setRange(0, maximum);
+            ProgressBarMail->setValue(position);
+        });
+    };
+    callbacks.ShowWarning = [this](const QString &text) {
+        Sync([this, text] { Ports::Messages().Warning(this, text); });
+    };
+    callbacks.ReportReady = [this] { Sync([this] { BtnShowErrorMail->setEnabled(true); }); };
+    FEngine.SetCallbacks(std::move(callbacks));
+}
+
+TFormEmlLoad::~TFormEmlLoad()
+{
+    // The worker uses this window's members: it ends before they go.
+    FEngine.RequestStop();
+    if (JvThread1->IsRunning())
+        QCoreApplication::sendPostedEvents();
+    JvThread1->TerminateWaitFor();
+}
+
+void TFormEmlLoad::SetExportCsvListMap(const Project::TOrderTypeRakutenExportCsvListMap *map)
+{
+    FEngine.SetExportCsvListMap(map);
+}
+
+bool TFormEmlLoad::IsSucceeded() const
+{
+    // A run succeeds only when a parsed folder was completed: not an empty map, not the
+    // cancellation folder alone.
+    return FFinished && !FCancelled && FEngine.IsCompleted() && FEngine.IsSucceeded();
+}
+
+void TFormEmlLoad::Sync(const std::function<void()> &fn)
+{
+    JvThread1->Synchronize(fn);
+}
+
+void TFormEmlLoad::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!FStarted) {
+        FStarted = true;
+        QTimer::singleShot(0, this, &TFormEmlLoad::StartOnIdle);
+    }
+}
+
+void TFormEmlLoad::StartOnIdle()
+{
+    if (JvThread1->IsRunning() || FFinished)
+        return;
+    JvThread1->Execute([this](Worker::TWorkerThread &) { FEngine.Execute(); });
+}
+
+void TFormEmlLoad::BtnCancelClick()
+{
+    if (!JvThread1->IsRunning()) {
+        // The worker has ended (or never started): the button closes the window.
+        QDialog::done(QDialog::Rejected);
+        return;
+    }
+    if (FAsking)
+        return;
+    FAsking = true;
+    JvThread1->HoldGate();
+    const bool stop = Ports::Messages().Confirm(this, QStringLiteral("処理を中断しますか？"), false)
+        == Ports::TMsgResult::Yes;
+    if (stop && JvThread1->IsRunning()) {
+        FEngine.RequestStop();
+        // A wait nested in the handling of a posted event would not see the calls the worker
+        // posted before it began: they are served first.
+        QCoreApplication::sendPostedEvents();
+        JvThread1->TerminateWaitFor();
+        JvThread1CancelExecute();
+    } else {
+        JvThread1->ReleaseGate();
+    }
+    FAsking = false;
+}
+
+void TFormEmlLoad::JvThread1CancelExecute()
+{
+    FCancelled = true;
+    FEngine.SetCancelled();
+}
+
+void TFormEmlLoad::JvThread1Finish()
+{
+    FFinished = true;
+    LoadedCounts = FEngine.LoadedCounts;
+    BtnCancel->setText(QStringLiteral("閉じる"));
+    const QString error = JvThread1->ErrorMessage();
+    if (!error.isEmpty()) {
+        // The worker ended on an error: shown, and the window stays open even with auto close.
+        Ports::Messages().Error(this, error);
+        return;
+    }
+    if (FEngine.AutoClose()) {
+        hide();
+        QDialog::done(QDialog::Accepted);
+    }
+}
+
+void TFormEmlLoad::BtnShowErrorMailClick()
+{
+    if (FEngine.ReportFolder().isEmpty())
+        return;
+    Ports::Messages().Notice(this, QStringLiteral("変換に失敗したメールを表示します。\n"
+                                                  "メールに添付して送信してください。\n"
+                                                  "ご協力ありがとうございます。"));
+    Ports::Desktop().Open(FEngine.ReportFolder());
+    Ports::Desktop().Open(QStringLiteral("mailto:") + SUPPORT_ADDRESS
+                          + QStringLiteral("?subject=[クイラーン]解析エラーメール"));
+}
+
+void TFormEmlLoad::reject()
+{
+    // Esc and the close box are the cancel button.
+    BtnCancelClick();
+}
+
+void TFormEmlLoad::closeEvent(QCloseEvent *event)
+{
+    if (JvThread1->IsRunning()) {
+        event->ignore();
+        BtnCancelClick();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Quillane's FTP window. Upload mode (a file was queued): connects on a worker thread, uploads the
+// queue into the remote folder with the overwrite question, and closes itself; IsSucceeded tells the
+// result. Browse mode: connects and shows the remote folder; the user moves through folders and may
+// take the current one as the page's remote folder (DirHtml of the settings).
+
+#include "quillane/project/FtpDir.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
+class QTreeWidget;
+
+namespace Worker {
+class TWorkerThread;
+}
+
+class TFormFtpDir : public QDialog
+{
+    Q_OBJECT
+public:
+    // antiFreeze: kept for the callers' sake; the transfers run on the worker or block the window.
+    explicit TFormFtpDir(QWidget *owner = nullptr, QObject *antiFreeze = nullptr);
+    ~TFormFtpDir() override;
+
+    // Not owned; browse mode writes DirHtml into it.
+    void SetFtpConfig(FTP::TFtpConfig *config);
+    // Queues a file and switches to upload mode. An empty remote name is asked for.
+    void AddUploadFile(const QString &remoteDir, const QString &localFileName, const QString &remoteFileName);
+    void SetDirHtmlEnabled(bool enabled);
+    bool IsSucceeded() const;
+
+    // Called with every error text on the user-interface thread; by default ShowError.
+    std::function<void(const QString &)> OnError;
+    // A warning box with the text.
+    void ShowError(const QString &text);
+    // The name box ("ファイル名"): false when cancelled. Replaceable for tests.
+    std::function<bool(QString &name)> AskFileName;
+
+    // The engine, for its client options.
+    TFtpDir &Engine() { return FEngine; }
+
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void StartWorker();
+    void JvThread1Finish();
+    void ListView1DblClick();
+    void ComboBoxDirChange(int index);
+    void ActionDirMoveUpExecute();
+    void ListView1ColumnClick(int column);
+    void ActionDirHtmlExecute();
+    // An error no other code handled: reported, then the worker is stopped and waited for.
+    void ApplicationError(const QString &message);
+    void ReportError(const QString &text);
+    void AddLog(const QString &text);
+    void ShowDirectory(const std::vector<TFtpItem> &items, const QStringList &history);
+    void StopWorker();
+    // Runs fn on the user-interface thread (the worker waiting when it is the caller).
+    void Ui(const std::function<void()> &fn);
+    bool Busy() const;
+
+    QToolButton *BtnMoveDirUp = nullptr;
+    QComboBox *ComboBoxDir = nullptr;
+    QTreeWidget *ListView1 = nullptr;
+    QPlainTextEdit *MemoLog = nullptr;
+    QPushButton *BtnHtmlDir = nullptr;
+    QPushButton *BtnClose = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QAction *ActionDirMoveUp = nullptr;
+    QAction *ActionDirHtml = nullptr;
+    Worker::TWorkerThread *JvThread1 = nullptr;
+
+    TFtpDir FEngine;
+    bool FStarted = false;
+    bool FFinished = false;
+};
