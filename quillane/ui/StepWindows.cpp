@@ -8,6 +8,9 @@
 #include "shared/widgets/Ports.h"
 
 #ifdef RONDEL_HAVE_project_widgets
+#include "quillane/project/widgets/FormEmlLoad.h"
+#include "quillane/project/widgets/FormEmlLoadConfig.h"
+#include "quillane/project/widgets/FormFtpDir.h"
 #include "quillane/project/widgets/FormHtmlMake.h"
 #include "quillane/project/widgets/FormTestDataReceive.h"
 #endif
@@ -16,8 +19,8 @@ namespace Ui {
 
 namespace {
 
-// The steps run in place while the hourglass shows; their windows replace them when present.
-class TDirectStepWindows final : public IStepWindows
+// The step windows; where a window is not built, its step runs in place or reports that it cannot run.
+class TStepWindows final : public IStepWindows
 {
 public:
     bool ReceiveTestData(QWidget *Owner, TProject &Project) override
@@ -39,10 +42,17 @@ public:
         return {};
     }
 
-    TLoadResult LoadEml(QWidget *, bool, bool, TOrderList &, const TMailFolders &,
-                        Project::TOrderTypeRakutenExportCsvListMap *) override
+    TLoadResult LoadEml(QWidget *Owner, bool DeleteFiles, bool AutoClose, TOrderList &Orders,
+                        const TMailFolders &Folders, Project::TOrderTypeRakutenExportCsvListMap *CsvMap) override
     {
+#ifdef RONDEL_HAVE_project_widgets
+        TFormEmlLoad form(Owner, DeleteFiles, AutoClose, &Orders, &Folders);
+        form.SetExportCsvListMap(CsvMap);
+        form.exec();
+        return {form.IsSucceeded(), std::vector<int>(form.LoadedCounts.begin(), form.LoadedCounts.end())};
+#else
         return {};
+#endif
     }
 
     bool MakeHtml(QWidget *Owner, TProject &Project) override
@@ -69,12 +79,24 @@ public:
 #endif
     }
 
-    bool UploadHtml(QWidget *, const FTP::TFtpConfig &, const std::vector<TUploadFile> &,
+    bool UploadHtml(QWidget *Owner, const FTP::TFtpConfig &Config, const std::vector<TUploadFile> &Files,
                     const TErrorEvent &OnError) override
     {
+#ifdef RONDEL_HAVE_project_widgets
+        FTP::TFtpConfig config = Config;
+        TFormFtpDir form(Owner);
+        form.SetFtpConfig(&config);
+        for (const TUploadFile &file : Files)
+            form.AddUploadFile(file.RemoteDir, file.LocalPath, file.RemoteName);
+        form.SetDirHtmlEnabled(false);
+        form.OnError = OnError;
+        form.exec();
+        return form.IsSucceeded();
+#else
         if (OnError)
             OnError(QStringLiteral("FTPアップロードウィンドウがありません。"));
         return false;
+#endif
     }
 };
 
@@ -82,7 +104,18 @@ public:
 
 std::unique_ptr<IStepWindows> CreateStepWindows()
 {
-    return std::make_unique<TDirectStepWindows>();
+#ifdef RONDEL_HAVE_project_widgets
+    if (!DialogHooks().EmlLoadConfig) {
+        DialogHooks().EmlLoadConfig = [](QWidget *Owner, TMailFolders &Folders) {
+            TFormEmlLoadConfig form(Owner);
+            if (form.exec() != QDialog::Accepted)
+                return false;
+            Folders = form.GetFolders();
+            return true;
+        };
+    }
+#endif
+    return std::make_unique<TStepWindows>();
 }
 
 TDialogHooks &DialogHooks()
