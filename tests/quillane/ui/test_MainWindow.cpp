@@ -124,6 +124,36 @@ TEST_F(MainWindowTest, FailedLoadLeavesAnUnnamedResetProjectAndStoppedTimer)
     EXPECT_FALSE(Form->Project().TimerConfig.IsValid());
 }
 
+TEST_F(MainWindowTest, SaveWithoutNameIsSaveAsAndOpenNeverAsks)
+{
+    FileDialogs.Answers = {QString()}; // cancelled: nothing happens
+    Form->Action("ActionFileSave")->trigger();
+    EXPECT_TRUE(Form->ProjectFileName().isEmpty());
+
+    const QString file = Path("new");
+    FileDialogs.Answers = {file};
+    Form->Project().TestDataConfig.Number = "42";
+    Form->Action("ActionFileSave")->trigger();
+    EXPECT_EQ(Form->ProjectFileName(), file + ".QLM");
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("プロジェクトを名前をつけて保存しました。"));
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("クイラーン - new.QLM"));
+    EXPECT_EQ(Sys::TMemIniFile(file + ".QLM").ReadString("TEST_DATA", "NUMBER", ""), "42");
+
+    Form->Project().TestDataConfig.Number = "43";
+    Form->Action("ActionFileSave")->trigger();
+    EXPECT_EQ(Form->StatusText(), QStringLiteral("プロジェクトを上書き保存しました。"));
+    EXPECT_EQ(Sys::TMemIniFile(file + ".QLM").ReadString("TEST_DATA", "NUMBER", ""), "43");
+
+    // Unsaved changes are dropped by Open and New without a question.
+    Form->Project().TestDataConfig.Number = "44";
+    FileDialogs.Answers = {file + ".QLM"};
+    Form->Action("ActionFileOpen")->trigger();
+    EXPECT_EQ(Form->Project().TestDataConfig.Number, "43");
+    Form->Project().TestDataConfig.Number = "45";
+    Form->Action("ActionFileNew")->trigger();
+    EXPECT_TRUE(Messages.Messages.empty());
+}
+
 // ---- close ----
 
 TEST_F(MainWindowTest, NeverSavedProjectClosesWithoutQuestion)
