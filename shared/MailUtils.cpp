@@ -24,9 +24,12 @@ QString EncodedWordBody(const QString &Piece, quint16 CodePage)
     return QString::fromLatin1(encoded);
 }
 
-bool FitsOneLine(const QString &Body)
+// An encoded word is at most 75 characters, its "=?charset?B?" and "?=" included.
+constexpr qsizetype kMaxEncodedWord = 75;
+
+bool FitsOneLine(const QString &Body, qsizetype WordFrame)
 {
-    return !Body.contains(QLatin1Char('\n'));
+    return !Body.contains(QLatin1Char('\n')) && WordFrame + Body.size() <= kMaxEncodedWord;
 }
 
 QString Dequote(const QString &Text)
@@ -104,7 +107,7 @@ QString TMailUtils::B64HeaderEncode(const QString &Text, quint16 CodePage)
             len = 2;
         const QString grown = piece + Text.mid(i, len);
         const QString grownBody = EncodedWordBody(grown, CodePage);
-        if (FitsOneLine(grownBody) || piece.isEmpty()) {
+        if (FitsOneLine(grownBody, wordStart.size() + 2) || piece.isEmpty()) {
             piece = grown;
             pieceBody = grownBody;
         } else {

@@ -10,13 +10,45 @@ QString GetAttachedFileName(const QStringList &Values)
     return GetAttachedFileName(Values.join(QString()));
 }
 
+namespace {
+
+// Where the parameter key (lower case, "=" included) starts as a parameter of the lower-cased
+// text: at its start or after ";" or a blank. -1 when it is not there.
+qsizetype FindParameter(const QString &lower, const QString &key)
+{
+    for (qsizetype at = lower.indexOf(key); at >= 0; at = lower.indexOf(key, at + 1)) {
+        if (at == 0 || lower[at - 1] == QLatin1Char(';') || lower[at - 1] == QLatin1Char(' ') ||
+            lower[at - 1] == QLatin1Char('\t'))
+            return at;
+    }
+    return -1;
+}
+
+// Whether the parameter value at the 1-based position is written in double quotes.
+bool IsQuotedValue(const QString &text, int32_t position)
+{
+    for (qsizetype i = position < 1 ? 0 : position - 1; i < text.size(); ++i) {
+        if (text[i].unicode() > 0x20)
+            return text[i] == QLatin1Char('"');
+    }
+    return false;
+}
+
+// A plain parameter value: a quoted one is taken as written, apostrophes and all.
+QString PlainParameterValue(const QString &text, int32_t position)
+{
+    return IsQuotedValue(text, position) ? CutParameterValue(text, position) : ExtractParameterValue(text, position);
+}
+
+} // namespace
+
 QString GetAttachedFileName(const QString &Text)
 {
     const QString lower = Sys::AnsiLowerCase(Text);
-    const int32_t position =
-        FindAfterAnyKey(lower, {QStringLiteral("filename="), QStringLiteral("filename*=")});
-    if (position > 0)
-        return ExtractParameterValue(Text, position);
+    if (const int32_t plain = FindAfterAnyKey(lower, {QStringLiteral("filename=")}); plain > 0)
+        return PlainParameterValue(Text, plain);
+    if (const int32_t extended = FindAfterAnyKey(lower, {QStringLiteral("filename*=")}); extended > 0)
+        return ExtractParameterValue(Text, extended);
 
     QString gathered;
     for (int n = 0;; ++n) {
@@ -25,6 +57,30 @@ QString GetAttachedFileName(const QString &Text)
         if (piece == 0)
             break;
         gathered += CutParameterValue(Text, piece);
+    }
+    return ExtractParameterValue(gathered, 0);
+}
+
+QString GetContentTypeFileName(const QStringList &Values)
+{
+    const QString text = Values.join(QString());
+    const QString lower = Sys::AnsiLowerCase(text);
+    if (const qsizetype plain = FindParameter(lower, QStringLiteral("name=")); plain >= 0)
+        return PlainParameterValue(text, int32_t(plain + 1 + 5));
+    if (const qsizetype extended = FindParameter(lower, QStringLiteral("name*=")); extended >= 0)
+        return ExtractParameterValue(text, int32_t(extended + 1 + 6));
+    QString gathered;
+    for (int n = 0;; ++n) {
+        const QString key = QStringLiteral("name*") + QString::number(n);
+        qsizetype piece = FindParameter(lower, key + QLatin1Char('='));
+        qsizetype length = key.size() + 1;
+        if (piece < 0) {
+            piece = FindParameter(lower, key + QStringLiteral("*="));
+            length = key.size() + 2;
+        }
+        if (piece < 0)
+            break;
+        gathered += CutParameterValue(text, int32_t(piece + 1 + length));
     }
     return ExtractParameterValue(gathered, 0);
 }
@@ -38,6 +94,8 @@ QString DecodeRfc2231Value(const QString &Value)
     if (language >= 0)
         rest = rest.mid(language + 1);
     const int32_t codePage = StringUtility::TCodePage::GetInstance().GetCodePage(Sys::AnsiUpperCase(charset));
+    // Percent-encoding only: a "+" is a plus sign, not a blank.
+    rest.replace(QLatin1Char('+'), QStringLiteral("%2B"));
     const QByteArray bytes = StringUtility::TUtility::UrlDecodeLenient(rest, 437);
     return StringUtility::TUtility::ToUnicode(bytes, codePage);
 }

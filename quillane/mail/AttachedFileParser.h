@@ -9,12 +9,17 @@
 
 // The values joined with nothing between them, then the text form below.
 QString GetAttachedFileName(const QStringList &Values);
-// The filename parameter ("filename=" wins over "filename*=" wherever they stand), else the
-// continuations "filename*0", "filename*1", ... up to the first missing number, joined and then
-// decoded as a whole. Empty when there is no filename parameter.
+// The filename parameter ("filename=" wins over "filename*=" wherever they stand; a quoted
+// "filename=" value is taken as written), else the continuations "filename*0", "filename*1", ...
+// up to the first missing number, joined and then decoded as a whole. Empty when there is no
+// filename parameter.
 QString GetAttachedFileName(const QString &Text);
+// The name parameter of Content-Type values (joined with nothing between them), read like the
+// filename parameter; for an attachment whose disposition names no file.
+QString GetContentTypeFileName(const QStringList &Values);
 
-// charset'language'percent-encoded-text: the percent bytes (read through code page 437, a "%"
+// charset'language'percent-encoded-text: the percent bytes (read through code page 437, a "+"
+// kept as it is, a "%"
 // without two hexadecimal digits kept as it is) converted with the charset's code page; with an
 // unknown charset each byte becomes the character of the same code.
 QString DecodeRfc2231Value(const QString &Value);

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 // Keys of the header map (header names upper-cased, colon included).
@@ -40,12 +41,15 @@ public:
 
 // Four words handed to the mail constructors; only TextPartPreference is read
 // (1: a text/html part is preferred to text/plain as the body; anything else: the reverse).
+// OnWarning receives the messages of header-parsing failures of this mail, on the thread that
+// parses it (qWarning when unset).
 struct TMailOptions
 {
     int32_t Reserved1 = 0;
     int32_t Reserved2 = 0;
     int32_t TextPartPreference = 0;
     int32_t Reserved4 = 0;
+    std::function<void(const QString &Message)> OnWarning;
 };
 
 class TBasicMail
@@ -56,8 +60,8 @@ public:
     TBasicMail &operator=(const TBasicMail &) = default;
     virtual ~TBasicMail() = default;
 
-    // A copy of the header map.
-    virtual THeaderMap GetHeaders() const = 0;
+    // The header map.
+    virtual const THeaderMap &GetHeaders() const = 0;
     // GetHeaders plus the key "[添付ファイル名]:" holding each attachment name (absent when none).
     THeaderMap GetHeadersWithAttachments() const;
     // A copy of the body lines.

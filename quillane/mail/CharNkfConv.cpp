@@ -158,7 +158,59 @@ TCharNkfConv &TCharNkfConv::GetInstance()
     return instance;
 }
 
-QString TCharNkfConv::DecodeHeader(const QByteArray &Value, int32_t CodePage)
+namespace {
+
+// Neighbouring encoded words of one charset and encoding, their bytes decoded and joined.
+class TWordRun
+{
+public:
+    // Takes the word into the run when it continues it; answers false when it cannot be joined
+    // (a charset without code page, an encoding other than B and Q).
+    bool Add(const TWordParts &word, QString &result)
+    {
+        const int32_t codePage = CharsetCodePage(word.Charset);
+        const bool quoted = IsEncoding(word.Encoding, 'Q');
+        if (codePage == TCharNkfConv::DetectCodePage || (!quoted && !IsEncoding(word.Encoding, 'B'))) {
+            Flush(result);
+            return false;
+        }
+        if (FOpen && (codePage != FCodePage || quoted != FQuoted ||
+                      QByteArray(word.Charset.toByteArray()).toUpper() != FCharset))
+            Flush(result);
+        if (!FOpen) {
+            FOpen = true;
+            FCodePage = codePage;
+            FQuoted = quoted;
+            FCharset = word.Charset.toByteArray().toUpper();
+        }
+        FBytes += quoted ? TCharNkfConv::QuotedPrintableToRaw(InPlace(word.Text))
+                         : TCharNkfConv::Base64ToRaw(InPlace(word.Text));
+        return true;
+    }
+
+    void Flush(QString &result)
+    {
+        if (!FOpen)
+            return;
+        QString text = TCharNkfConv::ToUnicode(FBytes, FCodePage);
+        // After the conversion, so that a trail byte 5F of a double-byte character survives.
+        if (FQuoted)
+            text.replace(QLatin1Char('_'), QLatin1Char(' '));
+        Append(result, std::move(text));
+        FOpen = false;
+        FBytes.clear();
+    }
+
+private:
+    bool FOpen = false;
+    bool FQuoted = false;
+    int32_t FCodePage = 0;
+    QByteArray FCharset;
+    QByteArray FBytes;
+};
+
+// DecodeHeader with the code pages of the plain bytes before a word and after the last one.
+QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_t afterCodePage)
 {
     if (Value.isEmpty())
         return QString();
@@ -168,29 +220,48 @@ QString TCharNkfConv::DecodeHeader(const QByteArray &Value, int32_t CodePage)
         return QByteArray::fromRawData(value.data() + from, length);
     };
     QString result;
+    TWordRun run;
     qsizetype rest = 0; // where the part not yet read starts
     for (qsizetype p = FindWordStart(value, rest); p >= 0; p = FindWordStart(value, rest)) {
-        if (p > rest)
-            Append(result, AnsiToUnicode(piece(rest, p - rest)));
+        if (p > rest) {
+            run.Flush(result);
+            Append(result, StringUtility::TUtility::ToUnicode(piece(rest, p - rest), beforeCodePage));
+        }
         rest = p;
         const qsizetype word = EncodedWordLength(value.sliced(rest));
         if (word == 0) {
+            run.Flush(result);
             Append(result, QStringLiteral("=?"));
             rest += 2;
             continue;
         }
-        Append(result, DecodeWordParts(SplitEncodedWord(value.sliced(rest, word))));
+        const TWordParts parts = SplitEncodedWord(value.sliced(rest, word));
+        if (!run.Add(parts, result))
+            Append(result, DecodeWordParts(parts));
         rest += word;
         // A single blank between two complete words is folding, not text.
         const QByteArrayView after = value.sliced(rest);
         if (after.size() > 2 && after.startsWith(" =?") && EncodedWordLength(after.sliced(1)) > 0)
             ++rest;
     }
+    run.Flush(result);
     if (rest < value.size()) {
-        const int32_t codePage = CodePage == -1 ? DetectCodePage : CodePage;
-        Append(result, ToUnicode(rest == 0 ? Value : piece(rest, value.size() - rest), codePage));
+        const int32_t codePage = afterCodePage == -1 ? TCharNkfConv::DetectCodePage : afterCodePage;
+        Append(result, TCharNkfConv::ToUnicode(rest == 0 ? Value : piece(rest, value.size() - rest), codePage));
     }
     return result;
+}
+
+} // namespace
+
+QString TCharNkfConv::DecodeHeader(const QByteArray &Value, int32_t CodePage)
+{
+    return DecodeHeaderWith(Value, Codec::AnsiCodePage, CodePage);
+}
+
+QString TCharNkfConv::DecodeHeaderInCodePage(const QByteArray &Value, int32_t CodePage)
+{
+    return DecodeHeaderWith(Value, CodePage, CodePage);
 }
 
 QString TCharNkfConv::ToUnicode(const QByteArray &Bytes, int32_t CodePage)

@@ -2,15 +2,16 @@
 
 #include "shared/Exceptions.h"
 
-#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,25 +61,12 @@ TEMLParser::TEMLParser(const QString &Folder, const TMailOptions &Options) : FFo
         return;
 
     // Regular files only (links to them included): a device or pipe named *.eml is never opened.
-    const QByteArray native = QFile::encodeName(search);
-    DIR *dir = ::opendir(native.constData());
-    if (!dir)
-        return;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive)) {
-            bool regular = entry->d_type == DT_REG;
-            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-                struct stat status = {};
-                regular = ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
-            }
-            if (regular)
-                FFileNames.append(search + name);
-        }
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
+    QDirIterator entries(Folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        const QFileInfo entry = entries.nextFileInfo();
+        if (entry.fileName().endsWith(QLatin1String(".eml"), Qt::CaseInsensitive) && entry.isFile())
+            FFileNames.append(search + entry.fileName());
     }
-    ::closedir(dir);
     // Ordinal order of the names: the listing order of the file system decides nothing.
     std::sort(FFileNames.begin(), FFileNames.end(),
               [](const QString &a, const QString &b) { return QStringView(a).compare(QStringView(b)) < 0; });
@@ -140,14 +128,9 @@ QByteArray TEMLParser::ReadMailFile(const QString &Path)
 
 TRawByteStringDynArray TEMLParser::SplitSavedMail(const QByteArray &Bytes)
 {
-    // Every line is a piece of one buffer that shares its storage, so a mail of a few hundred
-    // lines costs one allocation, not one per line. Only a line holding a CR before its end
-    // needs a copy of its own without it.
-    QByteArray buffer = Bytes;
-    buffer.detach();
-    const QByteArray::DataPointer &whole = buffer.data_ptr();
-    const char *data = buffer.constData();
-    const qsizetype size = buffer.size();
+    // Each line is a byte string of its own, so that no line keeps the whole file in memory.
+    const char *data = Bytes.constData();
+    const qsizetype size = Bytes.size();
 
     TRawByteStringDynArray lines;
     lines.reserve(size / 48 + 1);
@@ -165,10 +148,7 @@ TRawByteStringDynArray TEMLParser::SplitSavedMail(const QByteArray &Bytes)
             line.removeIf([](char c) { return c == '\r'; });
             lines.append(std::move(line));
         } else {
-            QByteArray::DataPointer piece(whole);
-            piece.ptr += start;
-            piece.size = last - start;
-            lines.append(QByteArray(std::move(piece)));
+            lines.append(QByteArray(data + start, last - start));
         }
         if (!found)
             break;

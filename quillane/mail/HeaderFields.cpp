@@ -4,28 +4,26 @@
 #include "shared/CodePage.h"
 #include "shared/SysUtils.h"
 
+#include <QHash>
+#include <QStringDecoder>
 #include <QVarLengthArray>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <exception>
 #include <map>
-#include <mutex>
+#include <vector>
 
 namespace {
 
 constexpr int32_t kHeaderNameCodePage = 932;
 
-std::mutex &SinkMutex()
+void Warn(const THeaderWarning &onWarning, const QString &message)
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-THeaderWarningSink &Sink()
-{
-    static THeaderWarningSink sink;
-    return sink;
+    if (onWarning)
+        onWarning(message);
+    else
+        qWarning("%s", qUtf8Printable(message));
 }
 
 bool IsBlank(char c)
@@ -36,12 +34,15 @@ bool IsBlank(char c)
 // The raw values of one header key, as views into the header lines; most keys have one.
 using TRawValues = QVarLengthArray<QByteArrayView, 2>;
 
-// Joins the physical lines of a folded subject. The folding blank is dropped only between two
-// encoded words (blanks after the first word aside), so plain words keep the blank between them.
-QByteArray JoinSubjectLines(const TRawValues &raw)
+// Unfolds the physical lines of a header field: the line breaks go, the blank or tab that begins
+// a continuation stays, except between two encoded words (blanks after the first word aside),
+// where it is folding only.
+QByteArray UnfoldLines(const QByteArrayView *raw, qsizetype count)
 {
+    if (count == 1)
+        return QByteArray::fromRawData(raw[0].data(), raw[0].size());
     QByteArray joined;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         const QByteArrayView line = raw[i];
         if (i == 0) {
             joined = line.toByteArray();
@@ -90,6 +91,16 @@ QString HeaderKey(QByteArrayView name)
     for (const char c : name)
         *out++ = QLatin1Char(upper(c));
     return key;
+}
+
+// Whether the bytes hold something beyond ASCII and are valid UTF-8 throughout.
+bool IsUtf8BeyondAscii(QByteArrayView bytes)
+{
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return !text.isNull() && !decoder.hasError();
 }
 
 // Sys::Trim of a text no one else holds, without a copy.
@@ -166,99 +177,104 @@ bool ContainsWord(const QStringList &values, QStringView word)
 
 } // namespace
 
-void SetHeaderWarningSink(THeaderWarningSink NewSink)
+QString DecodeHeaderValue(const QByteArray &Raw, int32_t CodePage)
 {
-    const std::lock_guard<std::mutex> lock(SinkMutex());
-    Sink() = std::move(NewSink);
+    if (IsUtf8BeyondAscii(Raw))
+        return TCharNkfConv::DecodeHeaderInCodePage(Raw, TCharNkfConv::Utf8CodePage);
+    return TCharNkfConv::DecodeHeader(Raw, CodePage);
 }
 
-void ReportHeaderWarning(const QString &Message)
-{
-    const std::lock_guard<std::mutex> lock(SinkMutex());
-    if (Sink())
-        Sink()(Message);
-    else
-        qWarning("%s", qUtf8Printable(Message));
-}
-
-THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderLines)
+THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderLines, const THeaderWarning &OnWarning)
 {
     THeaderMap result;
     try {
-        // The raw values of each key, as views into HeaderLines. A block has a few keys only:
-        // a list searched from its end costs less than a map; it is sorted before decoding,
+        // The raw lines of each key, as views into HeaderLines, with where each of its fields
+        // starts among them. Keys are found through a hash, so that a block of many distinct
+        // names costs time in proportion to its lines; the entries are sorted before decoding,
         // so the keys are decoded in the order of the map.
         struct TRawEntry
         {
             QString Key;
-            TRawValues Values;
+            TRawValues Lines;
+            QVarLengthArray<qsizetype, 2> FieldStarts;
         };
-        QVarLengthArray<TRawEntry, 24> raw;
+        std::vector<TRawEntry> raw;
+        raw.reserve(size_t(HeaderLines.size()));
+        QHash<QString, qsizetype> index;
+        index.reserve(HeaderLines.size());
         // The index in raw of a key, which is added when it is new.
-        const auto entryOf = [&raw](const QString &key) -> qsizetype {
-            for (qsizetype i = raw.size(); i-- > 0;) {
-                if (raw[i].Key == key)
-                    return i;
-            }
-            raw.push_back(TRawEntry{key, {}});
-            return raw.size() - 1;
+        const auto entryOf = [&raw, &index](const QString &key) -> qsizetype {
+            const auto found = index.constFind(key);
+            if (found != index.cend())
+                return found.value();
+            raw.push_back(TRawEntry{key, {}, {}});
+            index.insert(key, qsizetype(raw.size()) - 1);
+            return qsizetype(raw.size()) - 1;
+        };
+        const auto startField = [&raw](qsizetype entry, QByteArrayView firstLine) {
+            raw[size_t(entry)].FieldStarts.push_back(raw[size_t(entry)].Lines.size());
+            raw[size_t(entry)].Lines.push_back(firstLine);
         };
         constexpr qsizetype none = -1;
-        QString key;
-        qsizetype current = none; // the entry of key, once looked up
+        qsizetype current = none; // the entry of the field being read
         for (const QByteArray &fullLine : HeaderLines) {
             const qsizetype nul = fullLine.indexOf('\0');
             const QByteArrayView line = nul < 0 ? QByteArrayView(fullLine) : QByteArrayView(fullLine).first(nul);
             if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-                if (current == none)
-                    current = entryOf(key);
-                raw[current].Values.push_back(line);
+                if (current == none) {
+                    // A continuation with no field before it stands alone under the empty key.
+                    current = entryOf(QString());
+                    startField(current, line);
+                } else {
+                    raw[size_t(current)].Lines.push_back(line);
+                }
                 continue;
             }
             const qsizetype colon = line.indexOf(':');
             if (colon < 0) {
-                key = QString();
-                current = entryOf(key);
-                raw[current].Values.push_back(line);
+                current = entryOf(QString());
+                startField(current, line);
                 continue;
             }
-            key = HeaderKey(line.first(colon + 1));
-            current = entryOf(key);
-            raw[current].Values.push_back(line.sliced(colon + 1));
+            current = entryOf(HeaderKey(line.first(colon + 1)));
+            startField(current, line.sliced(colon + 1));
         }
-        // The entries in the order of the map, sorted by index: the entries stay where they are.
-        QVarLengthArray<uint32_t, 24> order(raw.size());
-        for (qsizetype i = 0; i < order.size(); ++i)
+        std::vector<uint32_t> order(raw.size());
+        for (size_t i = 0; i < order.size(); ++i)
             order[i] = uint32_t(i);
         std::sort(order.begin(), order.end(),
                   [&raw](uint32_t a, uint32_t b) { return THeaderKeyLess()(raw[a].Key, raw[b].Key); });
 
         QStringList contentType;
-        for (const TRawEntry &entry : raw) {
-            if (entry.Key == kHeaderContentType) {
-                for (const QByteArrayView value : entry.Values)
-                    contentType << TCharNkfConv::ToUnicode(InPlace(value));
-            }
+        if (const auto found = index.constFind(kHeaderContentType); found != index.cend()) {
+            const TRawEntry &entry = raw[size_t(found.value())];
+            for (const QByteArrayView line : entry.Lines)
+                contentType << TCharNkfConv::ToUnicode(InPlace(line));
         }
         const int32_t codePage = CodePageFromContentType(contentType);
 
-        for (const uint32_t index : order) {
-            const TRawEntry &entry = raw[index];
+        for (const uint32_t at : order) {
+            const TRawEntry &entry = raw[at];
             if (entry.Key == kHeaderSubject) {
+                // Every subject line, of every Subject field, makes one value.
                 result.emplace_hint(result.end(), entry.Key,
-                                    QStringList{Trimmed(TCharNkfConv::DecodeHeader(JoinSubjectLines(entry.Values), codePage))});
+                                    QStringList{Trimmed(DecodeHeaderValue(UnfoldLines(entry.Lines.data(), entry.Lines.size()),
+                                                                    codePage))});
                 continue;
             }
             QStringList decoded;
-            decoded.reserve(qsizetype(entry.Values.size()));
-            for (const QByteArrayView value : entry.Values)
-                decoded << Trimmed(TCharNkfConv::DecodeHeader(InPlace(value), codePage));
+            decoded.reserve(entry.FieldStarts.size());
+            for (qsizetype f = 0; f < entry.FieldStarts.size(); ++f) {
+                const qsizetype first = entry.FieldStarts[f];
+                const qsizetype end = f + 1 < entry.FieldStarts.size() ? entry.FieldStarts[f + 1] : entry.Lines.size();
+                decoded << Trimmed(DecodeHeaderValue(UnfoldLines(entry.Lines.data() + first, end - first), codePage));
+            }
             result.emplace_hint(result.end(), entry.Key, std::move(decoded));
         }
     } catch (const Exception &e) {
-        ReportHeaderWarning(e.Message());
+        Warn(OnWarning, e.Message());
     } catch (const std::exception &e) {
-        ReportHeaderWarning(QString::fromUtf8(e.what()));
+        Warn(OnWarning, QString::fromUtf8(e.what()));
     }
     return result;
 }
@@ -316,10 +332,16 @@ QString BoundaryFromContentType(const QString &ContentType)
     if (found < 0)
         return QString();
     qsizetype start = found + parameter.size();
-    if (start < ContentType.size() && ContentType[start] == QLatin1Char('"'))
+    const bool quoted = start < ContentType.size() && ContentType[start] == QLatin1Char('"');
+    if (quoted)
         ++start;
+    // A quoted value keeps its blanks; an unquoted one ends at a blank or tab too.
+    const auto ends = [quoted](QChar c) {
+        return c == QLatin1Char('"') || c == QLatin1Char(';') ||
+               (!quoted && (c == QLatin1Char(' ') || c == QLatin1Char('\t')));
+    };
     qsizetype end = start;
-    while (end < ContentType.size() && ContentType[end] != QLatin1Char('"') && ContentType[end] != QLatin1Char(';'))
+    while (end < ContentType.size() && !ends(ContentType[end]))
         ++end;
     return end > start ? ContentType.mid(start, end - start) : QString();
 }

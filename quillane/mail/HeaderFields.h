@@ -18,19 +18,22 @@ enum TTransferEncodingKind : int32_t {
     teUUEncode = 3,
 };
 
-// Builds the header map from raw header lines: keys are the names through the first colon, read in
-// code page 932 and upper-cased; each physical line gives one decoded, trimmed value (a line
-// without a colon goes under the empty key); "SUBJECT:" holds the whole folded subject as one
-// value. Never throws: a failure is reported to the warning sink and the entries completed before
-// it are returned.
-THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderLines);
+// Receives the message of a header-parsing failure; called on the thread that parses.
+using THeaderWarning = std::function<void(const QString &Message)>;
 
-// Receives the messages of header-parsing failures, from whatever thread parses. Callbacks run with
-// the sink's lock held: a sink must not register sinks itself. Without a sink they go to qWarning.
-using THeaderWarningSink = std::function<void(const QString &Message)>;
-void SetHeaderWarningSink(THeaderWarningSink Sink);
-// Hands a message to the sink (safe from any thread); mail parsing reports its absorbed failures here.
-void ReportHeaderWarning(const QString &Message);
+// Builds the header map from raw header lines: keys are the names through the first colon, read in
+// code page 932 and upper-cased; each header field, its folded lines unfolded (line breaks removed,
+// the blank or tab that begins a continuation kept, except between two encoded words), gives one
+// decoded, trimmed value (a line without a colon goes under the empty key); "SUBJECT:" holds all
+// subject lines as one value. A value whose raw bytes are valid UTF-8 beyond ASCII is read as
+// UTF-8. Never throws: a failure goes to OnWarning (to qWarning without one) and the entries
+// completed before it are returned.
+THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderLines,
+                            const THeaderWarning &OnWarning = THeaderWarning());
+
+// A raw header value decoded: TCharNkfConv::DecodeHeader, except that bytes that are valid UTF-8
+// beyond ASCII are read as UTF-8 throughout.
+QString DecodeHeaderValue(const QByteArray &Raw, int32_t CodePage);
 
 // The code page of a Content-Type's charset parameter (51932 given as 20932); when the parameter
 // names no known charset, the first charset label found in the text; 0xFFFF when there is none.
@@ -41,7 +44,8 @@ int32_t CodePageFromContentType(const QStringList &Values);
 QString GetCharsetName(const QString &ContentType);
 
 // The boundary parameter of a Content-Type text: "boundary=" found in any case, an opening quote
-// skipped, ended by the next quote or ";", blanks and case kept. Empty when there is none.
+// skipped, ended by the next quote or ";" (an unquoted one also by a blank or tab), case kept.
+// Empty when there is none.
 QString BoundaryFromContentType(const QString &ContentType);
 // The boundary of a header map's "CONTENT-TYPE:" values joined with nothing between them; the key
 // is created, without values, when absent.

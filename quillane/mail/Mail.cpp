@@ -8,6 +8,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 using StringUtility::TRawByteStringDynArray;
@@ -21,10 +22,11 @@ TMailOptions FirstThreeWords(const TMailOptions &options)
     return kept;
 }
 
-TMailOptions StreamOptions()
+TMailOptions StreamOptions(const TMailOptions &given)
 {
     TMailOptions options;
     options.TextPartPreference = 0;
+    options.OnWarning = given.OnWarning;
     return options;
 }
 
@@ -37,10 +39,11 @@ TMail::TMail(const TRawByteStringDynArray &Lines, const TMailOptions &Options, i
     TMail::Parse(Lines);
 }
 
+// A mail read from a stream prefers the plain text part whatever the options say; only the
+// warning callback is taken.
 TMail::TMail(QIODevice &Stream, const TMailOptions &Options, int32_t CodePage, const QString &AttachmentFolder)
-    : FCodePage(CodePage), FAttachmentFolder(AttachmentFolder), FOptions(StreamOptions())
+    : FCodePage(CodePage), FAttachmentFolder(AttachmentFolder), FOptions(StreamOptions(Options))
 {
-    Q_UNUSED(Options);
     TMail::Parse(StreamToLines(Stream));
 }
 
@@ -55,49 +58,30 @@ void TMail::Parse(const TRawByteStringDynArray &Lines)
     if (bodyStart < Lines.size())
         ++bodyStart; // past the empty line
 
-    FHeaders = ParseHeaderLines(Lines.first(headerEnd));
+    FHeaders = ParseHeaderLines(Lines.first(headerEnd), FOptions.OnWarning);
     const QString contentType = Sys::AnsiLowerCase(FHeaders[kHeaderContentType].join(QLatin1Char(' ')));
     FCodePage = ContentTypeCodePage(contentType);
+    FBoundary = BoundaryFromContentType(FHeaders.Values(kHeaderContentType).join(QString()));
 
-    const QString boundary = GetBoundary();
-    if (!boundary.isEmpty()) {
-        ParseMultipartBody(Lines, bodyStart, boundary, FCodePage, contentType, FOptions, FParts, FBodyLines,
+    if (!FBoundary.isEmpty()) {
+        ParseMultipartBody(Lines, bodyStart, FBoundary, FCodePage, contentType, FOptions, FParts, FBodyLines,
                            FAttachedFileNames, FAttachmentFolder);
     } else if (contentType.isEmpty() || contentType.contains(QLatin1String("text/"))) {
         DecodeTextBody(Lines, bodyStart, FHeaders, FCodePage, FBodyLines);
     } else {
-        ReadSingleAttachment(Lines, bodyStart, FHeaders, FBodyLines, FAttachedFileNames, FAttachmentFolder);
+        ReadSingleAttachment(Lines, bodyStart, FHeaders, FAttachedFileNames, FAttachmentFolder);
     }
 
-    // Decoded when first asked for: nothing on the way of an import reads them. Kept as copies,
-    // so that lines sharing the storage of a whole file do not keep that file in memory: copied
-    // into one block of their own, which the lines share.
-    qsizetype headerBytes = 0;
+    // Decoded when first asked for: nothing on the way of an import reads them. Each line is a
+    // copy of its own, so that lines sharing the storage of a whole file cannot keep it in memory.
+    auto headerLines = std::make_unique<THeaderLines>();
+    headerLines->Raw.reserve(headerEnd);
     for (qsizetype i = 0; i < headerEnd; ++i)
-        headerBytes += Lines.at(i).size();
-    QByteArray block(headerBytes, Qt::Uninitialized);
-    char *out = block.data();
-    for (qsizetype i = 0; i < headerEnd; ++i) {
-        std::copy_n(Lines.at(i).constData(), Lines.at(i).size(), out);
-        out += Lines.at(i).size();
-    }
-    FRawHeaderLines.clear();
-    FRawHeaderLines.reserve(headerEnd);
-    const QByteArray::DataPointer &whole = block.data_ptr();
-    qsizetype offset = 0;
-    for (qsizetype i = 0; i < headerEnd; ++i) {
-        const qsizetype size = Lines.at(i).size();
-        QByteArray::DataPointer piece(whole);
-        piece.ptr += offset;
-        piece.size = size;
-        FRawHeaderLines.append(QByteArray(std::move(piece)));
-        offset += size;
-    }
-    FHeaderLines.clear();
-    FHeaderLinesDecoded = false;
+        headerLines->Raw.append(QByteArray(Lines.at(i).constData(), Lines.at(i).size()));
+    FHeaderLines = std::move(headerLines);
 }
 
-THeaderMap TMail::GetHeaders() const
+const THeaderMap &TMail::GetHeaders() const
 {
     return FHeaders;
 }
@@ -109,8 +93,6 @@ QStringList TMail::GetBodyLines() const
 
 QString TMail::GetBoundary() const
 {
-    if (FBoundary.isEmpty())
-        FBoundary = BoundaryFromContentType(FHeaders.Values(kHeaderContentType).join(QString()));
     return FBoundary;
 }
 
@@ -134,14 +116,15 @@ QString TMail::GetBody() const
 
 const QStringList &TMail::GetHeaderLines() const
 {
-    if (!FHeaderLinesDecoded) {
-        FHeaderLines.reserve(FRawHeaderLines.size());
-        for (const QByteArray &line : FRawHeaderLines)
-            FHeaderLines.append(TCharNkfConv::DecodeHeader(line, FCodePage));
-        FRawHeaderLines.clear();
-        FHeaderLinesDecoded = true;
-    }
-    return FHeaderLines;
+    // Decoded once, whichever thread asks first; the others wait for it.
+    THeaderLines &lines = *FHeaderLines;
+    std::call_once(lines.Once, [this, &lines] {
+        lines.Decoded.reserve(lines.Raw.size());
+        for (const QByteArray &line : lines.Raw)
+            lines.Decoded.append(DecodeHeaderValue(line, FCodePage));
+        lines.Raw.clear();
+    });
+    return lines.Decoded;
 }
 
 QString TMail::GetHeaderText() const

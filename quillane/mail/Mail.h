@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class QIODevice;
 
@@ -29,7 +30,7 @@ public:
     TMail(QIODevice &Stream, const TMailOptions &Options, int32_t CodePage, const QString &AttachmentFolder);
     ~TMail() override;
 
-    THeaderMap GetHeaders() const override;
+    const THeaderMap &GetHeaders() const override;
     QStringList GetBodyLines() const override;
     // The boundary parameter of the Content-Type; empty for a single-part mail.
     QString GetBoundary() const override;
@@ -39,7 +40,8 @@ public:
 
     // The body lines joined with CR LF.
     virtual QString GetBody() const;
-    // The decoded header lines, folded lines as entries of their own (decoded on first use).
+    // The decoded header lines, folded lines as entries of their own (decoded on first use; safe
+    // to ask from several threads).
     virtual const QStringList &GetHeaderLines() const;
     // The header lines with folded lines joined, each followed by CR LF.
     virtual QString GetHeaderText() const;
@@ -57,13 +59,19 @@ protected:
     virtual void Parse(const StringUtility::TRawByteStringDynArray &Lines);
 
 private:
+    // The raw header lines until they are first asked for, then their decoded text.
+    struct THeaderLines
+    {
+        std::once_flag Once;
+        StringUtility::TRawByteStringDynArray Raw;
+        QStringList Decoded;
+    };
+
     THeaderMap FHeaders;
     QStringList FBodyLines;
-    mutable QString FBoundary;
+    QString FBoundary;
     int32_t FCodePage;
-    mutable QStringList FHeaderLines;
-    mutable StringUtility::TRawByteStringDynArray FRawHeaderLines; // until FHeaderLines is made
-    mutable bool FHeaderLinesDecoded = false;
+    std::unique_ptr<THeaderLines> FHeaderLines = std::make_unique<THeaderLines>();
     QStringList FAttachedFileNames;
     QList<TMailMultipart> FParts;
     QString FAttachmentFolder;

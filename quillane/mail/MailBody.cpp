@@ -40,13 +40,17 @@ void ParseMultipartBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart
                         const QString &AttachmentFolder)
 {
     const TPartDelimiters delimiters(Boundary);
+    TAttachmentNumbering numbering;
+    TPartReading reading;
+    reading.OnWarning = Options.OnWarning;
+    reading.Numbering = &numbering;
 
     TRawByteStringDynArray preamble;
     uint32_t index = uint32_t(std::max<qsizetype>(BodyStart, 0));
     while (index < uint64_t(Lines.size())) {
         const QByteArray &line = Lines.at(index);
         if (delimiters.IsPart(line)) {
-            Parts.append(TMailMultipart::ParsePart(Lines, Boundary, index, AttachmentFolder));
+            Parts.append(TMailMultipart::ParsePart(Lines, Boundary, index, AttachmentFolder, reading));
             continue;
         }
         if (delimiters.IsClose(line))
@@ -66,13 +70,14 @@ void ParseMultipartBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart
 }
 
 void ReadSingleAttachment(const TRawByteStringDynArray &Lines, qsizetype BodyStart, const THeaderMap &Headers,
-                          QStringList &BodyLines, QStringList &AttachedFileNames, const QString &AttachmentFolder)
+                          QStringList &AttachedFileNames, const QString &AttachmentFolder)
 {
-    Q_UNUSED(BodyLines);
     const auto disposition = Headers.find(kHeaderContentDisposition);
     if (disposition == Headers.end())
         return;
-    const QString name = GetAttachedFileName(disposition->second);
+    QString name = GetAttachedFileName(disposition->second);
+    if (name.isEmpty())
+        name = GetContentTypeFileName(Headers.Values(kHeaderContentType));
     AttachedFileNames.append(name);
     if (AttachmentFolder.isEmpty())
         return;
@@ -99,7 +104,7 @@ void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, co
         const QByteArray text = JoinBody(Lines, start);
         if (codePage == TCharNkfConv::DetectCodePage)
             codePage = Detect(text);
-        BodyLines += SplitTextLines(TCharNkfConv::ToUnicode(TCharNkfConv::Base64ToRaw(text), codePage));
+        BodyLines += SplitTextLines(BodyBytesToText(TCharNkfConv::Base64ToRaw(text), codePage));
         return;
     }
     case teQuotedPrintable: {
@@ -111,7 +116,7 @@ void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, co
         const QByteArray bytes = TCharNkfConv::QuotedPrintableToRaw(text);
         if (codePage == TCharNkfConv::DetectCodePage)
             codePage = Detect(text);
-        BodyLines += SplitLines(TCharNkfConv::ToUnicode(bytes, codePage));
+        BodyLines += SplitLines(BodyBytesToText(bytes, codePage));
         return;
     }
     case teNone:

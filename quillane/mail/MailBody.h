@@ -24,7 +24,7 @@ void ParseMultipartBody(const StringUtility::TRawByteStringDynArray &Lines, qsiz
 // A single part that is no text: its Content-Disposition names the attachment (nothing happens
 // without one); the body is written into AttachmentFolder when that is not empty. No body lines.
 void ReadSingleAttachment(const StringUtility::TRawByteStringDynArray &Lines, qsizetype BodyStart,
-                          const THeaderMap &Headers, QStringList &BodyLines, QStringList &AttachedFileNames,
+                          const THeaderMap &Headers, QStringList &AttachedFileNames,
                           const QString &AttachmentFolder);
 
 // A single text part: Base64 or quoted-printable undone, converted with CodePage, or with the code

@@ -5,6 +5,7 @@
 #include "quillane/mail/HeaderFields.h"
 #include "quillane/mail/SaveAttachedFile.h"
 #include "shared/SysUtils.h"
+#include "shared/TextConversion.h"
 
 #include <QFileInfo>
 
@@ -15,9 +16,11 @@ using StringUtility::TRawByteStringDynArray;
 
 namespace {
 
+constexpr int kDetectBytes = 102400;
+
 bool AtDelimiter(const TRawByteStringDynArray &lines, const TPartDelimiters &delimiters, uint32_t index)
 {
-    return index >= uint64_t(lines.size()) || delimiters.Matches(lines.at(index));
+    return index >= uint64_t(lines.size()) || delimiters.EndsPart(lines.at(index));
 }
 
 bool AnyValueContains(const QStringList &values, const QString &word)
@@ -32,10 +35,11 @@ bool AnyValueContains(const QStringList &values, const QString &word)
 // Hands the attachment's lines after the empty line that ended its headers, up to the next
 // delimiter, to a writer; answers the name of the file written, empty when none could be made.
 QString WriteAttachment(const TRawByteStringDynArray &lines, const TPartDelimiters &delimiters, uint32_t &index,
-                        const THeaderMap &headers, const QString &fileName, const QString &folder)
+                        const THeaderMap &headers, const QString &fileName, const QString &folder,
+                        TAttachmentNumbering *numbering)
 {
     const std::unique_ptr<TSaveAttachedFile> writer =
-        TSaveAttachedFile::Create(TransferEncodingKind(headers), fileName, folder);
+        TSaveAttachedFile::Create(TransferEncodingKind(headers), fileName, folder, numbering);
     ++index; // the separating empty line is no part of the content
     for (; !AtDelimiter(lines, delimiters, index); ++index)
         writer->Write(lines.at(index));
@@ -44,9 +48,15 @@ QString WriteAttachment(const TRawByteStringDynArray &lines, const TPartDelimite
     return path.isEmpty() ? QString() : QFileInfo(path).fileName();
 }
 
+bool IsIso2022Jp(int32_t codePage)
+{
+    return codePage == 50220 || codePage == 50221 || codePage == 50222;
+}
+
 } // namespace
 
-TPartDelimiters::TPartDelimiters(const QString &Boundary)
+TPartDelimiters::TPartDelimiters(const QString &Boundary, const TPartDelimiters *OuterDelimiters)
+    : Boundary(Boundary), Outer(OuterDelimiters)
 {
     const QString part = QStringLiteral("--") + Boundary;
     for (const QChar c : part) {
@@ -58,6 +68,26 @@ TPartDelimiters::TPartDelimiters(const QString &Boundary)
     Close = Part + "--";
 }
 
+bool TPartDelimiters::Padded(const QByteArray &Line, const QByteArray &Delimiter)
+{
+    if (!Line.startsWith(Delimiter))
+        return false;
+    for (qsizetype i = Delimiter.size(); i < Line.size(); ++i) {
+        if (Line[i] != ' ' && Line[i] != '\t')
+            return false;
+    }
+    return true;
+}
+
+bool TPartDelimiters::EndsPart(const QByteArray &Line) const
+{
+    for (const TPartDelimiters *level = this; level; level = level->Outer) {
+        if (level->Matches(Line))
+            return true;
+    }
+    return false;
+}
+
 TMailMultipart::TMailMultipart(int32_t StartIndex, const QString &ParentBoundary)
     : FParentBoundary(ParentBoundary), FStartIndex(StartIndex)
 {
@@ -66,19 +96,25 @@ TMailMultipart::TMailMultipart(int32_t StartIndex, const QString &ParentBoundary
 TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const QString &Boundary,
                                          uint32_t &Index, const QString &AttachmentFolder)
 {
-    return ParsePart(Lines, Boundary, Index, AttachmentFolder, 0);
+    return ParsePart(Lines, Boundary, Index, AttachmentFolder, TPartReading());
 }
 
 TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const QString &Boundary,
-                                         uint32_t &Index, const QString &AttachmentFolder, int Depth)
+                                         uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading)
 {
-    TMailMultipart part(int32_t(Index), Boundary);
-    const TPartDelimiters delimiters(Boundary);
+    return ParsePart(Lines, TPartDelimiters(Boundary), Index, AttachmentFolder, Reading, 0);
+}
+
+TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const TPartDelimiters &Delimiters,
+                                         uint32_t &Index, const QString &AttachmentFolder,
+                                         const TPartReading &Reading, int Depth)
+{
+    TMailMultipart part(int32_t(Index), Delimiters.Boundary);
     ++Index;
 
     TRawByteStringDynArray headerLines;
     for (;;) {
-        if (AtDelimiter(Lines, delimiters, Index))
+        if (AtDelimiter(Lines, Delimiters, Index))
             return part; // no header block: no headers, no lines
         const QByteArray &line = Lines.at(Index);
         if (line.isEmpty())
@@ -87,46 +123,47 @@ TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, co
         ++Index;
     }
 
-    part.FHeaders = ParseHeaderLines(headerLines);
+    part.FHeaders = ParseHeaderLines(headerLines, Reading.OnWarning);
     part.SetContentType(part.FHeaders.Values(kHeaderContentType));
-    const QString type = Sys::AnsiLowerCase(part.FContentType);
+    const QString type = MediaTypeOf(part.FContentType);
 
     const auto disposition = part.FHeaders.find(kHeaderContentDisposition);
-    if (disposition != part.FHeaders.end() &&
-        AnyValueContains(disposition->second, QStringLiteral("attachment"))) {
+    if (disposition != part.FHeaders.end() && IsAttachmentDisposition(disposition->second)) {
         part.FFileName = GetAttachedFileName(disposition->second);
+        if (part.FFileName.isEmpty())
+            part.FFileName = GetContentTypeFileName(part.FHeaders.Values(kHeaderContentType));
         if (AttachmentFolder.isEmpty()) {
-            while (!AtDelimiter(Lines, delimiters, Index))
+            while (!AtDelimiter(Lines, Delimiters, Index))
                 ++Index;
         } else {
-            part.FFileName =
-                WriteAttachment(Lines, delimiters, Index, part.FHeaders, part.FFileName, AttachmentFolder);
+            part.FFileName = WriteAttachment(Lines, Delimiters, Index, part.FHeaders, part.FFileName,
+                                             AttachmentFolder, Reading.Numbering);
         }
         return part;
     }
 
-    if (type.isEmpty() || type.contains(QLatin1String("text/plain")) || type.contains(QLatin1String("text/html"))) {
+    if (type.isEmpty() || type == QLatin1String("text/plain") || type == QLatin1String("text/html")) {
         ++Index;
-        DecodePartBody(part, Lines, Index);
+        DecodePartBody(part, Lines, Delimiters, Index);
         return part;
     }
 
-    const bool nested = type.contains(QLatin1String("multipart/alternative")) ||
-                        type.contains(QLatin1String("multipart/related")) ||
-                        type.contains(QLatin1String("multipart/report"));
+    const bool nested = type == QLatin1String("multipart/alternative") ||
+                        type == QLatin1String("multipart/related") || type == QLatin1String("multipart/report");
     if (nested && Depth < kMaxNestingDepth) {
         part.FBoundary = BoundaryFromContentType(part.FContentType);
-        const TPartDelimiters own(part.FBoundary);
+        const TPartDelimiters own(part.FBoundary, &Delimiters);
         for (;;) {
             while (!AtDelimiter(Lines, own, Index))
                 ++Index;
-            if (Index >= uint64_t(Lines.size()) || own.IsClose(Lines.at(Index)))
+            // The close delimiter, or a delimiter of a body around this one, ends it.
+            if (Index >= uint64_t(Lines.size()) || !own.IsPart(Lines.at(Index)))
                 return part;
-            part.FParts.append(ParsePart(Lines, part.FBoundary, Index, QString(), Depth + 1));
+            part.FParts.append(ParsePart(Lines, own, Index, QString(), Reading, Depth + 1));
         }
     }
 
-    while (!AtDelimiter(Lines, delimiters, Index))
+    while (!AtDelimiter(Lines, Delimiters, Index))
         ++Index;
     return part;
 }
@@ -138,7 +175,12 @@ bool TMailMultipart::IsDelimiterLine(const TRawByteStringDynArray &Lines, const 
 
 void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDynArray &Lines, uint32_t &Index)
 {
-    const TPartDelimiters delimiters(Part.FParentBoundary);
+    DecodePartBody(Part, Lines, TPartDelimiters(Part.FParentBoundary), Index);
+}
+
+void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDynArray &Lines,
+                                    const TPartDelimiters &delimiters, uint32_t &Index)
+{
     const uint32_t first = Index;
     while (!AtDelimiter(Lines, delimiters, Index))
         ++Index;
@@ -150,10 +192,10 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDy
     const QStringList encoding = Part.FHeaders.Values(kHeaderContentTransferEncoding);
     if (IsBase64Encoding(encoding)) {
         const QByteArray bytes = TCharNkfConv::Base64ToRaw(JoinRawLines(body, QByteArray()));
-        Part.FLines += SplitTextLines(TCharNkfConv::ToUnicode(bytes, codePage));
+        Part.FLines += SplitTextLines(BodyBytesToText(bytes, codePage));
     } else if (IsQuotedPrintableEncoding(encoding)) {
         const QByteArray bytes = TCharNkfConv::QuotedPrintableLinesToRaw(body);
-        Part.FLines += SplitLines(TCharNkfConv::ToUnicode(bytes, codePage));
+        Part.FLines += SplitLines(BodyBytesToText(bytes, codePage));
     } else {
         Part.FLines.reserve(body.size());
         for (const QByteArray &line : body)
@@ -173,7 +215,7 @@ QStringList TMailMultipart::CollectTextLines(const TMailMultipart &Part)
 
 bool TMailMultipart::IsInlineTextPart(const TMailMultipart &Part)
 {
-    if (!Sys::AnsiLowerCase(Part.FContentType).contains(QLatin1String("text/plain")))
+    if (MediaTypeOf(Part.FContentType) != QLatin1String("text/plain"))
         return false;
     const auto disposition = Part.FHeaders.find(kHeaderContentDisposition);
     return disposition != Part.FHeaders.end() && AnyValueContains(disposition->second, QStringLiteral("inline"));
@@ -214,12 +256,13 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
     const TMailMultipart *plain = nullptr;
     const TMailMultipart *html = nullptr;
     for (const TMailMultipart &part : Parts) {
-        if (part.Headers().Contains(kHeaderContentDisposition))
+        const auto disposition = part.Headers().find(kHeaderContentDisposition);
+        if (disposition != part.Headers().end() && IsAttachmentDisposition(disposition->second))
             continue;
-        const QString type = Sys::AnsiLowerCase(part.ContentType());
-        if (!plain && type.contains(QLatin1String("text/plain")))
+        const QString type = MediaTypeOf(part.ContentType());
+        if (!plain && type == QLatin1String("text/plain"))
             plain = &part;
-        else if (!html && type.contains(QLatin1String("text/html")))
+        else if (!html && type == QLatin1String("text/html"))
             html = &part;
         if (!part.Parts().isEmpty() && SelectTextPart(part.Parts(), MediaType, Options, BodyLines))
             return true;
@@ -263,6 +306,50 @@ QString RawLineToText(const QByteArray &Line, int32_t CodePage)
     default: break;
     }
     return TCharNkfConv::ToUnicode(Line, CodePage);
+}
+
+QString MediaTypeOf(const QString &ContentType)
+{
+    const qsizetype semicolon = ContentType.indexOf(QLatin1Char(';'));
+    return Sys::AnsiLowerCase(Sys::Trim(semicolon < 0 ? ContentType : ContentType.left(semicolon)));
+}
+
+bool IsAttachmentDisposition(const QStringList &Values)
+{
+    for (const QString &value : Values) {
+        if (MediaTypeOf(value) == QLatin1String("attachment"))
+            return true;
+    }
+    return false;
+}
+
+QString BodyBytesToText(const QByteArray &Bytes, int32_t CodePage)
+{
+    int32_t codePage = CodePage;
+    if (codePage == TCharNkfConv::DetectCodePage) {
+        if (std::all_of(Bytes.cbegin(), Bytes.cend(), [](char c) { return uchar(c) < 0x80 && c != '\x1B'; }))
+            return QString::fromLatin1(Bytes);
+        codePage = StringUtility::TUtility::CheckCharset(Bytes, kDetectBytes);
+    }
+    if (!IsIso2022Jp(codePage) || !Bytes.contains('\n'))
+        return StringUtility::TUtility::ToUnicode(Bytes, codePage);
+    // Each line on its own, its line end kept as it is.
+    QString text;
+    text.reserve(Bytes.size());
+    qsizetype start = 0;
+    while (start < Bytes.size()) {
+        qsizetype end = Bytes.indexOf('\n', start);
+        const qsizetype next = end < 0 ? Bytes.size() : end + 1;
+        if (end < 0)
+            end = Bytes.size();
+        qsizetype content = end;
+        if (content > start && Bytes[content - 1] == '\r')
+            --content;
+        text += StringUtility::TUtility::ToUnicode(Bytes.sliced(start, content - start), codePage);
+        text += QLatin1StringView(Bytes.constData() + content, next - content);
+        start = next;
+    }
+    return text;
 }
 
 int32_t ContentTypeCodePage(const QString &ContentType)

@@ -4,6 +4,8 @@
 // becomes the mail's body.
 
 #include "quillane/mail/BasicMail.h"
+#include "quillane/mail/HeaderFields.h"
+#include "quillane/mail/SaveAttachedFile.h"
 #include "shared/StringUtility.h"
 
 #include <QByteArray>
@@ -13,20 +15,35 @@
 
 #include <cstdint>
 
-// The delimiter lines of a boundary as bytes: "--" boundary and "--" boundary "--". Each byte of a
-// line stands for the character of its value, so a boundary holding a character above U+00FF
-// matches no line.
+// The delimiter lines of a boundary as bytes: "--" boundary and "--" boundary "--", either may be
+// followed by blanks and tabs (transport padding). Each byte of a line stands for the character
+// of its value, so a boundary holding a character above U+00FF matches no line. Outer, when set,
+// are the delimiters of the body that encloses this one: a line of theirs ends a part too.
 struct TPartDelimiters
 {
-    explicit TPartDelimiters(const QString &Boundary);
+    explicit TPartDelimiters(const QString &Boundary, const TPartDelimiters *Outer = nullptr);
 
-    bool IsPart(const QByteArray &Line) const { return Valid && Line == Part; }
-    bool IsClose(const QByteArray &Line) const { return Valid && Line == Close; }
+    bool IsPart(const QByteArray &Line) const { return Valid && Padded(Line, Part); }
+    bool IsClose(const QByteArray &Line) const { return Valid && Padded(Line, Close); }
     bool Matches(const QByteArray &Line) const { return IsPart(Line) || IsClose(Line); }
+    // A delimiter of this body or of any body around it.
+    bool EndsPart(const QByteArray &Line) const;
 
+    QString Boundary;
     bool Valid = false;
     QByteArray Part;
     QByteArray Close;
+    const TPartDelimiters *Outer = nullptr;
+
+private:
+    static bool Padded(const QByteArray &Line, const QByteArray &Delimiter);
+};
+
+// What the parts of one mail share while they are read.
+struct TPartReading
+{
+    THeaderWarning OnWarning;                   // header-parsing failures (qWarning when unset)
+    TAttachmentNumbering *Numbering = nullptr;  // the mail's attachment file numbers
 };
 
 class TMailMultipart
@@ -43,6 +60,9 @@ public:
     // this part are written into AttachmentFolder when it is not empty (never those of children).
     static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines, const QString &Boundary,
                                     uint32_t &Index, const QString &AttachmentFolder);
+    // The same with what the mail's parts share.
+    static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines, const QString &Boundary,
+                                    uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading);
     // True when Index is not below the line count or the line is "--Boundary" or "--Boundary--",
     // compared byte for byte.
     static bool IsDelimiterLine(const StringUtility::TRawByteStringDynArray &Lines, const QString &Boundary,
@@ -53,12 +73,12 @@ public:
                                uint32_t &Index);
     // The part's lines when it is an inline text/plain part, then those of its children.
     static QStringList CollectTextLines(const TMailMultipart &Part);
-    // text/plain with a Content-Disposition value that holds "inline".
+    // text/plain (the media type) with a Content-Disposition value that holds "inline".
     static bool IsInlineTextPart(const TMailMultipart &Part);
     // The lines with Separator between neighbours.
     static QByteArray JoinRawLines(const StringUtility::TRawByteStringDynArray &Lines, const QByteArray &Separator);
 
-    THeaderMap GetHeaders() const { return FHeaders; }
+    const THeaderMap &GetHeaders() const { return FHeaders; }
     QStringList GetLines() const { return FLines; }
     QString GetFileName() const { return FFileName; }
     QList<TMailMultipart> GetParts() const { return FParts; }
@@ -76,8 +96,11 @@ public:
     const QString &ContentType() const { return FContentType; }
 
 private:
-    static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines, const QString &Boundary,
-                                    uint32_t &Index, const QString &AttachmentFolder, int Depth);
+    static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines,
+                                    const TPartDelimiters &Delimiters, uint32_t &Index,
+                                    const QString &AttachmentFolder, const TPartReading &Reading, int Depth);
+    static void DecodePartBody(TMailMultipart &Part, const StringUtility::TRawByteStringDynArray &Lines,
+                               const TPartDelimiters &Delimiters, uint32_t &Index);
 
     THeaderMap FHeaders;
     QStringList FLines;
@@ -90,8 +113,8 @@ private:
 };
 
 // Appends the lines of the part chosen as the body and answers whether one was chosen. A
-// multipart/report body takes its first part; otherwise parts with a Content-Disposition are passed
-// over, the first text/plain and the first text/html part are the candidates (a nested body that
+// multipart/report body takes its first part; otherwise attachments are passed over, the first
+// text/plain and the first text/html part (by media type) are the candidates (a nested body that
 // chooses one decides at once), and TextPartPreference 1 tries text/html first.
 bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType, const TMailOptions &Options,
                     QStringList &BodyLines);
@@ -99,6 +122,17 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
 // TCharNkfConv::ToUnicode of one raw line, taking a line of printable ASCII and tabs as it is
 // where the code page reads those unchanged.
 QString RawLineToText(const QByteArray &Line, int32_t CodePage);
+
+// The media type of a Content-Type text: the type/subtype before the first ";", trimmed and
+// lower-cased.
+QString MediaTypeOf(const QString &ContentType);
+// Whether Content-Disposition values make an attachment: the disposition type of one of them
+// (before its first ";") is "attachment".
+bool IsAttachmentDisposition(const QStringList &Values);
+
+// Decoded body bytes to text with the code page (0xFFFF: detected from the bytes). ISO-2022-JP
+// text is converted line by line, so that a line left in a shifted state cannot garble the next.
+QString BodyBytesToText(const QByteArray &Bytes, int32_t CodePage);
 
 // The code page of a Content-Type text, as CodePageFromContentType gives it.
 int32_t ContentTypeCodePage(const QString &ContentType);

@@ -12,13 +12,25 @@ QByteArray DecodeQuotedPrintable(const QByteArray &Text)
     char *out = begin;
     enum { Plain, First, Second } state = Plain;
     char first = 0;
-    for (const char c : Text) {
+    const qsizetype size = Text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = Text[i];
         switch (state) {
         case Plain:
-            if (c == '=')
+            if (c == '=') {
+                // "=" with nothing but blanks, tabs or CR after it up to the line end is a soft
+                // line break: the padding that transports add after it is no text.
+                qsizetype end = i + 1;
+                while (end < size && (Text[end] == ' ' || Text[end] == '\t' || Text[end] == '\r'))
+                    ++end;
+                if (end == size || Text[end] == '\n') {
+                    i = end;
+                    break;
+                }
                 state = First;
-            else
+            } else {
                 *out++ = c;
+            }
             break;
         case First:
             if (c == '\n') {

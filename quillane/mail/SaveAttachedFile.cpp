@@ -17,7 +17,7 @@
 namespace {
 
 constexpr qsizetype kMaxNameBytes = 255;
-constexpr int kLastNumber = 9999;
+constexpr int kNumberTries = 9998; // (2) to (9999) when nothing is known
 
 qsizetype Utf8Size(const QString &text)
 {
@@ -78,7 +78,7 @@ QString CleanAttachmentFileName(const QString &FileName)
     return name;
 }
 
-TUniqueFile OpenUniqueFile(const QString &FileName, const QString &Folder)
+TUniqueFile OpenUniqueFile(const QString &FileName, const QString &Folder, TAttachmentNumbering *Numbering)
 {
     if (Folder.isEmpty() || !QDir().mkpath(Folder))
         return {};
@@ -96,15 +96,26 @@ TUniqueFile OpenUniqueFile(const QString &FileName, const QString &Folder)
         extension.clear();
     }
 
+    // The name's own number memory; absent: the name itself is tried first.
+    const QString key = folder + name;
+    const auto known = Numbering ? Numbering->constFind(key) : TAttachmentNumbering::const_iterator();
+    const bool numbered = Numbering && known != Numbering->cend();
+    const int first = numbered ? known.value() : 2;
     int error = 0;
-    if (!name.isEmpty()) {
-        if (TUniqueFile file = CreateExclusive(folder + CandidateName(base, QString(), extension), error); file.Stream)
+    if (!name.isEmpty() && !numbered) {
+        if (TUniqueFile file = CreateExclusive(folder + CandidateName(base, QString(), extension), error); file.Stream) {
+            if (Numbering)
+                Numbering->insert(key, 2);
             return file;
+        }
     }
-    for (int n = 2; n <= kLastNumber; ++n) {
+    for (int n = first; n < first + kNumberTries && n > 0; ++n) {
         const QString number = QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
-        if (TUniqueFile file = CreateExclusive(folder + CandidateName(base, number, extension), error); file.Stream)
+        if (TUniqueFile file = CreateExclusive(folder + CandidateName(base, number, extension), error); file.Stream) {
+            if (Numbering)
+                Numbering->insert(key, n + 1);
             return file;
+        }
         if (error != EEXIST && error != ELOOP && error != EISDIR && error != 0)
             break; // the folder refuses every name (no permission, read-only, full)
     }
@@ -114,20 +125,20 @@ TUniqueFile OpenUniqueFile(const QString &FileName, const QString &Folder)
 // ---- TSaveAttachedFile ----
 
 std::unique_ptr<TSaveAttachedFile> TSaveAttachedFile::Create(TTransferEncodingKind Kind, const QString &FileName,
-                                                             const QString &Folder)
+                                                             const QString &Folder, TAttachmentNumbering *Numbering)
 {
     switch (Kind) {
-    case teBase64: return std::make_unique<TSaveAttachedFileBase64>(FileName, Folder);
-    case teQuotedPrintable: return std::make_unique<TSaveAttachedFileQuotedPrintable>(FileName, Folder);
-    case teUUEncode: return std::make_unique<TSaveAttachedFileUu>(FileName, Folder);
+    case teBase64: return std::make_unique<TSaveAttachedFileBase64>(FileName, Folder, Numbering);
+    case teQuotedPrintable: return std::make_unique<TSaveAttachedFileQuotedPrintable>(FileName, Folder, Numbering);
+    case teUUEncode: return std::make_unique<TSaveAttachedFileUu>(FileName, Folder, Numbering);
     case teNone: break;
     }
-    return std::make_unique<TSaveAttachedFileNon>(FileName, Folder);
+    return std::make_unique<TSaveAttachedFileNon>(FileName, Folder, Numbering);
 }
 
-TSaveAttachedFile::TSaveAttachedFile(const QString &FileName, const QString &Folder)
+TSaveAttachedFile::TSaveAttachedFile(const QString &FileName, const QString &Folder, TAttachmentNumbering *Numbering)
 {
-    TUniqueFile file = OpenUniqueFile(FileName, Folder);
+    TUniqueFile file = OpenUniqueFile(FileName, Folder, Numbering);
     FStream = std::move(file.Stream);
     FFileName = file.FileName;
 }
@@ -151,8 +162,9 @@ void TSaveAttachedFile::Append(const QByteArray &Bytes)
         throw EStreamError(QStringLiteral("ストリームの書き込みエラーです"));
 }
 
-TSaveAttachedFileBase64::TSaveAttachedFileBase64(const QString &FileName, const QString &Folder)
-    : TSaveAttachedFile(FileName, Folder)
+TSaveAttachedFileBase64::TSaveAttachedFileBase64(const QString &FileName, const QString &Folder,
+                                         TAttachmentNumbering *Numbering)
+    : TSaveAttachedFile(FileName, Folder, Numbering)
 {
 }
 
@@ -168,8 +180,9 @@ void TSaveAttachedFileBase64::Write(const QByteArray &Line)
         Base64::TBase64::Decode(*FStream, Line);
 }
 
-TSaveAttachedFileQuotedPrintable::TSaveAttachedFileQuotedPrintable(const QString &FileName, const QString &Folder)
-    : TSaveAttachedFile(FileName, Folder)
+TSaveAttachedFileQuotedPrintable::TSaveAttachedFileQuotedPrintable(const QString &FileName, const QString &Folder,
+                                         TAttachmentNumbering *Numbering)
+    : TSaveAttachedFile(FileName, Folder, Numbering)
 {
 }
 
@@ -183,14 +196,19 @@ void TSaveAttachedFileQuotedPrintable::Write(const QByteArray &Line)
 {
     if (!HasFile())
         return;
-    if (Line.endsWith('='))
-        Append(DecodeQuotedPrintable(Line.chopped(1)));
+    // A soft line break, also with blanks or tabs after its "=".
+    qsizetype end = Line.size();
+    while (end > 0 && (Line[end - 1] == ' ' || Line[end - 1] == '\t'))
+        --end;
+    if (end > 0 && Line[end - 1] == '=')
+        Append(DecodeQuotedPrintable(Line.first(end - 1)));
     else
         Append(DecodeQuotedPrintable(Line) + "\r\n");
 }
 
-TSaveAttachedFileUu::TSaveAttachedFileUu(const QString &FileName, const QString &Folder)
-    : TSaveAttachedFile(FileName, Folder)
+TSaveAttachedFileUu::TSaveAttachedFileUu(const QString &FileName, const QString &Folder,
+                                         TAttachmentNumbering *Numbering)
+    : TSaveAttachedFile(FileName, Folder, Numbering)
 {
 }
 
@@ -220,8 +238,9 @@ void TSaveAttachedFileUu::Write(const QByteArray &Line)
     }
 }
 
-TSaveAttachedFileNon::TSaveAttachedFileNon(const QString &FileName, const QString &Folder)
-    : TSaveAttachedFile(FileName, Folder)
+TSaveAttachedFileNon::TSaveAttachedFileNon(const QString &FileName, const QString &Folder,
+                                         TAttachmentNumbering *Numbering)
+    : TSaveAttachedFile(FileName, Folder, Numbering)
 {
 }
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -22,17 +23,24 @@ struct TUniqueFile
     QString FileName;
 };
 
+// The attachment files of one mail: for each name made in a folder, the next number to try, so
+// that many attachments of one name do not try every taken number again.
+using TAttachmentNumbering = QHash<QString, int>;
+
 // Creates a new file exclusively in the folder (created with its missing parents), under the
-// cleaned name or, when that is taken or cannot be made, "base(n).ext" for n = 2 to 9999; every
-// name is capped at 255 bytes keeping its extension. No stream when no file could be made.
-TUniqueFile OpenUniqueFile(const QString &FileName, const QString &Folder);
+// cleaned name or, when that is taken or cannot be made, "base(n).ext" for n = 2 onwards (up to
+// 9999 tries); every name is capped at 255 bytes keeping its extension. With Numbering, the tries
+// start after the number last made for that name. No stream when no file could be made.
+TUniqueFile OpenUniqueFile(const QString &FileName, const QString &Folder,
+                           TAttachmentNumbering *Numbering = nullptr);
 
 class TSaveAttachedFile
 {
 public:
     // The writer for a transfer encoding: Base64, quoted-printable, uuencode, or lines as they are.
     static std::unique_ptr<TSaveAttachedFile> Create(TTransferEncodingKind Kind, const QString &FileName,
-                                                     const QString &Folder);
+                                                     const QString &Folder,
+                                                     TAttachmentNumbering *Numbering = nullptr);
 
     virtual ~TSaveAttachedFile();
     TSaveAttachedFile(const TSaveAttachedFile &) = delete;
@@ -49,7 +57,7 @@ public:
     virtual void Finish();
 
 protected:
-    TSaveAttachedFile(const QString &FileName, const QString &Folder);
+    TSaveAttachedFile(const QString &FileName, const QString &Folder, TAttachmentNumbering *Numbering);
     bool HasFile() const { return FStream != nullptr; }
     // Raises EStreamError when the bytes cannot all be written.
     void Append(const QByteArray &Bytes);
@@ -62,7 +70,8 @@ protected:
 class TSaveAttachedFileBase64 : public TSaveAttachedFile
 {
 public:
-    TSaveAttachedFileBase64(const QString &FileName, const QString &Folder);
+    TSaveAttachedFileBase64(const QString &FileName, const QString &Folder,
+                        TAttachmentNumbering *Numbering = nullptr);
     void WriteText(const QString &Line) override;
     void Write(const QByteArray &Line) override;
 };
@@ -71,7 +80,8 @@ public:
 class TSaveAttachedFileQuotedPrintable : public TSaveAttachedFile
 {
 public:
-    TSaveAttachedFileQuotedPrintable(const QString &FileName, const QString &Folder);
+    TSaveAttachedFileQuotedPrintable(const QString &FileName, const QString &Folder,
+                        TAttachmentNumbering *Numbering = nullptr);
     void WriteText(const QString &Line) override;
     void Write(const QByteArray &Line) override;
 };
@@ -80,7 +90,8 @@ public:
 class TSaveAttachedFileUu : public TSaveAttachedFile
 {
 public:
-    TSaveAttachedFileUu(const QString &FileName, const QString &Folder);
+    TSaveAttachedFileUu(const QString &FileName, const QString &Folder,
+                        TAttachmentNumbering *Numbering = nullptr);
     void WriteText(const QString &Line) override;
     void Write(const QByteArray &Line) override;
 
@@ -92,7 +103,8 @@ private:
 class TSaveAttachedFileNon : public TSaveAttachedFile
 {
 public:
-    TSaveAttachedFileNon(const QString &FileName, const QString &Folder);
+    TSaveAttachedFileNon(const QString &FileName, const QString &Folder,
+                        TAttachmentNumbering *Numbering = nullptr);
     void WriteText(const QString &Line) override;
     void Write(const QByteArray &Line) override;
 };

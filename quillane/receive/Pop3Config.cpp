@@ -13,7 +13,7 @@ bool TPop3Config::Equals(const TPop3Config &Other) const
 {
     return Name == Other.Name && Host == Other.Host && Username == Other.Username && Password == Other.Password
            && Port == Other.Port && POP3S == Other.POP3S && Enabled == Other.Enabled
-           && DeleteMail == Other.DeleteMail;
+           && DeleteMail == Other.DeleteMail && VerifyCertificate == Other.VerifyCertificate;
 }
 
 void TPop3Config::Assign(const TPop3Config &Source)
@@ -26,6 +26,7 @@ void TPop3Config::Assign(const TPop3Config &Source)
     POP3S = Source.POP3S;
     Enabled = Source.Enabled;
     DeleteMail = Source.DeleteMail;
+    VerifyCertificate = Source.VerifyCertificate;
 }
 
 void TPop3Config::Reset()
@@ -43,12 +44,16 @@ void TPop3Config::SaveToIni(Sys::TMemIniFile &Ini, const QString &Section) const
     Ini.WriteBool(Section, QStringLiteral("POP3S"), POP3S);
     Ini.WriteBool(Section, QStringLiteral("Enabled"), Enabled);
     Ini.WriteBool(Section, QStringLiteral("DeleteMail"), DeleteMail);
+    if (VerifyCertificate)
+        Ini.DeleteKey(Section, QStringLiteral("VerifyCertificate"));
+    else
+        Ini.WriteBool(Section, QStringLiteral("VerifyCertificate"), false);
 }
 
 TPop3Config TPop3Config::LoadFromIni(const Sys::TMemIniFile &Ini, const QString &Section)
 {
     const TPop3Config defaults;
-    return TPop3Config(Ini.ReadString(Section, QStringLiteral("Name"), defaults.Name),
+    TPop3Config config(Ini.ReadString(Section, QStringLiteral("Name"), defaults.Name),
                        Ini.ReadString(Section, QStringLiteral("Host"), defaults.Host),
                        Ini.ReadString(Section, QStringLiteral("Username"), defaults.Username),
                        Ini.ReadString(Section, QStringLiteral("Password"), defaults.Password),
@@ -56,6 +61,8 @@ TPop3Config TPop3Config::LoadFromIni(const Sys::TMemIniFile &Ini, const QString 
                        Ini.ReadBool(Section, QStringLiteral("POP3S"), defaults.POP3S),
                        Ini.ReadBool(Section, QStringLiteral("Enabled"), defaults.Enabled),
                        Ini.ReadBool(Section, QStringLiteral("DeleteMail"), defaults.DeleteMail));
+    config.VerifyCertificate = Ini.ReadBool(Section, QStringLiteral("VerifyCertificate"), defaults.VerifyCertificate);
+    return config;
 }
 
 QString TPop3Config::GetKey() const

@@ -3,10 +3,15 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace Sys {
 class TMemIniFile;
+}
+namespace Pop3 {
+class TPop3Client;
 }
 
 class TPop3Config
@@ -20,6 +25,9 @@ public:
     bool POP3S = false;
     bool Enabled = true;
     bool DeleteMail = false;
+    // Key VerifyCertificate, written only when off: false accepts a POP3S server whose certificate
+    // the system does not trust (a self-signed shop server).
+    bool VerifyCertificate = true;
 
     TPop3Config() = default;
     TPop3Config(const QString &Name, const QString &Host, const QString &Username, const QString &Password,
@@ -44,6 +52,12 @@ public:
     // Host and user name given, port 1..65535, and no CR, LF or NUL in the user name or password
     // (they would end a POP3 command line).
     bool IsValid() const;
+
+    // A new, unconnected POP3 client for this account: USER/PASS login on connect, implicit TLS
+    // when POP3S (on the account's own port), a 10000 ms connect time-out, and the handlers told
+    // the text of each block received and sent (the password masked). Either may be empty.
+    std::unique_ptr<Pop3::TPop3Client> CreatePop3(std::function<void(const QString &)> OnReceived = {},
+                                                  std::function<void(const QString &)> OnSent = {}) const;
 };
 
 // Asked by the account dialog: is the name free for the account at Position (-1: a new account)?

@@ -8,9 +8,12 @@
 
 #include <ostream>
 
+// Line ends shown as \r and \n.
 inline void PrintTo(const QString &text, std::ostream *os)
 {
-    *os << '"' << text.toStdString() << '"';
+    QString shown = text;
+    shown.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
+    *os << '"' << shown.toStdString() << '"';
 }
 
 inline void PrintTo(const QStringList &list, std::ostream *os)

@@ -53,7 +53,9 @@ TEST(AttachedFileName, Forms)
         {"attachment; filename*=UTF-8''%E3%81%82.txt; filename=\"plain.txt\"", "plain.txt",
          "filename= wins wherever it stands"},
         {"attachment; filename=\"a;b.txt\"", "a", "cut at the semicolon before the quotes go"},
-        {"attachment; filename=\"it's a 'test'.doc\"", "test'.doc", "two apostrophes make an extended value"},
+        {"attachment; filename=\"it's a 'test'.doc\"", "it's a 'test'.doc", "a quoted name keeps its apostrophes"},
+        {"attachment; filename=\"it's 'quoted'.txt\"", "it's 'quoted'.txt", "a quoted name is taken as written"},
+        {"attachment; filename=it's'x.doc", "x.doc", "an unquoted name with two apostrophes is an extended value"},
         {"attachment; filename=it's.doc", "it's.doc", "one apostrophe is plain"},
         {"attachment; name=\"only-name.pdf\"", "", "name= is not read"},
         {"inline", "", "no parameter"},
@@ -61,7 +63,8 @@ TEST(AttachedFileName, Forms)
         {"attachment; filename=", "", "empty value"},
         {"attachment; filename*=UTF-8''100%.txt", "100%.txt", "a lone % stays"},
         {"attachment; filename*=UTF-8''%zz%E3%81%82", QStringLiteral("%zzあ"), "a % without hex digits stays"},
-        {"attachment; filename*=UTF-8''a+b.txt", "a b.txt", "a plus sign is a blank"},
+        {"attachment; filename*=UTF-8''a+b.txt", "a+b.txt", "a plus sign stays a plus sign"},
+        {"attachment; filename*0*=UTF-8''1+1; filename*1*=%3D2.txt", "1+1=2.txt", "in continuations too"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(GetAttachedFileName(c.disposition), c.name) << c.why;

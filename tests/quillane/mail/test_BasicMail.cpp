@@ -10,7 +10,7 @@ public:
     THeaderMap Headers;
     QStringList Names;
 
-    THeaderMap GetHeaders() const override { return Headers; }
+    const THeaderMap &GetHeaders() const override { return Headers; }
     QStringList GetBodyLines() const override { return {}; }
     QString GetBoundary() const override { return {}; }
     QStringList GetAttachedFileNames() const override { return Names; }

@@ -110,13 +110,41 @@ TEST(CharNkfConv, DecodeHeaderWords)
         EXPECT_EQ(TCharNkfConv::DecodeHeader(c.value, c.codePage), c.text) << c.why;
 }
 
-TEST(CharNkfConv, EachWordIsConvertedOnItsOwn)
+TEST(CharNkfConv, NeighbouringWordsOfOneCharsetAreDecodedTogether)
 {
-    // A word split inside a multi-byte character: each half decodes alone, neither joins the other.
-    const QByteArray value = BWord("UTF-8", kUtf8Chumon.left(2)) + " " + BWord("UTF-8", kUtf8Chumon.mid(2));
-    const QString text = TCharNkfConv::DecodeHeader(value, 0xFFFF);
-    EXPECT_FALSE(text.contains(QStringLiteral("注")));
-    EXPECT_TRUE(text.endsWith(QStringLiteral("文")));
+    // A character split between two words of one charset and encoding comes out whole.
+    struct Case
+    {
+        QByteArray value;
+        QString text;
+        const char *why;
+    };
+    const QByteArray firstHalf = kUtf8Chumon.left(2);
+    const QByteArray secondHalf = kUtf8Chumon.mid(2);
+    const auto qWord = [](const QByteArray &charset, const QByteArray &bytes) {
+        QByteArray text;
+        for (const char c : bytes)
+            text += "=" + QByteArray(1, c).toHex().toUpper();
+        return "=?" + charset + "?Q?" + text + "?=";
+    };
+    const Case cases[] = {
+        {BWord("UTF-8", firstHalf) + " " + BWord("UTF-8", secondHalf), QStringLiteral("注文"), "B words, one blank"},
+        {BWord("UTF-8", firstHalf) + BWord("utf-8", secondHalf), QStringLiteral("注文"), "adjacent, charset in any case"},
+        {qWord("UTF-8", firstHalf) + " " + qWord("UTF-8", secondHalf), QStringLiteral("注文"), "Q words"},
+        {BWord("UTF-8", firstHalf) + " x " + BWord("UTF-8", secondHalf), QString(), "text between: each alone"},
+        {BWord("UTF-8", firstHalf) + " " + qWord("UTF-8", secondHalf), QString(), "B then Q: each alone"},
+        {BWord("UTF-8", "a") + " " + BWord("ISO-2022-JP", "\x1b$BCmJ8\x1b(B"), QStringLiteral("a注文"),
+         "two charsets: each its own"},
+    };
+    for (const Case &c : cases) {
+        const QString text = TCharNkfConv::DecodeHeader(c.value, 0xFFFF);
+        if (c.text.isNull()) {
+            EXPECT_FALSE(text.contains(QStringLiteral("注"))) << c.why;
+            EXPECT_TRUE(text.contains(QStringLiteral("文"))) << c.why;
+        } else {
+            EXPECT_EQ(text, c.text) << c.why;
+        }
+    }
 }
 
 TEST(CharNkfConv, BytesToText)

@@ -55,8 +55,9 @@ TEST(ParseHeaderLines, KeysAndValues)
         "x-lower:value",
         "X-Empty:",
     });
-    EXPECT_EQ(map.Values("RECEIVED:"), (QStringList{"from a", "from b", "by c"})) << "repeats add to one key";
-    EXPECT_EQ(map.Values("X-FOLDED:"), (QStringList{"first", "second"})) << "each line one trimmed value";
+    EXPECT_EQ(map.Values("RECEIVED:"), (QStringList{"from a", "from b\tby c"}))
+        << "repeats add to one key; a folded field is one value, its tab kept";
+    EXPECT_EQ(map.Values("X-FOLDED:"), (QStringList{"first     second"})) << "unfolded, then trimmed at its ends";
     EXPECT_EQ(map.Values("CONTENT-TYPE :"), QStringList{"text/plain"}) << "the blank stays in the key";
     EXPECT_FALSE(map.Contains("CONTENT-TYPE:"));
     EXPECT_EQ(map.Values(""), QStringList{"no colon here"});
@@ -126,7 +127,7 @@ TEST(ParseHeaderLines, Fixtures)
         const THeaderMap map = ParseHeaderLines(FixtureHeader("iso2022jp_subject.eml"));
         EXPECT_EQ(map.Values("SUBJECT:"), QStringList{QStringLiteral("【楽天市場】注文内容ご確認（自動配信メール）")});
         EXPECT_EQ(map.Values("FROM:"), QStringList{QStringLiteral("山田太郎 <taro@example.com>")});
-        EXPECT_EQ(map.Values("X-FOLDED:"), (QStringList{"first line", "second line"}));
+        EXPECT_EQ(map.Values("X-FOLDED:"), (QStringList{"first line\tsecond line"}));
         EXPECT_EQ(CodePageFromContentType(map.Values("CONTENT-TYPE:")), 50220);
         EXPECT_EQ(TransferEncodingKind(map), teNone);
     }
@@ -172,7 +173,8 @@ TEST(ContentType, Boundary)
         {"multipart/mixed; boundary=\"abc\"", "abc"},
         {"multipart/mixed; BOUNDARY=AbC", "AbC"},
         {"multipart/mixed; boundary=\"a;b\"", "a"},
-        {"multipart/mixed; boundary=abc ; charset=x", "abc "},
+        {"multipart/mixed; boundary=abc ; charset=x", "abc"},
+        {"multipart/mixed; boundary=abc\tx", "abc"},
         {"multipart/mixed; boundary=\"\"", ""},
         {"multipart/mixed; boundary=\"open", "open"},
         {"multipart/mixed; boundary=a\"b", "a"},
@@ -213,24 +215,4 @@ TEST(ContentType, TransferEncodingKind)
     const THeaderMap empty;
     EXPECT_EQ(TransferEncodingKind(empty), teNone);
     EXPECT_TRUE(IsQuotedPrintableEncoding({"Quoted-Printable"}));
-}
-
-TEST(HeaderWarnings, ReachTheRegisteredSinkFromAnyThread)
-{
-    std::atomic<int> received{0};
-    SetHeaderWarningSink([&received](const QString &message) {
-        if (message == QStringLiteral("警告"))
-            ++received;
-    });
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([] {
-            for (int i = 0; i < 50; ++i)
-                ReportHeaderWarning(QStringLiteral("警告"));
-        });
-    for (std::thread &thread : threads)
-        thread.join();
-    SetHeaderWarningSink(nullptr);
-    ReportHeaderWarning(QStringLiteral("警告")); // without a sink: logged, not delivered
-    EXPECT_EQ(received.load(), 200);
 }

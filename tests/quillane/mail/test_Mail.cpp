@@ -35,13 +35,13 @@ TEST(Mail, HeaderMapAndQueries)
                             " =?UTF-8?B?56K66KqN?=\n"
                             "\n"
                             "body");
-    const THeaderMap headers = mail.GetHeaders();
-    EXPECT_EQ(headers.Values("X-FOLDED:"), (QStringList{"first", "second"}));
+    const THeaderMap &headers = mail.GetHeaders();
+    EXPECT_EQ(headers.Values("X-FOLDED:"), (QStringList{"first  second"})) << "unfolded";
     EXPECT_EQ(headers.Values("SUBJECT:"), QStringList{MailTest::kText});
     EXPECT_TRUE(headers.Contains("CONTENT-TYPE:")) << "always present";
     EXPECT_TRUE(headers.Values("CONTENT-TYPE:").isEmpty());
 
-    EXPECT_EQ(mail.GetHeaderValue("x-folded:"), "firstsecond") << "values run together";
+    EXPECT_EQ(mail.GetHeaderValue("x-folded:"), "first  second") << "the folding blank stays";
     EXPECT_EQ(mail.GetHeaderValue("FROM:"), "山田 <yamada@example.com>");
     EXPECT_EQ(mail.GetHeaderValue("X-Folded"), "") << "without its colon the name is no key";
     EXPECT_EQ(mail.GetHeaderValue("Cc:"), "");
@@ -247,10 +247,12 @@ TEST(EMLMail, DropsExactlyOneFinalEmptyLine)
         {{""}, {}},
         {{}, {}},
     };
+    int row = 0;
     for (const auto &[lines, body] : cases) {
         const TEMLMail mail(lines, options, QString());
-        EXPECT_EQ(mail.GetBodyLines(), body);
-        EXPECT_TRUE(mail.GetFileName().isEmpty());
+        EXPECT_EQ(mail.GetBodyLines(), body) << "row " << row;
+        EXPECT_TRUE(mail.GetFileName().isEmpty()) << "row " << row;
+        ++row;
     }
     TEMLMail mail({"Subject: s"}, options, QString());
     mail.SetFileName("/tmp/x.eml");

@@ -78,24 +78,22 @@ TEST(ReadSingleAttachment, NameAndFile)
                                              "Content-Transfer-Encoding: base64",
                                              "Content-Disposition: attachment;", " filename=\"請求書.pdf\""});
     const TRawByteStringDynArray lines{"Content-Type: application/pdf", "", "JVBE", "Ri0x"};
-    QStringList body;
     QStringList names;
-    ReadSingleAttachment(lines, 2, pdf, body, names, QString());
+    ReadSingleAttachment(lines, 2, pdf, names, QString());
     EXPECT_EQ(names, QStringList{"請求書.pdf"});
-    EXPECT_TRUE(body.isEmpty());
 
     names.clear();
-    ReadSingleAttachment(lines, 2, ParseHeaderLines({"Content-Type: application/pdf"}), body, names, QString());
+    ReadSingleAttachment(lines, 2, ParseHeaderLines({"Content-Type: application/pdf"}), names, QString());
     EXPECT_TRUE(names.isEmpty()) << "no disposition: no name";
 
     names.clear();
-    ReadSingleAttachment(lines, 2, ParseHeaderLines({"Content-Disposition: attachment"}), body, names, QString());
+    ReadSingleAttachment(lines, 2, ParseHeaderLines({"Content-Disposition: attachment"}), names, QString());
     EXPECT_EQ(names, QStringList{""}) << "a disposition without file name lists an empty name";
 
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     names.clear();
-    ReadSingleAttachment(lines, 2, pdf, body, names, temp.path());
+    ReadSingleAttachment(lines, 2, pdf, names, temp.path());
     QFile written(temp.filePath("請求書.pdf"));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), "%PDF-1");
@@ -104,12 +102,11 @@ TEST(ReadSingleAttachment, NameAndFile)
     const THeaderMap qp = ParseHeaderLines({"Content-Type: application/octet-stream",
                                             "Content-Transfer-Encoding: quoted-printable",
                                             "Content-Disposition: attachment; filename=notes.txt"});
-    ReadSingleAttachment({"", "caf=C3=A9 =", "au lait"}, 1, qp, body, names, temp.path());
+    ReadSingleAttachment({"", "caf=C3=A9 =", "au lait"}, 1, qp, names, temp.path());
     QFile notes(temp.filePath("notes.txt"));
     ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
     EXPECT_EQ(notes.readAll(), "caf\xc3\xa9 au lait\r\n");
     EXPECT_EQ(names, (QStringList{"請求書.pdf", "notes.txt"})) << "the header's name, not the numbered file";
-    EXPECT_TRUE(body.isEmpty());
 }
 
 TEST(ParseMultipartBody, WalkPreambleAndAttachments)
@@ -143,8 +140,8 @@ TEST(ParseMultipartBody, WalkPreambleAndAttachments)
         {"multipart/mixed; boundary=b",
          "pre\n--b\nContent-Type: text/plain\n\nchosen\n--b--\n--b\nContent-Type: text/plain\n\nafter close\n",
          {"chosen"}, {}, 1, "the first close delimiter ends the walk; the preamble is not used"},
-        {"multipart/mixed; boundary=b", "pre\n--B\nContent-Type: text/plain\n\ntext\n--b \n", {"pre", "--B",
-         "Content-Type: text/plain", "", "text", "--b ", ""}, {}, 0, "no delimiter matches: all lines are preamble"},
+        {"multipart/mixed; boundary=b", "pre\n--B\nContent-Type: text/plain\n\ntext\n--b x\n", {"pre", "--B",
+         "Content-Type: text/plain", "", "text", "--b x", ""}, {}, 0, "no delimiter matches: all lines are preamble"},
         {"multipart/report; boundary=b", "report preamble", {"report preamble"}, {}, 0,
          "a report without parts keeps its preamble"},
         {"multipart/report; boundary=b",

@@ -28,7 +28,8 @@ TMailMultipart Parse(const TRawByteStringDynArray &lines, uint32_t &index, const
 
 TEST(MailMultipart, IsDelimiterLine)
 {
-    const TRawByteStringDynArray lines{"--b", "--b--", "--B", "--b ", "--b\t", " --b", "--bb", "", "--\xe4"};
+    const TRawByteStringDynArray lines{"--b", "--b--", "--B", "--b ", "--b\t", " --b", "--bb", "", "--\xe4",
+                                       "--b-- \t", "--b x", "--b--x"};
     struct Case
     {
         QString boundary;
@@ -40,12 +41,15 @@ TEST(MailMultipart, IsDelimiterLine)
         {"b", 0, true, "part delimiter"},
         {"b", 1, true, "close delimiter"},
         {"b", 2, false, "case differs"},
-        {"b", 3, false, "transport padding: trailing blank"},
-        {"b", 4, false, "trailing tab"},
+        {"b", 3, true, "transport padding: trailing blank"},
+        {"b", 4, true, "trailing tab"},
+        {"b", 9, true, "close delimiter with padding"},
+        {"b", 10, false, "padding followed by text"},
+        {"b", 11, false, "text after the close delimiter"},
         {"b", 5, false, "leading blank"},
         {"b", 6, false, "longer boundary"},
         {"b", 7, false, "empty line"},
-        {"b", 9, true, "at the line count"},
+        {"b", 12, true, "at the line count"},
         {"b", 100, true, "beyond the line count"},
         {QString(QChar(0xE4)), 8, true, "a byte of a line stands for the character of its value"},
         {QString(QChar(0x3042)), 8, false, "a character above U+00FF matches no line"},
@@ -72,7 +76,7 @@ TEST(MailMultipart, TextPartReadsHeadersAndLinesUpToTheNextDelimiter)
     EXPECT_EQ(index, 9u) << "left on the next delimiter";
     EXPECT_EQ(part.GetStartIndex(), 1);
     EXPECT_EQ(part.GetParentBoundary(), "b");
-    EXPECT_EQ(part.GetContentType(), "Text/Plain;charset=\"ISO-2022-JP\"") << "values joined, case kept";
+    EXPECT_EQ(part.GetContentType(), "Text/Plain; charset=\"ISO-2022-JP\"") << "unfolded, case kept";
     EXPECT_EQ(part.GetHeaders().Values("CONTENT-TRANSFER-ENCODING:"), QStringList{"7bit"});
     EXPECT_EQ(part.GetLines(), (QStringList{MailTest::kText, "second", ""}))
         << "the empty line before the delimiter is kept";
@@ -181,8 +185,8 @@ TEST(MailMultipart, PartKinds)
     EXPECT_EQ(index, 5u);
 
     const TMailMultipart named = Parse(lines, index);
-    EXPECT_EQ(named.GetFileName(), "attachment-notes.txt") << "\"attachment\" anywhere makes an attachment";
-    EXPECT_TRUE(named.GetLines().isEmpty());
+    EXPECT_EQ(named.GetFileName(), "") << "only the disposition type \"attachment\" makes an attachment";
+    EXPECT_EQ(named.GetLines(), QStringList{"looks inline, but the file name holds the word"});
 
     const TMailMultipart inlineText = Parse(lines, index);
     EXPECT_EQ(inlineText.GetLines(), QStringList{"inline text"});
@@ -264,7 +268,7 @@ TEST(MailMultipart, NestedBodyWithoutBoundaryOrClose)
     EXPECT_EQ(related.GetParts()[0].GetLines(), QStringList{"child"});
     EXPECT_EQ(index, 7u);
 
-    // A nested body that never closes consumes the rest of the lines.
+    // A nested body that never closes ends at the next delimiter of the body around it.
     const TRawByteStringDynArray open = Lines("--b\n"
                                               "Content-Type: multipart/report; boundary=r\n"
                                               "\n"
@@ -278,9 +282,12 @@ TEST(MailMultipart, NestedBodyWithoutBoundaryOrClose)
                                               "after");
     index = 0;
     const TMailMultipart report = Parse(open, index);
-    EXPECT_EQ(index, uint32_t(open.size()));
+    EXPECT_EQ(index, 7u);
     ASSERT_EQ(report.GetParts().size(), 1);
-    EXPECT_EQ(report.GetParts()[0].GetLines().first(), "report");
+    EXPECT_EQ(report.GetParts()[0].GetLines(), QStringList{"report"});
+    const TMailMultipart after = Parse(open, index);
+    EXPECT_EQ(after.GetLines(), QStringList{"after"});
+    EXPECT_EQ(index, uint32_t(open.size()));
 }
 
 TEST(MailMultipart, DeepNestingIsBounded)
@@ -434,8 +441,9 @@ TEST(SelectTextPart, Choices)
         {html + plain, "multipart/alternative", 2, true, {"plain"}, "any other preference: plain first"},
         {html, "multipart/alternative", 0, true, {"html"}, "html when there is no plain"},
         {plain, "multipart/alternative", 1, true, {"plain"}, "plain when there is no html"},
-        {plainAttached + plainInline + html, "multipart/mixed", 0, true, {"html"},
-         "parts with a disposition are passed over"},
+        {plainAttached + plainInline + html, "multipart/mixed", 0, true, {"inline"},
+         "attachments are passed over; an inline text part is a text part"},
+        {plainAttached + html, "multipart/mixed", 0, true, {"html"}, "an attachment is never chosen"},
         {noType, "multipart/mixed", 0, false, {}, "an untyped part is never chosen"},
         {plain + related, "multipart/mixed", 0, true, {"nested html"}, "a nested choice decides at once"},
         {alternative + plainAttached, "multipart/mixed", 1, true, {"nested html"}, "nested with preference"},

@@ -86,7 +86,7 @@ TEST(MalformedMail, Cases)
         {"nested body that never closes",
          "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: multipart/alternative; boundary=c\r\n"
          "\r\n--c\r\nContent-Type: text/plain\r\n\r\ninner\r\n--b\r\nContent-Type: text/plain\r\n\r\nouter",
-         {"inner", "--b", "Content-Type: text/plain", "", "outer"}, {}},
+         {"inner"}, {}},
         {"a report without parts", "Content-Type: multipart/report; boundary=r\r\n\r\nonly a preamble\r\n",
          {"only a preamble", ""}, {}},
         {"an empty report", "Content-Type: multipart/report; boundary=r", {}, {}},

@@ -65,7 +65,7 @@ TEST_F(SaveAttachedFileTest, NamesNeverLeaveTheFolder)
     };
     for (const auto &[name, stored] : cases) {
         EXPECT_EQ(Store(teNone, name, {"x"}), stored) << name.toStdString();
-        EXPECT_EQ(Content(stored), "x\r\n");
+        EXPECT_EQ(Content(stored), "x\r\n") << name.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(Root.path() + QStringLiteral("/evil.txt")));
     EXPECT_EQ(CleanAttachmentFileName(QStringLiteral("sub/dir\\name.pdf")), "name.pdf");

@@ -22,7 +22,7 @@ public:
     {
     }
 
-    THeaderMap GetHeaders() const override { return FHeaders; }
+    const THeaderMap &GetHeaders() const override { return FHeaders; }
     QStringList GetBodyLines() const override { return FBodyLines; }
     QString GetBoundary() const override { return QString(); }
     QStringList GetAttachedFileNames() const override { return {}; }

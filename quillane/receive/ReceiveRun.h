@@ -1,0 +1,108 @@
+#pragma once
+// The receive run without its window: goes through the accounts in order and, for each enabled
+// one, connects, lists the UIDLs, fetches the mails not yet remembered, tests each against every
+// receive target's rule, saves it into each matching target's folder, remembers every fetched
+// UIDL, deletes the saved mails from the server when the account asks for it, and disconnects.
+// Each account gets up to three attempts.
+//
+// Thread-agnostic: Execute runs on the caller's thread (the window's worker); everything it shows
+// or asks goes through the callbacks, called on that thread in the order produced. Cancel,
+// RequestStop, Hold and Release may be called from any thread.
+
+#include "quillane/receive/MailReceive.h"
+#include "quillane/receive/Pop3Config.h"
+#include "quillane/receive/Uidl.h"
+#include "shared/DateTime.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace Pop3 {
+class TPop3Client;
+}
+
+class TReceiveRun
+{
+public:
+    enum : int { rsCompleted = 0, rsCancelled = 1, rsRunning = 2 };
+
+    // Texts of the run.
+    static const QString MsgUidlFailed;      // "UIDLの取得に失敗しました。"
+    static const QString MsgRetrieveFailed;  // "メールの受信に失敗しました。"
+    static const QString MsgContinue;        // "エラーが発生しました。\n処理を継続しますか。"
+    static const QString MsgCancelQuestion;  // "処理を中断しますか？"
+    static const QString MsgCancelled;       // "キャンセルされました。"
+    static const QString MsgConnecting;      // "メールサーバーに接続中" (the phase label at the start)
+
+    // A log line; Detail lines belong to the detailed log only.
+    std::function<void(const QString &Text, bool Detail)> OnLog;
+    // The phase label.
+    std::function<void(const QString &Text)> OnStatusText;
+    // The account bar's position (1 for the first account; its maximum is AccountCount).
+    std::function<void(int Position)> OnAccountProgress;
+    // The mail bar's maximum and position for the current account.
+    std::function<void(int Count)> OnMailCount;
+    std::function<void(int Index)> OnMailIndex;
+    // How an error is reported (the window shows a warning box unless in auto mode).
+    std::function<void(const QString &Message)> OnError;
+    // "エラーが発生しました。\n処理を継続しますか。" after the third failed attempt in a row
+    // (never in auto mode); true for Yes. Unset means No.
+    std::function<bool(const QString &Question)> OnContinueQuestion;
+    // The local time of the logs and of the saved mails' names.
+    std::function<Sys::TDateTime()> Now = [] { return Sys::TDateTime::Now(); };
+    // Called with every new session's client before it connects (e.g. a CA file, time-outs).
+    std::function<void(Pop3::TPop3Client &)> OnClientCreated;
+
+    // The accounts and targets are copied; the UIDL memory is read and written during Execute.
+    TReceiveRun(const std::vector<TPop3Config> &Pop3Configs, const std::vector<TReceiveTarget> &Targets,
+                MailReceiver::TUidl &Uidl, bool AutoMode);
+
+    // The worker body: every account in order; ReceiveState 0 when all enabled ones completed.
+    void Execute();
+    // One account's cycle; true when it completed.
+    bool ReceiveAccount(const TPop3Config &Config);
+
+    // 0 completed, 1 cancelled by the user, 2 running or ended early.
+    int ReceiveState() const { return FCancelled ? rsCancelled : FState.load(); }
+    // Mails saved per receive target, in the targets' order.
+    const std::vector<int> &ReceivedCounts() const { return FReceivedCounts; }
+    // The last error reported.
+    QString ErrorMessage() const;
+    int AccountCount() const { return int(FPop3Configs.size()); }
+    bool AutoMode() const { return FAutoMode; }
+
+    // Termination request: the worker stops at its next check. Releases a hold.
+    void RequestStop();
+    bool StopRequested() const { return FStop; }
+    // The user confirmed a cancel: ReceiveState stays 1 from now on, and termination is requested.
+    void Cancel();
+    // While held, the worker makes no progress past its next check or callback (a question is open).
+    void Hold();
+    void Release();
+
+private:
+    bool Stopped();  // waits while held, then tells whether termination was requested
+    void Gate();     // waits while held
+    void Log(const QString &Text, bool Detail = false);
+    void StatusText(const QString &Text);
+    void ReportError(const QString &Message);
+    bool AskContinue();
+
+    std::vector<TPop3Config> FPop3Configs;
+    std::vector<TReceiveTarget> FTargets;
+    MailReceiver::TUidl &FUidl;
+    bool FAutoMode;
+    std::vector<int> FReceivedCounts;
+    std::atomic<int> FState{rsCompleted};
+    std::atomic<bool> FCancelled{false};
+    std::atomic<bool> FStop{false};
+    mutable std::mutex FMutex;
+    std::condition_variable FHoldChanged;
+    bool FHeld = false;
+    QString FErrorMessage;
+};

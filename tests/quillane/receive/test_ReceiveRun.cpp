@@ -1,0 +1,467 @@
+// The receive run driven through its callbacks, against the fault-injecting server and dovecot.
+
+#include "quillane/receive/FilterRule.h"
+#include "quillane/receive/MailReceive.h"
+#include "quillane/receive/Pop3Client.h"
+#include "quillane/receive/ReceiveRun.h"
+#include "quillane/receive/Uidl.h"
+#include "tests/common/TestFiles.h"
+#include "tests/quillane/receive/Pop3TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <thread>
+
+using namespace Pop3Test;
+
+namespace {
+
+// A rule passing a mail whose subject holds the text.
+TFilterRule SubjectRule(const QString &text)
+{
+    return TFilterRule(QString(), {TFilterRuleItem(2, QString(), text, 0, false, false, false)});
+}
+
+class ReceiveRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FRules = {SubjectRule("ORDER"), SubjectRule("GROUP"), SubjectRule("YAHOO"), SubjectRule("CANCEL")};
+        for (int i = 0; i < 4; ++i)
+            FTargets.emplace_back(&FRules[size_t(i)], Folder(i), QString());
+    }
+
+    QString Folder(int target) const { return FDir.path() + QStringLiteral("/target%1/").arg(target); }
+
+    QStringList Files(int target) const
+    {
+        return QDir(Folder(target)).entryList(QDir::Files, QDir::Name);
+    }
+
+    // A run wired to record everything it shows and to answer its questions from Answers.
+    std::unique_ptr<TReceiveRun> MakeRun(const std::vector<TPop3Config> &accounts, bool autoMode)
+    {
+        auto run = std::make_unique<TReceiveRun>(accounts, FTargets, FUidl, autoMode);
+        run->OnLog = [this](const QString &text, bool detail) {
+            Detail << text;
+            if (!detail)
+                Status << text;
+        };
+        run->OnStatusText = [this](const QString &text) { Phases << text; };
+        run->OnAccountProgress = [this](int position) { AccountPositions << position; };
+        run->OnMailCount = [this](int count) { MailCounts << count; };
+        run->OnMailIndex = [this](int index) { MailIndexes << index; };
+        run->OnError = [this](const QString &message) { Errors << message; };
+        run->OnContinueQuestion = [this](const QString &question) {
+            Questions << question;
+            if (Answers.empty())
+                return false;
+            const bool answer = Answers.front();
+            Answers.pop_front();
+            return answer;
+        };
+        run->Now = [] { return Sys::TDateTime::EncodeDateTime(2014, 2, 15, 12, 30, 5); };
+        run->OnClientCreated = [this](Pop3::TPop3Client &client) {
+            client.ConnectTimeout = 10000;
+            client.ReadTimeout = 10000;
+            client.CaFile = CaFile;
+            if (ClientHook)
+                ClientHook(client);
+        };
+        return run;
+    }
+
+    static TPop3Config FakeAccount(quint16 port, bool deleteMail, const QString &password = "secret")
+    {
+        return TPop3Config("fake", "127.0.0.1", "shop", password, port, false, true, deleteMail);
+    }
+
+    QStringList Remembered(const QString &key) const
+    {
+        const MailReceiver::TUidlList *list = FUidl.GetUidl(key);
+        return list ? list->Strings() : QStringList{"<none>"};
+    }
+
+    QTemporaryDir FDir;
+    std::vector<TFilterRule> FRules;
+    std::vector<TReceiveTarget> FTargets;
+    MailReceiver::TUidl FUidl;
+    QString CaFile;
+    std::function<void(Pop3::TPop3Client &)> ClientHook;
+
+    QStringList Status, Detail, Phases, Errors, Questions;
+    QList<int> AccountPositions, MailCounts, MailIndexes;
+    std::deque<bool> Answers;
+};
+
+const QByteArray OrderMail = MakeMail("ORDER 1");
+const QByteArray BothMail = MakeMail("ORDER GROUP 2");
+const QByteArray OtherMail = MakeMail("newsletter 3");
+
+QJsonArray ThreeMessages()
+{
+    return {Message("u1", OrderMail), Message("u2", BothMail), Message("u3", OtherMail)};
+}
+
+} // namespace
+
+TEST_F(ReceiveRunTest, AccountCycleLogsSavesRemembersAndDeletesTheSavedOnes)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages()));
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, false);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 0);
+    EXPECT_EQ(Status, QStringList({"メールサーバーに接続します。(shop@127.0.0.1)", "メールサーバーに接続しました。",
+                                   "3通のメールがあります。", "UIDLを取得します。", "UIDLを取得しました。",
+                                   "3通の新着メールがあります。", "メールを受信します。", "メールを受信しました。",
+                                   "メールを削除します。", "メールを削除しました。"}));
+    // The detailed connecting line follows the connected line; the password never shows.
+    const qsizetype connected = Detail.indexOf("メールサーバーに接続しました。");
+    ASSERT_GE(connected, 0);
+    EXPECT_EQ(Detail.value(connected + 1), ">>> Connecting to \"127.0.0.1\" [2014/02/15 12:30:05] <<<");
+    EXPECT_TRUE(Detail.contains("PASS ********"));
+    EXPECT_FALSE(Detail.join('\n').contains("secret"));
+    EXPECT_EQ(Phases, QStringList({"UIDLの取得中", "メールの受信中"}));
+    EXPECT_EQ(AccountPositions, QList<int>({1}));
+    EXPECT_EQ(MailCounts, QList<int>({3}));
+    EXPECT_EQ(MailIndexes, QList<int>({0, 1, 2}));
+    EXPECT_TRUE(Errors.isEmpty());
+
+    // Saved once into each matching folder, named from the receive time and a counter, bytes unchanged.
+    EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({2, 1, 0, 0}));
+    EXPECT_EQ(Files(0), QStringList({"201402151230050001.eml", "201402151230050002.eml"}));
+    EXPECT_EQ(Files(1), QStringList({"201402151230050001.eml"}));
+    EXPECT_TRUE(Files(2).isEmpty() && Files(3).isEmpty());
+    EXPECT_EQ(TestFiles::ReadFile(Folder(0) + "201402151230050001.eml"), OrderMail);
+    EXPECT_EQ(TestFiles::ReadFile(Folder(0) + "201402151230050002.eml"), BothMail);
+    EXPECT_EQ(TestFiles::ReadFile(Folder(1) + "201402151230050001.eml"), BothMail);
+
+    // Every fetched UIDL remembered, the unmatched one too; only saved mails deleted, each once.
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"u1", "u2", "u3"}));
+    EXPECT_EQ(server.Commands().mid(3), QStringList({"STAT", "UIDL", "RETR 1", "RETR 2", "RETR 3", "DELE 1",
+                                                     "DELE 2", "QUIT"}));
+    EXPECT_TRUE(server.Transcript().contains("0 DELETED u1 u2"));
+}
+
+TEST_F(ReceiveRunTest, RememberedMailsAreNotFetchedAndWithoutDeleteMailNothingIsDeleted)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages()));
+    FUidl.SetUidl("shop@127.0.0.1", QStringList{"U1", "u3"}); // case does not matter
+    auto run = MakeRun({FakeAccount(server.Port(), false)}, false);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 0);
+    EXPECT_TRUE(Status.contains("1通の新着メールがあります。"));
+    EXPECT_FALSE(Status.contains("メールを削除します。"));
+    EXPECT_EQ(server.Commands().mid(3), QStringList({"STAT", "UIDL", "RETR 2", "QUIT"}));
+    EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({1, 1, 0, 0}));
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"U1", "u2", "u3"}));
+}
+
+TEST_F(ReceiveRunTest, AccountWithoutNewMailStoresItsListAndSendsNoDelete)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages()));
+    FUidl.SetUidl("shop@127.0.0.1", QStringList{"u1", "u2", "u3"});
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, false);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 0);
+    EXPECT_TRUE(Status.contains("0通の新着メールがあります。"));
+    EXPECT_TRUE(Status.contains("メールを削除しました。"));
+    EXPECT_EQ(server.Commands().mid(3), QStringList({"STAT", "UIDL", "QUIT"}));
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"u1", "u2", "u3"}));
+}
+
+// A failed attempt keeps what it fetched: the next attempt (a new connection) fetches only the rest.
+struct RetryRow
+{
+    const char *name;
+    QJsonObject firstConnectionFault;
+    QString error; // empty: any message
+};
+
+void PrintTo(const RetryRow &row, std::ostream *out) { *out << row.name; }
+
+class ReceiveRunRetry : public ReceiveRunTest, public ::testing::WithParamInterface<RetryRow>
+{
+};
+
+TEST_P(ReceiveRunRetry, NextAttemptFetchesOnlyWhatWasNotSaved)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages(), {GetParam().firstConnectionFault}));
+    ClientHook = [](Pop3::TPop3Client &client) { client.ReadTimeout = 1000; };
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, false);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 0);
+    ASSERT_EQ(Errors.size(), 1);
+    if (!GetParam().error.isEmpty()) {
+        EXPECT_EQ(Errors.at(0), GetParam().error);
+    }
+    EXPECT_TRUE(Status.contains("ERROR:" + Errors.at(0)));
+    EXPECT_TRUE(Questions.isEmpty());
+
+    // The first connection deleted nothing; the second fetched mails 2 and 3 only.
+    const QStringList transcript = server.Transcript();
+    EXPECT_FALSE(transcript.join('|').contains("0 DELETED"));
+    EXPECT_TRUE(transcript.contains("0 RETR 1"));
+    EXPECT_FALSE(transcript.contains("1 RETR 1"));
+    EXPECT_TRUE(transcript.contains("1 RETR 2"));
+    EXPECT_TRUE(transcript.contains("1 RETR 3"));
+    EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({2, 1, 0, 0}));
+    EXPECT_EQ(Files(0).size(), 2);
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"u1", "u2", "u3"}));
+    // Mail 1 was saved by the failed attempt: it stays on the server (not lost, not deleted blindly).
+    EXPECT_TRUE(transcript.contains("1 DELETED u2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReceiveRunRetry,
+    ::testing::Values(RetryRow{"RetrRefused", QJsonObject{{"retr_error", QJsonArray{2}}}, "メールの受信に失敗しました。"},
+                      RetryRow{"DroppedInRetr", QJsonObject{{"drop_in_retr", 2}}, QString()},
+                      RetryRow{"SilentInRetr", QJsonObject{{"silent_on", "RETR 2"}}, QString()}),
+    [](const ::testing::TestParamInfo<RetryRow> &info) { return std::string(info.param.name); });
+
+// Faults on every connection: the account fails for good.
+struct FailRow
+{
+    const char *name;
+    QJsonObject fault;
+    QString password;
+    QString error; // empty: any message
+    int connectTimeout = 10000;
+};
+
+void PrintTo(const FailRow &row, std::ostream *out) { *out << row.name; }
+
+class ReceiveRunFailure : public ReceiveRunTest, public ::testing::WithParamInterface<FailRow>
+{
+};
+
+TEST_P(ReceiveRunFailure, AutoModeGivesUpAfterThreeAttemptsAndChangesNothing)
+{
+    TestServers::TFakePop3Server server;
+    const QJsonObject fault = GetParam().fault;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages(), {fault, fault, fault, fault}));
+    TestServers::TFakePop3Server second;
+    POP3TEST_START_FAKE(second, Script(ThreeMessages()));
+    FUidl.SetUidl("shop@127.0.0.1", QStringList{"old"});
+    const int connectTimeout = GetParam().connectTimeout;
+    ClientHook = [connectTimeout](Pop3::TPop3Client &client) { client.ConnectTimeout = connectTimeout; };
+    auto run = MakeRun({FakeAccount(server.Port(), true, GetParam().password), FakeAccount(second.Port(), true)}, true);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 2);
+    ASSERT_EQ(Errors.size(), 3);
+    if (!GetParam().error.isEmpty()) {
+        EXPECT_EQ(Errors.at(0), GetParam().error);
+    }
+    EXPECT_EQ(run->ErrorMessage(), Errors.at(2));
+    EXPECT_EQ(Status.filter("ERROR:").size(), 3);
+    EXPECT_TRUE(Questions.isEmpty());
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"old"}));
+    EXPECT_FALSE(server.Commands().join('|').contains("DELE"));
+    EXPECT_TRUE(second.Transcript().isEmpty()); // the accounts after a failed one are not contacted
+    EXPECT_EQ(AccountPositions, QList<int>({1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReceiveRunFailure,
+    ::testing::Values(FailRow{"UidlRefused", QJsonObject{{"uidl_error", true}}, "secret", "UIDLの取得に失敗しました。"},
+                      FailRow{"NonIntegerUidlLine", QJsonObject{{"extra_uidl_lines", QJsonArray{"x abc"}}}, "secret",
+                              "'x' は有効な整数値ではありません"},
+                      FailRow{"WrongPassword", QJsonObject{}, "wrong", QString()},
+                      FailRow{"NoGreeting", QJsonObject{{"no_greeting", true}}, "secret", QString(), 300},
+                      FailRow{"StatRefused", QJsonObject{{"stat_error", true}}, "secret", QString()}),
+    [](const ::testing::TestParamInfo<FailRow> &info) { return std::string(info.param.name); });
+
+TEST_F(ReceiveRunTest, InteractiveRunAsksAfterThreeFailuresAndYesGrantsThreeMore)
+{
+    TestServers::TFakePop3Server server;
+    const QJsonObject fault{{"uidl_error", true}};
+    POP3TEST_START_FAKE(server, Script(ThreeMessages(), QJsonArray{fault, fault, fault, fault, fault, fault}));
+    Answers = {true, false};
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, false);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 2);
+    EXPECT_EQ(Errors.size(), 6);
+    EXPECT_EQ(Questions, QStringList({"エラーが発生しました。\n処理を継続しますか。",
+                                      "エラーが発生しました。\n処理を継続しますか。"}));
+    EXPECT_EQ(server.Transcript().filter("CONNECT").size(), 6);
+}
+
+TEST_F(ReceiveRunTest, SaveFailureEndsTheAttemptWithoutRememberingOrDeleting)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages()));
+    // A file where the first target's folder should be: nothing can be saved there.
+    TestFiles::WriteFile(FDir.path() + "/target0", "not a folder");
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, true);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 2);
+    EXPECT_EQ(Errors.size(), 3);
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"<none>"}));
+    EXPECT_FALSE(server.Commands().join('|').contains("DELE"));
+    EXPECT_FALSE(server.Transcript().join('|').contains("DELETED"));
+    // Every attempt fetched mail 1 again, as it was never saved.
+    EXPECT_EQ(server.Commands().filter("RETR 1").size(), 3);
+}
+
+TEST_F(ReceiveRunTest, RefusedDeletionsAndTheQuitReplyAreLogged)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages(), {QJsonObject{{"dele_refuse", QJsonObject{{"1", 9}}},
+                                                                     {"quit_error", true}}}));
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, false);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 0);
+    EXPECT_TRUE(Status.contains("サーバーが削除を拒否したメールがあります。(メール番号: 1)"));
+    EXPECT_TRUE(Status.contains("サーバーが削除を確定しませんでした。(QUIT: -ERR cannot commit)"));
+    EXPECT_EQ(server.Commands().filter("DELE 1").size(), 3);
+    EXPECT_EQ(server.Commands().filter("DELE 2").size(), 1);
+}
+
+TEST_F(ReceiveRunTest, DisabledAccountsAreCountedButNotContacted)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages()));
+    TPop3Config disabled = FakeAccount(server.Port(), true);
+    disabled.Enabled = false;
+    auto run = MakeRun({disabled, disabled}, false);
+    EXPECT_EQ(run->AccountCount(), 2);
+    run->Execute();
+    EXPECT_EQ(run->ReceiveState(), 0);
+    EXPECT_EQ(AccountPositions, QList<int>({1, 2}));
+    EXPECT_TRUE(Detail.isEmpty());
+    EXPECT_TRUE(server.Transcript().isEmpty());
+    EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({0, 0, 0, 0}));
+}
+
+TEST_F(ReceiveRunTest, CancelDuringADownloadLetsItCompleteThenStopsBeforeSaving)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages()));
+    TReceiveRun *running = nullptr;
+    bool fetching = false;
+    ClientHook = [&](Pop3::TPop3Client &client) {
+        client.OnWork = [&](qint64) {
+            if (fetching)
+                running->Cancel();
+        };
+    };
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, false);
+    running = run.get();
+    run->OnMailIndex = [&](int) { fetching = true; };
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 1);
+    EXPECT_TRUE(run->StopRequested());
+    EXPECT_EQ(server.Commands().mid(3), QStringList({"STAT", "UIDL", "RETR 1", "QUIT"}));
+    EXPECT_TRUE(Files(0).isEmpty());
+    EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({0, 0, 0, 0}));
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"<none>"}));
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(ReceiveRunTest, StopRequestAtAStopCheckEndsTheRunAsEndedEarly)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages()));
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, false);
+    TReceiveRun *running = run.get();
+    run->OnMailIndex = [&](int index) {
+        if (index == 1)
+            running->RequestStop();
+    };
+    run->Execute();
+    EXPECT_EQ(run->ReceiveState(), 2);
+    EXPECT_EQ(server.Commands().mid(3), QStringList({"STAT", "UIDL", "RETR 1", "QUIT"}));
+    EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({1, 0, 0, 0})); // mail 1 stays saved
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"<none>"}));
+}
+
+TEST_F(ReceiveRunTest, HeldWorkerMakesNoProgressUntilReleased)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages()));
+    auto run = MakeRun({FakeAccount(server.Port(), false)}, false);
+    std::atomic<int> events{0};
+    run->OnLog = [&](const QString &, bool) { ++events; };
+    run->OnAccountProgress = [&](int) { ++events; };
+    run->Hold();
+    std::thread worker([&] { run->Execute(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(events.load(), 0);
+    EXPECT_TRUE(server.Transcript().isEmpty());
+    run->Release();
+    worker.join();
+    EXPECT_GT(events.load(), 0);
+    EXPECT_EQ(run->ReceiveState(), 0);
+}
+
+TEST_F(ReceiveRunTest, CancelWhileHeldReleasesTheWorkerAndStandsAsCancelled)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages()));
+    auto run = MakeRun({FakeAccount(server.Port(), false)}, false);
+    run->Hold();
+    std::thread worker([&] { run->Execute(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    run->Cancel();
+    worker.join();
+    EXPECT_EQ(run->ReceiveState(), 1);
+    EXPECT_TRUE(server.Transcript().isEmpty());
+}
+
+TEST_F(ReceiveRunTest, TwoDovecotAccountsPlainAndTlsWithDeleteMail)
+{
+    TestServers::TDovecotServer server;
+    POP3TEST_START_DOVECOT(server);
+    using TestServers::TDovecotServer;
+    const QByteArray large = MakeLargeMail("ORDER large", 5 * 1024 * 1024);
+    ASSERT_TRUE(server.Save(TDovecotServer::User1, large));
+    ASSERT_TRUE(server.Save(TDovecotServer::User1, MakeMail("newsletter")));
+    ASSERT_TRUE(server.Save(TDovecotServer::User2, MakeMail("CANCEL 7")));
+    ASSERT_TRUE(server.Save(TDovecotServer::User2, MakeMail("YAHOO 8")));
+    CaFile = server.CaFile();
+    const TPop3Config plain("a", "127.0.0.1", TDovecotServer::User1, TDovecotServer::Password1, server.Pop3Port(),
+                            false, true, true);
+    const TPop3Config tls("b", "localhost", TDovecotServer::User2, TDovecotServer::Password2, server.Pop3sPort(), true,
+                          true, false);
+    auto run = MakeRun({plain, tls}, false);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 0) << Errors.join('\n').toStdString();
+    EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({1, 0, 1, 1}));
+    ASSERT_EQ(Files(0).size(), 1);
+    EXPECT_TRUE(TestFiles::ReadFile(Folder(0) + Files(0).at(0)) == large);
+    // The saved mail left the first server; the unmatched one and the second account's stay.
+    EXPECT_EQ(server.Headers(TDovecotServer::User1, "Subject"), QStringList({"newsletter"}));
+    EXPECT_EQ(server.Count(TDovecotServer::User2), 2);
+    EXPECT_EQ(Remembered(QStringLiteral("%1@127.0.0.1").arg(TDovecotServer::User1)).size(), 2);
+    EXPECT_EQ(Remembered(QStringLiteral("%1@localhost").arg(TDovecotServer::User2)).size(), 2);
+
+    // A second run finds nothing new.
+    Status.clear();
+    auto again = MakeRun({plain, tls}, false);
+    again->Execute();
+    EXPECT_EQ(again->ReceiveState(), 0);
+    EXPECT_EQ(Status.filter("0通の新着メールがあります。").size(), 2);
+    EXPECT_EQ(again->ReceivedCounts(), std::vector<int>({0, 0, 0, 0}));
+}

@@ -1,0 +1,221 @@
+#include "quillane/receive/widgets/FormConfigPop3ConfigConnectTest.h"
+
+#include "quillane/receive/Pop3Client.h"
+#include "quillane/receive/widgets/FormConfigPop3Config.h"
+#include "shared/Codec.h"
+#include "tests/common/FakePorts.h"
+#include "tests/common/TestFiles.h"
+#include "tests/quillane/receive/Pop3TestSupport.h"
+#include "tests/quillane/receive/widgets/WidgetTestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Pop3Test;
+using ReceiveWidgetsTest::WaitUntil;
+using ReceiveWidgetsTest::WhenModal;
+
+namespace {
+
+using Window = TFormConfigPop3ConfigConnectTest;
+
+// Opens the window and waits for the end of its one test.
+void RunTest(Window &Test)
+{
+    bool finished = false;
+    QObject::connect(&Test, &Window::TestFinished, [&finished] { finished = true; });
+    Test.open();
+    ASSERT_TRUE(WaitUntil([&] { return finished; })) << "the test did not end";
+}
+
+QStringList MemoLines(const Window &Test)
+{
+    return Test.Memo1->toPlainText().split('\n');
+}
+
+TEST(ConnectionTest, DovecotWithThreeMailsLogsSuccessAndCount)
+{
+    TestServers::TDovecotServer server;
+    POP3TEST_START_DOVECOT(server);
+    using TestServers::TDovecotServer;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(server.Save(TDovecotServer::User1, MakeMail(QStringLiteral("mail %1").arg(i))));
+
+    Window test;
+    EXPECT_EQ(test.windowTitle(), "接続テスト");
+    EXPECT_FALSE(test.CheckBoxDetailLog->isEnabled());
+    EXPECT_FALSE(test.ActionSaveToFile->isEnabled());
+    test.SetPop3Config(TPop3Config("a", "127.0.0.1", TDovecotServer::User1, TDovecotServer::Password1,
+                                   server.Pop3Port(), false, true, false));
+    RunTest(test);
+
+    const QStringList plain = test.LogLines();
+    EXPECT_EQ(MemoLines(test), plain);
+    const qsizetype connected = plain.indexOf(Window::MsgConnected);
+    ASSERT_GE(connected, 0) << plain.join('\n').toStdString();
+    EXPECT_EQ(plain.indexOf("3通のメールがあります。"), connected + 1);
+    EXPECT_GT(plain.size(), 2); // the client's status lines too
+    EXPECT_FALSE(plain.contains(Window::MsgFailed));
+    EXPECT_TRUE(test.CheckBoxDetailLog->isEnabled());
+    EXPECT_TRUE(test.ActionSaveToFile->isEnabled());
+    EXPECT_TRUE(test.isVisible()); // stays open
+
+    // The detailed log: every plain line in order, plus the protocol; received lines begin with ">".
+    const QStringList detail = test.DetailLogLines();
+    qsizetype from = 0;
+    for (const QString &line : plain) {
+        const qsizetype at = detail.indexOf(line, from);
+        ASSERT_GE(at, 0) << line.toStdString();
+        from = at + 1;
+    }
+    EXPECT_TRUE(detail.indexOf(QRegularExpression(">\\+OK.*")) >= 0);
+    EXPECT_TRUE(detail.indexOf(QRegularExpression("^STAT")) >= 0);
+    EXPECT_FALSE(detail.join('\n').contains(TDovecotServer::Password1));
+
+    test.CheckBoxDetailLog->click();
+    EXPECT_EQ(MemoLines(test), detail);
+    test.CheckBoxDetailLog->click();
+    EXPECT_EQ(MemoLines(test), plain);
+    test.BtnClose->click();
+    EXPECT_EQ(test.result(), QDialog::Accepted);
+}
+
+TEST(ConnectionTest, RefusedConnectionLogsTheErrorAndFailure)
+{
+    Window test;
+    test.SetPop3Config(TPop3Config("a", "127.0.0.1", "u", "pw-never-shown", TestServers::FreeLoopbackPort(), false,
+                                   true, false));
+    RunTest(test);
+    const QStringList plain = test.LogLines();
+    ASSERT_GE(plain.size(), 2);
+    EXPECT_TRUE(plain.at(plain.size() - 2).startsWith("エラー：")) << plain.join('\n').toStdString();
+    EXPECT_GT(plain.at(plain.size() - 2).size(), QStringLiteral("エラー：").size());
+    EXPECT_EQ(plain.last(), Window::MsgFailed);
+    EXPECT_FALSE(plain.contains(Window::MsgConnected));
+    EXPECT_FALSE(test.DetailLogLines().join('\n').contains("pw-never-shown"));
+    EXPECT_TRUE(test.CheckBoxDetailLog->isEnabled());
+}
+
+TEST(ConnectionTest, WrongPasswordFailsWithoutShowingIt)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(QJsonArray()));
+    Window test;
+    test.SetPop3Config(TPop3Config("a", "127.0.0.1", "shop", "wrong-pass-99", server.Port(), false, true, false));
+    RunTest(test);
+    EXPECT_EQ(test.LogLines().last(), Window::MsgFailed);
+    EXPECT_TRUE(test.DetailLogLines().indexOf(QRegularExpression("PASS .*")) >= 0)
+        << test.DetailLogLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(test.DetailLogLines().join('\n').contains("wrong-pass-99"));
+    EXPECT_FALSE(test.Memo1->toPlainText().contains("wrong-pass-99"));
+}
+
+struct TSaveCase
+{
+    const char *Label;
+    QString Encoding;
+    bool Detail;
+};
+
+void PrintTo(const TSaveCase &Case, std::ostream *Out)
+{
+    *Out << Case.Label;
+}
+
+class ConnectionTestSave : public ::testing::TestWithParam<TSaveCase>
+{
+};
+
+TEST_P(ConnectionTestSave, WritesWhatIsShownInTheChosenEncoding)
+{
+    const TSaveCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Window test;
+    test.SetPop3Config(TPop3Config("a", "127.0.0.1", "u", "p", TestServers::FreeLoopbackPort(), false, true, false));
+    RunTest(test);
+    if (c.Detail)
+        test.CheckBoxDetailLog->click();
+    const QString path = dir.filePath("log.txt");
+    test.SaveTextFileDialog1 = [&](QWidget *, QString &FileName, QString &Encoding) {
+        FileName = path;
+        Encoding = c.Encoding;
+        return true;
+    };
+    test.ActionSaveToFile->trigger();
+
+    const QStringList shown = c.Detail ? test.DetailLogLines() : test.LogLines();
+    const QString text = shown.join("\r\n") + "\r\n";
+    const QByteArray expected = c.Encoding == "UTF-8" ? QByteArray("\xEF\xBB\xBF") + text.toUtf8()
+                                                       : Codec::Encode(text, 932);
+    const QByteArray written = TestFiles::ReadFile(path);
+    EXPECT_EQ(written, expected);
+    EXPECT_TRUE(written.contains(c.Encoding == "UTF-8" ? QByteArray("接続に失敗しました。")
+                                                       : Codec::Encode(u"接続に失敗しました。", 932)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, ConnectionTestSave,
+                         ::testing::Values(TSaveCase{"AnsiPlain", "ANSI", false}, TSaveCase{"Utf8Plain", "UTF-8", false},
+                                           TSaveCase{"Utf8Detail", "UTF-8", true}),
+                         [](const ::testing::TestParamInfo<TSaveCase> &Info) { return std::string(Info.param.Label); });
+
+TEST(ConnectionTest, SaveErrorIsAWarningAndCancelWritesNothing)
+{
+    TestPorts::TFakeMessages messages;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Window test;
+    test.SetPop3Config(TPop3Config("a", "127.0.0.1", "u", "p", TestServers::FreeLoopbackPort(), false, true, false));
+    RunTest(test);
+    test.SaveTextFileDialog1 = [](QWidget *, QString &, QString &) { return false; };
+    test.ActionSaveToFile->trigger();
+    EXPECT_TRUE(messages.Messages.empty());
+
+    const QString path = dir.filePath("missing/folder/log.txt");
+    test.SaveTextFileDialog1 = [&](QWidget *, QString &FileName, QString &Encoding) {
+        FileName = path;
+        Encoding = "UTF-8";
+        return true;
+    };
+    test.ActionSaveToFile->trigger();
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    EXPECT_EQ(messages.Messages[0].Kind, "warning");
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(ConnectionTest, AccountDialogTestsOnlyValidInputAndSendsItAsTyped)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script({Message("u1", MakeMail("x"))}));
+    TestPorts::TFakeMessages messages;
+    TFormConfigPop3Config dialog;
+    dialog.EditName->clear(); // the name is not checked by the test
+    dialog.EditHost->setText("127.0.0.1");
+    dialog.EditPort->setText(QString::number(server.Port()));
+    dialog.EditUsername->setText("shop");
+    dialog.BtnTestConnect->click(); // no password: no window
+    EXPECT_EQ(messages.Texts(), QStringList({TFormConfigPop3Config::MsgNoPassword}));
+
+    dialog.EditPassword->setText("secret");
+    QStringList logged;
+    WhenModal<Window>([&](Window &test) {
+        const auto done = [&logged, &test] {
+            logged = test.LogLines();
+            test.BtnClose->click();
+        };
+        if (test.ActionSaveToFile->isEnabled())
+            done();
+        else
+            QObject::connect(&test, &Window::TestFinished, &test, done);
+    });
+    dialog.BtnTestConnect->click();
+    EXPECT_TRUE(logged.contains("1通のメールがあります。")) << logged.join('\n').toStdString();
+}
+
+} // namespace
