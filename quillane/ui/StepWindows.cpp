@@ -7,6 +7,9 @@
 #include "shared/widgets/CursorHourGlass.h"
 #include "shared/widgets/Ports.h"
 
+#ifdef RONDEL_HAVE_receive_widgets
+#include "quillane/receive/widgets/FormEmlReceive.h"
+#endif
 #ifdef RONDEL_HAVE_project_widgets
 #include "quillane/project/widgets/FormEmlLoad.h"
 #include "quillane/project/widgets/FormEmlLoadConfig.h"
@@ -35,11 +38,21 @@ public:
 #endif
     }
 
-    TReceiveResult ReceiveMail(QWidget *, bool, TMailReceive &, const TErrorEvent &OnError) override
+    TReceiveResult ReceiveMail(QWidget *Owner, bool AutoMode, TMailReceive &MailReceive,
+                               const TErrorEvent &OnError) override
     {
+#ifdef RONDEL_HAVE_receive_widgets
+        TFormEmlReceive form(Owner, AutoMode, false, MailReceive.GetReceiveTargets(), MailReceive.Uidl.get(),
+                             MailReceive.Pop3Configs);
+        if (OnError)
+            form.OnError = OnError;
+        form.exec();
+        return {form.ReceiveState, form.ReceivedCounts};
+#else
         if (OnError)
             OnError(QStringLiteral("メール受信ウィンドウがありません。"));
         return {};
+#endif
     }
 
     TLoadResult LoadEml(QWidget *Owner, bool DeleteFiles, bool AutoClose, TOrderList &Orders,
