@@ -1,0 +1,1025 @@
+#include "quillane/ui/FormMain.h"
+
+#include "quillane/ui/FormAboutBox.h"
+#include "quillane/ui/FormMakeAutoExecBatchFile.h"
+#include "quillane/ui/FormTimerLog.h"
+#include "shared/Clock.h"
+#include "shared/StringUtility.h"
+#include "shared/widgets/ConfigBaseWidgets.h"
+#include "shared/widgets/CursorHourGlass.h"
+#include "shared/widgets/Ports.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <climits>
+
+using Mall::Types::TOrderType;
+using Mall::Types::TOrderTypeUtils;
+
+namespace {
+
+const QString PROJECT_FILTER = QStringLiteral("プロジェクトファイル(*.QLM);;すべてのファイル(*)");
+const QString PRODUCT_PAGE = QStringLiteral("https://www.rondel.example/quillane/");
+const QString NEWSLETTER_PAGE = QStringLiteral("https://www.rondel.example/quillane/mailmagazine/");
+
+// The application title.
+QString Title()
+{
+    return QStringLiteral("クイラーン");
+}
+
+class TQtTray final : public Ui::ITray
+{
+public:
+    explicit TQtTray(QObject *Parent) : FIcon(Parent) {}
+    bool IsAvailable() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+    bool IsVisible() const override { return FIcon.isVisible(); }
+    void SetVisible(bool Visible) override { FIcon.setVisible(Visible); }
+    void ShowMessage(const QString &Title, const QString &Text, int TimeoutMs) override
+    {
+        FIcon.showMessage(Title, Text, QSystemTrayIcon::Information, TimeoutMs);
+    }
+    QSystemTrayIcon FIcon;
+};
+
+} // namespace
+
+TFormMain::TFormMain(std::unique_ptr<Ui::IStepWindows> StepWindows, std::unique_ptr<Ui::ITray> Tray,
+                     const QString &ConfigFileName)
+    : FConfig(std::make_unique<TConfig>()),
+      FConfigFileName(ConfigFileName),
+      FStepWindows(StepWindows ? std::move(StepWindows) : Ui::CreateStepWindows())
+{
+    setObjectName(QStringLiteral("FormMain"));
+    resize(398, 279);
+    TimerExecTaskAll = new QTimer(this);
+    TimerExecTaskAll->setObjectName(QStringLiteral("TimerExecTaskAll"));
+    connect(TimerExecTaskAll, &QTimer::timeout, this, [this] { Guarded([this] { TimerExecTaskAllTimer(); }); });
+
+    CreateActions();
+    if (Tray) {
+        FTray = std::move(Tray);
+    } else {
+        auto tray = std::make_unique<TQtTray>(this);
+        tray->FIcon.setObjectName(QStringLiteral("TrayIcon1"));
+        tray->FIcon.setIcon(QApplication::windowIcon());
+        tray->FIcon.setContextMenu(FPopupMenuTrayIcon);
+        connect(&tray->FIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger)
+                Guarded([this] { ActionWindowRestoreExecute(); });
+        });
+        FTray = std::move(tray);
+    }
+    CreateMenus();
+    CreatePanels();
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+
+    FFormTimerLog = new TFormTimerLog(this);
+
+    if (FConfigFileName.isEmpty()) {
+        try {
+            FConfigFileName = GetConfigFileName();
+        } catch (...) {
+        }
+    }
+    try {
+        if (!FConfigFileName.isEmpty())
+            FConfig->LoadFromFile(FConfigFileName);
+    } catch (...) {
+        *FConfig = TConfig();
+    }
+    ActionFileNewExecute();
+}
+
+TFormMain::~TFormMain() = default;
+
+// ---- construction of the actions and their places ----
+
+QAction *TFormMain::NewAction(const char *Name, const QString &Category, const QString &Caption, const QString &Hint,
+                              void (TFormMain::*Handler)())
+{
+    auto *action = new QAction(Caption, this);
+    action->setObjectName(QString::fromLatin1(Name));
+    action->setProperty("category", Category);
+    if (!Hint.isEmpty()) {
+        action->setToolTip(Hint);
+        action->setStatusTip(Hint);
+    }
+    connect(action, &QAction::triggered, this, [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); });
+    return action;
+}
+
+QAction *TFormMain::Action(const QString &Name) const
+{
+    return findChild<QAction *>(Name, Qt::FindDirectChildrenOnly);
+}
+
+void TFormMain::CreateActions()
+{
+    const QString proc = QStringLiteral("処理"), file = QStringLiteral("ファイル"), conf = QStringLiteral("設定"),
+                  help = QStringLiteral("ヘルプ"), view = QStringLiteral("表示");
+    NewAction("ActionTestDataReceive", proc, QStringLiteral("テストデータ受信"), {}, &TFormMain::ActionTestDataReceiveExecute);
+    NewAction("ActionEmlReceive", proc, QStringLiteral("メール受信"), QStringLiteral("メールを受信します。"),
+              &TFormMain::ActionEmlReceiveExecute);
+    NewAction("ActionHtmlMake", proc, QStringLiteral("HTMLファイル作成"),
+              QStringLiteral("注文情報からHTMLファイルを作成します。"), &TFormMain::ActionHtmlMakeExecute);
+    NewAction("ActionFtpUpload", proc, QStringLiteral("FTPアップロード"),
+              QStringLiteral("作成したHTMLファイルをFTPでアップロードします。"), &TFormMain::ActionFtpUploadExecute);
+    NewAction("ActionFileNew", file, QStringLiteral("新規作成(&N)"), QStringLiteral("新しいプロジェクトを作成します。"),
+              &TFormMain::ActionFileNewExecute)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    NewAction("ActionFileOpen", file, QStringLiteral("開く(&O)"), QStringLiteral("プロジェクトを開きます。"),
+              &TFormMain::ActionFileOpenExecute)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    NewAction("ActionFileSave", file, QStringLiteral("上書き保存(&S)"), QStringLiteral("プロジェクトを上書き保存します"),
+              &TFormMain::ActionFileSaveExecute)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    NewAction("ActionFileSaveAs", file, QStringLiteral("名前をつけて保存(&A)"),
+              QStringLiteral("プロジェクトを名前をつけて保存します。"), &TFormMain::ActionFileSaveAsExecute);
+    NewAction("ActionFileMakeAutoExecBatchFile", file, QStringLiteral("自動実行バッチファイルの作成(&B)"), {},
+              &TFormMain::ActionFileMakeAutoExecBatchFileExecute);
+    NewAction("ActionFileClose", file, QStringLiteral("閉じる(&X)"), QStringLiteral("ソフトウェアを終了します。"),
+              &TFormMain::ActionFileCloseExecute);
+    NewAction("ActionConfigGeneral", conf, QStringLiteral("全般設定(&G)"), QStringLiteral("ソフトウェア全般の設定を行います。"),
+              &TFormMain::ActionConfigGeneralExecute);
+    NewAction("ActionLoadMakeUpdate", proc, QStringLiteral("一括処理"), QStringLiteral("一連の処理を一括して実行します。"),
+              &TFormMain::ActionLoadMakeUpdateExecute);
+    NewAction("ActionHelpAbout", help, QStringLiteral("バージョン情報(&A)"), {}, &TFormMain::ActionHelpAboutExecute);
+    NewAction("ActionHelpHelp", help, QStringLiteral("ヘルプ(&H)"), QStringLiteral("オンラインヘルプを表示します。"),
+              &TFormMain::ActionHelpHelpExecute);
+    NewAction("ActionViewOrderList", view, QStringLiteral("受注データ"), QStringLiteral("取り込み済みの受注データを表示します。"),
+              &TFormMain::ActionViewOrderListExecute);
+    NewAction("ActionViewProductList", view, QStringLiteral("商品マスタ"), QStringLiteral("商品マスタを編集します。"),
+              &TFormMain::ActionViewProductListExecute);
+    NewAction("ActionConfigPop3", conf, QStringLiteral("メール受信設定"), QStringLiteral("メールの受信設定を行います。"),
+              &TFormMain::ActionConfigPop3Execute);
+    NewAction("ActionConfigFtp", conf, QStringLiteral("FTPアップロード設定"), QStringLiteral("アップロードの設定を行います。"),
+              &TFormMain::ActionConfigFtpExecute);
+    NewAction("ActionConfigTestData", conf, QStringLiteral("テストデータ設定"), QStringLiteral("テストデータの設定を行います。"),
+              &TFormMain::ActionConfigTestDataExecute);
+    NewAction("ActionConfigHtmlMake", conf, QStringLiteral("HTMLファイル作成設定"),
+              QStringLiteral("HTMLファイルの作成設定を行います。"), &TFormMain::ActionConfigHtmlMakeExecute);
+    NewAction("ActionConfigBatchProcess", conf, QStringLiteral("一括処理設定"), QStringLiteral("一括処理の設定を行います。"),
+              &TFormMain::ActionConfigBatchProcessExecute);
+    NewAction("ActionConfigTimer", conf, QStringLiteral("タイマー設定"),
+              QStringLiteral("定期的に一括処理を行うタイマーの設定を行います。"), &TFormMain::ActionConfigTimerExecute);
+    auto *timer = NewAction("ActionExecTimer", proc, QStringLiteral("タイマー開始"),
+                            QStringLiteral("タイマーの有効・無効を切り替えます。"), &TFormMain::ActionExecTimerExecute);
+    timer->setCheckable(true);
+    NewAction("ActionWindowRestore", {}, QStringLiteral("元のサイズに戻す"), QStringLiteral("ウィンドウを元のサイズに戻します。"),
+              &TFormMain::ActionWindowRestoreExecute);
+    NewAction("ActionViewTimerLog", view, QStringLiteral("タイマーログ"), {}, &TFormMain::ActionViewTimerLogExecute);
+    NewAction("ActionHelpWebSite", help, QStringLiteral("製品ページ"), QStringLiteral("WEB上の製品案内ページを表示します。"),
+              &TFormMain::ActionHelpWebSiteExecute);
+    NewAction("ActionHelpShowVersionupMailmagazine", help, QStringLiteral("バージョンアップお知らせメールマガジン"), {},
+              &TFormMain::ActionHelpShowVersionupMailmagazineExecute);
+    NewAction("ActionEmlLoad", proc, QStringLiteral("EMLファイルの取り込み"),
+              QStringLiteral("EMLファイルから受注情報を取り込みます。"), &TFormMain::ActionEmlLoadExecute);
+    NewAction("ActionConfigRss", conf, QStringLiteral("RSS設定"), QStringLiteral("RSSの設定を行います。"),
+              &TFormMain::ActionConfigRssExecute);
+    NewAction("ActionViewDirHtml", view, QStringLiteral("HTMLファイルを保存するフォルダーを開く"), {},
+              &TFormMain::ActionViewDirHtmlExecute);
+    NewAction("ActionViewHtmlFile", view, QStringLiteral("作成したHTMLファイルを開く"), {},
+              &TFormMain::ActionViewHtmlFileExecute);
+    NewAction("ActionConfigCsvOrder", conf, QStringLiteral("楽天市場受注情報CSVファイル設定"),
+              QStringLiteral("楽天市場の受注情報をCSVファイルに保存する設定を行います"), &TFormMain::ActionConfigCsvOrderExecute);
+    NewAction("ActionConfigCsvCancel", conf, QStringLiteral("楽天市場キャンセル情報CSVファイル設定"),
+              QStringLiteral("キャンセル情報をCSVファイルに保存する設定を行います"), &TFormMain::ActionConfigCsvCancelExecute);
+    NewAction("ActionConfigCsv", conf, QStringLiteral("CSVファイル設定"), {}, &TFormMain::ActionConfigCsvExecute);
+
+    FPopupMenuConfigCsv = new QMenu(this);
+    FPopupMenuConfigCsv->setObjectName(QStringLiteral("PopupMenuCategoryButtons1ConfigCsv"));
+    FPopupMenuConfigCsv->addAction(Action(QStringLiteral("ActionConfigCsvOrder")));
+    FPopupMenuConfigCsv->addAction(Action(QStringLiteral("ActionConfigCsvCancel")));
+
+    FPopupMenuTrayIcon = new QMenu(this);
+    FPopupMenuTrayIcon->setObjectName(QStringLiteral("PopupMenuTrayIcon"));
+    FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionLoadMakeUpdate")));
+    FPopupMenuTrayIcon->addSeparator();
+    FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionEmlReceive")));
+    QAction *load = FPopupMenuTrayIcon->addAction(QStringLiteral("メール取り込み"));
+    load->setObjectName(QStringLiteral("MenuTrayEmlLoad"));
+    load->setStatusTip(QStringLiteral("EMLファイルから注文情報を取り込みます。"));
+    FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionHtmlMake")));
+    FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionFtpUpload")));
+    FPopupMenuTrayIcon->addSeparator();
+    FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionWindowRestore")));
+}
+
+void TFormMain::CreateMenus()
+{
+    auto a = [this](const char *name) { return Action(QString::fromLatin1(name)); };
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    FMenuFile = bar->addMenu(QStringLiteral("ファイル(&F)"));
+    FMenuFile->setObjectName(QStringLiteral("MenuFile"));
+    FMenuFile->addAction(a("ActionFileNew"));
+    FMenuFile->addAction(a("ActionFileOpen"));
+    FMenuFile->addAction(a("ActionFileSave"));
+    FMenuFile->addAction(a("ActionFileSaveAs"));
+    FMenuFileReOpen = FMenuFile->addMenu(QStringLiteral("開き直す(&R)"));
+    FMenuFileReOpen->setObjectName(QStringLiteral("MenuFileReOpen"));
+    FMenuFile->addSeparator();
+    FMenuFile->addAction(a("ActionFileMakeAutoExecBatchFile"));
+    FMenuFile->addSeparator();
+    FMenuFile->addAction(a("ActionFileClose"));
+    connect(FMenuFile, &QMenu::aboutToShow, this, [this] { Guarded([this] { MenuFileClick(); }); });
+
+    QMenu *view = bar->addMenu(QStringLiteral("表示(&V)"));
+    view->setObjectName(QStringLiteral("MenuView"));
+    view->addAction(a("ActionViewOrderList"));
+    view->addAction(a("ActionViewProductList"));
+    view->addSeparator();
+    view->addAction(a("ActionViewTimerLog"));
+    view->addSeparator();
+    view->addAction(a("ActionViewDirHtml"));
+    view->addAction(a("ActionViewHtmlFile"));
+
+    QMenu *proc = bar->addMenu(QStringLiteral("処理(&T)"));
+    proc->setObjectName(QStringLiteral("MenuProcess"));
+    proc->addAction(a("ActionTestDataReceive"));
+    proc->addAction(a("ActionEmlReceive"));
+    proc->addAction(a("ActionHtmlMake"));
+    proc->addAction(a("ActionFtpUpload"));
+    proc->addSeparator();
+    proc->addAction(a("ActionLoadMakeUpdate"));
+    proc->addSeparator();
+    proc->addAction(a("ActionExecTimer"));
+    proc->addSeparator();
+    proc->addAction(a("ActionEmlLoad"));
+
+    QMenu *conf = bar->addMenu(QStringLiteral("設定(&C)"));
+    conf->setObjectName(QStringLiteral("MenuConfig"));
+    conf->addAction(a("ActionConfigGeneral"));
+    conf->addSeparator();
+    conf->addAction(a("ActionConfigTestData"));
+    conf->addAction(a("ActionConfigPop3"));
+    QMenu *csv = conf->addMenu(QStringLiteral("CSVファイル設定"));
+    csv->setObjectName(QStringLiteral("MenuConfigCsv"));
+    csv->addAction(a("ActionConfigCsvOrder"));
+    csv->addAction(a("ActionConfigCsvCancel"));
+    conf->addAction(a("ActionConfigHtmlMake"));
+    conf->addAction(a("ActionConfigRss"));
+    conf->addAction(a("ActionConfigFtp"));
+    conf->addAction(a("ActionConfigBatchProcess"));
+    conf->addAction(a("ActionConfigTimer"));
+
+    QMenu *help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
+    help->setObjectName(QStringLiteral("MenuHelp"));
+    help->addAction(a("ActionHelpHelp"));
+    help->addAction(a("ActionHelpAbout"));
+    help->addAction(a("ActionHelpWebSite"));
+    help->addAction(a("ActionHelpShowVersionupMailmagazine"));
+
+    QToolBar *tools = addToolBar(QStringLiteral("ToolBar1"));
+    tools->setObjectName(QStringLiteral("ToolBar1"));
+    tools->addAction(a("ActionFileNew"));
+    tools->addAction(a("ActionFileOpen"));
+    tools->addAction(a("ActionFileSave"));
+    tools->addSeparator();
+    tools->addAction(a("ActionEmlReceive"));
+    tools->addAction(a("ActionHtmlMake"));
+    tools->addAction(a("ActionFtpUpload"));
+    tools->addSeparator();
+    tools->addAction(a("ActionLoadMakeUpdate"));
+    tools->addSeparator();
+    tools->addAction(a("ActionExecTimer"));
+}
+
+void TFormMain::CreatePanels()
+{
+    auto button = [this](QWidget *parent, const char *name) {
+        auto *b = new QToolButton(parent);
+        b->setDefaultAction(Action(QString::fromLatin1(name)));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        return b;
+    };
+    auto *central = new QWidget(this);
+    auto *row = new QHBoxLayout(central);
+
+    auto *categories = new QWidget(central);
+    categories->setObjectName(QStringLiteral("CategoryButtons1"));
+    auto *categoryLayout = new QVBoxLayout(categories);
+    auto *settings = new QGroupBox(QStringLiteral("設定"), categories);
+    auto *settingsLayout = new QVBoxLayout(settings);
+    for (const char *name : {"ActionConfigPop3", "ActionConfigCsv", "ActionConfigHtmlMake", "ActionConfigRss",
+                             "ActionConfigFtp", "ActionConfigBatchProcess", "ActionConfigTimer"})
+        settingsLayout->addWidget(button(settings, name));
+    auto *views = new QGroupBox(QStringLiteral("表示"), categories);
+    auto *viewsLayout = new QVBoxLayout(views);
+    for (const char *name : {"ActionViewOrderList", "ActionViewProductList"})
+        viewsLayout->addWidget(button(views, name));
+    categoryLayout->addWidget(settings);
+    categoryLayout->addWidget(views);
+    categoryLayout->addStretch();
+
+    auto *panel = new QWidget(central);
+    panel->setObjectName(QStringLiteral("PanelButton"));
+    auto *panelLayout = new QVBoxLayout(panel);
+    for (const char *name : {"ActionTestDataReceive", "ActionEmlReceive", "ActionHtmlMake", "ActionFtpUpload"})
+        panelLayout->addWidget(button(panel, name));
+    panelLayout->addSpacing(16);
+    panelLayout->addWidget(button(panel, "ActionLoadMakeUpdate"));
+    panelLayout->addStretch();
+
+    row->addWidget(categories, 1);
+    row->addWidget(panel);
+    setCentralWidget(central);
+}
+
+void TFormMain::Guarded(const std::function<void()> &Fn)
+{
+    try {
+        Fn();
+    } catch (const std::exception &e) {
+        Ports::ShowException(this, e);
+    } catch (...) {
+        Ports::ShowException(this, std::runtime_error(""));
+    }
+}
+
+void TFormMain::SetStatus(const QString &Text)
+{
+    statusBar()->showMessage(Text);
+}
+
+QString TFormMain::StatusText() const
+{
+    return statusBar()->currentMessage();
+}
+
+// ---- start-up, file commands, caption, recent files, close ----
+
+void TFormMain::Startup(const QStringList &Arguments)
+{
+    ConfigBase::RestoreWindowPosition(*FConfig, *this);
+    const Ui::TCommandLine line = Ui::ParseCommandLine(Arguments);
+    if (line.AutoRun)
+        FAutoRun = true;
+    if (!line.ProjectFileName.isEmpty()) {
+        OpenProject(line.ProjectFileName);
+        if (FAutoRun)
+            ActionLoadMakeUpdateExecute();
+        return;
+    }
+    if (FConfig->ProjectFileRestore() && !FConfig->LastProjectFile().isEmpty()
+        && QFileInfo(FConfig->LastProjectFile()).isFile())
+        OpenProject(FConfig->LastProjectFile());
+}
+
+void TFormMain::OpenProject(const QString &FileName)
+{
+    const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
+    try {
+        FProject.LoadFromFile(FileName);
+    } catch (...) {
+        // A half-read project never stays under a file name it could be saved over.
+        FProject.Reset();
+        SetProjectFileName(QString());
+        RefreshActionStates();
+        SetTimerActive(false);
+        throw;
+    }
+    RefreshActionStates();
+    SetProjectFileName(FileName);
+}
+
+void TFormMain::SaveProject()
+{
+    const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
+    FProject.SaveToFile(FProjectFileName);
+    SetStatus(QStringLiteral("プロジェクトを上書き保存しました。"));
+}
+
+void TFormMain::SetProjectFileName(const QString &FileName)
+{
+    FProjectFileName = FileName;
+    if (FileName.isEmpty()) {
+        setWindowTitle(Title());
+        return;
+    }
+    setWindowTitle(Title() + QStringLiteral(" - ") + QFileInfo(FileName).fileName());
+    // Linux paths differ by letter case: only an exact copy is dropped.
+    QStringList &list = FConfig->ProjectFileNameList();
+    list.removeAll(FileName);
+    list.prepend(FileName);
+}
+
+void TFormMain::MenuFileClick()
+{
+    FMenuFileReOpen->clear();
+    const QStringList list = FConfig->ProjectFileNameList();
+    for (int i = 0; i < list.size(); ++i) {
+        QAction *item = FMenuFileReOpen->addAction(QStringLiteral("&%1.%2").arg(i).arg(list.at(i)));
+        item->setData(i);
+        connect(item, &QAction::triggered, this, [this, i] { Guarded([this, i] { MenuFileReOpenItemClick(i); }); });
+    }
+}
+
+void TFormMain::MenuFileReOpenItemClick(int Index)
+{
+    const QStringList &list = FConfig->ProjectFileNameList();
+    if (Index < 0 || Index >= list.size())
+        return;
+    const QString path = list.at(Index);
+    if (!QFileInfo(path).isFile()) {
+        FConfig->ProjectFileNameList().removeAt(Index);
+        return;
+    }
+    OpenProject(path);
+}
+
+void TFormMain::ActionFileNewExecute()
+{
+    FProject.Reset();
+    SetProjectFileName(QString());
+    RefreshActionStates();
+}
+
+void TFormMain::ActionFileOpenExecute()
+{
+    const QString path =
+        Ports::FileDialogs().OpenFileName(this, QStringLiteral("開く"), FLastSaveDir, PROJECT_FILTER);
+    if (!path.isEmpty())
+        OpenProject(path);
+}
+
+void TFormMain::ActionFileSaveExecute()
+{
+    if (FProjectFileName.isEmpty())
+        ActionFileSaveAsExecute();
+    else
+        SaveProject();
+}
+
+void TFormMain::ActionFileSaveAsExecute()
+{
+    QString path =
+        Ports::FileDialogs().SaveFileName(this, QStringLiteral("名前をつけて保存"), FLastSaveDir, PROJECT_FILTER);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".QLM");
+    FLastSaveDir = QFileInfo(path).absolutePath();
+    const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
+    FProject.SaveToFile(path);
+    SetProjectFileName(path);
+    SetStatus(QStringLiteral("プロジェクトを名前をつけて保存しました。"));
+}
+
+void TFormMain::ActionFileCloseExecute()
+{
+    close();
+}
+
+void TFormMain::closeEvent(QCloseEvent *Event)
+{
+    try {
+        if (!FAutoRunClosing && !FProjectFileName.isEmpty() && FProject.IsModified(FProjectFileName)) {
+            const Ports::TMsgResult answer = Ports::Messages().Confirm(
+                this,
+                QStringLiteral("プロジェクトが変更されています。\n保存しますか？\n\n[はい]…保存して終了します。\n"
+                               "[いいえ]…保存せずに終了します。\n[キャンセル]…終了しません。"),
+                true);
+            if (answer == Ports::TMsgResult::Cancel) {
+                Event->ignore();
+                return;
+            }
+            if (answer == Ports::TMsgResult::Yes)
+                SaveProject();
+        }
+    } catch (const std::exception &e) {
+        FAutoRunClosing = false;
+        Ports::ShowException(this, e);
+        Event->ignore();
+        return;
+    }
+    FAutoRunClosing = false;
+    Guarded([this] {
+        ConfigBase::SaveWindowPosition(*FConfig, *this);
+        FConfig->SetLastProjectFile(FProjectFileName);
+        if (!FConfigFileName.isEmpty())
+            FConfig->SaveToFile(FConfigFileName);
+    });
+    SetTimerActive(false);
+    FTray->SetVisible(false);
+    Event->accept();
+    emit CloseAccepted(FExitCode);
+}
+
+// ---- action states and the timer ----
+
+void TFormMain::RefreshActionStates()
+{
+    Action(QStringLiteral("ActionTestDataReceive"))->setEnabled(FProject.TestDataConfig.IsUsed);
+    Action(QStringLiteral("ActionEmlReceive"))->setEnabled(FProject.MailReceive.HasPop3Configs());
+    Action(QStringLiteral("ActionHtmlMake"))->setEnabled(!FProject.HtmlFileName.isEmpty());
+    Action(QStringLiteral("ActionFtpUpload"))->setEnabled(FProject.FtpConfig.IsUse());
+    SetTimerActive(false);
+    Action(QStringLiteral("ActionExecTimer"))->setEnabled(FProject.TimerConfig.IsValid());
+    if (FProject.TimerConfig.IsValid())
+        SetTimerActive(FProject.TimerConfig.IsEnableOnStartup());
+}
+
+int TFormMain::TimerInterval(int Minutes)
+{
+    const qint64 ms = static_cast<qint64>(Minutes) * 60000;
+    return static_cast<int>(std::clamp<qint64>(ms, 1, INT_MAX));
+}
+
+void TFormMain::ActionExecTimerExecute()
+{
+    // The action's check mark has been flipped by its trigger (or by SetTimerActive).
+    QAction *action = Action(QStringLiteral("ActionExecTimer"));
+    if (action->isChecked()) {
+        TimerExecTaskAll->setInterval(TimerInterval(FProject.TimerConfig.Minute));
+        TimerExecTaskAll->start();
+    } else {
+        TimerExecTaskAll->stop();
+    }
+}
+
+void TFormMain::SetTimerActive(bool On)
+{
+    Action(QStringLiteral("ActionExecTimer"))->setChecked(On);
+    ActionExecTimerExecute();
+}
+
+void TFormMain::TimerExecTaskAllTimer()
+{
+    // A tick inside a batch or under any modal window would nest a second batch: drop it.
+    if (FBatchRunning || FTimerProcessing || QApplication::activeModalWidget())
+        return;
+    TimerExecTaskAll->stop();
+    FTimerProcessing = true;
+    TimerLog(QStringLiteral("タイマー処理開始"));
+    auto end = [this] {
+        TimerLog(QStringLiteral("タイマー処理終了"));
+        FTimerProcessing = false;
+        if (Action(QStringLiteral("ActionExecTimer"))->isChecked())
+            TimerExecTaskAll->start();
+    };
+    try {
+        RunBatch();
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
+}
+
+// ---- the batch ----
+
+void TFormMain::ActionLoadMakeUpdateExecute()
+{
+    if (FBatchRunning)
+        return;
+    RunBatch();
+}
+
+bool TFormMain::RunBatch()
+{
+    struct TRunning
+    {
+        bool &Flag;
+        explicit TRunning(bool &flag) : Flag(flag) { Flag = true; }
+        ~TRunning() { Flag = false; }
+    } running(FBatchRunning);
+
+    const bool ok = [this] {
+        const TBatchProcessConfig &steps = FProject.BatchProcessConfig;
+        if (steps.IsTestDataReceive() && FProject.TestDataConfig.IsUsed) {
+            if (!ReceiveTestData()) {
+                SetStatus(QStringLiteral("テストデータの受信に失敗しました。"));
+                return false;
+            }
+            SetStatus(QStringLiteral("テストデータを受信しました。"));
+            if (!FProjectFileName.isEmpty())
+                FProject.SaveTestDataToFile(FProjectFileName);
+        }
+        if (steps.IsEmlReceive() && FProject.MailReceive.HasPop3Configs()) {
+            TimerLog(QStringLiteral("　メール受信処理を開始します。"));
+            if (!ReceiveMail(true))
+                return false;
+            SaveMailReceiveState();
+            TimerLog(QStringLiteral("　受信したメールから注文情報を取り込みます。"));
+            LoadReceivedMail(true);
+            if (!FProjectFileName.isEmpty()) {
+                try {
+                    FProject.SaveOrderListToFile(FProjectFileName);
+                } catch (const std::exception &e) {
+                    const QString message = Ports::ExceptionText(e);
+                    TimerLog(QStringLiteral("　ERROR:注文情報の保存に失敗しました。"));
+                    TimerLog(QStringLiteral("　ERROR:") + message);
+                    SetStatus(QStringLiteral("注文情報の保存に失敗しました。") + message);
+                    return false;
+                }
+            }
+        }
+        if (steps.IsHtmlMake() && !FProject.HtmlFileName.isEmpty()) {
+            TimerLog(QStringLiteral("　HTMLファイルを作成します。"));
+            if (!MakeHtml())
+                return false;
+        }
+        if (steps.IsFtpUpload() && FProject.FtpConfig.IsUse() && !FProject.HtmlFileName.isEmpty()) {
+            TimerLog(QStringLiteral("　FTPでアップロードします。"));
+            if (!UploadHtml())
+                return false;
+        }
+        return true;
+    }();
+
+    if (!ok) {
+        if (FAutoRun) {
+            FExitCode = 1;
+            // Without a display nobody could read the message or close the window.
+            if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+                FAutoRunClosing = true;
+                QTimer::singleShot(0, this, [this] { close(); });
+            }
+        }
+        return false;
+    }
+    if (FAutoRun) {
+        FExitCode = 0;
+        // The batch saved its own sections; the close asks nothing and saves no project.
+        FAutoRunClosing = true;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+    if (FTray->IsVisible())
+        FTray->ShowMessage(Title(), Ports::Clock().Now().Format(QStringLiteral("hh:nn:ss")) + QStringLiteral("更新しました。"),
+                           500);
+    return true;
+}
+
+bool TFormMain::ReceiveTestData()
+{
+    return FStepWindows->ReceiveTestData(this, FProject);
+}
+
+bool TFormMain::ReceiveMail(bool AutoMode)
+{
+    const QString invalid = FProject.MailReceive.Validate();
+    if (!invalid.isEmpty()) {
+        Ports::Messages().Warning(this, invalid);
+        SetStatus(QStringLiteral("メールを受信できませんでした。"));
+        return false;
+    }
+    FMailReceiveErrorMessage.clear();
+    const Ui::TReceiveResult result = FStepWindows->ReceiveMail(this, AutoMode, FProject.MailReceive,
+                                                                [this](const QString &text) { OnMailReceiveError(text); });
+    if (result.ReceiveState != 0) {
+        SetStatus(QStringLiteral("メールの受信に失敗しました。"));
+        TimerLog(QStringLiteral("　メールの受信に失敗しました。") + FMailReceiveErrorMessage);
+        return false;
+    }
+    const QString summary = MakeOrderCountSummary(result.ReceivedCounts);
+    SetStatus(QStringLiteral("メールを受信しました。") + summary);
+    TimerLog(QStringLiteral("　メールを受信しました。") + summary);
+    return true;
+}
+
+void TFormMain::SaveMailReceiveState()
+{
+    if (!FProjectFileName.isEmpty())
+        FProject.SaveMailReceiveToFile(FProjectFileName);
+}
+
+bool TFormMain::LoadReceivedMail(bool AutoClose)
+{
+    return LoadEml(AutoClose, GetMailFolders(), true);
+}
+
+bool TFormMain::LoadEml(bool AutoClose, const Ui::TMailFolders &Folders, bool DeleteFiles)
+{
+    const Ui::TLoadResult result = FStepWindows->LoadEml(this, DeleteFiles, AutoClose, FProject.OrderList, Folders,
+                                                         FProject.GetExportCsvListMap());
+    if (result.IsSucceeded) {
+        const QString summary = MakeOrderCountSummary(result.LoadedCounts);
+        SetStatus(QStringLiteral("受信したメールから注文情報を取り込みました。") + summary);
+        TimerLog(QStringLiteral("　取り込みました。") + summary);
+    } else {
+        SetStatus(QStringLiteral("取り込みに失敗しました。"));
+        TimerLog(QStringLiteral("　取り込みに失敗しました。"));
+    }
+    return result.IsSucceeded;
+}
+
+Ui::TMailFolders TFormMain::GetMailFolders() const
+{
+    Ui::TMailFolders folders;
+    for (TOrderType type : {TOrderType::mtRakuten, TOrderType::mtGroupBuy, TOrderType::mtYahoo, TOrderType::mtRakutenCancel})
+        folders[type] = FProject.MailReceive.GetTempDirectoryPath(type);
+    return folders;
+}
+
+QString TFormMain::MakeOrderCountSummary(std::vector<int> Counts)
+{
+    std::vector<QString> parts;
+    for (TOrderType type : {TOrderType::mtRakuten, TOrderType::mtGroupBuy, TOrderType::mtYahoo}) {
+        const int index = TOrderTypeUtils::ToInt(type);
+        const int count = index < static_cast<int>(Counts.size()) ? Counts[static_cast<size_t>(index)] : 0;
+        parts.push_back(QStringLiteral("%1(%2)").arg(TOrderTypeUtils::GetName(type)).arg(count));
+    }
+    return JoinStrings(parts, QStringLiteral(" "));
+}
+
+bool TFormMain::MakeHtml()
+{
+    if (FProject.HtmlFileName.isEmpty()) {
+        Ports::Messages().Warning(this, QStringLiteral("HTMLファイルを保存するファイル名が指定されていません。"));
+        const auto &hook = Ui::DialogHooks().ConfigHtmlTemplate;
+        if (!hook || !hook(this, FProject, true) || FProject.HtmlFileName.isEmpty())
+            return false;
+    }
+    const QString folder = QFileInfo(FProject.HtmlFileName).absolutePath();
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        Ports::Messages().Warning(
+            this, QStringLiteral("HTMLファイルを保存するフォルダーに間違いがあります。\n(%1)\n%2")
+                      .arg(FProject.HtmlFileName, QStringLiteral("HTMLファイルを保存するフォルダーを作成できませんでした。")));
+        return false;
+    }
+    const bool ok = FStepWindows->MakeHtml(this, FProject);
+    if (ok) {
+        SetStatus(QStringLiteral("注文情報からHTMLファイルを作成しました。"));
+        TimerLog(QStringLiteral("　作成しました。"));
+    } else {
+        SetStatus(QStringLiteral("作成に失敗しました。"));
+        TimerLog(QStringLiteral("　作成に失敗しました。"));
+    }
+    return ok;
+}
+
+bool TFormMain::UploadHtml()
+{
+    if (!QFileInfo(FProject.HtmlFileName).isFile()) {
+        Ports::Messages().Warning(this, QStringLiteral("アップロードするHTMLファイルが見つかりませんでした。"));
+        return false;
+    }
+    FFtpErrorMessage.clear();
+    std::vector<Ui::TUploadFile> files;
+    const QString dir = FProject.FtpConfig.DirHtml();
+    files.push_back({dir, FProject.HtmlFileName, QFileInfo(FProject.HtmlFileName).fileName()});
+    const QString rss = FProject.RssConfig.FileName;
+    if (!rss.isEmpty() && QFileInfo(rss).isFile())
+        files.push_back({dir, rss, QFileInfo(rss).fileName()});
+    const bool ok = FStepWindows->UploadHtml(this, FProject.FtpConfig, files,
+                                             [this](const QString &text) { OnFtpError(text); });
+    if (ok) {
+        SetStatus(QStringLiteral("作成したHTMLファイルをFTPでアップロードしました。"));
+        TimerLog(QStringLiteral("　アップロードしました。"));
+    } else {
+        SetStatus(QStringLiteral("アップロードに失敗しました。"));
+        TimerLog(QStringLiteral("　アップロードに失敗しました。") + FFtpErrorMessage);
+    }
+    return ok;
+}
+
+void TFormMain::TimerLog(const QString &Text)
+{
+    if (FTimerProcessing)
+        FFormTimerLog->AddLog(Text);
+}
+
+void TFormMain::OnFtpError(const QString &Text)
+{
+    if (FTimerProcessing)
+        FFtpErrorMessage = Text;
+    else
+        Ports::Messages().Warning(this, Text);
+}
+
+void TFormMain::OnMailReceiveError(const QString &Text)
+{
+    if (FTimerProcessing)
+        FMailReceiveErrorMessage = Text;
+    else
+        Ports::Messages().Warning(this, Text);
+}
+
+// ---- tray ----
+
+void TFormMain::changeEvent(QEvent *Event)
+{
+    QMainWindow::changeEvent(Event);
+    if (Event->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    // Without a tray the window only minimises, so it can always be found again.
+    if (FConfig->InTaskTray() && FTray->IsAvailable()) {
+        FTray->SetVisible(true);
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                hide();
+        });
+    }
+}
+
+void TFormMain::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    if (FConfig->InTaskTray()) {
+        raise();
+        activateWindow();
+        FTray->SetVisible(false);
+    }
+}
+
+void TFormMain::ActionWindowRestoreExecute()
+{
+    // Normal before shown, so the minimise handler does not send it back to the tray.
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    QCoreApplication::processEvents();
+    raise();
+    activateWindow();
+}
+
+void TFormMain::ActionViewTimerLogExecute()
+{
+    FFormTimerLog->show();
+    FFormTimerLog->raise();
+}
+
+// ---- processing commands ----
+
+void TFormMain::ActionTestDataReceiveExecute()
+{
+    SetStatus(ReceiveTestData() ? QStringLiteral("テストデータを受信しました。")
+                                : QStringLiteral("テストデータを受信できませんでした。"));
+}
+
+void TFormMain::ActionEmlReceiveExecute()
+{
+    if (!ReceiveMail(false))
+        return;
+    SaveMailReceiveState();
+    QCoreApplication::processEvents();
+    LoadReceivedMail(false);
+}
+
+void TFormMain::ActionHtmlMakeExecute()
+{
+    MakeHtml();
+}
+
+void TFormMain::ActionFtpUploadExecute()
+{
+    UploadHtml();
+}
+
+void TFormMain::ActionEmlLoadExecute()
+{
+    const auto &hook = Ui::DialogHooks().EmlLoadConfig;
+    Ui::TMailFolders folders;
+    if (!hook || !hook(this, folders))
+        return;
+    LoadEml(false, folders, false);
+}
+
+// ---- settings commands ----
+
+void TFormMain::ActionConfigGeneralExecute()
+{
+    const auto &hook = Ui::DialogHooks().ConfigGeneral;
+    if (hook && hook(this, *FConfig) && !FConfigFileName.isEmpty())
+        FConfig->SaveToFile(FConfigFileName);
+}
+
+void TFormMain::ActionConfigPop3Execute()
+{
+    const auto &hook = Ui::DialogHooks().ConfigPop3;
+    if (hook && hook(this, FProject.MailReceive))
+        Action(QStringLiteral("ActionEmlReceive"))->setEnabled(FProject.MailReceive.HasPop3Configs());
+}
+
+void TFormMain::ActionConfigFtpExecute()
+{
+    const auto &hook = Ui::DialogHooks().ConfigFtp;
+    if (hook && hook(this, FProject))
+        Action(QStringLiteral("ActionFtpUpload"))->setEnabled(FProject.FtpConfig.IsUse());
+}
+
+void TFormMain::ActionConfigTestDataExecute()
+{
+    const auto &hook = Ui::DialogHooks().ConfigTestData;
+    if (hook && hook(this, FProject))
+        Action(QStringLiteral("ActionTestDataReceive"))->setEnabled(FProject.TestDataConfig.IsUsed);
+}
+
+void TFormMain::ActionConfigHtmlMakeExecute()
+{
+    const auto &hook = Ui::DialogHooks().ConfigHtmlTemplate;
+    if (hook && hook(this, FProject, false))
+        Action(QStringLiteral("ActionHtmlMake"))->setEnabled(!FProject.HtmlFileName.isEmpty());
+}
+
+void TFormMain::ActionConfigBatchProcessExecute()
+{
+    if (const auto &hook = Ui::DialogHooks().ConfigBatchProcess)
+        hook(this, FProject);
+}
+
+void TFormMain::ActionConfigTimerExecute()
+{
+    SetTimerActive(false);
+    const auto &hook = Ui::DialogHooks().ConfigTimer;
+    if (hook && hook(this, FProject))
+        Action(QStringLiteral("ActionExecTimer"))->setEnabled(FProject.TimerConfig.IsValid());
+}
+
+void TFormMain::ActionConfigRssExecute()
+{
+    if (const auto &hook = Ui::DialogHooks().ConfigRss)
+        hook(this, FProject);
+}
+
+void TFormMain::ActionConfigCsvOrderExecute()
+{
+    if (const auto &hook = Ui::DialogHooks().ConfigCsvList)
+        hook(this, *FProject.GetOrderExportCsvList(), TOrderType::mtRakuten);
+}
+
+void TFormMain::ActionConfigCsvCancelExecute()
+{
+    if (const auto &hook = Ui::DialogHooks().ConfigCsvList)
+        hook(this, *FProject.GetCancelExportCsvList(), TOrderType::mtRakutenCancel);
+}
+
+void TFormMain::ActionConfigCsvExecute()
+{
+    FPopupMenuConfigCsv->popup(QCursor::pos());
+}
+
+// ---- view, file and help commands ----
+
+void TFormMain::ActionViewOrderListExecute()
+{
+    if (const auto &hook = Ui::DialogHooks().ViewOrderList)
+        hook(this, FProject);
+}
+
+void TFormMain::ActionViewProductListExecute()
+{
+    if (const auto &hook = Ui::DialogHooks().ViewProductList)
+        hook(this, FProject);
+}
+
+void TFormMain::ActionViewDirHtmlExecute()
+{
+    if (FProject.HtmlFileName.isEmpty())
+        return;
+    Ports::Desktop().Open(QFileInfo(FProject.HtmlFileName).absolutePath());
+}
+
+void TFormMain::ActionViewHtmlFileExecute()
+{
+    if (!FProject.HtmlFileName.isEmpty())
+        Ports::Desktop().Open(FProject.HtmlFileName);
+}
+
+void TFormMain::ActionFileMakeAutoExecBatchFileExecute()
+{
+    TFormMakeAutoExecBatchFile form(this);
+    form.SetProjectFileName(FProjectFileName);
+    form.exec();
+}
+
+void TFormMain::ActionHelpAboutExecute()
+{
+    TFormAboutBox box(this);
+    box.exec();
+}
+
+void TFormMain::ActionHelpHelpExecute()
+{
+    Ports::ShowHelp(QStringLiteral("quillane"), 0);
+}
+
+void TFormMain::ActionHelpWebSiteExecute()
+{
+    Ports::Desktop().Open(PRODUCT_PAGE);
+}
+
+void TFormMain::ActionHelpShowVersionupMailmagazineExecute()
+{
+    Ports::Desktop().Open(NEWSLETTER_PAGE);
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The modal step windows the main window runs (demonstration orders, mail receive, import, page
+// making, upload), behind one interface so the batch can be driven by fakes; and the settings and
+// view dialogs, plugged in as hooks.
+
+#include "quillane/orders/MallTypes.h"
+#include "shared/FtpConfig.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class TProject;
+class TConfig;
+class TMailReceive;
+class TOrderList;
+namespace Project {
+class TOrderTypeRakutenExportCsvListMap;
+class TRakutenExportCsvList;
+}
+
+namespace Ui {
+
+using TMailFolders = std::map<Mall::Types::TOrderType, QString>;
+using TErrorEvent = std::function<void(const QString &)>;
+
+struct TReceiveResult
+{
+    int ReceiveState = -1;         // 0 = success
+    std::vector<int> ReceivedCounts; // saved mails per order type number
+};
+
+struct TLoadResult
+{
+    bool IsSucceeded = false;
+    std::vector<int> LoadedCounts;
+};
+
+struct TUploadFile
+{
+    QString RemoteDir;
+    QString LocalPath;
+    QString RemoteName;
+};
+
+// Each call shows its window modally and returns once it has closed.
+class IStepWindows
+{
+public:
+    virtual ~IStepWindows() = default;
+    virtual bool ReceiveTestData(QWidget *Owner, TProject &Project) = 0;
+    virtual TReceiveResult ReceiveMail(QWidget *Owner, bool AutoMode, TMailReceive &MailReceive,
+                                       const TErrorEvent &OnError) = 0;
+    virtual TLoadResult LoadEml(QWidget *Owner, bool DeleteFiles, bool AutoClose, TOrderList &Orders,
+                                const TMailFolders &Folders, Project::TOrderTypeRakutenExportCsvListMap *CsvMap) = 0;
+    virtual bool MakeHtml(QWidget *Owner, TProject &Project) = 0;
+    virtual bool UploadHtml(QWidget *Owner, const FTP::TFtpConfig &Config, const std::vector<TUploadFile> &Files,
+                            const TErrorEvent &OnError) = 0;
+};
+
+// The windows of the running program.
+std::unique_ptr<IStepWindows> CreateStepWindows();
+
+// Settings and view dialogs. A hook that is not set makes its command do nothing. Hooks that
+// return bool return true when the dialog ended with OK (and has written its values back).
+struct TDialogHooks
+{
+    std::function<bool(QWidget *, TConfig &)> ConfigGeneral;
+    // Works on a copy of the mail settings; on OK writes the edited settings into the argument.
+    std::function<bool(QWidget *, TMailReceive &)> ConfigPop3;
+    std::function<bool(QWidget *, TProject &)> ConfigFtp;
+    std::function<bool(QWidget *, TProject &)> ConfigTestData;
+    // The last argument selects the page of the file-save settings.
+    std::function<bool(QWidget *, TProject &, bool FileSavePage)> ConfigHtmlTemplate;
+    std::function<bool(QWidget *, TProject &)> ConfigBatchProcess;
+    std::function<bool(QWidget *, TProject &)> ConfigTimer;
+    std::function<bool(QWidget *, TProject &)> ConfigRss;
+    std::function<void(QWidget *, Project::TRakutenExportCsvList &, Mall::Types::TOrderType)> ConfigCsvList;
+    // Returns false when cancelled; on OK fills the folder map.
+    std::function<bool(QWidget *, TMailFolders &)> EmlLoadConfig;
+    std::function<void(QWidget *, TProject &)> ViewOrderList;
+    std::function<void(QWidget *, TProject &)> ViewProductList;
+};
+
+// The program-wide hooks; the settings dialogs register themselves here.
+TDialogHooks &DialogHooks();
+
+} // namespace Ui

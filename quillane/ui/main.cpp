@@ -1,0 +1,100 @@
+// Quillane: the order-mail program.
+
+#include "quillane/ui/FormMain.h"
+#include "shared/widgets/ConfigBaseWidgets.h"
+#include "shared/widgets/GuardedApplication.h"
+#include "shared/widgets/Ports.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace {
+
+// Without a display nobody could answer a box: its text goes to standard error and questions are
+// answered with the choice that does not go ahead.
+class TConsoleMessages final : public Ports::IMessagePort
+{
+public:
+    void Warning(QWidget *, const QString &Text) override { Print(Text); }
+    void Notice(QWidget *, const QString &Text) override { Print(Text); }
+    void Error(QWidget *, const QString &Text) override { Print(Text); }
+    Ports::TMsgResult Confirm(QWidget *, const QString &Text, bool WithCancel) override
+    {
+        Print(Text);
+        return WithCancel ? Ports::TMsgResult::Cancel : Ports::TMsgResult::No;
+    }
+
+private:
+    static void Print(const QString &Text)
+    {
+        QTextStream err(stderr);
+        err << Text << '\n';
+    }
+};
+
+// Where the page and feed of an "-a" run went, for whoever started it.
+void ReportOutput(const TFormMain &form)
+{
+    QTextStream out(stdout);
+    const TProject &project = const_cast<TFormMain &>(form).Project();
+    for (const QString &path : {project.HtmlFileName, project.RssConfig.FileName}) {
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            out << QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) << '\n';
+    }
+    if (!project.HtmlFileName.isEmpty()) {
+        const QString script = QFileInfo(project.HtmlFileName).absoluteDir().filePath(QStringLiteral("jquery.min.js"));
+        if (QFileInfo(script).isFile())
+            out << script << '\n';
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Without a display the program still runs its "-a" batch.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    Ports::TGuardedApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationDisplayName(QStringLiteral("クイラーン"));
+    TConsoleMessages console;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        Ports::SetMessages(&console);
+    else
+        ConfigBase::InstallWarningBox();
+    try {
+        TFormMain form;
+        int exitCode = 0;
+        QObject::connect(&form, &TFormMain::CloseAccepted, &app, [&](int code) {
+            exitCode = code;
+            if (form.AutoRun() && code == 0)
+                ReportOutput(form);
+            QCoreApplication::exit(code);
+        });
+        form.show();
+        const QStringList arguments = app.arguments().mid(1);
+        QTimer::singleShot(0, &form, [&form, arguments] {
+            try {
+                form.Startup(arguments);
+            } catch (const std::exception &e) {
+                Ports::ShowException(&form, e);
+            }
+        });
+        const int result = app.exec();
+        Ports::SetMessages(nullptr);
+        return result != 0 ? result : exitCode;
+    } catch (const std::exception &e) {
+        Ports::ShowException(nullptr, e);
+    } catch (...) {
+        Ports::ShowException(nullptr, std::runtime_error(""));
+    }
+    return 0;
+}

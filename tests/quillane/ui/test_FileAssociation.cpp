@@ -1,0 +1,141 @@
+// File-type requests: the request file, the helper's command, and the helper carrying them out.
+
+#include "quillane/ui/FileAssociation.h"
+#include "quillane/vestrel/Vestrel.h"
+#include "shared/IniFile.h"
+#include "tests/common/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RequestFile, RegisterHoldsEveryKeyQuoted)
+{
+    QTemporaryDir dir;
+    const QString request = dir.filePath("req");
+    FileAssociation::WriteRegisterRequest(request, "/opt/my apps/quillane", ".QLM", "クイラーン ファイル",
+                                          "/opt/my apps/quillane", 0, true);
+    const Sys::TMemIniFile ini(request);
+    EXPECT_EQ(ini.ReadString("EXT", "EXT", ""), ".QLM");
+    EXPECT_EQ(ini.ReadString("EXT", "COMMAND", ""), "\"/opt/my apps/quillane\" \"%1\"");
+    EXPECT_EQ(ini.ReadString("EXT", "FILE_TYPE", ""), "クイラーン ファイル");
+    EXPECT_EQ(ini.ReadString("EXT", "ICON_FILE", ""), "/opt/my apps/quillane");
+    EXPECT_EQ(ini.ReadString("EXT", "ICON_INDEX", ""), "0");
+    EXPECT_EQ(ini.ReadString("TASK", "CLOSE", ""), "1");
+    EXPECT_EQ(ini.ReadString("TASK", "COMMAND", ""), "1");
+    EXPECT_EQ(ini.ReadString("USER", "ALL", ""), "1");
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"EXT", "TASK", "USER"}));
+}
+
+TEST(RequestFile, RemovalHoldsOnlyTheExtension)
+{
+    QTemporaryDir dir;
+    const QString request = dir.filePath("req");
+    FileAssociation::WriteUnregisterRequest(request, ".QLM", false);
+    const Sys::TMemIniFile ini(request);
+    EXPECT_EQ(ini.ReadSection("EXT"), QStringList{"EXT"});
+    EXPECT_EQ(ini.ReadString("TASK", "COMMAND", ""), "2");
+    EXPECT_EQ(ini.ReadString("USER", "ALL", ""), "0");
+}
+
+TEST(RequestFile, HelperStartedWithAnArgumentListAndPkexecForAllUsers)
+{
+    const QString request = "/tmp/a \"b\"; rm -rf x";
+    EXPECT_EQ(FileAssociation::HelperCommand(request, "/opt/q/vestrel", false), (QStringList{"/opt/q/vestrel", request}));
+    EXPECT_EQ(FileAssociation::HelperCommand(request, "/opt/q/vestrel", true),
+              (QStringList{"pkexec", "/opt/q/vestrel", request}));
+}
+
+TEST(RequestFile, TemporaryRequestIsGoneAfterTheCallEvenWithoutHelper)
+{
+    // The test program's folder has no helper: the start fails silently.
+    const QStringList before = QDir::temp().entryList({"quillane-association-*"});
+    EXPECT_NO_THROW(FileAssociation::UnregisterFileAssociation(".QLM", false));
+    EXPECT_EQ(QDir::temp().entryList({"quillane-association-*"}), before);
+}
+
+struct TQuoteCase
+{
+    const char *Name;
+    QString Path;
+    QString Exec;
+};
+void PrintTo(const TQuoteCase &c, std::ostream *os) { *os << c.Name; }
+
+class ExecQuoting : public ::testing::TestWithParam<TQuoteCase>
+{
+};
+
+TEST_P(ExecQuoting, DesktopEntryEscaping)
+{
+    EXPECT_EQ(Vestrel::QuoteExecArgument(GetParam().Path), GetParam().Exec);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ExecQuoting,
+    ::testing::Values(TQuoteCase{"Plain", "/usr/bin/quillane", "/usr/bin/quillane"},
+                      TQuoteCase{"Blank", "/opt/my apps/quillane", "\"/opt/my apps/quillane\""},
+                      TQuoteCase{"Dollar", "/opt/$HOME/q", "\"/opt/\\\\$HOME/q\""},
+                      TQuoteCase{"Quote", "/opt/a\"b/q", "\"/opt/a\\\\\"b/q\""},
+                      TQuoteCase{"Backslash", "/opt/a\\b/q", "\"/opt/a\\\\\\\\b/q\""},
+                      TQuoteCase{"Percent", "/opt/100%/q", "/opt/100%%/q"},
+                      TQuoteCase{"Backtick", "/opt/`id`/q", "\"/opt/\\\\`id\\\\`/q\""}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+TEST(Vestrel, ProgramOfCommandUndoesTheQuoting)
+{
+    EXPECT_EQ(Vestrel::ProgramOfCommand("\"/opt/my apps/q\" \"%1\""), "/opt/my apps/q");
+    EXPECT_EQ(Vestrel::ProgramOfCommand("\"/opt/a\"\"b/q\" \"%1\""), "/opt/a\"b/q");
+}
+
+TEST(Vestrel, RegistersAndRemovesForTheUser)
+{
+    QTemporaryDir dir;
+    const QString request = dir.filePath("req");
+    FileAssociation::WriteRegisterRequest(request, "/opt/my apps/quillane", ".QLM", "クイラーン ファイル",
+                                          "/opt/my apps/quillane", 0, false);
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    env.insert("PATH", dir.filePath("no-tools")); // the desktop tools are left out
+    helper.setProcessEnvironment(env);
+    helper.start(QStringLiteral(VESTREL_EXE), {request});
+    ASSERT_TRUE(helper.waitForFinished(30000));
+    EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+
+    QFile desktop(dir.filePath("data/applications/quillane.desktop"));
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+    const QString entry = QString::fromUtf8(desktop.readAll());
+    EXPECT_TRUE(entry.contains("Exec=\"/opt/my apps/quillane\" %f\n")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("MimeType=application/x-quillane-qlm;\n"));
+    QFile mime(dir.filePath("data/mime/packages/quillane-qlm.xml"));
+    ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mime.readAll().contains("<glob pattern=\"*.QLM\" case-sensitive=\"true\"/>"));
+    desktop.close();
+    mime.close();
+
+    FileAssociation::WriteUnregisterRequest(request, ".QLM", false);
+    helper.start(QStringLiteral(VESTREL_EXE), {request});
+    ASSERT_TRUE(helper.waitForFinished(30000));
+    EXPECT_EQ(helper.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("data/applications/quillane.desktop")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("data/mime/packages/quillane-qlm.xml")));
+}
+
+TEST(Vestrel, RefusesARequestWithoutUsableExtension)
+{
+    QTemporaryDir dir;
+    const QString request = dir.filePath("req");
+    FileAssociation::WriteRegisterRequest(request, "/opt/q", "../../x", "t", "/opt/q", 0, false);
+    Vestrel::TRequest parsed;
+    QString error;
+    EXPECT_FALSE(Vestrel::ReadRequest(request, parsed, error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+// The program itself: "quillane -a" on a copy of the demonstration project, headless.
+
+#include "shared/IniFile.h"
+#include "tests/common/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRun
+{
+    int ExitCode = -1;
+    QString Out;
+};
+
+TRun RunQuillane(const QTemporaryDir &dir, const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM"); // the program picks offscreen itself
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    env.insert("XDG_RUNTIME_DIR", dir.path());
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(QUILLANE_EXE), arguments);
+    EXPECT_TRUE(process.waitForFinished(120000)) << "quillane did not end";
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
+            QString::fromLocal8Bit(process.readAllStandardOutput())};
+}
+
+TEST(Program, AutoRunOnTheDemonstrationProjectWritesPageFeedAndScript)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath("demo.QLM");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RONDEL_SOURCE_DIR "/examples/demo.QLM"), project));
+    QFile::setPermissions(project, QFile::ReadOwner | QFile::WriteOwner);
+
+    const TRun run = RunQuillane(dir, {"-a", "demo.QLM"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Out.toStdString();
+    const QString out = dir.filePath("demo-output");
+    for (const char *name : {"order.html", "order.rss", "jquery.min.js"}) {
+        EXPECT_TRUE(QFileInfo(out + '/' + name).size() > 0) << name;
+        EXPECT_TRUE(run.Out.contains(out + '/' + name)) << run.Out.toStdString();
+    }
+    QFile page(out + "/order.html");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QByteArray html = page.readAll();
+    EXPECT_TRUE(html.contains("123456-")) << "the demonstration orders are on the page";
+
+    // The batch wrote the demonstration section; the settings file names the project.
+    EXPECT_FALSE(Sys::TMemIniFile(project).ReadString("TEST_DATA", "LAST_MAKE_TIME", "").isEmpty());
+    const QString settings = dir.filePath("config/Rondel/quillane/quillane.ini");
+    ASSERT_TRUE(QFile::exists(settings));
+    EXPECT_EQ(Sys::TMemIniFile(settings).ReadString("STARTUP", "LastProjectFile", ""), project);
+}
+
+TEST(Program, AutoRunWithAFailingStepExitsNonZero)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath("bad.QLM");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RONDEL_SOURCE_DIR "/examples/demo.QLM"), project));
+    QFile::setPermissions(project, QFile::ReadOwner | QFile::WriteOwner);
+    // The page's folder cannot be made: a file stands in its way.
+    Sys::TMemIniFile ini(project);
+    ini.WriteString("HTML", "DIR", dir.filePath("blocker/order.html"));
+    ini.UpdateFile();
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const TRun run = RunQuillane(dir, {project, "-a"});
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("demo-output/order.html")));
+}
+
+} // namespace
