@@ -1,6 +1,8 @@
 #include "pelmora/ModelShop.h"
 
+#include "pelmora/MarketplaceUrls.h"
 #include "pelmora/ModelBanner.h"
+#include "pelmora/ShopPlaza.h"
 #include "shared/Codec.h"
 #include "shared/CommaText.h"
 #include "shared/Exceptions.h"
@@ -406,6 +408,9 @@ TSystemSettings ReadSystemSettings(Db::TQuery &Query)
 
 void WriteSystemSettings(Db::TQuery &Query, const TSystemSettings &Settings)
 {
+    // An hour outside 0..23 would make the daily shop-plaza run raise or never come.
+    if (const QString hourError = GetShopPlazaHourErrorMessage(Settings.RakutenShopPlazaHour); !hourError.isEmpty())
+        throw EArgumentException(hourError);
     TQueryCloser closer(Query);
     Query.SetSQL(QStringLiteral(
         "update SYSTEM set TIMER_INTERVAL=:TIMER_INTERVAL, PUT_IN_TASKTRAY=:PUT_IN_TASKTRAY, "
@@ -435,7 +440,7 @@ QString GetShopWebBaseUrl() { return QStringLiteral("http://www.rakuten.ne.jp/go
 
 QString GetShopRssUrl(const TShop &Shop)
 {
-    return QStringLiteral("http://plaza.rakuten.co.jp") + QStringLiteral("/%1/rss").arg(Shop.RakutenUrl);
+    return GetShopBlogBaseUrl() + QStringLiteral("/%1/rss").arg(Shop.RakutenUrl);
 }
 
 QString CreateTempDirectory()

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh database made with the real schema scripts in a temporary folder, per test.
 
+#include "QtPrinters.h"
 #include "pelmora/UnitDM.h"
 
 #include <gtest/gtest.h>

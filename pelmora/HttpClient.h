@@ -1,0 +1,75 @@
+#pragma once
+// The HTTP client of Pelmora's jobs: one libcurl handle kept for the job's lifetime, cookies held
+// in memory between requests, no redirect following, a non-2xx answer raising, a 10 s connect
+// timeout, a low-speed limit, and a stop flag that aborts a transfer in progress.
+
+#include "shared/Exceptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+
+namespace Http {
+
+// A failed request: the connection, the transfer or a non-2xx status. Status is 0 when no
+// answer came.
+class EHttpError : public Exception
+{
+public:
+    EHttpError(const QString &message, int status) : Exception(message), FStatus(status) {}
+    int Status() const { return FStatus; }
+
+private:
+    int FStatus;
+};
+
+// A transfer aborted because the stop flag was set.
+class EHttpAborted : public EHttpError
+{
+public:
+    EHttpAborted() : EHttpError(QStringLiteral("HTTP通信を中止しました。"), 0) {}
+};
+
+class THttpClient
+{
+public:
+    static constexpr const char *Accept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+    static constexpr const char *UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+
+    THttpClient();
+    ~THttpClient();
+    THttpClient(const THttpClient &) = delete;
+    THttpClient &operator=(const THttpClient &) = delete;
+
+    // Transfers abort while *flag is true (checked by the progress callback). Not owned.
+    void SetStopFlag(const std::atomic<bool> *flag) { FStopFlag = flag; }
+    // Transfers slower than Bytes per second for Seconds are given up (defaults 1 and 60).
+    void SetLowSpeedLimit(long bytes, long seconds);
+
+    // GET of an http or https address; the body. ContentType receives the Content-Type header.
+    // Raises EHttpError ("HTTP/1.1 500 Internal Server Error" for a status) or EHttpAborted.
+    QByteArray Get(const QString &url, QString *contentType = nullptr);
+    // GET, the body decoded with DecodeBody.
+    QString GetText(const QString &url);
+
+    // The body's text: the Content-Type charset, else a <meta charset> (or http-equiv) in the
+    // first 4 KiB, else the detector's guess; undetectable bytes are read as code page 932.
+    // Decoded with the code page's own mapping, without the JIS X 0208 mapping fixes.
+    static QString DecodeBody(const QByteArray &body, const QString &contentType);
+    // The charset parameter of a Content-Type value; "" when there is none.
+    static QString ContentTypeCharset(const QString &contentType);
+    // The charset of a <meta charset="..."> or <meta ... content="...; charset=..."> tag.
+    static QString MetaCharset(const QByteArray &body);
+    // A code page for a charset label; 0xFFFF when unknown.
+    static quint16 CharsetCodePage(const QString &label);
+
+private:
+    void *FCurl = nullptr;
+    void *FHeaders = nullptr;
+    const std::atomic<bool> *FStopFlag = nullptr;
+    long FLowSpeedBytes = 1;
+    long FLowSpeedSeconds = 60;
+};
+
+} // namespace Http

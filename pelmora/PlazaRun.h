@@ -1,0 +1,80 @@
+#pragma once
+// The shop-plaza run: fetches each target shop's blog feed once, writes its pages and either
+// uploads them by FTP or leaves them in a folder for the user. No widgets: progress, log lines,
+// errors and the folder to open go out through callbacks on the calling thread.
+
+#include "pelmora/Db.h"
+#include "pelmora/HttpClient.h"
+#include "pelmora/PageUpload.h"
+#include "pelmora/ShopPlaza.h"
+#include "shared/DateTime.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace Model {
+
+class TShopPlazaRun
+{
+public:
+    enum class TTask { ttUpload, ttSaveFile };
+
+    // The connection and query of the thread that runs the pages; not owned.
+    TShopPlazaRun(Db::TConnection &Connection, Db::TQuery &Query);
+    TShopPlazaRun(const TShopPlazaRun &) = delete;
+    TShopPlazaRun &operator=(const TShopPlazaRun &) = delete;
+
+    // Pages done of the targets.
+    std::function<void(int Position, int Max)> OnProgress;
+    std::function<void(const QString &Message)> OnLog;
+    // An error of a manual run, for a message box (the run waits for it); without it the
+    // message is only logged.
+    std::function<void(const QString &Message)> OnError;
+    // "ページ作成" made its pages in this folder: open it for the user.
+    std::function<void(const QString &Folder)> OnOpenFolder;
+    // Sends a page; UploadPageFile unless set.
+    TPageUploader Uploader;
+    // The local time unless set.
+    std::function<Sys::TDateTime()> Clock;
+
+    Http::THttpClient &HttpClient() { return FHttp; }
+
+    // Thread-safe; seen before each target and after each feed fetch; a transfer in progress
+    // is aborted.
+    void RequestStop() { FStop = true; }
+    bool StopRequested() const { return FStop; }
+
+    // One run over the targets. The working folder holds 0000.html, 0001.html, ... by target;
+    // an uploaded page is moved into a sub-folder of its own (0000/, ...) under its FileName.
+    // A failure of one page's transfer or time write is reported and the run goes on; any other
+    // failure ends the run and is reported: in a manual run through OnError, in a timer run
+    // only as a log line "[shop][店長の部屋ページエラー][dir/file]message".
+    // With ttSaveFile the working folder of a complete run is handed to OnOpenFolder and kept;
+    // otherwise (uploads, a stop, a failure) it is removed at the end.
+    void Execute(TTask Task, const TShopPlazaDynArray &Targets, bool TimerRun = false);
+    // The working folder of the last run.
+    const QString &Folder() const { return FFolder; }
+
+    // When the daily run is due at Hour: writes the day's mark first, then uploads every
+    // setting as a timer run. Returns whether it was due.
+    bool TimerUpload(int Hour);
+
+    TRdf LoadRdf(const QString &Url);
+    TRdf LoadShopRdf(int ShopId);
+    void UploadShopPlazaPage(const TShopPlaza &ShopPlaza, const QString &PageFile, bool TimerRun);
+
+private:
+    Sys::TDateTime Now() const;
+    void Log(const QString &Message);
+    void Report(const QString &Message, bool TimerRun);
+
+    Db::TConnection &FConnection;
+    Db::TQuery &FQuery;
+    Http::THttpClient FHttp;
+    std::atomic<bool> FStop{false};
+    QString FFolder;
+};
+
+} // namespace Model

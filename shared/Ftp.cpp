@@ -1,0 +1,932 @@
+#include "shared/Ftp.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace FTP {
+
+namespace {
+
+const QString InvalidPathMessage = QStringLiteral("パスに無効な文字が含まれています");
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool HasControl(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+// Refuses texts that would break a command line.
+void CheckPathText(const QString &path)
+{
+    if (path.contains(QChar(0)) || path.contains(QChar('\r')) || path.contains(QChar('\n')))
+        throw EArgumentException(InvalidPathMessage);
+}
+
+void CheckRemoteName(const QString &name)
+{
+    if (!IsSafeRemoteName(name))
+        throw EArgumentException(InvalidPathMessage);
+}
+
+bool IsSocketError(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_SSL_CONNECT_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsReplyError(CURLcode code)
+{
+    switch (code) {
+    case CURLE_LOGIN_DENIED:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_FTP_COULDNT_SET_TYPE:
+    case CURLE_FTP_COULDNT_USE_REST:
+    case CURLE_REMOTE_DISK_FULL:
+    case CURLE_REMOTE_FILE_EXISTS:
+    case CURLE_FTP_WEIRD_SERVER_REPLY:
+    case CURLE_FTP_PRET_FAILED:
+    case CURLE_BAD_DOWNLOAD_RESUME:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The folder of a 257 reply: the text between the first double quote and its closing one, with
+// doubled quotes standing for one.
+bool ParsePwdReply(const QString &line, QString &dir)
+{
+    const qsizetype open = line.indexOf(QChar('"'));
+    if (open < 0)
+        return false;
+    QString result;
+    for (qsizetype i = open + 1; i < line.size(); ++i) {
+        if (line[i] == QChar('"')) {
+            if (i + 1 < line.size() && line[i + 1] == QChar('"')) {
+                result += QChar('"');
+                ++i;
+                continue;
+            }
+            dir = result;
+            return true;
+        }
+        result += line[i];
+    }
+    return false;
+}
+
+const char *const MonthNames[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                  "jul", "aug", "sep", "oct", "nov", "dec"};
+
+int MonthOf(const QString &token)
+{
+    if (token.size() != 3)
+        return 0;
+    const QByteArray lower = token.toLatin1().toLower();
+    for (int i = 0; i < 12; ++i) {
+        if (lower == MonthNames[i])
+            return i + 1;
+    }
+    return 0;
+}
+
+bool AllDigits(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+}
+
+struct TToken
+{
+    QString Text;
+    qsizetype End = 0; // position after the token
+};
+
+QList<TToken> Tokens(const QString &line, int count)
+{
+    QList<TToken> tokens;
+    qsizetype i = 0;
+    while (i < line.size() && tokens.size() < count) {
+        while (i < line.size() && line[i] == QChar(' '))
+            ++i;
+        const qsizetype start = i;
+        while (i < line.size() && line[i] != QChar(' '))
+            ++i;
+        if (i > start)
+            tokens.append({line.mid(start, i - start), i});
+    }
+    return tokens;
+}
+
+bool ParseUnixLine(const QString &line, const Sys::TDateTime &now, TFtpListItem &item)
+{
+    static const QRegularExpression permissions(QStringLiteral("^[-dlbcpsD][-rwxsStTlL]{9}[+@.]?$"));
+    if (!permissions.match(line.section(QChar(' '), 0, 0)).hasMatch())
+        return false;
+    const QList<TToken> tokens = Tokens(line, 9);
+    // Find the month: the owner or the group may be missing.
+    for (qsizetype m = 3; m + 2 < tokens.size(); ++m) {
+        const int month = MonthOf(tokens[m].Text);
+        if (month == 0 || !AllDigits(tokens[m - 1].Text) || !AllDigits(tokens[m + 1].Text))
+            continue;
+        const QString &timeOrYear = tokens[m + 2].Text;
+        const int day = tokens[m + 1].Text.toInt();
+        int year = 0;
+        int hour = 0;
+        int minute = 0;
+        static const QRegularExpression clock(QStringLiteral("^(\\d{1,2}):(\\d{2})$"));
+        const QRegularExpressionMatch time = clock.match(timeOrYear);
+        if (time.hasMatch()) {
+            hour = time.captured(1).toInt();
+            minute = time.captured(2).toInt();
+            year = now.Year();
+            Sys::TDateTime value;
+            if (Sys::TDateTime::TryEncodeDate(year, month, day, value) && value.Value > now.Value + 1)
+                --year;
+        } else if (AllDigits(timeOrYear) && timeOrYear.size() == 4) {
+            year = timeOrYear.toInt();
+        } else {
+            continue;
+        }
+        if (!Sys::TDateTime::IsValidDateTime(year, month, day, hour, minute, 0))
+            continue;
+        const qsizetype nameStart = tokens[m + 2].End + 1;
+        if (nameStart > line.size())
+            return false;
+        item.FileName = line.mid(nameStart);
+        item.PermissionDisplay = tokens[0].Text;
+        item.Size = tokens[m - 1].Text.toLongLong();
+        item.ModifiedDate = Sys::TDateTime::EncodeDateTime(year, month, day, hour, minute, 0);
+        switch (line[0].unicode()) {
+        case 'd':
+        case 'D':
+            item.ItemType = TFtpItemType::Directory;
+            break;
+        case 'l': {
+            item.ItemType = TFtpItemType::Link;
+            const qsizetype arrow = item.FileName.indexOf(QStringLiteral(" -> "));
+            if (arrow >= 0)
+                item.FileName.truncate(arrow);
+            break;
+        }
+        case '-':
+            item.ItemType = TFtpItemType::File;
+            break;
+        default:
+            item.ItemType = TFtpItemType::Other;
+            break;
+        }
+        return !item.FileName.isEmpty();
+    }
+    return false;
+}
+
+bool ParseDosLine(const QString &line, TFtpListItem &item)
+{
+    static const QRegularExpression dos(QStringLiteral(
+        "^(\\d{2})-(\\d{2})-(\\d{2}|\\d{4})\\s+(\\d{1,2}):(\\d{2})\\s*([AaPp][Mm])?\\s+(<DIR>|\\d+)\\s(.+)$"));
+    const QRegularExpressionMatch match = dos.match(line);
+    if (!match.hasMatch())
+        return false;
+    int year = match.captured(3).toInt();
+    if (match.captured(3).size() == 2)
+        year += year < 70 ? 2000 : 1900;
+    int hour = match.captured(4).toInt();
+    const QString half = match.captured(6).toUpper();
+    if (half == QStringLiteral("PM") && hour < 12)
+        hour += 12;
+    else if (half == QStringLiteral("AM") && hour == 12)
+        hour = 0;
+    const int month = match.captured(1).toInt();
+    const int day = match.captured(2).toInt();
+    const int minute = match.captured(5).toInt();
+    if (!Sys::TDateTime::IsValidDateTime(year, month, day, hour, minute, 0))
+        return false;
+    item.ModifiedDate = Sys::TDateTime::EncodeDateTime(year, month, day, hour, minute, 0);
+    item.FileName = match.captured(8).trimmed();
+    item.PermissionDisplay.clear();
+    if (match.captured(7) == QStringLiteral("<DIR>")) {
+        item.ItemType = TFtpItemType::Directory;
+        item.Size = 0;
+    } else {
+        item.ItemType = TFtpItemType::File;
+        item.Size = match.captured(7).toLongLong();
+    }
+    return !item.FileName.isEmpty();
+}
+
+} // namespace
+
+QList<TFtpListItem> ParseListing(const QByteArray &listing, const Sys::TDateTime &now)
+{
+    QList<TFtpListItem> items;
+    const QList<QByteArray> lines = listing.split('\n');
+    for (QByteArray raw : lines) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        if (raw.isEmpty())
+            continue;
+        const QString line = QString::fromUtf8(raw);
+        TFtpListItem item;
+        if (ParseUnixLine(line, now, item) || ParseDosLine(line, item))
+            items.append(item);
+    }
+    return items;
+}
+
+bool IsSafeRemoteName(const QString &name)
+{
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return false;
+    return !name.contains(QChar('/')) && !name.contains(QChar(0)) && !name.contains(QChar('\r'))
+        && !name.contains(QChar('\n'));
+}
+
+bool IsSafeLocalName(const QString &name)
+{
+    return IsSafeRemoteName(name) && !name.contains(QChar('\\'));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TFtpClient
+
+struct TFtpClient::TPerform
+{
+    QByteArray Url;
+    bool NoBody = false;
+    QFile *Upload = nullptr;
+    QIODevice *Sink = nullptr;
+    QByteArray *Buffer = nullptr;
+    QList<QByteArray> PostQuote;
+    bool Text = false;
+    // Server reply lines of this perform.
+    QStringList Replies;
+    const TFtpOptions *Options = nullptr;
+    bool SinkFailed = false;
+};
+
+namespace {
+
+size_t HeaderCallback(char *data, size_t size, size_t count, void *user)
+{
+    auto *perform = static_cast<TFtpClient::TPerform *>(user);
+    QByteArray line(data, qsizetype(size * count));
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    const QString text = QString::fromUtf8(line);
+    perform->Replies.append(text);
+    if (perform->Options->OnStatus)
+        perform->Options->OnStatus(text);
+    return size * count;
+}
+
+size_t WriteCallback(char *data, size_t size, size_t count, void *user)
+{
+    auto *perform = static_cast<TFtpClient::TPerform *>(user);
+    const qint64 bytes = qint64(size * count);
+    if (perform->Buffer) {
+        perform->Buffer->append(data, bytes);
+        return size * count;
+    }
+    if (perform->Sink && perform->Sink->write(data, bytes) == bytes)
+        return size * count;
+    perform->SinkFailed = true;
+    return 0;
+}
+
+size_t ReadCallback(char *data, size_t size, size_t count, void *user)
+{
+    auto *perform = static_cast<TFtpClient::TPerform *>(user);
+    const qint64 read = perform->Upload->read(data, qint64(size * count));
+    if (read < 0)
+        return CURL_READFUNC_ABORT;
+    return size_t(read);
+}
+
+int ProgressCallback(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *perform = static_cast<TFtpClient::TPerform *>(user);
+    const auto &stop = perform->Options->StopRequested;
+    return stop && stop() ? 1 : 0;
+}
+
+// Runs one transfer on the client's multi handle, which keeps the control connection between
+// transfers. The wait is capped: libcurl 7.88 may register nothing to wait on while it resolves the
+// address of a passive data connection, and would then sleep a whole second.
+CURLcode RunTransfer(CURLM *multi, CURL *curl)
+{
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    bool done = false;
+    while (!done) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg *message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0)
+            break;
+        long timeout = -1;
+        curl_multi_timeout(multi, &timeout);
+        if (timeout < 0 || timeout > 20)
+            timeout = 20;
+        curl_multi_poll(multi, nullptr, 0, int(timeout), nullptr);
+    }
+    curl_multi_remove_handle(multi, curl);
+    return result;
+}
+
+} // namespace
+
+TFtpClient::TFtpClient()
+{
+    GlobalInit();
+}
+
+TFtpClient::~TFtpClient()
+{
+    Disconnect();
+}
+
+void TFtpClient::EnsureHandle()
+{
+    if (!FMulti)
+        FMulti = curl_multi_init();
+    if (!FCurl)
+        FCurl = curl_easy_init();
+    if (!FCurl || !FMulti)
+        throw EFtpError(QString::fromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY)));
+}
+
+QString TFtpClient::Resolve(const QString &dir) const
+{
+    if (dir.startsWith(QChar('/')) || FCurrentDir.isEmpty())
+        return dir;
+    if (FCurrentDir.endsWith(QChar('/')))
+        return FCurrentDir + dir;
+    return FCurrentDir + QChar('/') + dir;
+}
+
+QByteArray TFtpClient::DirUrl(const QString &dir) const
+{
+    if (HasControl(Host) || Host.contains(QChar('/')) || Host.contains(QChar('@')) || Host.contains(QChar('?'))
+        || Host.contains(QChar('#')) || Host.contains(QChar(' ')) || Host.isEmpty())
+        throw EFtpSocketError(QString::fromUtf8(curl_easy_strerror(CURLE_URL_MALFORMAT)));
+    QByteArray url = "ftp://";
+    const QByteArray host = QUrl::toAce(Host).isEmpty() ? Host.toUtf8() : QUrl::toAce(Host);
+    if (host.contains(':') && !host.startsWith('['))
+        url += '[' + host + ']';
+    else
+        url += host;
+    url += ':' + QByteArray::number(Port == 0 ? 21 : Port);
+    url += '/';
+    // An absolute folder is written with an encoded first slash; otherwise it would be taken
+    // relative to the folder of the log-in.
+    // The folder of the log-in is the empty path: on a reused connection libcurl goes back to it
+    // without a change command when it is already there.
+    if (dir.isEmpty() || dir == FEntryDir)
+        return url;
+    if (dir.startsWith(QChar('/')))
+        url += "%2F";
+    QByteArray path = QUrl::toPercentEncoding(dir.startsWith(QChar('/')) ? dir.mid(1) : dir, "/");
+    url += path;
+    if (!url.endsWith('/'))
+        url += '/';
+    return url;
+}
+
+QByteArray TFtpClient::FileUrl(const QString &name) const
+{
+    return DirUrl(FCurrentDir) + QUrl::toPercentEncoding(name);
+}
+
+void TFtpClient::Perform(TPerform &perform)
+{
+    EnsureHandle();
+    CURL *curl = static_cast<CURL *>(FCurl);
+    perform.Options = &FOptions;
+    char error[CURL_ERROR_SIZE] = {};
+
+    const QByteArray user = Username.toUtf8();
+    const QByteArray password = Password.toUtf8();
+    curl_slist *postQuote = nullptr;
+    for (const QByteArray &command : std::as_const(perform.PostQuote))
+        postQuote = curl_slist_append(postQuote, command.constData());
+
+    curl_easy_setopt(curl, CURLOPT_URL, perform.Url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(FOptions.ConnectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long((FOptions.ResponseTimeoutMs + 999) / 1000));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(FOptions.LowSpeedTimeSeconds));
+    if (Passive) {
+        curl_easy_setopt(curl, CURLOPT_FTPPORT, nullptr);
+        curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+        curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 1L);
+    }
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderCallback);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &perform);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteCallback);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &perform);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadCallback);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &perform);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &perform);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, perform.NoBody ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, perform.Upload ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_APPEND, 0L);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE,
+                     perform.Upload ? curl_off_t(perform.Upload->size()) : curl_off_t(-1));
+    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, perform.Text ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, postQuote);
+
+    const CURLcode code = RunTransfer(static_cast<CURLM *>(FMulti), curl);
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_slist_free_all(postQuote);
+    if (code == CURLE_OK)
+        return;
+
+    QString message = QString::fromUtf8(error[0] ? error : curl_easy_strerror(code));
+    // The server's refusal says more than libcurl's summary.
+    if (IsReplyError(code)) {
+        for (qsizetype i = perform.Replies.size() - 1; i >= 0; --i) {
+            const QString &reply = perform.Replies[i];
+            if (reply.size() >= 3 && (reply[0] == QChar('4') || reply[0] == QChar('5'))) {
+                if (!message.contains(reply))
+                    message += QStringLiteral(" (") + reply + QChar(')');
+                break;
+            }
+        }
+    }
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        throw EFtpAborted(message);
+    if (IsSocketError(code))
+        throw EFtpSocketError(message);
+    if (IsReplyError(code))
+        throw EFtpReplyError(message);
+    throw EFtpError(message);
+}
+
+void TFtpClient::Connect()
+{
+    Disconnect();
+    TPerform perform;
+    perform.Url = DirUrl(QString());
+    perform.NoBody = true;
+    Perform(perform);
+    char *entry = nullptr;
+    curl_easy_getinfo(static_cast<CURL *>(FCurl), CURLINFO_FTP_ENTRY_PATH, &entry);
+    FCurrentDir = entry ? QString::fromUtf8(entry) : QStringLiteral("/");
+    FEntryDir = FCurrentDir;
+    FConnected = true;
+}
+
+void TFtpClient::Disconnect()
+{
+    // Closing the multi handle sends QUIT on a live connection; nothing it meets is reported.
+    if (FCurl) {
+        curl_easy_cleanup(static_cast<CURL *>(FCurl));
+        FCurl = nullptr;
+    }
+    if (FMulti) {
+        curl_multi_cleanup(static_cast<CURLM *>(FMulti));
+        FMulti = nullptr;
+    }
+    FConnected = false;
+}
+
+QString TFtpClient::RetrieveCurrentDir()
+{
+    TPerform perform;
+    perform.Url = DirUrl(FCurrentDir);
+    perform.NoBody = true;
+    perform.PostQuote = {"PWD"};
+    Perform(perform);
+    for (qsizetype i = perform.Replies.size() - 1; i >= 0; --i) {
+        QString dir;
+        if (perform.Replies[i].startsWith(QStringLiteral("257")) && ParsePwdReply(perform.Replies[i], dir)) {
+            FCurrentDir = dir;
+            return dir;
+        }
+    }
+    throw EFtpReplyError(QString::fromUtf8(curl_easy_strerror(CURLE_FTP_WEIRD_SERVER_REPLY)));
+}
+
+void TFtpClient::ChangeDir(const QString &dir)
+{
+    CheckPathText(dir);
+    const QString target = Resolve(dir);
+    TPerform perform;
+    perform.Url = DirUrl(target);
+    perform.NoBody = true;
+    perform.PostQuote = {"PWD"};
+    Perform(perform);
+    for (qsizetype i = perform.Replies.size() - 1; i >= 0; --i) {
+        QString reported;
+        if (perform.Replies[i].startsWith(QStringLiteral("257")) && ParsePwdReply(perform.Replies[i], reported)) {
+            FCurrentDir = reported;
+            return;
+        }
+    }
+    FCurrentDir = target;
+}
+
+void TFtpClient::MakeDir(const QString &dir)
+{
+    CheckPathText(dir);
+    if (dir.isEmpty())
+        throw EArgumentException(InvalidPathMessage);
+    TPerform perform;
+    perform.Url = DirUrl(FCurrentDir);
+    perform.NoBody = true;
+    perform.PostQuote = {"MKD " + dir.toUtf8()};
+    Perform(perform);
+}
+
+QList<TFtpListItem> TFtpClient::List()
+{
+    TPerform perform;
+    perform.Url = DirUrl(FCurrentDir);
+    QByteArray listing;
+    perform.Buffer = &listing;
+    Perform(perform);
+    const Sys::TDateTime now = FOptions.Now ? FOptions.Now() : Sys::TDateTime::Now();
+    return ParseListing(listing, now);
+}
+
+void TFtpClient::Put(const QString &localFile, const QString &remoteName, const QString &renameTo)
+{
+    CheckRemoteName(remoteName);
+    if (!renameTo.isEmpty())
+        CheckRemoteName(renameTo);
+    QFile file(localFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(localFile, file.errorString()));
+    TPerform perform;
+    perform.Url = FileUrl(remoteName);
+    perform.Upload = &file;
+    perform.Text = !TransferBinary;
+    if (!renameTo.isEmpty())
+        perform.PostQuote = {"RNFR " + remoteName.toUtf8(), "RNTO " + renameTo.toUtf8()};
+    Perform(perform);
+}
+
+void TFtpClient::Rename(const QString &from, const QString &to)
+{
+    CheckRemoteName(from);
+    CheckRemoteName(to);
+    TPerform perform;
+    perform.Url = DirUrl(FCurrentDir);
+    perform.NoBody = true;
+    perform.PostQuote = {"RNFR " + from.toUtf8(), "RNTO " + to.toUtf8()};
+    Perform(perform);
+}
+
+void TFtpClient::Delete(const QString &remoteName)
+{
+    CheckRemoteName(remoteName);
+    TPerform perform;
+    perform.Url = DirUrl(FCurrentDir);
+    perform.NoBody = true;
+    perform.PostQuote = {"DELE " + remoteName.toUtf8()};
+    Perform(perform);
+}
+
+void TFtpClient::Get(const QString &remoteName, const QString &localFile)
+{
+    CheckRemoteName(remoteName);
+    QFile file(localFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(localFile, file.errorString()));
+    TPerform perform;
+    perform.Url = FileUrl(remoteName);
+    perform.Sink = &file;
+    perform.Text = !TransferBinary;
+    try {
+        Perform(perform);
+        if (!file.flush())
+            throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(localFile, file.errorString()));
+    } catch (...) {
+        file.close();
+        file.remove();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TFtp
+
+TFtp::TFtp(TFtpClient &client) : FClient(client) {}
+
+void TFtp::Fire(const TFtpExecuteEvent &Event, TExecuteEventType type, const QString &fileName)
+{
+    if (Event)
+        Event(this, type, fileName);
+}
+
+void TFtp::Connect(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
+                   bool Passive)
+{
+    FClient.Host = Host;
+    FClient.Username = Username;
+    FClient.Password = Password;
+    FClient.Port = Port;
+    FClient.Passive = Passive;
+    FClient.Connect();
+}
+
+void TFtp::ChangeDir(const QString &Dir)
+{
+    if (FClient.RetrieveCurrentDir() != Dir)
+        FClient.ChangeDir(Dir);
+}
+
+void TFtp::Upload(const QString &ASourceFile, const QString &ADestFile, bool UseTemporaryFile, bool FileIsBinary)
+{
+    FClient.TransferBinary = FileIsBinary;
+    if (UseTemporaryFile) {
+        const Sys::TDateTime now = FClient.Options().Now ? FClient.Options().Now() : Sys::TDateTime::Now();
+        const QString temporary = now.Format(QStringLiteral("yyyymmddhhnnsszzz\".tmp\""));
+        FClient.Put(ASourceFile, temporary, ADestFile);
+    } else {
+        FClient.Put(ASourceFile, ADestFile);
+    }
+}
+
+void TFtp::DownloadFile(const QString &ASourceFile, const QString &ADestFile)
+{
+    FClient.Get(ASourceFile, ADestFile);
+}
+
+QStringList TFtp::DownloadFiles(const QString &ADestDir, const QString &FileMask, const TFtpExecuteEvent &Event)
+{
+    const QRegularExpression mask(QRegularExpression::wildcardToRegularExpression(
+                                      FileMask, QRegularExpression::UnanchoredWildcardConversion),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression anchored(QRegularExpression::anchoredPattern(mask.pattern()),
+                                      QRegularExpression::CaseInsensitiveOption);
+    QStringList written;
+    const QList<TFtpListItem> items = FClient.List();
+    for (const TFtpListItem &item : items) {
+        if (item.ItemType != TFtpItemType::File || !anchored.match(item.FileName).hasMatch())
+            continue;
+        // A listed name becomes a local file: it must stay inside the folder.
+        if (!IsSafeLocalName(item.FileName))
+            continue;
+        Fire(Event, eeDOWNLOAD, item.FileName);
+        QString local;
+        if (ADestDir.isEmpty())
+            local = item.FileName;
+        else if (ADestDir.endsWith(QChar('/')))
+            local = ADestDir + item.FileName;
+        else
+            local = ADestDir + QChar('/') + item.FileName;
+        DownloadFile(item.FileName, local);
+        written.append(local);
+        Fire(Event, eeDOWNLOADED, local);
+    }
+    return written;
+}
+
+void TFtp::DeleteFile(const QStringList &FileNames, const TFtpExecuteEvent &Event)
+{
+    QStringList sorted = FileNames;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted.isEmpty())
+        return;
+    const QList<TFtpListItem> items = FClient.List();
+    for (const TFtpListItem &item : items) {
+        if (!std::binary_search(sorted.begin(), sorted.end(), item.FileName))
+            continue;
+        Fire(Event, eeDELETE, item.FileName);
+        FClient.Delete(item.FileName);
+        Fire(Event, eeDELETED, item.FileName);
+    }
+}
+
+bool TFtp::ExistFile(const QStringList &FileNames, const TFtpExecuteEvent &)
+{
+    if (FileNames.isEmpty())
+        return false;
+    const QList<TFtpListItem> items = FClient.List();
+    return std::any_of(items.begin(), items.end(),
+                       [&](const TFtpListItem &item) { return FileNames.contains(item.FileName); });
+}
+
+void TFtp::Disconnect()
+{
+    if (FClient.Connected())
+        FClient.Disconnect();
+}
+
+namespace {
+
+// The connection frame of the class operations: connect, change to the folder when one is given,
+// run the job, always disconnect.
+template <typename Job>
+auto WithConnection(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
+                    bool Passive, const QString *dir, const TFtpExecuteEvent &Event, const TFtpOptions &options,
+                    Job job)
+{
+    TFtpClient client;
+    client.SetOptions(options);
+    TFtp ftp(client);
+    struct TDisconnect
+    {
+        TFtp &Ftp;
+        ~TDisconnect() { Ftp.Disconnect(); }
+    } disconnect{ftp};
+    if (Event)
+        Event(&ftp, eeCONNECT, QString());
+    ftp.Connect(Host, Username, Password, Port, Passive);
+    if (Event)
+        Event(&ftp, eeCONNECTED, QString());
+    if (dir) {
+        if (Event)
+            Event(&ftp, eeCHANGEDIR, *dir);
+        ftp.ChangeDir(*dir);
+        if (Event)
+            Event(&ftp, eeCHANGEDIRED, *dir);
+    }
+    return job(ftp);
+}
+
+} // namespace
+
+void TFtp::Upload(const QString &Host, const QString &Username, const QString &Password, quint16 Port, bool Passive,
+                  const QStringList &ASourceFiles, const QString &ADestDir, bool UseTemporaryFile, bool IsOverride,
+                  const TFtpExecuteEvent &Event, bool FileIsBinary, const TFtpOptions &options)
+{
+    WithConnection(Host, Username, Password, Port, Passive, &ADestDir, Event, options, [&](TFtp &ftp) {
+        for (const QString &source : ASourceFiles) {
+            const QString name = ExtractFileName(source);
+            if (IsOverride && ftp.ExistFile(QStringList{name}, nullptr)) {
+                const QString text = QStringLiteral("%1はすでに存在します。\r\n上書きしますか?").arg(source);
+                if (!options.AskOverwrite || !options.AskOverwrite(text))
+                    continue;
+            }
+            ftp.Fire(Event, eeUPLOAD, source);
+            ftp.Upload(source, name, UseTemporaryFile, FileIsBinary);
+            ftp.Fire(Event, eeUPLOADED, source);
+        }
+    });
+}
+
+QStringList TFtp::Download(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
+                           bool Passive, const QString &SourceDir, const QString &DestDir, const QString &FileMask,
+                           const TFtpExecuteEvent &Event, const TFtpOptions &options)
+{
+    return WithConnection(Host, Username, Password, Port, Passive, &SourceDir, Event, options,
+                          [&](TFtp &ftp) { return ftp.DownloadFiles(DestDir, FileMask, Event); });
+}
+
+void TFtp::Delete(const QString &Host, const QString &Username, const QString &Password, quint16 Port, bool Passive,
+                  const QString &SourceDir, const QStringList &FileNames, const TFtpExecuteEvent &Event,
+                  const TFtpOptions &options)
+{
+    WithConnection(Host, Username, Password, Port, Passive, &SourceDir, Event, options,
+                   [&](TFtp &ftp) { ftp.DeleteFile(FileNames, Event); });
+}
+
+bool TFtp::ExistFile(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
+                     bool Passive, const QString &SourceDir, const QString &FileName, const TFtpExecuteEvent &Event,
+                     const TFtpOptions &options)
+{
+    return ExistFile(Host, Username, Password, Port, Passive, SourceDir, QStringList{FileName}, Event, options);
+}
+
+bool TFtp::ExistFile(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
+                     bool Passive, const QString &SourceDir, const QStringList &FileNames,
+                     const TFtpExecuteEvent &Event, const TFtpOptions &options)
+{
+    return WithConnection(Host, Username, Password, Port, Passive, &SourceDir, Event, options,
+                          [&](TFtp &ftp) { return ftp.ExistFile(FileNames, Event); });
+}
+
+void TFtp::CreateDirectories(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
+                             bool Passive, const QStringList &Directries, const TFtpExecuteEvent &Event,
+                             const TFtpOptions &options)
+{
+    WithConnection(Host, Username, Password, Port, Passive, nullptr, Event, options, [&](TFtp &ftp) {
+        for (const QString &dir : Directries)
+            ftp.MakeDirectory(dir, Event);
+    });
+}
+
+bool TFtp::MakeDirectory(const QString &Dir, const TFtpExecuteEvent &Event)
+{
+    try {
+        ChangeDir(Dir);
+        if (FClient.RetrieveCurrentDir() == Dir)
+            return true;
+    } catch (const EFtpAborted &) {
+        throw;
+    } catch (...) {
+    }
+    const QString parent = GetParentPath(Dir);
+    // The root that cannot be entered ends the recursion.
+    if (parent == Dir)
+        return false;
+    if (!MakeDirectory(parent, nullptr))
+        return false;
+    try {
+        Fire(Event, eeMAKEDIR, Dir);
+        FClient.MakeDir(Dir);
+        Fire(Event, eeMAKEDDIR, Dir);
+        ChangeDir(Dir);
+        return true;
+    } catch (const EFtpAborted &) {
+        throw;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString TFtp::ExtractFileName(const QString &Path)
+{
+    if (HasControl(Path))
+        throw EArgumentException(InvalidPathMessage);
+    for (qsizetype i = Path.size() - 1; i >= 0; --i) {
+        const QChar c = Path[i];
+        if (c == QChar('\\') || c == QChar('/') || c == QChar(':'))
+            return Path.mid(i + 1);
+    }
+    return Path;
+}
+
+QStringList TFtp::FullPathToFileName(const QStringList &FileNames)
+{
+    QStringList names;
+    names.reserve(FileNames.size());
+    for (const QString &path : FileNames)
+        names.append(ExtractFileName(path));
+    return names;
+}
+
+QString TFtp::GetParentPath(const QString &Path)
+{
+    QString path = Path;
+    while (path.endsWith(QChar('/')))
+        path.chop(1);
+    qsizetype position = path.lastIndexOf(QChar('/'));
+    if (position >= 1 && path[position - 1] != QChar('/') && path[position - 1] != QChar(':'))
+        --position;
+    QString result = path.left(position + 1);
+    if (result.isEmpty())
+        result = QStringLiteral("/");
+    return result;
+}
+
+} // namespace FTP

@@ -1,0 +1,226 @@
+#pragma once
+// FTP transfer for both programs: TFtpClient, one control connection over libcurl, and TFtp, the
+// transfer operations built on it (upload to a temporary name and rename, folder making with events,
+// listing, download, delete).
+//
+// Credentials reach libcurl only as user name and password options, never inside a URL; no proxy of
+// the environment applies. Every operation of one client runs over the same control connection.
+
+#include "shared/DateTime.h"
+#include "shared/Exceptions.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace FTP {
+
+// Every failure of the FTP client.
+class EFtpError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The connection could not be made, broke or timed out.
+class EFtpSocketError : public EFtpError
+{
+public:
+    using EFtpError::EFtpError;
+};
+
+// The server refused a command (log-in, folder change, transfer, rename, ...).
+class EFtpReplyError : public EFtpError
+{
+public:
+    using EFtpError::EFtpError;
+};
+
+// The caller asked to stop while an operation ran.
+class EFtpAborted : public EFtpError
+{
+public:
+    using EFtpError::EFtpError;
+};
+
+enum class TFtpItemType { File, Directory, Link, Other };
+
+// One entry of a remote listing.
+struct TFtpListItem
+{
+    QString FileName;
+    Sys::TDateTime ModifiedDate;
+    qint64 Size = 0;
+    QString PermissionDisplay;
+    TFtpItemType ItemType = TFtpItemType::File;
+};
+
+// Reads LIST output in the Unix and the DOS layout; lines of neither layout are skipped.
+// Unix dates without a year take the year that puts them no later than a day after `now`.
+QList<TFtpListItem> ParseListing(const QByteArray &listing, const Sys::TDateTime &now);
+
+// Settings of a client beyond the account. All callbacks run on the thread of the operation.
+struct TFtpOptions
+{
+    int ConnectTimeoutMs = 10000;
+    int ResponseTimeoutMs = 60000;
+    // A transfer slower than one byte per second for this long fails.
+    int LowSpeedTimeSeconds = 60;
+    // Polled during every operation; true aborts it with EFtpAborted.
+    std::function<bool()> StopRequested;
+    // Server reply lines, for a log.
+    std::function<void(const QString &)> OnStatus;
+    // The clock of the temporary upload names (local time).
+    std::function<Sys::TDateTime()> Now;
+    // The overwrite question of the class Upload with the question's text; true only for Yes.
+    // Unset counts as No.
+    std::function<bool(const QString &)> AskOverwrite;
+};
+
+// One FTP control connection. The current remote folder is kept here; the folder commands ask the
+// server. Not copyable; one thread at a time.
+class TFtpClient
+{
+public:
+    TFtpClient();
+    ~TFtpClient();
+    TFtpClient(const TFtpClient &) = delete;
+    TFtpClient &operator=(const TFtpClient &) = delete;
+
+    QString Host;
+    QString Username;
+    QString Password;
+    quint16 Port = 21;
+    bool Passive = false;
+
+    void SetOptions(const TFtpOptions &options) { FOptions = options; }
+    const TFtpOptions &Options() const { return FOptions; }
+
+    // Binary (TYPE I) or text (TYPE A) for the following transfers; text at start.
+    bool TransferBinary = false;
+
+    // Connects and logs in; the current folder becomes the one the server starts in.
+    void Connect();
+    bool Connected() const { return FConnected; }
+    // Logs out and closes the connection; errors while closing are ignored.
+    void Disconnect();
+
+    // Asks the server for its current folder (PWD).
+    QString RetrieveCurrentDir();
+    // The folder the client is in, as the server last reported it.
+    const QString &CurrentDir() const { return FCurrentDir; }
+    // Changes to an absolute folder or one relative to the current folder ("..", "a/b").
+    void ChangeDir(const QString &dir);
+    // Creates a folder, absolute or relative to the current folder.
+    void MakeDir(const QString &dir);
+    // The current folder's entries ("." and ".." included when the server lists them).
+    QList<TFtpListItem> List();
+    // Stores a local file in the current folder under the name (replacing a file of that name);
+    // with renameTo it is renamed on the server once the transfer has completed.
+    void Put(const QString &localFile, const QString &remoteName, const QString &renameTo = QString());
+    void Rename(const QString &from, const QString &to);
+    void Delete(const QString &remoteName);
+    // Fetches a file of the current folder to a local path that must not exist yet.
+    void Get(const QString &remoteName, const QString &localFile);
+
+    struct TPerform;
+
+private:
+    void EnsureHandle();
+    QByteArray DirUrl(const QString &dir) const;
+    QByteArray FileUrl(const QString &name) const;
+    void Perform(TPerform &perform);
+    QString Resolve(const QString &dir) const;
+
+    void *FCurl = nullptr;
+    void *FMulti = nullptr;
+    bool FConnected = false;
+    QString FCurrentDir;
+    QString FEntryDir;
+    TFtpOptions FOptions;
+};
+
+enum TExecuteEventType {
+    eeCONNECT,
+    eeCONNECTED,
+    eeCHANGEDIR,
+    eeCHANGEDIRED,
+    eeMAKEDIR,
+    eeMAKEDDIR,
+    eeUPLOAD,
+    eeUPLOADED,
+    eeDOWNLOAD,
+    eeDOWNLOADED,
+    eeDELETE,
+    eeDELETED,
+};
+
+class TFtp;
+// May be empty; then no event is fired.
+using TFtpExecuteEvent = std::function<void(TFtp *Sender, TExecuteEventType Event, const QString &FileName)>;
+
+// Remote and local names from outside are checked before they are used. A remote name is refused
+// when it is empty, ".", "..", or holds "/", NUL, CR or LF; a local name (a name that becomes a file
+// in a local folder) when it is absolute or the same, or holds "\".
+bool IsSafeRemoteName(const QString &name);
+bool IsSafeLocalName(const QString &name);
+
+class TFtp
+{
+public:
+    // Keeps the client; does not own it.
+    explicit TFtp(TFtpClient &client);
+
+    TFtpClient &Client() { return FClient; }
+
+    void Connect(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
+                 bool Passive);
+    // Changes only when the server reports another folder.
+    void ChangeDir(const QString &Dir);
+    void Upload(const QString &ASourceFile, const QString &ADestFile, bool UseTemporaryFile, bool FileIsBinary);
+    void DownloadFile(const QString &ASourceFile, const QString &ADestFile);
+    QStringList DownloadFiles(const QString &ADestDir, const QString &FileMask, const TFtpExecuteEvent &Event);
+    void DeleteFile(const QStringList &FileNames, const TFtpExecuteEvent &Event);
+    bool ExistFile(const QStringList &FileNames, const TFtpExecuteEvent &Event);
+    void Disconnect();
+
+    // Class operations: each opens its own connection and closes it again, also on failure.
+    static void Upload(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
+                       bool Passive, const QStringList &ASourceFiles, const QString &ADestDir,
+                       bool UseTemporaryFile, bool IsOverride, const TFtpExecuteEvent &Event, bool FileIsBinary,
+                       const TFtpOptions &options = {});
+    static QStringList Download(const QString &Host, const QString &Username, const QString &Password,
+                                quint16 Port, bool Passive, const QString &SourceDir, const QString &DestDir,
+                                const QString &FileMask, const TFtpExecuteEvent &Event,
+                                const TFtpOptions &options = {});
+    static void Delete(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
+                       bool Passive, const QString &SourceDir, const QStringList &FileNames,
+                       const TFtpExecuteEvent &Event, const TFtpOptions &options = {});
+    static bool ExistFile(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
+                          bool Passive, const QString &SourceDir, const QString &FileName,
+                          const TFtpExecuteEvent &Event, const TFtpOptions &options = {});
+    static bool ExistFile(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
+                          bool Passive, const QString &SourceDir, const QStringList &FileNames,
+                          const TFtpExecuteEvent &Event, const TFtpOptions &options = {});
+    static void CreateDirectories(const QString &Host, const QString &Username, const QString &Password,
+                                  quint16 Port, bool Passive, const QStringList &Directries,
+                                  const TFtpExecuteEvent &Event, const TFtpOptions &options = {});
+
+    // The file-name parts (after the last "\", "/" or ":"); raises EArgumentException
+    // "パスに無効な文字が含まれています" for a path holding a control character.
+    static QStringList FullPathToFileName(const QStringList &FileNames);
+    static QString ExtractFileName(const QString &Path);
+    static QString GetParentPath(const QString &Path);
+
+private:
+    bool MakeDirectory(const QString &Dir, const TFtpExecuteEvent &Event);
+    void Fire(const TFtpExecuteEvent &Event, TExecuteEventType type, const QString &fileName);
+
+    TFtpClient &FClient;
+};
+
+} // namespace FTP

@@ -1,0 +1,80 @@
+#!/usr/bin/python3
+"""FTP test server on 127.0.0.1: one user, a root folder, a passive port range and a command log.
+
+Prints "PORT <n>" on its first line once it listens, then serves until it is killed.
+The command log gets every command line the client sent, one per line, PASS masked.
+--drop-after N closes the control and data connections of a STOR once it has received N bytes.
+"""
+
+import argparse
+import ctypes
+import os
+import signal
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def die_with_parent():
+    try:
+        libc = ctypes.CDLL("libc.so.6", use_errno=True)
+        libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except OSError:
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--passive-from", type=int, default=0)
+    parser.add_argument("--passive-count", type=int, default=32)
+    parser.add_argument("--drop-after", type=int, default=-1)
+    args = parser.parse_args()
+
+    die_with_parent()
+    log = open(args.log, "a", encoding="utf-8", buffering=1)
+
+    class LoggingDtp(DTPHandler):
+        def handle_read(self):
+            DTPHandler.handle_read(self)
+            if args.drop_after >= 0 and self.tot_bytes_received >= args.drop_after:
+                log.write("DROP\n")
+                cmd = self.cmd_channel
+                self.close()
+                cmd.close()
+
+        handle_read_event = handle_read
+
+    class LoggingHandler(FTPHandler):
+        dtp_handler = LoggingDtp
+
+        def pre_process_command(self, line, cmd, arg):
+            if cmd == "PASS":
+                log.write("PASS ******\n")
+            else:
+                log.write(line + "\n")
+            return FTPHandler.pre_process_command(self, line, cmd, arg)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+    LoggingHandler.authorizer = authorizer
+    LoggingHandler.use_gmt_times = False
+    LoggingHandler.auth_failed_timeout = 0.05
+    if args.passive_from > 0:
+        LoggingHandler.passive_ports = range(args.passive_from, args.passive_from + args.passive_count)
+
+    server = FTPServer(("127.0.0.1", 0), LoggingHandler)
+    port = server.socket.getsockname()[1]
+    sys.stdout.write("PORT %d\n" % port)
+    sys.stdout.flush()
+    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
+    server.serve_forever(handle_exit=False)
+
+
+if __name__ == "__main__":
+    main()
