@@ -2,6 +2,7 @@
 
 #include "pelmora/BannerUpload.h"
 #include "pelmora/ModelShop.h"
+#include "pelmora/widgets/FormBannerEdit.h"
 #include "pelmora/widgets/FormShop.h"
 #include "shared/widgets/CursorHourGlass.h"
 #include "shared/widgets/Ports.h"
@@ -71,6 +72,13 @@ TFrameBanner::TFrameBanner(UnitDM::TDataModule1 &DM, QWidget *Parent) : QWidget(
     PopupMenuShopPages = new QMenu(this);
     PopupMenuShopPages->setObjectName(QStringLiteral("PopupMenuShopPages"));
 
+    connect(ActionProjectInsert, &QAction::triggered, this, &TFrameBanner::ActionProjectInsertExecute);
+    connect(ActionProjectUpdate, &QAction::triggered, this, &TFrameBanner::ActionProjectUpdateExecute);
+    connect(ActionProjectCopy, &QAction::triggered, this, &TFrameBanner::ActionProjectCopyExecute);
+    connect(ListViewBanners, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (ActionProjectUpdate->isEnabled())
+            ActionProjectUpdateExecute();
+    });
     connect(ActionProjectDelete, &QAction::triggered, this, &TFrameBanner::ActionProjectDeleteExecute);
     connect(ActionTimerUpload, &QAction::triggered, this, &TFrameBanner::ActionTimerUploadExecute);
     connect(ActionBannerMake, &QAction::triggered, this, &TFrameBanner::ActionBannerMakeExecute);
@@ -147,6 +155,53 @@ void TFrameBanner::SetTimerIsExecuting(bool Value)
 {
     FTimerIsExecuting = Value;
     SetActionEnabled(!Value);
+}
+
+bool TFrameBanner::EditBanner(const Model::TBanner *Banner)
+{
+    TFormBannerEdit editor(FDM, Model::GetShopPageNames(FDM.FDQuery1), Model::GetItemTemplates(FDM.FDQuery1), this);
+    if (Banner)
+        editor.SetBanner(*Banner);
+    return editor.exec() == QDialog::Accepted;
+}
+
+void TFrameBanner::ActionProjectInsertExecute()
+{
+    try {
+        if (EditBanner(nullptr))
+            RefreshBannerList();
+    } catch (const std::exception &e) {
+        Ports::ShowException(this, e);
+    }
+}
+
+void TFrameBanner::ActionProjectUpdateExecute()
+{
+    const int row = SelectedRow(ListViewBanners);
+    if (row < 0 || row >= FBanners.size())
+        return;
+    try {
+        const Model::TBanner banner = FBanners[row];
+        if (EditBanner(&banner))
+            RefreshBannerList();
+    } catch (const std::exception &e) {
+        Ports::ShowException(this, e);
+    }
+}
+
+void TFrameBanner::ActionProjectCopyExecute()
+{
+    const int row = SelectedRow(ListViewBanners);
+    if (row < 0 || row >= FBanners.size())
+        return;
+    try {
+        Model::TBanner copy = FBanners[row];
+        copy.Id = -1;
+        if (EditBanner(&copy))
+            RefreshBannerList();
+    } catch (const std::exception &e) {
+        Ports::ShowException(this, e);
+    }
 }
 
 void TFrameBanner::ActionProjectDeleteExecute()

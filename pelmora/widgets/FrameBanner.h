@@ -44,11 +44,19 @@ public:
 
 public slots:
     void RefreshBannerList();
+    void ActionProjectInsertExecute();
+    void ActionProjectUpdateExecute();
+    void ActionProjectCopyExecute();
     void ActionProjectDeleteExecute();
     void ActionTimerUploadExecute();
     void ActionBannerMakeExecute();
     void ActionConfigShopPageExecute();
     void ListViewBannersColumnClick(int Column);
+
+protected:
+    // Opens the banner editor (Banner null: a new banner); true when it closed with OK. Tests
+    // replace it.
+    virtual bool EditBanner(const Model::TBanner *Banner);
 
 private:
     void UpdateSelectionActions();
