@@ -4,6 +4,7 @@
 #include "pelmora/ModelShop.h"
 #include "pelmora/widgets/FormBannerEdit.h"
 #include "pelmora/widgets/FormShop.h"
+#include "pelmora/widgets/FormShopPages.h"
 #include "shared/widgets/CursorHourGlass.h"
 #include "shared/widgets/Ports.h"
 
@@ -80,6 +81,24 @@ TFrameBanner::TFrameBanner(UnitDM::TDataModule1 &DM, QWidget *Parent) : QWidget(
             ActionProjectUpdateExecute();
     });
     connect(ActionProjectDelete, &QAction::triggered, this, &TFrameBanner::ActionProjectDeleteExecute);
+    connect(ActionConfigTemplateItem, &QAction::triggered, this, [this] {
+        try {
+            TFormConfigTemplateItemList dialog(FDM, this);
+            dialog.exec();
+        } catch (const std::exception &e) {
+            Ports::ShowException(this, e);
+        }
+    });
+    connect(PopupMenuShopPages, &QMenu::triggered, this, [this](QAction *item) {
+        try {
+            TFormConfigShopPageList dialog(FDM, this);
+            dialog.SetShopId(item->data().toInt());
+            dialog.SetShopName(item->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
+            dialog.exec();
+        } catch (const std::exception &e) {
+            Ports::ShowException(this, e);
+        }
+    });
     connect(ActionTimerUpload, &QAction::triggered, this, &TFrameBanner::ActionTimerUploadExecute);
     connect(ActionBannerMake, &QAction::triggered, this, &TFrameBanner::ActionBannerMakeExecute);
     connect(ActionConfigShopPage, &QAction::triggered, this, &TFrameBanner::ActionConfigShopPageExecute);
