@@ -1,5 +1,6 @@
 #include "pelmora/widgets/FormBannerEdit.h"
 
+#include "pelmora/widgets/FormBannerEditUpdateFile.h"
 #include "shared/Clock.h"
 #include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
@@ -138,6 +139,16 @@ TFormBannerEdit::TFormBannerEdit(UnitDM::TDataModule1 &DM, const QList<Model::TS
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { Ports::ShowHelp(QStringLiteral("pelmora"), 0); });
     connect(button1, &QPushButton::clicked, this, &TFormBannerEdit::Button1Click);
+    // The value cell of an upload field opens the image upload.
+    connect(ValueListEditorItemTemplate, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        if (column != 1)
+            return;
+        try {
+            ValueListEditorItemTemplateEditButtonClick(row);
+        } catch (const std::exception &e) {
+            Ports::ShowException(this, e);
+        }
+    });
 
     for (const auto &entry : ShopPageList) {
         auto *item = new QListWidgetItem(QStringLiteral("%1 - %2").arg(entry.ShopName, entry.ShopPageName), CheckListBoxShops);
@@ -235,6 +246,25 @@ void TFormBannerEdit::ComboBoxItemTemplateChange()
         ValueListEditorItemTemplate->setItem(r, 0, name);
         ValueListEditorItemTemplate->setItem(r, 1, new QTableWidgetItem(eq < 0 ? QString() : lines[r].mid(eq + 1)));
     }
+}
+
+bool TFormBannerEdit::IsUploadField(int Row) const
+{
+    const int index = ComboBoxItemTemplate->currentIndex();
+    if (index < 0 || index >= FItemTemplates.size() || Row < 0 || Row >= FItemTemplates[index].FTags.size())
+        return false;
+    const auto &tag = FItemTemplates[index].FTags[Row];
+    return tag.HasAttr(QStringLiteral("EDITSTYLE")) &&
+           tag.GetAttr(QStringLiteral("EDITSTYLE")).Value.toUpper() == QStringLiteral("UPLOADFILE");
+}
+
+void TFormBannerEdit::ValueListEditorItemTemplateEditButtonClick(int Row)
+{
+    if (!IsUploadField(Row))
+        return;
+    TFormBannerEditUpdateFile dialog(FDM.FDQuery1, this);
+    if (dialog.exec() == QDialog::Accepted)
+        SetTemplateValue(Row, dialog.Value());
 }
 
 void TFormBannerEdit::Button1Click()

@@ -44,6 +44,11 @@ public slots:
     void ComboBoxItemTemplateChange();
     void Button1Click();
     void PreviewPage(int ShopPageId);
+    // Row of the value grid (0 = the first field): an upload field opens the image upload.
+    void ValueListEditorItemTemplateEditButtonClick(int Row);
+
+public:
+    bool IsUploadField(int Row) const;
 
 private:
     bool Validate();

@@ -216,3 +216,52 @@ TEST_F(ShopPagesTest, TemplateDialogNeedsNameThenTemplate)
 }
 
 } // namespace
+
+#include "pelmora/widgets/FormBannerEditUpdateFile.h"
+
+namespace {
+
+TEST_F(ShopPagesTest, ImageUploadSendsTheFileAndGivesItsAddress)
+{
+    TestServers::FtpTestServer ftp;
+    RONDEL_REQUIRE_FTP_SERVER(ftp);
+    ASSERT_TRUE(QDir().mkpath(ftp.Path(QStringLiteral("banner/image"))));
+    TShop shop = TShop::New(QStringLiteral("A店"), ftp.Host(), ftp.User(), ftp.Password(), ftp.Port(), 1, -1);
+    shop.RakutenUrl = QStringLiteral("myshop");
+    const int shopId = SaveShop(Q(), shop);
+    TShopPage page = TShopPage::Default(shopId);
+    page.Name = QStringLiteral("P");
+    page.FileName = QStringLiteral("p.html");
+    page.ImageDir = QStringLiteral("/banner/image");
+    SaveShopPage(Q(), page);
+    const QString local = FDir.filePath(QStringLiteral("logo.png"));
+    {
+        QFile file(local);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\x89PNG\r\n\x1a\n", 8));
+    }
+    TestPorts::TFakeFileDialogs dialogs;
+    dialogs.Answers = {QString(), local};
+    PelmoraUi::TFormBannerEditUpdateFile dialog(Q());
+    auto *ok = Child<QPushButton>(&dialog, "BtnOk");
+    dialog.JvFooterBtn1Click();
+    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("アップロードするファイルが見つかりません。")});
+    dialog.EditLocalFileRightButtonClick(); // cancelled
+    EXPECT_TRUE(Child<QLineEdit>(&dialog, "EditLocalFile")->text().isEmpty());
+    dialog.EditLocalFileRightButtonClick();
+    EXPECT_EQ(Child<QLineEdit>(&dialog, "EditRemoteFileName")->text(), QStringLiteral("logo.png"));
+    EXPECT_FALSE(ok->isEnabled());
+    dialog.JvFooterBtn1Click();
+    EXPECT_EQ(FMessages.Last(), QStringLiteral("完了しました。"));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(dialog.Value(), GetShopWebBaseUrl() + QStringLiteral("/myshop/banner/image/logo.png"));
+    QFile sent(ftp.Path(QStringLiteral("banner/image/logo.png")));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sent.readAll(), QByteArray("\x89PNG\r\n\x1a\n", 8)); // binary transfer
+    // Again: the existing image is replaced only after Yes.
+    FMessages.Answers = {Ports::TMsgResult::No};
+    dialog.JvFooterBtn1Click();
+    EXPECT_EQ(FMessages.Messages[FMessages.Messages.size() - 2].Kind, QStringLiteral("confirm"));
+}
+
+} // namespace
