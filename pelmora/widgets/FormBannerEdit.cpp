@@ -2,6 +2,7 @@
 
 #include "pelmora/widgets/FormBannerEditUpdateFile.h"
 #include "shared/Clock.h"
+#include "shared/CommaText.h"
 #include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
 
@@ -220,19 +221,48 @@ QStringList TFormBannerEdit::TemplateValues() const
     for (int r = 0; r < ValueListEditorItemTemplate->rowCount(); ++r) {
         const QTableWidgetItem *name = ValueListEditorItemTemplate->item(r, 0);
         const QTableWidgetItem *value = ValueListEditorItemTemplate->item(r, 1);
-        lines.append((name ? name->text() : QString()) + QLatin1Char('=') + (value ? value->text() : QString()));
+        const auto *pick = qobject_cast<const QComboBox *>(ValueListEditorItemTemplate->cellWidget(r, 1));
+        lines.append((name ? name->text() : QString()) + QLatin1Char('=') +
+                     (pick ? pick->currentText() : value ? value->text() : QString()));
     }
     return lines;
 }
 
 void TFormBannerEdit::SetTemplateValue(int Row, const QString &Value)
 {
+    if (auto *pick = qobject_cast<QComboBox *>(ValueListEditorItemTemplate->cellWidget(Row, 1)))
+        pick->setCurrentText(Value);
     ValueListEditorItemTemplate->setItem(Row, 1, new QTableWidgetItem(Value));
+}
+
+void TFormBannerEdit::SetItemProps(const Model::TItemTemplate &Template)
+{
+    for (int r = 0; r < Template.FTags.size() && r < ValueListEditorItemTemplate->rowCount(); ++r) {
+        ValueListEditorItemTemplate->removeCellWidget(r, 1);
+        QStringList pickList;
+        QString style;
+        for (const auto &attr : Template.FTags[r].Attrs) {
+            if (attr.Key == QStringLiteral("PICKLIST"))
+                pickList = Sys::SetCommaText(attr.Value);
+            else if (attr.Key == QStringLiteral("EDITSTYLE"))
+                style = attr.Value.toUpper();
+        }
+        QTableWidgetItem *value = ValueListEditorItemTemplate->item(r, 1);
+        if (style == QStringLiteral("PICKLIST")) {
+            auto *pick = new QComboBox;
+            pick->setEditable(true);
+            pick->addItems(pickList);
+            pick->setCurrentText(value ? value->text() : QString());
+            ValueListEditorItemTemplate->setCellWidget(r, 1, pick);
+        } else if (style == QStringLiteral("UPLOADFILE") && value) {
+            value->setToolTip(QStringLiteral("ダブルクリックで画像をアップロードします。"));
+        }
+    }
 }
 
 void TFormBannerEdit::ComboBoxItemTemplateChange()
 {
-    ValueListEditorItemTemplate->setRowCount(0);
+    ValueListEditorItemTemplate->setRowCount(0); // also drops the row editors
     const int index = ComboBoxItemTemplate->currentIndex();
     if (index < 0 || index >= FItemTemplates.size())
         return;
@@ -246,6 +276,7 @@ void TFormBannerEdit::ComboBoxItemTemplateChange()
         ValueListEditorItemTemplate->setItem(r, 0, name);
         ValueListEditorItemTemplate->setItem(r, 1, new QTableWidgetItem(eq < 0 ? QString() : lines[r].mid(eq + 1)));
     }
+    SetItemProps(FItemTemplates[index]);
 }
 
 bool TFormBannerEdit::IsUploadField(int Row) const

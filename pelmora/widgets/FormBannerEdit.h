@@ -49,6 +49,9 @@ public slots:
 
 public:
     bool IsUploadField(int Row) const;
+    // Row editors of the fields: a drop-down list for EDITSTYLE=PICKLIST (PICKLIST gives its
+    // items as comma text), the upload for EDITSTYLE=UPLOADFILE, plain text otherwise.
+    void SetItemProps(const Model::TItemTemplate &Template);
 
 private:
     bool Validate();

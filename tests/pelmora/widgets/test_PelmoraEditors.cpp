@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -333,6 +334,32 @@ TEST_F(EditorTest, ShopPlazaAddWithoutShopsSaysSo)
     TestFrameShopPlaza frame(*FDM);
     frame.ActionShopPlazaInsertExecute();
     EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("店舗が登録されていません。")});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorTest, PickListFieldGetsADropDownAndUploadFieldIsKnown)
+{
+    const QString html = QStringLiteral("<a href=\"<#P NAME=link>\"><img src=\"<#P NAME=image EditStyle=UploadFile>\" "
+                                        "alt=\"<#P NAME=size VALUE=M EditStyle=PickList PickList=\"S,M,L\">\"></a>");
+    SaveItemTemplate(FDM->FDConnection1, TItemTemplate::Create(QStringLiteral("選択"), html));
+    QList<TItemTemplate> templates = GetItemTemplates(Q());
+    const TItemTemplate chosen = templates.last();
+    PelmoraUi::TFormBannerEdit editor(*FDM, GetShopPageNames(Q()), {chosen});
+    auto *grid = Child<QTableWidget>(&editor, "ValueListEditorItemTemplate");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->cellWidget(0, 1), nullptr);
+    auto *pick = qobject_cast<QComboBox *>(grid->cellWidget(2, 1));
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(pick->count(), 3);
+    EXPECT_EQ(pick->currentText(), QStringLiteral("M"));
+    pick->setCurrentIndex(2);
+    EXPECT_FALSE(editor.IsUploadField(0));
+    EXPECT_TRUE(editor.IsUploadField(1));
+    EXPECT_FALSE(editor.IsUploadField(2));
+    EXPECT_EQ(editor.TemplateValues(), QStringList({QStringLiteral("link="), QStringLiteral("image="), QStringLiteral("size=L")}));
 }
 
 } // namespace
