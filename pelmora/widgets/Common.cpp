@@ -1,0 +1,52 @@
+#include "pelmora/widgets/Common.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace PelmoraUi {
+
+QTableWidget *MakeListView(QWidget *Parent, const char *Name, const QStringList &Captions, const QList<int> &Widths)
+{
+    auto *list = new QTableWidget(0, int(Captions.size()), Parent);
+    list->setObjectName(QString::fromLatin1(Name));
+    list->setHorizontalHeaderLabels(Captions);
+    for (int i = 0; i < Widths.size(); ++i)
+        list->setColumnWidth(i, Widths[i]);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->verticalHeader()->hide();
+    return list;
+}
+
+int SelectedRow(const QTableWidget *List)
+{
+    const auto rows = List->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void SelectRow(QTableWidget *List, int Row)
+{
+    if (Row < 0 || Row >= List->rowCount())
+        List->clearSelection();
+    else
+        List->selectRow(Row);
+}
+
+void SetRow(QTableWidget *List, int Row, const QStringList &Texts)
+{
+    for (int c = 0; c < Texts.size(); ++c)
+        List->setItem(Row, c, new QTableWidgetItem(Texts[c]));
+}
+
+QAction *MakeAction(QObject *Parent, const char *Name, const QString &Caption, const QString &Hint)
+{
+    auto *action = new QAction(Caption, Parent);
+    action->setObjectName(QString::fromLatin1(Name));
+    action->setToolTip(Hint);
+    action->setStatusTip(Hint);
+    return action;
+}
+
+} // namespace PelmoraUi

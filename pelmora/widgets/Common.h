@@ -1,0 +1,33 @@
+#pragma once
+// Small pieces the Pelmora windows share.
+
+#include "shared/Clock.h"
+#include "shared/DateTime.h"
+
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QTableWidget;
+class QWidget;
+
+namespace PelmoraUi {
+
+// The log sink of the work tabs, set by the main window to its log.
+using TAddLogEvent = std::function<void(const QString &Message)>;
+
+// The program's clock (injectable).
+inline Sys::TDateTime Now() { return Ports::Clock().Now(); }
+
+// A read-only list with whole-row single selection and the given column captions and widths.
+QTableWidget *MakeListView(QWidget *Parent, const char *Name, const QStringList &Captions, const QList<int> &Widths);
+// The selected row of a list; -1 when none.
+int SelectedRow(const QTableWidget *List);
+void SelectRow(QTableWidget *List, int Row);
+// Fills one row of a list.
+void SetRow(QTableWidget *List, int Row, const QStringList &Texts);
+
+QAction *MakeAction(QObject *Parent, const char *Name, const QString &Caption, const QString &Hint);
+
+} // namespace PelmoraUi

@@ -1,0 +1,417 @@
+#include "pelmora/widgets/FormMain.h"
+
+#include "pelmora/Model.h"
+#include "pelmora/ModelShop.h"
+#include "pelmora/widgets/Common.h"
+#include "pelmora/widgets/FormShop.h"
+#include "pelmora/widgets/FormSystemEdit.h"
+#include "pelmora/widgets/FrameBanner.h"
+#include "pelmora/widgets/FrameKeywordSearchCondition.h"
+#include "pelmora/widgets/FrameShopPlaza.h"
+#include "shared/AppInfo.h"
+#include "shared/WorkerThread.h"
+#include "shared/widgets/Ports.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace PelmoraUi {
+
+namespace {
+
+const QString kProductUrl = QStringLiteral("https://www.rondel.co.jp/pelmora/");
+const QString kMailMagazineUrl = QStringLiteral("https://www.rondel.co.jp/mailmagazine/");
+
+template <typename Fn>
+void Guarded(QWidget *Parent, Fn &&fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        Ports::ShowException(Parent, e);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TFormAboutBox::TFormAboutBox(QWidget *Parent) : QDialog(Parent)
+{
+    using TVersionInfo = TAppInfo;
+    setObjectName(QStringLiteral("FormAboutBox"));
+    setWindowTitle(QStringLiteral("バージョン情報"));
+    auto *layout = new QVBoxLayout(this);
+    auto label = [this, layout](const char *name, const QString &text) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        layout->addWidget(l);
+        return l;
+    };
+    label("ProductName", QStringLiteral("製品名：") + TVersionInfo::GetVersionInfo(TVersionInfo::vrProductName));
+    label("Version", QStringLiteral("バージョン：") + TVersionInfo::GetVersionInfo(TVersionInfo::vrFileVersion));
+    label("Copyright", QStringLiteral("Copyright：") + TVersionInfo::GetVersionInfo(TVersionInfo::vrLegalCopyright));
+    label("Comments", TVersionInfo::GetVersionInfo(TVersionInfo::vrComments))->setWordWrap(true);
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(ok);
+}
+
+void AddMenuTo(QMenu *Menu, const QString &ProductUrl, const QString &MailMagazineUrl)
+{
+    QAction *help = MakeAction(Menu, "ActionHelpShowTableOfContents", QStringLiteral("ヘルプ"), QStringLiteral("ヘルプを表示します。"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    QObject::connect(help, &QAction::triggered, Menu, [] { Ports::ShowHelp(QStringLiteral("pelmora"), 0); });
+    Menu->addAction(help);
+    Menu->addSeparator();
+    auto page = [Menu](const QString &caption, const QString &hint, const QString &url) {
+        QAction *action = MakeAction(Menu, "ActionShowWebPage", caption, hint);
+        QObject::connect(action, &QAction::triggered, Menu, [url] { Ports::Desktop().Open(url); });
+        Menu->addAction(action);
+    };
+    if (!ProductUrl.isEmpty())
+        page(QStringLiteral("製品ページ"), QStringLiteral("WEB上の製品案内ページを表示します。"), ProductUrl);
+    if (!MailMagazineUrl.isEmpty())
+        page(QStringLiteral("バージョンアップお知らせメールマガジン"),
+             QStringLiteral("WEB上のバージョンアップお知らせメールマガジン案内ページを表示します。"), MailMagazineUrl);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Parent), FDM(DM)
+{
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QStringLiteral("Pelmora"));
+    resize(900, 640);
+
+    ActionTimerStart = MakeAction(this, "ActionTimerStart", QStringLiteral("タイマー開始"), QStringLiteral("タイマーを開始します。"));
+    ActionTimerStart->setShortcut(QKeySequence(Qt::Key_F2));
+    ActionTimerStop = MakeAction(this, "ActionTimerStop", QStringLiteral("タイマー停止"), QStringLiteral("タイマーを停止します。"));
+    ActionTimerStop->setShortcut(QKeySequence(Qt::Key_F3));
+    ActionConfigShopEdit = MakeAction(this, "ActionConfigShopEdit", QStringLiteral("店舗設定"), QStringLiteral("店舗を設定します。"));
+    ActionConfigSystemEdit = MakeAction(this, "ActionConfigSystemEdit", QStringLiteral("全般設定"), QStringLiteral("システム全般の設定を行います。"));
+    ActionHelpAbout = MakeAction(this, "ActionHelpAbout", QStringLiteral("バージョン情報"), QStringLiteral("バージョン情報を表示します"));
+
+    auto *toolBar = addToolBar(QStringLiteral("ActionToolBar1"));
+    toolBar->setObjectName(QStringLiteral("ActionToolBar1"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolBar->addAction(ActionTimerStart);
+    toolBar->addAction(ActionTimerStop);
+    toolBar->addSeparator();
+    toolBar->addAction(ActionConfigShopEdit);
+    toolBar->addAction(ActionConfigSystemEdit);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    auto *logTab = new QWidget;
+    logTab->setObjectName(QStringLiteral("TabSheetTimerLog"));
+    auto *logLayout = new QVBoxLayout(logTab);
+    MemoLog = new QPlainTextEdit(logTab);
+    MemoLog->setObjectName(QStringLiteral("MemoLog"));
+    MemoLog->setReadOnly(true);
+    MemoLog->setMaximumBlockCount(0);
+    logLayout->addWidget(MemoLog);
+
+    PanelSearching = new QWidget(logTab);
+    PanelSearching->setObjectName(QStringLiteral("PanelSearching"));
+    auto *searching = new QHBoxLayout(PanelSearching);
+    auto *progressKeyword = new QProgressBar(PanelSearching);
+    progressKeyword->setObjectName(QStringLiteral("ProgressBarKeyword"));
+    auto *progressPage = new QProgressBar(PanelSearching);
+    progressPage->setObjectName(QStringLiteral("ProgressBarPage"));
+    auto *buttonSearchStop = new QToolButton(PanelSearching);
+    buttonSearchStop->setObjectName(QStringLiteral("ButtonSearchStop"));
+    searching->addWidget(new QLabel(QStringLiteral("検索条件")));
+    searching->addWidget(progressKeyword);
+    searching->addWidget(new QLabel(QStringLiteral("検索ページ")));
+    searching->addWidget(progressPage);
+    searching->addWidget(buttonSearchStop);
+    PanelSearching->hide();
+    logLayout->addWidget(PanelSearching);
+
+    PanelShopPlaza = new QWidget(logTab);
+    PanelShopPlaza->setObjectName(QStringLiteral("PanelShopPlaza"));
+    auto *plaza = new QHBoxLayout(PanelShopPlaza);
+    auto *progressPlaza = new QProgressBar(PanelShopPlaza);
+    progressPlaza->setObjectName(QStringLiteral("ProgressBarShopPlaza"));
+    auto *buttonPlazaStop = new QToolButton(PanelShopPlaza);
+    buttonPlazaStop->setObjectName(QStringLiteral("ButtonShopPlazaStop"));
+    plaza->addWidget(progressPlaza);
+    plaza->addWidget(buttonPlazaStop);
+    PanelShopPlaza->hide();
+    logLayout->addWidget(PanelShopPlaza);
+
+    FrameBanner1 = new TFrameBanner(FDM);
+    FrameKeywordSearchCondition1 = new TFrameKeywordSearchCondition(FDM);
+    FrameShopPlaza1 = new TFrameShopPlaza(FDM);
+    buttonSearchStop->setDefaultAction(FrameKeywordSearchCondition1->ActionSearchStop);
+    buttonPlazaStop->setDefaultAction(FrameShopPlaza1->ActionRdfPageStop);
+    auto tab = [](QWidget *content, const char *name) {
+        auto *page = new QWidget;
+        page->setObjectName(QString::fromLatin1(name));
+        (new QVBoxLayout(page))->addWidget(content);
+        return page;
+    };
+    PageControl1->addTab(logTab, QStringLiteral("タイマーログ(&1)"));
+    PageControl1->addTab(tab(FrameBanner1, "TabSheetBanner"), QStringLiteral("バナー(&2)"));
+    PageControl1->addTab(tab(FrameKeywordSearchCondition1, "TabSheetKeywordSearchCondition"), QStringLiteral("キーワード検索(&3)"));
+    PageControl1->addTab(tab(FrameShopPlaza1, "TabSheetShopPlaza"), QStringLiteral("店長の部屋(&4)"));
+    PageControl1->setCurrentIndex(0);
+    setCentralWidget(PageControl1);
+
+    auto *status = statusBar();
+    status->setObjectName(QStringLiteral("StatusBar1"));
+
+    auto *menu = menuBar();
+    menu->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu *timerMenu = menu->addMenu(QStringLiteral("タイマー"));
+    timerMenu->addAction(ActionTimerStart);
+    timerMenu->addAction(ActionTimerStop);
+    QMenu *bannerMenu = menu->addMenu(QStringLiteral("バナー"));
+    bannerMenu->addAction(FrameBanner1->ActionTimerUpload);
+    bannerMenu->addAction(FrameBanner1->ActionBannerMake);
+    QMenu *keywordMenu = menu->addMenu(QStringLiteral("キーワード検索"));
+    keywordMenu->addAction(FrameKeywordSearchCondition1->ActionSearchStart);
+    keywordMenu->addAction(FrameKeywordSearchCondition1->ActionSearchStartAll);
+    QMenu *configMenu = menu->addMenu(QStringLiteral("設定"));
+    configMenu->addAction(ActionConfigShopEdit);
+    configMenu->addAction(ActionConfigSystemEdit);
+    MenuHelp = menu->addMenu(QStringLiteral("ヘルプ"));
+    MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
+    MenuHelp->addAction(ActionHelpAbout);
+    AddMenuTo(MenuHelp, kProductUrl, kMailMagazineUrl);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(600000);
+    connect(Timer1, &QTimer::timeout, this, [this] { Guarded(this, [this] { Timer1Timer(); }); });
+
+    TrayIcon1 = new QSystemTrayIcon(this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setIcon(QApplication::windowIcon());
+    TrayIcon1->setToolTip(QStringLiteral("Pelmora"));
+    TrayIcon1->hide();
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this] { ApplicationEvents1Restore(); });
+
+    FrameBanner1->SetAddLog([this](const QString &m) { AddLog(m); });
+    FrameKeywordSearchCondition1->SetPanelSearching(PanelSearching);
+    FrameKeywordSearchCondition1->SetProgressBarKeyword(progressKeyword);
+    FrameKeywordSearchCondition1->SetProgressBarPage(progressPage);
+    FrameKeywordSearchCondition1->SetAddLog([this](const QString &m) { AddLog(m); });
+    FrameShopPlaza1->SetAddLog([this](const QString &m) { AddLog(m); });
+    FrameShopPlaza1->SetProgressBar(progressPlaza);
+    FrameShopPlaza1->SetPanelSearching(PanelShopPlaza);
+    // The keyword search shows the log while it runs.
+    connect(FrameKeywordSearchCondition1->JvThreadKeywordSearch, &Worker::TWorkerThread::Begin, this,
+            [this] { PageControl1->setCurrentIndex(0); });
+
+    connect(ActionTimerStart, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionTimerStartExecute(); }); });
+    connect(ActionTimerStop, &QAction::triggered, this, [this] { ActionTimerStopExecute(); });
+    connect(ActionConfigShopEdit, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionConfigShopEditExecute(); }); });
+    connect(ActionConfigSystemEdit, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionConfigSystemEditExecute(); }); });
+    connect(ActionHelpAbout, &QAction::triggered, this, [this] {
+        TFormAboutBox box(this);
+        box.exec();
+    });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) { PageControl1Change(index); });
+
+    ActionTimerStopExecute();
+    QTimer::singleShot(0, this, &TFormMain::ApplicationFirstIdle);
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::ApplicationFirstIdle()
+{
+    if (FFirstIdleDone)
+        return;
+    FFirstIdleDone = true;
+    try {
+        FDM.Connect(FDatabaseFileName.isEmpty() ? Model::GetDatabaseFileName() : FDatabaseFileName);
+        if (FDM.TerminateRequested()) {
+            // a failed upgrade was shown; the program ends without touching the old database
+            emit Ready();
+            close();
+            return;
+        }
+        FConnected = true;
+        statusBar()->showMessage(QStringLiteral("データベースに接続しました。"));
+        InitTabs();
+        if (Model::ReadSystemSettings(FDM.FDQuery1).StartTimer)
+            ActionTimerStartExecute();
+    } catch (const std::exception &e) {
+        FConnected = false;
+        Ports::Messages().Warning(this, Ports::ExceptionText(e));
+        emit Ready();
+        close();
+        return;
+    }
+    emit Ready();
+}
+
+void TFormMain::InitTabs()
+{
+    FrameBanner1->Init();
+    FrameKeywordSearchCondition1->Init();
+    FrameShopPlaza1->Init();
+}
+
+void TFormMain::AddLog(const QString &Message)
+{
+    const QString line = QStringLiteral("[%1]%2").arg(PelmoraUi::Now().Format(QStringLiteral("yyyy/mm/dd hh:nn:ss")), Message);
+    QTextDocument *doc = MemoLog->document();
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::Start);
+    if (doc->isEmpty())
+        cursor.insertText(line);
+    else
+        cursor.insertText(line + QLatin1Char('\n'));
+    while (doc->blockCount() > MaxLogLines) {
+        QTextCursor last(doc->lastBlock());
+        last.select(QTextCursor::BlockUnderCursor);
+        last.removeSelectedText();
+    }
+}
+
+QStringList TFormMain::LogLines() const
+{
+    const QString text = MemoLog->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+void TFormMain::SetConfigActionEnabled(bool Enabled)
+{
+    ActionConfigShopEdit->setEnabled(Enabled);
+    ActionConfigSystemEdit->setEnabled(Enabled);
+    ActionTimerStart->setEnabled(Enabled);
+    ActionTimerStop->setEnabled(!Enabled);
+}
+
+void TFormMain::ActionTimerStartExecute()
+{
+    const Model::TSystemSettings settings = Model::ReadSystemSettings(FDM.FDQuery1);
+    if (settings.TimerInterval > 0) {
+        Timer1->setInterval(settings.TimerInterval * 60000);
+        Timer1->start();
+    } else {
+        Timer1->stop(); // an interval of 0 minutes never fires
+    }
+    FrameBanner1->SetTimerIsExecuting(true);
+    FrameKeywordSearchCondition1->SetTimerIsExecuting(true);
+    SetConfigActionEnabled(false);
+}
+
+void TFormMain::ActionTimerStopExecute()
+{
+    Timer1->stop();
+    FrameBanner1->SetTimerIsExecuting(false);
+    FrameKeywordSearchCondition1->SetTimerIsExecuting(false);
+    SetConfigActionEnabled(true);
+}
+
+void TFormMain::Timer1Timer()
+{
+    if (FTickRunning || !FConnected || QApplication::activeModalWidget() || Worker::TWorkerThread::RunningCount() > 0)
+        return;
+    FTickRunning = true;
+    struct TDone
+    {
+        bool &Flag;
+        ~TDone() { Flag = false; }
+    } done{FTickRunning};
+    const Model::TSystemSettings settings = Model::ReadSystemSettings(FDM.FDQuery1);
+    FrameBanner1->UploadBanner(false);
+    FrameKeywordSearchCondition1->TimerSearch(settings.KeywordSearchHour);
+    FrameShopPlaza1->TimerUpload(settings.RakutenShopPlazaHour);
+}
+
+void TFormMain::ActionConfigShopEditExecute()
+{
+    {
+        TFormShopList dialog(FDM.FDConnection1, FDM.FDQuery1, this);
+        dialog.exec();
+    }
+    InitTabs();
+}
+
+void TFormMain::ActionConfigSystemEditExecute()
+{
+    TFormSystemEdit dialog(FDM.FDQuery1, this);
+    dialog.exec();
+}
+
+void TFormMain::PageControl1Change(int Index)
+{
+    if (!FConnected)
+        return;
+    Guarded(this, [this, Index] {
+        switch (Index) {
+        case 1: FrameBanner1->Init(); break;
+        case 2: FrameKeywordSearchCondition1->Init(); break;
+        case 3: FrameShopPlaza1->Init(); break;
+        default: break;
+        }
+    });
+}
+
+void TFormMain::ApplicationEvents1Minimize()
+{
+    if (!FConnected || Worker::TWorkerThread::RunningCount() > 0)
+        return;
+    if (Model::ReadSystemSettings(FDM.FDQuery1).PutInTasktray && QSystemTrayIcon::isSystemTrayAvailable())
+        HideToTray();
+}
+
+void TFormMain::HideToTray()
+{
+    hide();
+    TrayIcon1->show();
+}
+
+void TFormMain::ApplicationEvents1Restore()
+{
+    TrayIcon1->hide();
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TFormMain::changeEvent(QEvent *Event)
+{
+    QMainWindow::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange && isMinimized())
+        QTimer::singleShot(0, this, [this] { Guarded(this, [this] { ApplicationEvents1Minimize(); }); });
+}
+
+void TFormMain::closeEvent(QCloseEvent *Event)
+{
+    Timer1->stop();
+    FrameKeywordSearchCondition1->ActionSearchStopExecute();
+    FrameShopPlaza1->ActionRdfPageStopExecute();
+    FrameKeywordSearchCondition1->WaitForSearch();
+    FrameShopPlaza1->WaitForRun();
+    TrayIcon1->hide();
+    Event->accept();
+    QCoreApplication::quit();
+}
+
+} // namespace PelmoraUi

@@ -1,0 +1,102 @@
+#pragma once
+// Pelmora's main window: the database opened on the first idle moment, the four tabs, the timer
+// cycle that runs the three jobs in a fixed order, the tray and the log.
+
+#include "pelmora/UnitDM.h"
+
+#include <QDialog>
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+
+namespace PelmoraUi {
+
+class TFrameBanner;
+class TFrameKeywordSearchCondition;
+class TFrameShopPlaza;
+
+class TFormAboutBox : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFormAboutBox(QWidget *Parent = nullptr);
+};
+
+// The help menu's items: help, a separator, and the web pages whose addresses are not empty.
+void AddMenuTo(QMenu *Menu, const QString &ProductUrl, const QString &MailMagazineUrl);
+
+class TFormMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // The log keeps at most this many lines, dropping the oldest.
+    static constexpr int MaxLogLines = 10000;
+
+    explicit TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent = nullptr);
+    ~TFormMain() override;
+
+    // The database file; Model::GetDatabaseFileName() unless set before the first idle moment.
+    void SetDatabaseFileName(const QString &FileName) { FDatabaseFileName = FileName; }
+    // Runs once: connects the database, fills the tabs, starts the timer when asked to.
+    void ApplicationFirstIdle();
+    bool Connected() const { return FConnected; }
+
+    void AddLog(const QString &Message);
+    QStringList LogLines() const;
+
+    void ActionTimerStartExecute();
+    void ActionTimerStopExecute();
+    void SetConfigActionEnabled(bool Enabled);
+    // One tick of the job cycle; skipped while one runs, a modal window is open or a worker runs.
+    void Timer1Timer();
+    bool TickRunning() const { return FTickRunning; }
+    void ApplicationEvents1Minimize();
+    void HideToTray();
+    void ApplicationEvents1Restore();
+
+    TFrameBanner *FrameBanner1;
+    TFrameKeywordSearchCondition *FrameKeywordSearchCondition1;
+    TFrameShopPlaza *FrameShopPlaza1;
+    QTimer *Timer1;
+    QTabWidget *PageControl1;
+    QPlainTextEdit *MemoLog;
+    QWidget *PanelSearching;
+    QWidget *PanelShopPlaza;
+    QSystemTrayIcon *TrayIcon1;
+    QAction *ActionTimerStart;
+    QAction *ActionTimerStop;
+    QAction *ActionConfigShopEdit;
+    QAction *ActionConfigSystemEdit;
+    QAction *ActionHelpAbout;
+
+signals:
+    // The first idle work ended (Connected() tells how).
+    void Ready();
+
+protected:
+    void changeEvent(QEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+
+private:
+    void ActionConfigShopEditExecute();
+    void ActionConfigSystemEditExecute();
+    void InitTabs();
+    void PageControl1Change(int Index);
+
+    UnitDM::TDataModule1 &FDM;
+    QString FDatabaseFileName;
+    bool FFirstIdleDone = false;
+    bool FConnected = false;
+    bool FTickRunning = false;
+    QMenu *MenuHelp;
+};
+
+} // namespace PelmoraUi

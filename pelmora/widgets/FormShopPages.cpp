@@ -1,0 +1,446 @@
+#include "pelmora/widgets/FormShopPages.h"
+
+#include "pelmora/widgets/Common.h"
+#include "shared/Ftp.h"
+#include "shared/SysUtils.h"
+#include "shared/widgets/Ports.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace PelmoraUi {
+
+namespace {
+
+QLineEdit *Edit(QWidget *parent, const char *name, int maxLength, bool digitsOnly = false)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMaxLength(maxLength);
+    if (digitsOnly)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    return edit;
+}
+
+QDialogButtonBox *Footer(QDialog *dialog, int helpContext)
+{
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Help | QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtnOk"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("ヘルプ"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog,
+                     [helpContext] { Ports::ShowHelp(QStringLiteral("pelmora"), helpContext); });
+    return buttons;
+}
+
+// A list with the three actions on its right; returns the button column.
+QVBoxLayout *ListWithActions(QDialog *dialog, QTableWidget *list, const QList<QAction *> &actions)
+{
+    auto *layout = new QHBoxLayout(dialog);
+    layout->addWidget(list);
+    auto *side = new QVBoxLayout;
+    for (QAction *action : actions) {
+        auto *button = new QToolButton(dialog);
+        button->setDefaultAction(action);
+        side->addWidget(button);
+    }
+    side->addStretch();
+    auto *close = new QPushButton(QStringLiteral("閉じる"), dialog);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    side->addWidget(close);
+    layout->addLayout(side);
+    return side;
+}
+
+template <typename Fn>
+void Guarded(QWidget *parent, Fn &&fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        Ports::ShowException(parent, e);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TFormConfigShopPageEditMakeFtpDir::TFormConfigShopPageEditMakeFtpDir(Db::TQuery &Query, QWidget *Parent)
+    : QDialog(Parent), FQuery(Query)
+{
+    setObjectName(QStringLiteral("FormConfigShopPageEditMakeFtpDir"));
+    setWindowTitle(QStringLiteral("アップロード先フォルダーの作成"));
+    auto *layout = new QVBoxLayout(this);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    layout->addWidget(Memo1);
+    BtnClose = new QPushButton(QStringLiteral("閉じる"), this);
+    BtnClose->setObjectName(QStringLiteral("BtnClose"));
+    connect(BtnClose, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(BtnClose);
+    QTimer::singleShot(0, this, &TFormConfigShopPageEditMakeFtpDir::Run);
+}
+
+QStringList TFormConfigShopPageEditMakeFtpDir::Lines() const
+{
+    const QString text = Memo1->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+void TFormConfigShopPageEditMakeFtpDir::Run()
+{
+    if (FStarted)
+        return;
+    FStarted = true;
+    BtnClose->setEnabled(false);
+    try {
+        const Model::TShop shop = Model::GetShop(FQuery, FShopId);
+        FTP::TFtp::CreateDirectories(shop.Host, shop.User, shop.Password, quint16(shop.Port), shop.TransferMode == 1,
+                                     FDirectories, [this](FTP::TFtp *, FTP::TExecuteEventType event, const QString &folder) {
+                                         switch (event) {
+                                         case FTP::eeCONNECT: Memo1->appendPlainText(QStringLiteral("FTPサーバーに接続します。")); break;
+                                         case FTP::eeCONNECTED: Memo1->appendPlainText(QStringLiteral("FTPサーバーに接続しました。")); break;
+                                         case FTP::eeMAKEDIR: Memo1->appendPlainText(QStringLiteral("フォルダーを作成します。(%1)").arg(folder)); break;
+                                         case FTP::eeMAKEDDIR: Memo1->appendPlainText(QStringLiteral("フォルダーを作成しました。(%1)").arg(folder)); break;
+                                         default: break;
+                                         }
+                                     });
+    } catch (const std::exception &e) {
+        Memo1->appendPlainText(QStringLiteral("終了しました。"));
+        BtnClose->setEnabled(true);
+        Ports::ShowException(this, e);
+        return;
+    }
+    Memo1->appendPlainText(QStringLiteral("終了しました。"));
+    BtnClose->setEnabled(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFormConfigShopPageEdit::TFormConfigShopPageEdit(Db::TQuery &Query, const Model::TShopPage &ShopPage, QWidget *Parent)
+    : QDialog(Parent), FQuery(Query), FShopPage(ShopPage)
+{
+    setObjectName(QStringLiteral("FormConfigShopPageEdit"));
+    setWindowTitle(QStringLiteral("ページ設定"));
+    auto *layout = new QVBoxLayout(this);
+    auto *nameGroup = new QGroupBox(QStringLiteral("設定名(&N)"), this);
+    EditName = Edit(nameGroup, "EditName", 255);
+    (new QVBoxLayout(nameGroup))->addWidget(EditName);
+    layout->addWidget(nameGroup);
+    auto *templateGroup = new QGroupBox(QStringLiteral("テンプレート(&T)"), this);
+    MemoTemplate = new QPlainTextEdit(templateGroup);
+    MemoTemplate->setObjectName(QStringLiteral("MemoTemplate"));
+    MemoTemplate->setLineWrapMode(QPlainTextEdit::NoWrap);
+    (new QVBoxLayout(templateGroup))->addWidget(MemoTemplate);
+    layout->addWidget(templateGroup);
+    auto *htmlGroup = new QGroupBox(QStringLiteral("HTML設定"), this);
+    auto *html = new QFormLayout(htmlGroup);
+    EditBannerCount = Edit(htmlGroup, "EditBannerCount", 2, true);
+    ComboBoxEncoding = new QComboBox(htmlGroup);
+    ComboBoxEncoding->setObjectName(QStringLiteral("ComboBoxEncoding"));
+    html->addRow(QStringLiteral("掲載バナー数(&C)"), EditBannerCount);
+    html->addRow(QStringLiteral("文字コード(&E)"), ComboBoxEncoding);
+    layout->addWidget(htmlGroup);
+    auto *uploadGroup = new QGroupBox(QStringLiteral("アップロード設定(&F)"), this);
+    auto *upload = new QFormLayout(uploadGroup);
+    EditFtpDir = Edit(uploadGroup, "EditFtpDir", 255);
+    EditFtpFileName = Edit(uploadGroup, "EditFtpFileName", 255);
+    EditFtpImageDir = Edit(uploadGroup, "EditFtpImageDir", 255);
+    upload->addRow(QStringLiteral("バナーHTMLファイルアップロード先フォルダー"), EditFtpDir);
+    upload->addRow(QStringLiteral("アップロードファイル名"), EditFtpFileName);
+    upload->addRow(QStringLiteral("バナー画像アップロード先フォルダー"), EditFtpImageDir);
+    layout->addWidget(uploadGroup);
+    auto *footer = new QHBoxLayout;
+    auto *makeFolders = new QPushButton(QStringLiteral("アップロード先フォルダーを作成する"), this);
+    makeFolders->setObjectName(QStringLiteral("BtnCreateUploadFolder"));
+    makeFolders->setAutoDefault(false);
+    footer->addWidget(makeFolders);
+    auto *buttons = Footer(this, 113);
+    footer->addWidget(buttons);
+    layout->addLayout(footer);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TFormConfigShopPageEdit::BtnOkClick);
+    connect(makeFolders, &QPushButton::clicked, this, [this] { Guarded(this, [this] { BtnCreateUploadFolderClick(); }); });
+
+    for (int i = 0; i < 3; ++i)
+        ComboBoxEncoding->addItem(Model::GetEncodingName(i));
+    EditName->setText(ShopPage.Name);
+    MemoTemplate->setPlainText(ShopPage.Template);
+    EditBannerCount->setText(QString::number(ShopPage.BannerCount));
+    ComboBoxEncoding->setCurrentIndex(ShopPage.Encoding);
+    EditFtpDir->setText(ShopPage.Dir);
+    EditFtpFileName->setText(ShopPage.FileName);
+    EditFtpImageDir->setText(ShopPage.ImageDir);
+}
+
+void TFormConfigShopPageEdit::BtnOkClick()
+{
+    FShopPage.Name = EditName->text();
+    FShopPage.Template = MemoTemplate->toPlainText();
+    FShopPage.BannerCount = Sys::StrToIntDef(EditBannerCount->text(), 1);
+    FShopPage.Encoding = ComboBoxEncoding->currentIndex();
+    FShopPage.Dir = EditFtpDir->text();
+    FShopPage.FileName = EditFtpFileName->text();
+    FShopPage.ImageDir = EditFtpImageDir->text();
+    if (FShopPage.IsValid())
+        accept();
+    else
+        Ports::Messages().Warning(this, Model::GetShopPageErrorMessage(FShopPage));
+}
+
+void TFormConfigShopPageEdit::BtnCreateUploadFolderClick()
+{
+    const std::pair<QLineEdit *, QString> folders[] = {
+        {EditFtpDir, QStringLiteral("バナーHTMLファイルアップロード先フォルダー")},
+        {EditFtpImageDir, QStringLiteral("バナー画像アップロード先フォルダー")},
+    };
+    for (const auto &[edit, label] : folders) {
+        if (edit->text().isEmpty()) {
+            Ports::Messages().Notice(this, label + QStringLiteral("が指定されていません。"));
+            return;
+        }
+    }
+    MakeFolders({EditFtpDir->text(), EditFtpImageDir->text()}, FShopPage.ShopId);
+}
+
+void TFormConfigShopPageEdit::MakeFolders(const QStringList &Directories, int ShopId)
+{
+    TFormConfigShopPageEditMakeFtpDir dialog(FQuery, this);
+    dialog.SetDirectories(Directories);
+    dialog.SetShopId(ShopId);
+    dialog.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFormConfigShopPageList::TFormConfigShopPageList(UnitDM::TDataModule1 &DM, QWidget *Parent) : QDialog(Parent), FDM(DM)
+{
+    setObjectName(QStringLiteral("FormConfigShopPageList"));
+    setWindowTitle(QStringLiteral("ページ一覧"));
+    ListViewShopPages = MakeListView(this, "ListViewShopPages",
+                                     {QStringLiteral("設定名"), QStringLiteral("掲載バナー数"), QStringLiteral("文字コード"),
+                                      QStringLiteral("フォルダー"), QStringLiteral("ファイル名")},
+                                     {120, 80, 80, 80, 80});
+    ActionInsert = MakeAction(this, "ActionShopPageInsert", QStringLiteral("追加"), QStringLiteral("店舗を追加します"));
+    ActionUpdate = MakeAction(this, "ActionShopPageUpdate", QStringLiteral("修正"), QStringLiteral("選択されている店舗を修正します"));
+    ActionDelete = MakeAction(this, "ActionShopPageDelete", QStringLiteral("削除"), QStringLiteral("選択されている店舗を削除します"));
+    ListWithActions(this, ListViewShopPages, {ActionInsert, ActionUpdate, ActionDelete});
+    connect(ActionInsert, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionInsertExecute(); }); });
+    connect(ActionUpdate, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionUpdateExecute(); }); });
+    connect(ActionDelete, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionDeleteExecute(); }); });
+    connect(ListViewShopPages, &QTableWidget::cellDoubleClicked, this, [this] { Guarded(this, [this] { ActionUpdateExecute(); }); });
+    connect(ListViewShopPages, &QTableWidget::itemSelectionChanged, this, &TFormConfigShopPageList::UpdateActions);
+    UpdateActions();
+}
+
+void TFormConfigShopPageList::SetShopId(int ShopId)
+{
+    FShopId = ShopId;
+    RefreshList();
+}
+
+void TFormConfigShopPageList::SetShopName(const QString &Name) { setWindowTitle(QStringLiteral("%1 ページ一覧").arg(Name)); }
+
+void TFormConfigShopPageList::UpdateActions()
+{
+    const bool selected = SelectedRow(ListViewShopPages) >= 0;
+    ActionUpdate->setEnabled(selected);
+    ActionDelete->setEnabled(selected);
+}
+
+void TFormConfigShopPageList::RefreshList()
+{
+    FShopPages = Model::GetShopPages(FDM.FDQuery1, FShopId);
+    ListViewShopPages->setRowCount(int(FShopPages.size()));
+    for (int i = 0; i < FShopPages.size(); ++i) {
+        const Model::TShopPage &p = FShopPages[i];
+        SetRow(ListViewShopPages, i, {p.Name, QString::number(p.BannerCount), Model::GetShopPageEncodingName(p), p.Dir, p.FileName});
+    }
+    UpdateActions();
+}
+
+bool TFormConfigShopPageList::EditPage(Model::TShopPage &Page)
+{
+    TFormConfigShopPageEdit dialog(FDM.FDQuery1, Page, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Page = dialog.ShopPage();
+    return true;
+}
+
+void TFormConfigShopPageList::ActionInsertExecute()
+{
+    Model::TShopPage page = Model::TShopPage::Default(FShopId);
+    if (!EditPage(page))
+        return;
+    Model::SaveShopPage(FDM.FDQuery1, page);
+    RefreshList();
+}
+
+void TFormConfigShopPageList::ActionUpdateExecute()
+{
+    const int row = SelectedRow(ListViewShopPages);
+    if (row < 0 || row >= FShopPages.size())
+        return;
+    Model::TShopPage page = FShopPages[row];
+    if (!EditPage(page))
+        return;
+    Model::SaveShopPage(FDM.FDQuery1, page);
+    RefreshList();
+}
+
+void TFormConfigShopPageList::ActionDeleteExecute()
+{
+    const int row = SelectedRow(ListViewShopPages);
+    if (row < 0 || row >= FShopPages.size())
+        return;
+    if (Ports::Messages().Confirm(this, QStringLiteral("選択されている項目を削除します。\r\nよろしいですか？"), true) !=
+        Ports::TMsgResult::Yes)
+        return;
+    Model::DeleteShopPage(FDM.FDConnection1, FShopPages[row].Id);
+    RefreshList();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFormConfigTemplateItemEdit::TFormConfigTemplateItemEdit(QWidget *Parent) : QDialog(Parent)
+{
+    setObjectName(QStringLiteral("FormConfigTemplateItemEdit"));
+    setWindowTitle(QStringLiteral("バナーテンプレート設定"));
+    auto *layout = new QFormLayout(this);
+    EditName = Edit(this, "EditName", 255);
+    MemoTemplate = new QPlainTextEdit(this);
+    MemoTemplate->setObjectName(QStringLiteral("MemoTemplate"));
+    MemoTemplate->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addRow(QStringLiteral("設定名(&N)"), EditName);
+    layout->addRow(QStringLiteral("テンプレートHTML(&H)"), MemoTemplate);
+    auto *buttons = Footer(this, 115);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TFormConfigTemplateItemEdit::BtnOkClick);
+    layout->addRow(buttons);
+}
+
+void TFormConfigTemplateItemEdit::SetItemTemplate(const Model::TItemTemplate &Template)
+{
+    FItemTemplateId = Template.FId;
+    EditName->setText(Template.FName);
+    MemoTemplate->setPlainText(Template.FTemplate);
+}
+
+Model::TItemTemplate TFormConfigTemplateItemEdit::ItemTemplate() const
+{
+    return Model::TItemTemplate::Create(FItemTemplateId, EditName->text(), MemoTemplate->toPlainText());
+}
+
+void TFormConfigTemplateItemEdit::BtnOkClick()
+{
+    if (EditName->text().isEmpty()) {
+        Ports::Messages().Notice(this, QStringLiteral("設定名が入力されていません。"));
+        EditName->setFocus();
+        return;
+    }
+    if (MemoTemplate->toPlainText().isEmpty()) {
+        Ports::Messages().Notice(this, QStringLiteral("テンプレートHTMLが入力されていません。"));
+        MemoTemplate->setFocus();
+        return;
+    }
+    accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFormConfigTemplateItemList::TFormConfigTemplateItemList(UnitDM::TDataModule1 &DM, QWidget *Parent) : QDialog(Parent), FDM(DM)
+{
+    setObjectName(QStringLiteral("FormConfigTemplateItemList"));
+    setWindowTitle(QStringLiteral("バナーテンプレート設定一覧"));
+    ListViewTemplates = MakeListView(this, "ListViewTemplates", {QStringLiteral("項目名")}, {300});
+    ActionInsert = MakeAction(this, "ActionTemplateInsert", QStringLiteral("追加(&I)"), QString());
+    ActionUpdate = MakeAction(this, "ActionTemplateUpdate", QStringLiteral("修正(&U)"), QString());
+    ActionDelete = MakeAction(this, "ActionTemplateDelete", QStringLiteral("削除(&D)"), QString());
+    ListWithActions(this, ListViewTemplates, {ActionInsert, ActionUpdate, ActionDelete});
+    connect(ActionInsert, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionInsertExecute(); }); });
+    connect(ActionUpdate, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionUpdateExecute(); }); });
+    connect(ActionDelete, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionDeleteExecute(); }); });
+    connect(ListViewTemplates, &QTableWidget::cellDoubleClicked, this, [this] { Guarded(this, [this] { ActionUpdateExecute(); }); });
+    connect(ListViewTemplates, &QTableWidget::itemSelectionChanged, this, &TFormConfigTemplateItemList::UpdateActions);
+    RefreshList();
+}
+
+void TFormConfigTemplateItemList::UpdateActions()
+{
+    const bool selected = SelectedRow(ListViewTemplates) >= 0;
+    ActionUpdate->setEnabled(selected);
+    ActionDelete->setEnabled(selected);
+}
+
+void TFormConfigTemplateItemList::RefreshList()
+{
+    FItemTemplates = Model::GetItemTemplates(FDM.FDQuery1);
+    ListViewTemplates->setRowCount(int(FItemTemplates.size()));
+    for (int i = 0; i < FItemTemplates.size(); ++i)
+        SetRow(ListViewTemplates, i, {FItemTemplates[i].FName});
+    UpdateActions();
+}
+
+bool TFormConfigTemplateItemList::EditTemplate(Model::TItemTemplate &Template)
+{
+    TFormConfigTemplateItemEdit dialog(this);
+    dialog.SetItemTemplate(Template);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Template = dialog.ItemTemplate();
+    return true;
+}
+
+void TFormConfigTemplateItemList::ActionInsertExecute()
+{
+    Model::TItemTemplate t = Model::TItemTemplate::Default();
+    if (!EditTemplate(t))
+        return;
+    Model::SaveItemTemplate(FDM.FDConnection1, t);
+    RefreshList();
+}
+
+void TFormConfigTemplateItemList::ActionUpdateExecute()
+{
+    const int row = SelectedRow(ListViewTemplates);
+    if (row < 0 || row >= FItemTemplates.size())
+        return;
+    Model::TItemTemplate t = FItemTemplates[row];
+    if (!EditTemplate(t))
+        return;
+    Model::SaveItemTemplate(FDM.FDConnection1, t);
+    RefreshList();
+}
+
+void TFormConfigTemplateItemList::ActionDeleteExecute()
+{
+    const int row = SelectedRow(ListViewTemplates);
+    if (row < 0 || row >= FItemTemplates.size())
+        return;
+    if (FItemTemplates.size() == 1) {
+        Ports::Messages().Notice(this, QStringLiteral("すべてのテンプレートを削除することはできません。\r\n"
+                                                      "少なくとも一つのテンプレートが登録されている必要があります。"));
+        return;
+    }
+    if (Ports::Messages().Confirm(this, QStringLiteral("選択されている項目を削除します。\r\nよろしいですか？"), true) !=
+        Ports::TMsgResult::Yes)
+        return;
+    Model::DeleteItemTemplate(FDM.FDConnection1, FItemTemplates[row].FId);
+    RefreshList();
+}
+
+} // namespace PelmoraUi

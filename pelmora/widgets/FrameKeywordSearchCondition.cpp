@@ -1,0 +1,483 @@
+#include "pelmora/widgets/FrameKeywordSearchCondition.h"
+
+#include "pelmora/Model.h"
+#include "pelmora/SearchRun.h"
+#include "shared/SysUtils.h"
+#include "shared/widgets/Ports.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace PelmoraUi {
+
+using Model::TKeywordSearchCondition;
+using Model::TKeywordSearchConditionRepository;
+using TSortField = TKeywordSearchConditionRepository::TSortField;
+
+// ---------------------------------------------------------------------------------------------
+// Condition dialog
+
+TFormSearchCondition::TFormSearchCondition(Db::TQuery &Query, const TKeywordSearchCondition &Condition, QWidget *Parent)
+    : QDialog(Parent), FCondition(TKeywordSearchCondition::GetDefault())
+{
+    FCondition.Assign(Condition);
+    setObjectName(QStringLiteral("FormSearchCondition"));
+    setWindowTitle(QStringLiteral("検索条件"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    EditKeyword = new QLineEdit(this);
+    EditKeyword->setObjectName(QStringLiteral("EditKeyword"));
+    ComboBoxGenreId = new QComboBox(this);
+    ComboBoxGenreId->setObjectName(QStringLiteral("ComboBoxGenreId"));
+    EditPageCount = new QLineEdit(this);
+    EditPageCount->setObjectName(QStringLiteral("EditPageCount"));
+    EditPageCount->setMaxLength(1);
+    EditPageCount->setAlignment(Qt::AlignRight);
+    EditPageCount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditPageCount));
+    form->addRow(QStringLiteral("キーワード(&W)"), EditKeyword);
+    form->addRow(QStringLiteral("対象ジャンル"), ComboBoxGenreId);
+    form->addRow(QStringLiteral("取得ページ数(&P)"), EditPageCount);
+    layout->addLayout(form);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Help | QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    BtnOk = buttons->button(QDialogButtonBox::Ok);
+    BtnOk->setObjectName(QStringLiteral("BtnOk"));
+    BtnOk->setText(QStringLiteral("OK"));
+    BtnOk->setAutoDefault(false);
+    BtnOk->setDefault(false);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("ヘルプ"));
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        Post();
+        if (FCondition.IsValid())
+            accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { Ports::ShowHelp(QStringLiteral("pelmora"), 132); });
+    layout->addWidget(buttons);
+
+    FGenres = Model::TKeywordSearchGenreRepository::GetList(Query);
+    int genreIndex = -1;
+    for (int i = 0; i < FGenres.size(); ++i) {
+        ComboBoxGenreId->addItem(FGenres[i].Name(), FGenres[i].Value());
+        if (FGenres[i].Value() == FCondition.GenreId())
+            genreIndex = i;
+    }
+    ComboBoxGenreId->setCurrentIndex(genreIndex);
+    EditKeyword->setText(FCondition.Keyword());
+    EditPageCount->setText(QString::number(FCondition.PageCount()));
+    connect(EditKeyword, &QLineEdit::textChanged, this, &TFormSearchCondition::Post);
+    connect(EditPageCount, &QLineEdit::textChanged, this, &TFormSearchCondition::Post);
+    connect(ComboBoxGenreId, &QComboBox::currentIndexChanged, this, &TFormSearchCondition::Post);
+    Post();
+}
+
+void TFormSearchCondition::Post()
+{
+    FCondition.SetKeyword(EditKeyword->text());
+    FCondition.SetPageCount(Sys::StrToIntDef(EditPageCount->text(), 0));
+    if (ComboBoxGenreId->currentIndex() >= 0)
+        FCondition.SetGenreId(ComboBoxGenreId->currentData().toInt());
+    BtnOk->setEnabled(FCondition.IsValid());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tab
+
+TFrameKeywordSearchCondition::TFrameKeywordSearchCondition(UnitDM::TDataModule1 &DM, QWidget *Parent)
+    : QWidget(Parent), FDM(DM)
+{
+    setObjectName(QStringLiteral("FrameKeywordSearchCondition1"));
+    JvThreadKeywordSearch = new Worker::TWorkerThread(this);
+    JvThreadKeywordSearch->setObjectName(QStringLiteral("JvThreadKeywordSearch"));
+    connect(JvThreadKeywordSearch, &Worker::TWorkerThread::Finished, this, &TFrameKeywordSearchCondition::JvThreadKeywordSearchFinish);
+
+    ActionSearchConditionInsert = MakeAction(this, "ActionSearchConditionInsert", QStringLiteral("追加(&I)"), QStringLiteral("新しい検索条件を追加します。"));
+    ActionSearchConditionDelete = MakeAction(this, "ActionSearchConditionDelete", QStringLiteral("削除(&D)"), QStringLiteral("選択されている検索条件を削除します。"));
+    ActionSearchResultSave = MakeAction(this, "ActionSearchResultSave", QStringLiteral("CSV保存"), QStringLiteral("選択されている検索実施日時の検索結果をCSVファイルに保存します。"));
+    ActionResultTimeRemove = MakeAction(this, "ActionResultTimeRemove", QStringLiteral("削除"), QStringLiteral("選択されている検索実施日時の検索結果を削除します。"));
+    ActionSearchStart = MakeAction(this, "ActionSearchStart", QStringLiteral("検索"), QStringLiteral("選択されている検索条件を実行します。"));
+    ActionSearchStartAll = MakeAction(this, "ActionSearchStartAll", QStringLiteral("すべて検索"), QStringLiteral("すべての検索条件を実行します。"));
+    ActionSearchStop = MakeAction(this, "ActionSearchStop", QStringLiteral("中止"), QStringLiteral("検索処理を中止します。"));
+
+    auto *layout = new QVBoxLayout(this);
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    auto *conditions = new QGroupBox(QStringLiteral("検索条件"), splitter);
+    auto *conditionLayout = new QHBoxLayout(conditions);
+    ListViewSearchCondition = MakeListView(conditions, "ListViewSearchCondition",
+                                           {QStringLiteral("キーワード"), QStringLiteral("ジャンル"), QStringLiteral("最終検索実施日時")},
+                                           {140, 160, 120});
+    conditionLayout->addWidget(ListViewSearchCondition);
+    auto *conditionButtons = new QVBoxLayout;
+    for (QAction *action : {ActionSearchConditionInsert, ActionSearchConditionDelete, ActionSearchStartAll, ActionSearchStart}) {
+        auto *button = new QToolButton(conditions);
+        button->setDefaultAction(action);
+        conditionButtons->addWidget(button);
+    }
+    conditionButtons->addStretch();
+    conditionLayout->addLayout(conditionButtons);
+
+    auto *results = new QGroupBox(QStringLiteral("検索結果"), splitter);
+    auto *resultLayout = new QHBoxLayout(results);
+    ListViewResultTime = MakeListView(results, "ListViewResultTime", {QStringLiteral("検索実施日時")}, {120});
+    ListViewResultItem = MakeListView(results, "ListViewResultItem",
+                                      {QStringLiteral("順位"), QStringLiteral("ページ"), QStringLiteral("商品名"), QStringLiteral("商品URL"),
+                                       QStringLiteral("店舗名"), QStringLiteral("店舗URL"), QStringLiteral("感想件数"), QStringLiteral("単価"),
+                                       QStringLiteral("送料")},
+                                      {});
+    resultLayout->addWidget(ListViewResultTime, 1);
+    resultLayout->addWidget(ListViewResultItem, 4);
+    auto *resultButtons = new QVBoxLayout;
+    for (QAction *action : {ActionSearchResultSave, ActionResultTimeRemove}) {
+        auto *button = new QToolButton(results);
+        button->setDefaultAction(action);
+        resultButtons->addWidget(button);
+    }
+    resultButtons->addStretch();
+    resultLayout->addLayout(resultButtons);
+    layout->addWidget(splitter);
+
+    auto guarded = [this](void (TFrameKeywordSearchCondition::*slot)()) {
+        return [this, slot] {
+            try {
+                (this->*slot)();
+            } catch (const std::exception &e) {
+                Ports::ShowException(this, e);
+            }
+        };
+    };
+    connect(ActionSearchConditionInsert, &QAction::triggered, this, guarded(&TFrameKeywordSearchCondition::ActionSearchConditionInsertExecute));
+    connect(ActionSearchConditionDelete, &QAction::triggered, this, guarded(&TFrameKeywordSearchCondition::ActionSearchConditionDeleteExecute));
+    connect(ActionResultTimeRemove, &QAction::triggered, this, guarded(&TFrameKeywordSearchCondition::ActionResultTimeRemoveExecute));
+    connect(ActionSearchResultSave, &QAction::triggered, this, guarded(&TFrameKeywordSearchCondition::ActionSearchResultSaveExecute));
+    connect(ActionSearchStart, &QAction::triggered, this, guarded(&TFrameKeywordSearchCondition::ActionSearchStartExecute));
+    connect(ActionSearchStartAll, &QAction::triggered, this, guarded(&TFrameKeywordSearchCondition::ActionSearchStartAllExecute));
+    connect(ActionSearchStop, &QAction::triggered, this, &TFrameKeywordSearchCondition::ActionSearchStopExecute);
+    connect(ListViewSearchCondition, &QTableWidget::itemSelectionChanged, this, guarded(&TFrameKeywordSearchCondition::RefreshResultTimeList));
+    connect(ListViewResultTime, &QTableWidget::itemSelectionChanged, this, guarded(&TFrameKeywordSearchCondition::RefreshResultItemList));
+    connect(ListViewSearchCondition->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        FConditionSortField = column == 1 ? TSortField::sfGENRE : column == 2 ? TSortField::sfLASTSEARCH : TSortField::sfKEYWORD;
+        try {
+            RefreshConditionList();
+        } catch (const std::exception &e) {
+            Ports::ShowException(this, e);
+        }
+    });
+    UpdateActions();
+}
+
+TFrameKeywordSearchCondition::~TFrameKeywordSearchCondition()
+{
+    if (JvThreadKeywordSearch->IsRunning()) {
+        ActionSearchStopExecute();
+        JvThreadKeywordSearch->WaitFor();
+    }
+}
+
+void TFrameKeywordSearchCondition::AddLog(const QString &Message)
+{
+    if (FAddLog)
+        FAddLog(Message);
+}
+
+void TFrameKeywordSearchCondition::Init()
+{
+    if (Searching())
+        return; // the run owns the condition list until it ends
+    FConditionSortField = TSortField::sfKEYWORD;
+    RefreshConditionList();
+}
+
+int TFrameKeywordSearchCondition::GetSelectedConditionId() const
+{
+    const int row = SelectedRow(ListViewSearchCondition);
+    return row >= 0 && row < FConditionList.size() ? FConditionList[row].Id() : -1;
+}
+
+int TFrameKeywordSearchCondition::GetSelectedSearchTimeId() const
+{
+    const int row = SelectedRow(ListViewResultTime);
+    return row >= 0 && row < FKeywordSearchTimeList.size() ? FKeywordSearchTimeList[row].Id() : -1;
+}
+
+void TFrameKeywordSearchCondition::RefreshConditionList()
+{
+    const int selected = SelectedRow(ListViewSearchCondition);
+    FConditionList = TKeywordSearchConditionRepository::GetList(FDM.FDQuery1, FConditionSortField);
+    const QSignalBlocker blocker(ListViewSearchCondition);
+    ListViewSearchCondition->setRowCount(int(FConditionList.size()));
+    for (int i = 0; i < FConditionList.size(); ++i) {
+        const TKeywordSearchCondition &c = FConditionList[i];
+        SetRow(ListViewSearchCondition, i, {c.Keyword(), c.GenreName(), c.LastSearchDateTime()});
+    }
+    if (selected >= 0)
+        SelectRow(ListViewSearchCondition, selected < FConditionList.size() ? selected : 0);
+    RefreshResultTimeList();
+}
+
+void TFrameKeywordSearchCondition::RefreshResultTimeList()
+{
+    const int selected = SelectedRow(ListViewResultTime);
+    FKeywordSearchTimeList = Model::TKeywordSearchTimeRepository::GetList(FDM.FDQuery1, GetSelectedConditionId());
+    {
+        const QSignalBlocker blocker(ListViewResultTime);
+        ListViewResultTime->setRowCount(int(FKeywordSearchTimeList.size()));
+        for (int i = 0; i < FKeywordSearchTimeList.size(); ++i)
+            SetRow(ListViewResultTime, i, {FKeywordSearchTimeList[i].DateTime().Format(QStringLiteral("yyyy/mm/dd hh:nn"))});
+        if (selected >= 0 && selected < FKeywordSearchTimeList.size())
+            SelectRow(ListViewResultTime, selected);
+        else if (!FKeywordSearchTimeList.isEmpty())
+            SelectRow(ListViewResultTime, 0);
+    }
+    RefreshResultItemList();
+}
+
+void TFrameKeywordSearchCondition::RefreshResultItemList()
+{
+    FKeywordSearchItemList = Model::TKeywordSearchResultItemRepository::GetList(FDM.FDQuery1, GetSelectedSearchTimeId());
+    ListViewResultItem->setRowCount(int(FKeywordSearchItemList.size()));
+    for (int i = 0; i < FKeywordSearchItemList.size(); ++i) {
+        const auto &item = FKeywordSearchItemList[i];
+        SetRow(ListViewResultItem, i,
+               {QString::number(item.ItemPosition()), QString::number(item.PageNumber()), item.ItemName(), item.ItemUrl(),
+                item.ShopName(), item.ShopUrl(), QString::number(item.ReviewNum()), QString::number(item.Price()),
+                item.ShippingCost()});
+    }
+    UpdateActions();
+}
+
+void TFrameKeywordSearchCondition::UpdateActions()
+{
+    const bool idle = FActionsEnabled && !FTimerIsExecuting && !Searching();
+    ActionSearchConditionInsert->setEnabled(FActionsEnabled);
+    ActionSearchStop->setEnabled(!FActionsEnabled);
+    ActionSearchConditionDelete->setEnabled(idle && GetSelectedConditionId() != -1);
+    ActionSearchStart->setEnabled(idle && GetSelectedConditionId() != -1);
+    ActionSearchStartAll->setEnabled(idle && !FConditionList.isEmpty());
+    ActionSearchResultSave->setEnabled(idle && GetSelectedSearchTimeId() != -1);
+    ActionResultTimeRemove->setEnabled(idle && GetSelectedSearchTimeId() != -1);
+}
+
+void TFrameKeywordSearchCondition::SetActionEnabled(bool Enabled)
+{
+    FActionsEnabled = Enabled;
+    UpdateActions();
+}
+
+void TFrameKeywordSearchCondition::SetTimerIsExecuting(bool Value)
+{
+    FTimerIsExecuting = Value;
+    SetActionEnabled(!Value);
+}
+
+void TFrameKeywordSearchCondition::SetSearching(bool Value)
+{
+    if (FPanelSearching)
+        FPanelSearching->setVisible(Value);
+    ListViewSearchCondition->setEnabled(!Value);
+    ListViewResultTime->setEnabled(!Value);
+    ListViewResultItem->setEnabled(!Value);
+}
+
+bool TFrameKeywordSearchCondition::EditCondition(TKeywordSearchCondition &Condition)
+{
+    TFormSearchCondition dialog(FDM.FDQuery1, Condition, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Condition.Assign(dialog.Condition());
+    return true;
+}
+
+void TFrameKeywordSearchCondition::ActionSearchConditionInsertExecute()
+{
+    TKeywordSearchCondition condition = TKeywordSearchCondition::GetDefault();
+    if (!EditCondition(condition))
+        return;
+    try {
+        Model::TKeywordSearchRun::SaveCondition(FDM.FDConnection1, FDM.FDQuery1, condition);
+    } catch (const std::exception &) {
+        // rolled back; nothing is shown
+    }
+    RefreshConditionList();
+}
+
+void TFrameKeywordSearchCondition::ActionSearchConditionDeleteExecute()
+{
+    const int id = GetSelectedConditionId();
+    if (id == -1)
+        return;
+    if (Ports::Messages().Confirm(this, QStringLiteral("選択されている検索条件を削除します。\r\nよろしいですか？"), true) !=
+        Ports::TMsgResult::Yes)
+        return;
+    try {
+        Model::TKeywordSearchRun::DeleteCondition(FDM.FDConnection1, FDM.FDQuery1, id);
+    } catch (const std::exception &) {
+    }
+    RefreshConditionList();
+}
+
+void TFrameKeywordSearchCondition::ActionResultTimeRemoveExecute()
+{
+    const int id = GetSelectedSearchTimeId();
+    if (id == -1)
+        return;
+    if (Ports::Messages().Confirm(this, QStringLiteral("選択されている検索実施情報を削除します。\r\nよろしいですか？"), true) !=
+        Ports::TMsgResult::Yes)
+        return;
+    try {
+        Model::TKeywordSearchRun::DeleteSearchTime(FDM.FDConnection1, FDM.FDQuery1, id);
+    } catch (const std::exception &) {
+    }
+    RefreshResultTimeList();
+}
+
+void TFrameKeywordSearchCondition::ActionSearchResultSaveExecute()
+{
+    const int id = GetSelectedSearchTimeId();
+    if (id == -1)
+        return;
+    try {
+        const QString name = Model::GetSearchResultCsvFileName(FDM.FDQuery1, id);
+        const QString file = Ports::FileDialogs().SaveFileName(
+            this, QStringLiteral("検索結果の保存"), name, QStringLiteral("CSVファイル(*.CSV);;すべてのファイル(*.*)"));
+        if (file.isEmpty())
+            return;
+        Model::SaveSearchResultCsv(FDM.FDQuery1, file, id);
+        Ports::Messages().Notice(this, QStringLiteral("CSVファイルに保存しました。"));
+    } catch (const std::exception &) {
+        // nothing is shown
+    }
+}
+
+void TFrameKeywordSearchCondition::ActionSearchStartExecute()
+{
+    const int row = SelectedRow(ListViewSearchCondition);
+    if (row < 0 || row >= FConditionList.size())
+        return;
+    StartSearch({FConditionList[row]}, false);
+}
+
+void TFrameKeywordSearchCondition::ActionSearchStartAllExecute() { StartSearch(FConditionList, false); }
+
+void TFrameKeywordSearchCondition::ActionSearchStopExecute()
+{
+    JvThreadKeywordSearch->Terminate();
+    QMutexLocker lock(&FRunMutex);
+    if (FRun)
+        FRun->RequestStop();
+}
+
+void TFrameKeywordSearchCondition::JvThreadKeywordSearchBegin()
+{
+    if (FProgressBarKeyword) {
+        FProgressBarKeyword->setMaximum(int(FSearchTargetConditionList.size()));
+        FProgressBarKeyword->setValue(0);
+    }
+    if (FProgressBarPage)
+        FProgressBarPage->setValue(0);
+    SetSearching(true);
+    SetActionEnabled(false);
+}
+
+bool TFrameKeywordSearchCondition::StartSearch(const Model::TKeywordSearchConditionList &Targets, bool TimerRun)
+{
+    if (Searching())
+        return false;
+    FSearchTargetConditionList = Targets;
+    const Db::TConnectionParams params = FDM.FDConnection1.Params();
+    const auto targets = FSearchTargetConditionList;
+    const auto sleeper = Sleeper;
+    JvThreadKeywordSearchBegin();
+    const bool started = JvThreadKeywordSearch->Execute([this, params, targets, sleeper, TimerRun](Worker::TWorkerThread &worker) {
+        Db::TConnection connection;
+        connection.Open(params);
+        Db::TQuery query(connection);
+        Model::TKeywordSearchRun run(connection, query);
+        run.Clock = [] { return Now(); };
+        if (sleeper)
+            run.Sleeper = sleeper;
+        run.OnKeywordProgress = [this, &worker](int position, int max) {
+            worker.Synchronize([this, position, max] {
+                if (FProgressBarKeyword) {
+                    FProgressBarKeyword->setMaximum(max);
+                    FProgressBarKeyword->setValue(position);
+                }
+            });
+        };
+        run.OnPageProgress = [this, &worker](int position, int max) {
+            worker.Synchronize([this, position, max] {
+                if (FProgressBarPage) {
+                    FProgressBarPage->setMaximum(max);
+                    FProgressBarPage->setValue(position);
+                }
+            });
+        };
+        run.OnLog = [this, &worker](const QString &message) { worker.Synchronize([this, message] { AddLog(message); }); };
+        run.OnError = [this, &worker](const QString &message) {
+            worker.Synchronize([this, message] { Ports::Messages().Error(this, message); });
+        };
+        {
+            QMutexLocker lock(&FRunMutex);
+            FRun = &run;
+            if (worker.Terminated())
+                run.RequestStop();
+        }
+        struct TClear
+        {
+            TFrameKeywordSearchCondition *Frame;
+            ~TClear()
+            {
+                QMutexLocker lock(&Frame->FRunMutex);
+                Frame->FRun = nullptr;
+            }
+        } clear{this};
+        run.Run(targets, TimerRun);
+    });
+    if (!started)
+        JvThreadKeywordSearchFinish();
+    return started;
+}
+
+void TFrameKeywordSearchCondition::JvThreadKeywordSearchFinish()
+{
+    const QString error = JvThreadKeywordSearch->ErrorMessage();
+    if (!error.isEmpty())
+        Ports::Messages().Error(this, error);
+    SetSearching(false);
+    FSearchTargetConditionList.clear();
+    try {
+        RefreshResultTimeList();
+    } catch (const std::exception &e) {
+        Ports::ShowException(this, e);
+    }
+    if (!FTimerIsExecuting)
+        SetActionEnabled(true);
+    else
+        UpdateActions();
+}
+
+bool TFrameKeywordSearchCondition::TimerSearch(int Hour)
+{
+    if (Searching())
+        return false;
+    if (!Model::TKeywordSearchTimeRepository::IsSearchDue(FDM.FDQuery1, Hour, Now()))
+        return false;
+    RefreshConditionList();
+    if (StartSearch(FConditionList, true))
+        JvThreadKeywordSearch->WaitFor();
+    return true;
+}
+
+} // namespace PelmoraUi

@@ -1,0 +1,117 @@
+#pragma once
+// The shop-plaza tab: the page settings, their dialog, and the page worker, which runs on a
+// thread of its own with a database connection of its own.
+
+#include "pelmora/PageUpload.h"
+#include "pelmora/ShopPlaza.h"
+#include "pelmora/ModelShop.h"
+#include "pelmora/UnitDM.h"
+#include "pelmora/widgets/Common.h"
+#include "shared/WorkerThread.h"
+
+#include <QDialog>
+#include <QMutex>
+#include <QWidget>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QTabWidget;
+class QTableWidget;
+
+namespace Model {
+class TShopPlazaRun;
+}
+
+namespace PelmoraUi {
+
+class TFormConfigShopPlaza : public QDialog
+{
+    Q_OBJECT
+public:
+    TFormConfigShopPlaza(Db::TQuery &Query, const Model::TShopPlaza &ShopPlaza, QWidget *Parent = nullptr);
+    const Model::TShopPlaza &ShopPlaza() const { return FShopPlaza; }
+
+public slots:
+    void BtnOkClick();
+
+private:
+    Model::TShopPlaza FShopPlaza;
+    Model::TShopDynArray FShops;
+    QComboBox *ComboBoxShop;
+    QComboBox *ComboBoxEncoding;
+    QLineEdit *EditFtpDir;
+    QLineEdit *EditFtpFileName;
+    QTabWidget *PageControlTemplate;
+    QPlainTextEdit *MemoTemplateHeader;
+    QPlainTextEdit *MemoTemplateBody;
+    QPlainTextEdit *MemoTemplateFooter;
+};
+
+class TFrameShopPlaza : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class TTask { ttUpload, ttSaveFile };
+
+    TFrameShopPlaza(UnitDM::TDataModule1 &DM, QWidget *Parent = nullptr);
+    ~TFrameShopPlaza() override;
+
+    void Init();
+    // When today's run is due at Hour: marks the day, uploads every page and returns when the
+    // run ended. Returns whether it was due.
+    bool TimerUpload(int Hour);
+    void SetAddLog(TAddLogEvent AddLog) { FAddLog = std::move(AddLog); }
+    void SetProgressBar(QProgressBar *Bar) { FProgressBar = Bar; }
+    void SetPanelSearching(QWidget *Panel) { FPanelSearching = Panel; }
+    // Sends the pages; the real FTP transfer unless set.
+    Model::TPageUploader Uploader;
+
+    bool Running() const { return JvThread1->IsRunning(); }
+    void WaitForRun() { JvThread1->WaitFor(); }
+    const Model::TShopPlazaDynArray &ShopPlazas() const { return FShopPlazas; }
+    bool StartTask(TTask Task, const Model::TShopPlazaDynArray &ShopPlazas, bool TimerRun = false);
+    void SelectShopPlaza(int Id);
+
+    Worker::TWorkerThread *JvThread1;
+    QAction *ActionShopPlazaInsert;
+    QAction *ActionShopPlazaUpdate;
+    QAction *ActionShopPlazaDelete;
+    QAction *ActionRdfPageUplaodAll;
+    QAction *ActionRdfPageUpload;
+    QAction *ActionRdfPageSaveToFile;
+    QAction *ActionRdfPageStop;
+
+public slots:
+    void RefreshShopPlazaList();
+    void ActionShopPlazaInsertExecute();
+    void ActionShopPlazaUpdateExecute();
+    void ActionShopPlazaDeleteExecute();
+    void ActionRdfPageUplaodAllExecute();
+    void ActionRdfPageUploadExecute();
+    void ActionRdfPageSaveToFileExecute();
+    void ActionRdfPageStopExecute();
+    void JvThread1Finish();
+
+protected:
+    // Shows the settings dialog; true and the edited setting on OK. Tests replace it.
+    virtual bool EditDialog(Model::TShopPlaza &ShopPlaza);
+
+private:
+    void EditShopPlaza(Model::TShopPlaza ShopPlaza);
+    void UpdateActions();
+    int SelectedIndex() const;
+
+    UnitDM::TDataModule1 &FDM;
+    Model::TShopPlazaDynArray FShopPlazas;
+    TAddLogEvent FAddLog;
+    QProgressBar *FProgressBar = nullptr;
+    QWidget *FPanelSearching = nullptr;
+    QMutex FRunMutex;
+    Model::TShopPlazaRun *FRun = nullptr; // under FRunMutex
+    QTableWidget *ListViewShopPlazas;
+};
+
+} // namespace PelmoraUi

@@ -1,0 +1,267 @@
+#include "../QtPrinters.h"
+
+#include "pelmora/ModelItemTemplate.h"
+#include "pelmora/ModelShop.h"
+#include "pelmora/UnitDM.h"
+#include "pelmora/widgets/FormShopPages.h"
+#include "tests/common/FakePorts.h"
+#include "tests/servers/ftp/FtpTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace Model;
+
+namespace {
+
+template <typename T>
+T *Child(QObject *parent, const char *name)
+{
+    T *child = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!child)
+        ADD_FAILURE() << "no child named " << name;
+    return child;
+}
+
+class ShopPagesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FDM = std::make_unique<UnitDM::TDataModule1>(QStringLiteral(PELMORA_DB_SCRIPT_DIR));
+        FDM->Connect(FDir.filePath(QStringLiteral("PELMORA.DB")));
+    }
+    void TearDown() override { FDM.reset(); }
+    Db::TQuery &Q() { return FDM->FDQuery1; }
+
+    QTemporaryDir FDir;
+    TestPorts::TFakeMessages FMessages;
+    std::unique_ptr<UnitDM::TDataModule1> FDM;
+};
+
+struct PageCase
+{
+    const char *Name;
+    QString PageName, BannerCount, FileName;
+    QString Message; // "" = accepted
+    int StoredCount;
+};
+void PrintTo(const PageCase &c, std::ostream *os) { *os << c.Name; }
+
+class PageEditTest : public ShopPagesTest, public testing::WithParamInterface<PageCase>
+{
+};
+
+TEST_P(PageEditTest, BannerCountAndRequiredFields)
+{
+    const PageCase &c = GetParam();
+    TShopPage page = TShopPage::Default(1);
+    page.Template = QStringLiteral("<#BANNER>");
+    PelmoraUi::TFormConfigShopPageEdit dialog(Q(), page);
+    Child<QLineEdit>(&dialog, "EditName")->setText(c.PageName);
+    Child<QLineEdit>(&dialog, "EditBannerCount")->setText(c.BannerCount);
+    Child<QLineEdit>(&dialog, "EditFtpFileName")->setText(c.FileName);
+    dialog.BtnOkClick();
+    if (c.Message.isEmpty()) {
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(FMessages.Messages.empty());
+        EXPECT_EQ(dialog.ShopPage().BannerCount, c.StoredCount);
+    } else {
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(FMessages.Texts(), QStringList{c.Message});
+        EXPECT_EQ(FMessages.Messages[0].Kind, QStringLiteral("warning"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PageEditTest,
+    testing::Values(PageCase{"EmptyCountIsOne", QStringLiteral("P"), QString(), QStringLiteral("p.html"), QString(), 1},
+                    PageCase{"Count12", QStringLiteral("P"), QStringLiteral("12"), QStringLiteral("p.html"), QString(), 12},
+                    PageCase{"ZeroRefused", QStringLiteral("P"), QStringLiteral("0"), QStringLiteral("p.html"), QStringLiteral("バナー数が不正な値です。"), 0},
+                    PageCase{"NameMissing", QString(), QStringLiteral("2"), QStringLiteral("p.html"), QStringLiteral("設定名が入力されていません。"), 0}),
+    [](const testing::TestParamInfo<PageCase> &info) { return std::string(info.param.Name); });
+
+class TestPageEdit : public PelmoraUi::TFormConfigShopPageEdit
+{
+public:
+    using TFormConfigShopPageEdit::TFormConfigShopPageEdit;
+    QStringList Made;
+
+protected:
+    void MakeFolders(const QStringList &Directories, int) override { Made = Directories; }
+};
+
+TEST_F(ShopPagesTest, UploadFoldersNeedBothFoldersAndAreTakenAsTyped)
+{
+    TShopPage page = TShopPage::Default(1);
+    TestPageEdit dialog(Q(), page);
+    Child<QLineEdit>(&dialog, "EditFtpDir")->setText(QString());
+    Child<QLineEdit>(&dialog, "EditFtpImageDir")->setText(QStringLiteral("/img"));
+    dialog.BtnCreateUploadFolderClick();
+    Child<QLineEdit>(&dialog, "EditFtpDir")->setText(QStringLiteral("/banner"));
+    Child<QLineEdit>(&dialog, "EditFtpImageDir")->setText(QString());
+    dialog.BtnCreateUploadFolderClick();
+    EXPECT_EQ(FMessages.Texts(), QStringList({QStringLiteral("バナーHTMLファイルアップロード先フォルダーが指定されていません。"),
+                                              QStringLiteral("バナー画像アップロード先フォルダーが指定されていません。")}));
+    EXPECT_TRUE(dialog.Made.isEmpty());
+    Child<QLineEdit>(&dialog, "EditFtpImageDir")->setText(QStringLiteral("/banner/image"));
+    dialog.BtnCreateUploadFolderClick();
+    EXPECT_EQ(dialog.Made, QStringList({QStringLiteral("/banner"), QStringLiteral("/banner/image")}));
+}
+
+TEST_F(ShopPagesTest, FolderDialogReportsTheFoldersItMadeAndEnds)
+{
+    TestServers::FtpTestServer ftp;
+    RONDEL_REQUIRE_FTP_SERVER(ftp);
+    ASSERT_TRUE(QDir().mkpath(ftp.Path(QStringLiteral("banner"))));
+    const int shop = SaveShop(Q(), TShop::New(QStringLiteral("A店"), ftp.Host(), ftp.User(), ftp.Password(), ftp.Port(), 1, -1));
+    PelmoraUi::TFormConfigShopPageEditMakeFtpDir dialog(Q());
+    dialog.SetDirectories({QStringLiteral("/banner"), QStringLiteral("/banner/image")});
+    dialog.SetShopId(shop);
+    dialog.Run();
+    EXPECT_EQ(dialog.Lines(), QStringList({QStringLiteral("FTPサーバーに接続します。"), QStringLiteral("FTPサーバーに接続しました。"),
+                                           QStringLiteral("フォルダーを作成します。(/banner/image)"),
+                                           QStringLiteral("フォルダーを作成しました。(/banner/image)"), QStringLiteral("終了しました。")}));
+    EXPECT_TRUE(QDir(ftp.Path(QStringLiteral("banner/image"))).exists());
+    EXPECT_TRUE(Child<QPushButton>(&dialog, "BtnClose")->isEnabled());
+}
+
+TEST_F(ShopPagesTest, FolderDialogForAMissingShopStillEnds)
+{
+    PelmoraUi::TFormConfigShopPageEditMakeFtpDir dialog(Q());
+    dialog.SetDirectories({QStringLiteral("/banner")});
+    dialog.SetShopId(12345);
+    dialog.Run();
+    EXPECT_EQ(dialog.Lines(), QStringList{QStringLiteral("終了しました。")});
+    EXPECT_TRUE(Child<QPushButton>(&dialog, "BtnClose")->isEnabled());
+    ASSERT_EQ(FMessages.Messages.size(), 1u);
+    EXPECT_EQ(FMessages.Messages[0].Kind, QStringLiteral("error"));
+}
+
+TEST_F(ShopPagesTest, PageListAddsChangesAndDeletesPagesOfItsShop)
+{
+    const int shop = SaveShop(Q(), TShop::New(QStringLiteral("A店"), QString(), QString(), QString(), 21, 1, -1));
+    struct TList : PelmoraUi::TFormConfigShopPageList
+    {
+        using TFormConfigShopPageList::TFormConfigShopPageList;
+        QString NextName;
+        bool EditPage(TShopPage &Page) override
+        {
+            Page.Name = NextName;
+            Page.Template = QStringLiteral("<#BANNER>");
+            Page.FileName = QStringLiteral("p.html");
+            return true;
+        }
+    } list(*FDM);
+    list.SetShopId(shop);
+    list.SetShopName(QStringLiteral("A店"));
+    EXPECT_EQ(list.windowTitle(), QStringLiteral("A店 ページ一覧"));
+    list.NextName = QStringLiteral("P");
+    list.ActionInsertExecute();
+    ASSERT_EQ(list.ShopPages().size(), 1);
+    EXPECT_EQ(list.ShopPages()[0].ShopId, shop);
+    Child<QTableWidget>(&list, "ListViewShopPages")->selectRow(0);
+    list.NextName = QStringLiteral("Q");
+    list.ActionUpdateExecute();
+    ASSERT_EQ(list.ShopPages().size(), 1);
+    EXPECT_EQ(list.ShopPages()[0].Name, QStringLiteral("Q"));
+    Child<QTableWidget>(&list, "ListViewShopPages")->selectRow(0);
+    list.ActionDeleteExecute();
+    EXPECT_TRUE(list.ShopPages().isEmpty());
+}
+
+TEST_F(ShopPagesTest, LastItemTemplateCannotBeDeleted)
+{
+    PelmoraUi::TFormConfigTemplateItemList list(*FDM);
+    const int initial = int(list.ItemTemplates().size());
+    ASSERT_GE(initial, 1);
+    for (int i = initial; i > 1; --i) {
+        Child<QTableWidget>(&list, "ListViewTemplates")->selectRow(0);
+        list.ActionDeleteExecute();
+    }
+    ASSERT_EQ(list.ItemTemplates().size(), 1);
+    FMessages.Messages.clear();
+    Child<QTableWidget>(&list, "ListViewTemplates")->selectRow(0);
+    list.ActionDeleteExecute();
+    EXPECT_EQ(list.ItemTemplates().size(), 1);
+    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("すべてのテンプレートを削除することはできません。\r\n"
+                                                            "少なくとも一つのテンプレートが登録されている必要があります。")});
+}
+
+TEST_F(ShopPagesTest, TemplateDialogNeedsNameThenTemplate)
+{
+    PelmoraUi::TFormConfigTemplateItemEdit dialog;
+    dialog.SetItemTemplate(TItemTemplate::Create(7, QString(), QString()));
+    dialog.BtnOkClick();
+    Child<QLineEdit>(&dialog, "EditName")->setText(QStringLiteral("画像"));
+    dialog.BtnOkClick();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    Child<QPlainTextEdit>(&dialog, "MemoTemplate")->setPlainText(QStringLiteral("<img src=\"<#P NAME=src>\">"));
+    dialog.BtnOkClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(FMessages.Texts(), QStringList({QStringLiteral("設定名が入力されていません。"), QStringLiteral("テンプレートHTMLが入力されていません。")}));
+    const TItemTemplate t = dialog.ItemTemplate();
+    EXPECT_EQ(t.FId, 7);
+    ASSERT_EQ(t.FTags.size(), 1);
+    EXPECT_EQ(t.FTags[0].Name, QStringLiteral("src"));
+}
+
+} // namespace
+
+#include "pelmora/widgets/FormBannerEditUpdateFile.h"
+
+namespace {
+
+TEST_F(ShopPagesTest, ImageUploadSendsTheFileAndGivesItsAddress)
+{
+    TestServers::FtpTestServer ftp;
+    RONDEL_REQUIRE_FTP_SERVER(ftp);
+    ASSERT_TRUE(QDir().mkpath(ftp.Path(QStringLiteral("banner/image"))));
+    TShop shop = TShop::New(QStringLiteral("A店"), ftp.Host(), ftp.User(), ftp.Password(), ftp.Port(), 1, -1);
+    shop.RakutenUrl = QStringLiteral("myshop");
+    const int shopId = SaveShop(Q(), shop);
+    TShopPage page = TShopPage::Default(shopId);
+    page.Name = QStringLiteral("P");
+    page.FileName = QStringLiteral("p.html");
+    page.ImageDir = QStringLiteral("/banner/image");
+    SaveShopPage(Q(), page);
+    const QString local = FDir.filePath(QStringLiteral("logo.png"));
+    {
+        QFile file(local);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\x89PNG\r\n\x1a\n", 8));
+    }
+    TestPorts::TFakeFileDialogs dialogs;
+    dialogs.Answers = {QString(), local};
+    PelmoraUi::TFormBannerEditUpdateFile dialog(Q());
+    auto *ok = Child<QPushButton>(&dialog, "BtnOk");
+    dialog.JvFooterBtn1Click();
+    EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("アップロードするファイルが見つかりません。")});
+    dialog.EditLocalFileRightButtonClick(); // cancelled
+    EXPECT_TRUE(Child<QLineEdit>(&dialog, "EditLocalFile")->text().isEmpty());
+    dialog.EditLocalFileRightButtonClick();
+    EXPECT_EQ(Child<QLineEdit>(&dialog, "EditRemoteFileName")->text(), QStringLiteral("logo.png"));
+    EXPECT_FALSE(ok->isEnabled());
+    dialog.JvFooterBtn1Click();
+    EXPECT_EQ(FMessages.Last(), QStringLiteral("完了しました。"));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(dialog.Value(), GetShopWebBaseUrl() + QStringLiteral("/myshop/banner/image/logo.png"));
+    QFile sent(ftp.Path(QStringLiteral("banner/image/logo.png")));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sent.readAll(), QByteArray("\x89PNG\r\n\x1a\n", 8)); // binary transfer
+    // Again: the existing image is replaced only after Yes.
+    FMessages.Answers = {Ports::TMsgResult::No};
+    dialog.JvFooterBtn1Click();
+    EXPECT_EQ(FMessages.Messages[FMessages.Messages.size() - 2].Kind, QStringLiteral("confirm"));
+}
+
+} // namespace
