@@ -122,6 +122,9 @@ void TWorkerThread::TerminateWaitFor()
 
 void TWorkerThread::WaitFor()
 {
+    // Calls the worker queued before this wait began: a nested loop started while a posted event is
+    // being handled would not deliver them, and worker and window would wait for each other.
+    QCoreApplication::sendPostedEvents();
     if (FRunning.load()) {
         QEventLoop loop;
         connect(this, &TWorkerThread::Finished, &loop, &QEventLoop::quit);

@@ -1,4 +1,4 @@
-#include "../QtPrinters.h"
+#include "tests/common/QtPrinters.h"
 
 #include "pelmora/ModelItemTemplate.h"
 #include "pelmora/ModelShop.h"

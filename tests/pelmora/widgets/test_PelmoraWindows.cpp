@@ -1,4 +1,4 @@
-#include "../QtPrinters.h"
+#include "tests/common/QtPrinters.h"
 
 #include "pelmora/KeywordSearch.h"
 #include "pelmora/MarketplaceUrls.h"
