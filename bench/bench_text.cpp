@@ -7,6 +7,8 @@
 
 #include <unicode/ucnv.h>
 
+#include <iconv.h>
+
 #include <QString>
 
 #include <vector>
@@ -42,6 +44,10 @@ struct Samples
     QByteArray sjis = StringUtility::TUtility::UnicodeToAnsi(OrderMailText(), 932);
     QByteArray euc = StringUtility::TUtility::UnicodeToAnsi(OrderMailText(), 20932);
     QByteArray jis = StringUtility::TUtility::UnicodeToAnsi(OrderMailText(), 50220);
+    // glibc rejects NEC and IBM extension codes in ISO-2022-JP: the same text without them.
+    QByteArray plainJis = StringUtility::TUtility::UnicodeToAnsi(
+        OrderMailText().replace(QStringLiteral("①～③"), QStringLiteral("1～3")).replace(QStringLiteral("髙"), QStringLiteral("高")),
+        50220);
     QByteArray utf8 = StringUtility::TUtility::UnicodeToAnsi(OrderMailText(), 65001);
 };
 
@@ -58,6 +64,7 @@ const QByteArray &SampleFor(quint16 codePage)
     case 932: return s.sjis;
     case 20932: return s.euc;
     case 50220: return s.jis;
+    case 50221: return s.plainJis;
     default: return s.utf8;
     }
 }
@@ -97,6 +104,36 @@ void BM_BareIcu(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
+// glibc iconv on one open descriptor, into UTF-16LE: CP932, EUC-JP-MS and ISO-2022-JP
+// (50221 stands for the ISO-2022-JP text without extension codes).
+void BM_Iconv(benchmark::State &state)
+{
+    const quint16 codePage = quint16(state.range(0));
+    const QByteArray &bytes = SampleFor(codePage);
+    const char *name = codePage == 932 ? "CP932" : codePage == 20932 ? "EUC-JP-MS" : "ISO-2022-JP";
+    iconv_t cd = iconv_open("UTF-16LE", name);
+    if (cd == iconv_t(-1)) {
+        state.SkipWithError("iconv_open");
+        return;
+    }
+    std::vector<char> out(size_t(bytes.size()) * 4 + 16);
+    for (auto _ : state) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char *in = const_cast<char *>(bytes.constData());
+        size_t inLeft = size_t(bytes.size());
+        char *to = out.data();
+        size_t outLeft = out.size();
+        if (iconv(cd, &in, &inLeft, &to, &outLeft) == size_t(-1)) {
+            state.SkipWithError("iconv");
+            break;
+        }
+        benchmark::DoNotOptimize(to);
+        benchmark::DoNotOptimize(out.data());
+    }
+    iconv_close(cd);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
 void BM_CodecOnly(benchmark::State &state)
 {
     const quint16 codePage = quint16(state.range(0));
@@ -122,7 +159,8 @@ void BM_CheckEncoding(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ToUnicode)->Arg(932)->Arg(20932)->Arg(50220)->Arg(65001);
+BENCHMARK(BM_ToUnicode)->Arg(932)->Arg(20932)->Arg(50220)->Arg(50221)->Arg(65001);
+BENCHMARK(BM_Iconv)->Arg(932)->Arg(20932)->Arg(50221);
 BENCHMARK(BM_BareIcu)->Arg(932)->Arg(20932)->Arg(50220)->Arg(65001);
 BENCHMARK(BM_CodecOnly)->Arg(932)->Arg(20932)->Arg(65001);
 BENCHMARK(BM_CheckEncoding)->Arg(932)->Arg(20932)->Arg(50220)->Arg(65001);

@@ -6,6 +6,7 @@
 #include <unicode/ucnv_cb.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace Codec {
@@ -281,6 +282,115 @@ char16_t ToIbmControl(char16_t c)
 
 bool IsSwappedControl(char16_t c) { return c == 0x1A || c == 0x1C || c == 0x7F; }
 
+// Code page 932 as a table taken once from the ICU converter, control swap included. Only
+// complete, valid characters are in it; a text with any other byte sequence goes to ICU, so
+// errors and their replacement stay exactly ICU's.
+class Table932
+{
+public:
+    Table932()
+    {
+        FSingle.fill(kNone);
+        FLeadIndex.fill(-1);
+        UConverter *cnv = OpenConverter(932, ConverterName(932));
+        if (cnv == nullptr)
+            return;
+        UBool starters[256] = {};
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_getStarters(cnv, starters, &err);
+        if (U_FAILURE(err)) {
+            ucnv_close(cnv);
+            return;
+        }
+        for (int b = 0; b < 256; ++b) {
+            if (starters[b]) {
+                FLeadIndex[size_t(b)] = qint16(FDouble.size() / 256);
+                FDouble.resize(FDouble.size() + 256, kNone);
+                continue;
+            }
+            const char byte = char(b);
+            char16_t unit = 0;
+            if (DecodeOne(cnv, &byte, 1, unit))
+                FSingle[size_t(b)] = FromIbmControl(unit);
+        }
+        for (int lead = 0; lead < 256; ++lead) {
+            const int index = FLeadIndex[size_t(lead)];
+            if (index < 0)
+                continue;
+            for (int trail = 0; trail < 256; ++trail) {
+                const char pair[2] = {char(lead), char(trail)};
+                char16_t unit = 0;
+                if (DecodeOne(cnv, pair, 2, unit))
+                    FDouble[size_t(index) * 256 + size_t(trail)] = FromIbmControl(unit);
+            }
+        }
+        ucnv_close(cnv);
+        FReady = true;
+    }
+
+    // False when the text holds anything outside the table.
+    bool Decode(QByteArrayView bytes, QString &result) const
+    {
+        if (!FReady)
+            return false;
+        const auto *src = reinterpret_cast<const uchar *>(bytes.data());
+        const qsizetype n = bytes.size();
+        result = QString(n, Qt::Uninitialized);
+        char16_t *dst = reinterpret_cast<char16_t *>(result.data());
+        qsizetype w = 0;
+        qsizetype i = 0;
+        while (i < n) {
+            const uchar b = src[i];
+            const char16_t single = FSingle[b];
+            if (single != kNone) {
+                dst[w++] = single;
+                ++i;
+                continue;
+            }
+            const int index = FLeadIndex[b];
+            if (index < 0 || i + 1 >= n)
+                return false;
+            const char16_t unit = FDouble[size_t(index) * 256 + src[i + 1]];
+            if (unit == kNone)
+                return false;
+            dst[w++] = unit;
+            i += 2;
+        }
+        result.truncate(w);
+        return true;
+    }
+
+private:
+    // One character of exactly these bytes, decoded without an error.
+    static bool DecodeOne(UConverter *cnv, const char *bytes, int size, char16_t &unit)
+    {
+        ucnv_reset(cnv);
+        UChar out[8];
+        UChar *target = out;
+        const char *src = bytes;
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_toUnicode(cnv, &target, out + 8, &src, bytes + size, nullptr, true, &err);
+        if (U_FAILURE(err) || src != bytes + size || target - out != 1 || out[0] == 0xFFFD ||
+            QChar::isSurrogate(out[0]))
+            return false;
+        unit = out[0];
+        return true;
+    }
+
+    // Marks a byte or pair the table does not decode; no table entry is U+FFFD.
+    static constexpr char16_t kNone = 0xFFFD;
+    std::array<char16_t, 256> FSingle;
+    std::array<qint16, 256> FLeadIndex;
+    std::vector<char16_t> FDouble;
+    bool FReady = false;
+};
+
+const Table932 &GetTable932()
+{
+    static const Table932 table;
+    return table;
+}
+
 } // namespace
 
 const char *ConverterName(quint16 codePage)
@@ -326,6 +436,11 @@ QString Decode(QByteArrayView bytes, quint16 codePage, bool *ok)
     }
     if (bytes.isEmpty())
         return QString();
+    if (codePage == 932) {
+        QString text;
+        if (GetTable932().Decode(bytes, text))
+            return text;
+    }
     QString text = IcuDecode(cnv, bytes);
     if (codePage == 932 && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return IsSwappedControl(c.unicode()); }))
         for (QChar &c : text)

@@ -24,6 +24,17 @@ bool IsDropped(char16_t c)
     return c <= 0x08 || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0x7F || c == 0x80;
 }
 
+// Characters that end a run of cell text: quote, comma, line end, CR, VT and the dropped control
+// characters. Inside open quotes comma and line end are text.
+bool EndsRun(char16_t c, bool quotesOpen)
+{
+    if (c > 0x80)
+        return false;
+    if (c == u'"' || c == u'\r' || c == 0x0B || IsDropped(c))
+        return true;
+    return !quotesOpen && (c == u',' || c == u'\n');
+}
+
 } // namespace
 
 TStringDynArrayArray TCsv::ReadData(const QString &text, int headerRow)
@@ -37,28 +48,55 @@ TStringDynArrayArray TCsv::ReadData(const QString &text, int headerRow)
     bool cellStart = true;
     bool quoted = false;
     bool quotesOpen = false;
+    QString *cell = nullptr; // the current cell, once it exists
 
     // Rows and cells come into being only when a character is appended to them.
-    const auto append = [&rows, &row, &col](QChar c) {
-        while (rows.size() <= row)
-            rows.append(QStringList());
-        QStringList &cells = rows[row];
-        while (cells.size() <= col)
-            cells.append(QString());
-        cells[col].append(c);
+    const auto target = [&rows, &row, &col, &cell]() -> QString & {
+        if (cell == nullptr) {
+            while (rows.size() <= row)
+                rows.append(QStringList());
+            QStringList &cells = rows[row];
+            while (cells.size() <= col)
+                cells.append(QString());
+            cell = &cells[col];
+        }
+        return *cell;
     };
     const auto endRow = [&] {
         ++row;
         col = 0;
         cellStart = true;
+        cell = nullptr;
     };
     const auto endCell = [&] {
         ++col;
         cellStart = true;
+        cell = nullptr;
     };
 
-    for (QChar c : text) {
-        char16_t u = c.unicode();
+    const QChar *data = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        char16_t u = data[i].unicode();
+
+        // A run of plain text goes into the cell at once.
+        const bool open = !cellStart && quoted && quotesOpen;
+        if (!EndsRun(u, open)) {
+            if (cellStart) {
+                cellStart = false;
+                quoted = false;
+            }
+            const qsizetype start = i;
+            ++i;
+            while (i < n && !EndsRun(data[i].unicode(), open))
+                ++i;
+            target().append(data + start, i - start);
+            continue;
+        }
+
+        QChar c = data[i];
+        ++i;
         if (u == u'\r')
             continue;
         if (u == 0x0B) {
@@ -83,20 +121,20 @@ TStringDynArrayArray TCsv::ReadData(const QString &text, int headerRow)
             else if (u == u',')
                 endCell();
             else
-                append(c);
+                target().append(c);
             continue;
         }
 
         if (u == u'"')
             quotesOpen = !quotesOpen;
         if (quotesOpen)
-            append(c); // data, also a quote that has just reopened the quotes
+            target().append(c); // data, also a quote that has just reopened the quotes
         else if (u == u'\n')
             endRow();
         else if (u == u',')
             endCell();
         else if (u != u'"')
-            append(c); // text after the closing quote stays in the cell
+            target().append(c); // text after the closing quote stays in the cell
     }
 
     rows.remove(0, std::min<qsizetype>(headerRow, rows.size()));

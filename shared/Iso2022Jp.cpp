@@ -166,6 +166,24 @@ QString Decode(QByteArrayView bytes)
     };
     qsizetype i = 0;
     while (i < n) {
+        // Runs of plain characters in the current mode, without the checks below.
+        if (mode == Mode::Ascii) {
+            while (i < n && p[i] < 0x80 && p[i] != uchar(ESC) && p[i] != uchar(SO) && p[i] != uchar(SI))
+                out[w++] = char16_t(p[i++]);
+            if (i == n)
+                break;
+        } else if (mode == Mode::Kanji) {
+            while (i + 1 < n) {
+                const uchar lead = p[i];
+                const uchar trail = p[i + 1];
+                if (lead < 0x21 || lead > 0x7E || lead == 0x2A || trail < 0x21 || trail > 0x7E)
+                    break;
+                out[w++] = tables.jis[(lead - 0x21) * 94 + (trail - 0x21)];
+                i += 2;
+            }
+            if (i == n)
+                break;
+        }
         const uchar b = p[i];
         if (b == uchar(ESC)) {
             const Designation *found = nullptr;

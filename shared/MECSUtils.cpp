@@ -3,6 +3,8 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 
+#include <bitset>
+
 namespace MECSUtils {
 
 namespace {
@@ -13,11 +15,10 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // Replaces single UTF-16 units in 00A2..maxUnit by a table; the text is copied only when something
 // changes.
 template <typename Map>
-QString ReplaceUnits(const QString &S, char16_t maxUnit, Map map)
+QString ReplaceUnits(QString result, char16_t maxUnit, Map map)
 {
-    QString result = S;
-    const qsizetype n = S.size();
-    const QChar *src = S.constData();
+    const qsizetype n = result.size();
+    const QChar *src = result.constData();
     QChar *dst = nullptr;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = src[i].unicode();
@@ -26,8 +27,10 @@ QString ReplaceUnits(const QString &S, char16_t maxUnit, Map map)
         const char16_t to = map(c);
         if (to == c)
             continue;
-        if (dst == nullptr)
-            dst = result.data(); // detaches once
+        if (dst == nullptr) {
+            dst = result.data(); // detaches once, when shared
+            src = dst;
+        }
         dst[i] = QChar(to);
     }
     return result;
@@ -42,6 +45,23 @@ QString FixJisX0213(const QString &S, bool toJisX0208)
     struct Pair { char32_t x0213; char32_t x0208; };
     static constexpr Pair kPairs[] = {
         {0x525D, 0x5265}, {0x5861, 0x586B}, {0x9830, 0x982C}, {0x20B9F, 0x53F1}};
+    // Most text holds no surrogate and none of the mapped characters: it comes back unchanged.
+    {
+        const char16_t *p = reinterpret_cast<const char16_t *>(S.constData());
+        const char16_t *end = p + S.size();
+        for (; p != end; ++p) {
+            const char16_t c = *p;
+            if (c < 0x525D)
+                continue;
+            if (c >= 0xD800 && c <= 0xDFFF)
+                break;
+            if (toJisX0208 ? (c == 0x525D || c == 0x5861 || c == 0x9830)
+                           : (c == 0x5265 || c == 0x586B || c == 0x982C || c == 0x53F1))
+                break;
+        }
+        if (p == end)
+            return S;
+    }
     QString result;
     result.reserve(S.size());
     const qsizetype n = S.size();
@@ -80,11 +100,25 @@ QString FixJisX0213(const QString &S, bool toJisX0208)
 
 // Compose a base character with the combining marks after it where a precomposed character
 // exists, as the code page 932 conversion does.
+// The code units with a combining class other than 0, looked up once.
+const std::bitset<0x10000> &CombiningUnits()
+{
+    static const std::bitset<0x10000> units = [] {
+        std::bitset<0x10000> marks;
+        for (UChar32 c = 0x0300; c < 0x10000; ++c)
+            if (u_getCombiningClass(c) != 0)
+                marks.set(size_t(c));
+        return marks;
+    }();
+    return units;
+}
+
 QString ComposeMarks(const QString &S)
 {
+    const std::bitset<0x10000> &marks = CombiningUnits();
     bool hasMark = false;
     for (QChar c : S)
-        if (c.unicode() >= 0x0300 && u_getCombiningClass(c.unicode()) != 0) {
+        if (c.unicode() >= 0x0300 && marks.test(c.unicode())) {
             hasMark = true;
             break;
         }
@@ -197,7 +231,7 @@ QByteArray UTF16ToAnsi(const QString &S, quint16 CodePage)
     if (text.isEmpty())
         return QByteArray();
     if (CodePage == 932) {
-        const QString composed = ComposeMarks(text.toString());
+        const QString composed = ComposeMarks(zero < 0 ? S : text.toString());
         return Codec::Encode(composed, CodePage);
     }
     return Codec::Encode(text, CodePage);
@@ -426,7 +460,12 @@ QString MecsMappingFix_CP932ToUnicode(const QString &S)
 
 QString MecsMappingFix_JISX0208ToUnicode(const QString &S)
 {
-    return ReplaceUnits(S, 0x301C, [](char16_t c) -> char16_t {
+    return MecsMappingFix_JISX0208ToUnicode(QString(S));
+}
+
+QString MecsMappingFix_JISX0208ToUnicode(QString &&S)
+{
+    return ReplaceUnits(std::move(S), 0x301C, [](char16_t c) -> char16_t {
         switch (c) {
         case 0x00A2: return 0xFFE0;
         case 0x00A3: return 0xFFE1;

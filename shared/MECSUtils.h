@@ -87,6 +87,8 @@ void TrimNullTerm(QByteArray &S);
 // Mapping fixes, one character for another.
 QString MecsMappingFix_CP932ToUnicode(const QString &S);
 QString MecsMappingFix_JISX0208ToUnicode(const QString &S);
+// The same, in place when the text is not shared.
+QString MecsMappingFix_JISX0208ToUnicode(QString &&S);
 QString MecsMappingFix_UnicodeToCP932(const QString &S);
 QString MecsMappingFix_UnicodeToJISX0208(const QString &S);
 QString MecsMappingFix_JISX0213ToJISX0208(const QString &S);

@@ -177,7 +177,16 @@ QString ToUnicode(const QByteArray &Text, quint16 CodePage)
     }
     default: break;
     }
-    return MappingFixIn(MECSUtils::AnsiToUTF16(Text, CodePage), CodePage);
+    QString decoded = MECSUtils::AnsiToUTF16(Text, CodePage);
+    switch (CodePage) {
+    case 20932:
+    case 50220:
+    case 50221:
+    case 50222:
+    case 51932:
+    case 65001: return MECSUtils::MecsMappingFix_JISX0208ToUnicode(std::move(decoded));
+    default: return MappingFixIn(decoded, CodePage);
+    }
 }
 
 QString ToUnicode(const QByteArray &Text)

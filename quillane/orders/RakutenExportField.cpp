@@ -458,16 +458,35 @@ TRakutenExportField::TRows TRakutenExportField::GetExportData(const TRakutenOrde
 
 // ---- file ----
 
+namespace {
+
+// Appends the comma text of one row and a line break, without a string per row.
+void AppendCsvLine(QString &text, const QStringList &row)
+{
+    if (row.size() == 1 && row.first().isEmpty()) {
+        text += u"\"\"";
+    } else {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                text += u',';
+            text += Sys::QuoteCommaElement(row[i]);
+        }
+    }
+    text += kCrLf;
+}
+
+} // namespace
+
 QString TRakutenExportField::GetCsvText(const TRakutenOrderMailDynArray &Mails, bool Append) const
 {
     QString text;
     if (!Append)
-        text += Sys::GetCommaText(GetExportFieldName()) + kCrLf;
+        AppendCsvLine(text, GetExportFieldName());
     for (const TRakutenOrderMail *mail : Mails) {
         if (!mail)
             continue;
         for (const QStringList &row : GetExportData(*mail))
-            text += Sys::GetCommaText(row) + kCrLf;
+            AppendCsvLine(text, row);
     }
     return text;
 }

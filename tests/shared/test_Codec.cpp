@@ -6,6 +6,8 @@
 
 #include <QThread>
 
+#include <unicode/ucnv.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -90,6 +92,61 @@ TEST(Codec, Cp932DecodesBackslashAndTildeAndReplacesBadBytes)
     };
     for (const Case &c : cases)
         EXPECT_EQ(Codec::Decode(Hex(c.hex), 932), c.text) << c.hex;
+}
+
+// ICU's own reading of code page 932 bytes on the shared converter, with the control codes
+// 1A, 1C and 7F as themselves.
+QString IcuCp932(const QByteArray &bytes)
+{
+    UConverter *cnv = Codec::ThreadConverter(932);
+    std::vector<UChar> out(size_t(bytes.size()) * 2 + 8);
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(cnv, out.data(), int32_t(out.size()), bytes.constData(), int32_t(bytes.size()), &err);
+    QString text = U_SUCCESS(err) ? QString(reinterpret_cast<const QChar *>(out.data()), n) : QString();
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case 0x1C: c = QChar(0x1A); break;
+        case 0x7F: c = QChar(0x1C); break;
+        case 0x1A: c = QChar(0x7F); break;
+        default: break;
+        }
+    }
+    return text;
+}
+
+// Every byte and every lead byte with every second byte, alone, between other characters and
+// all in one text, read as ICU reads them: good and bad sequences alike.
+TEST(Codec, Cp932ReadsEveryByteAndPairAsIcuDoes)
+{
+    QByteArray all;
+    QByteArray good;
+    int mismatches = 0;
+    const auto check = [&](const QByteArray &bytes) {
+        const QString got = Codec::Decode(bytes, 932);
+        const QString want = IcuCp932(bytes);
+        if (got != want && ++mismatches <= 10)
+            ADD_FAILURE() << "bytes " << bytes.toHex().constData();
+    };
+    for (int first = 0; first < 256; ++first) {
+        const QByteArray one(1, char(first));
+        check(one);
+        check("a" + one + "z");
+        if (!(first >= 0x81 && first <= 0x9F) && !(first >= 0xE0 && first <= 0xFC))
+            continue;
+        for (int second = 0; second < 256; ++second) {
+            QByteArray pair;
+            pair.append(char(first)).append(char(second));
+            check(pair);
+            check("\x82\xa0" + pair + "x");
+            all += pair;
+            const QString alone = IcuCp932(pair);
+            if (alone.size() == 1 && alone != Units({0xFFFD}))
+                good += pair;
+        }
+    }
+    check(all);
+    check(good);
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(Codec, Cp932WritesQuestionMarksAndBestFitCharacters)
@@ -193,6 +250,9 @@ TEST(Codec, Iso2022JpDecodesTheEscapesAsWindowsDoes)
         // row 10 ("*" lead byte) in kanji mode is half-width katakana
         {"kanji mode * lead", "\x1B$B*1*^$\"\x1B(B", QStringLiteral("ｱﾞあ")},
         {"kanji byte cut by the end", "\x1B$B$", Units({0xFFFD})},
+        {"kanji pairs then a control trail", QByteArray("\x1B$B$\"$$$\x01", 9), Units({0x3042, 0x3044, 0xFFFD, 0x01})},
+        {"kanji pair then an 8-bit byte", "\x1B$B$\"\xB1$\"", QStringLiteral("あｱあ")},
+        {"ASCII run then SO", "abc\x0E" "1", QStringLiteral("abcｱ")},
         {"bad 8-bit byte", "A\xFF", Units({'A', 0xFFFD})},
         {"undefined JIS code", "\x1B$B)!\x1B(B", Units({0xFFFD})},
         {"no escape at all", "plain", QStringLiteral("plain")},

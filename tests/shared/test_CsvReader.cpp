@@ -62,6 +62,12 @@ TEST(CsvReadData, StateMachine)
          {{"abcd"}}},
         {"U+0081 and Japanese stay", QString(QChar(0x81)) + "日本語", {{QString(QChar(0x81)) + "日本語"}}},
         {"VT ends the row", QString("a") + QChar(0x0B) + "b", {{"a"}, {"b"}}},
+        {"VT inside quotes is a line break", QString("\"a") + QChar(0x0B) + "b\"", {{"a\nb"}}},
+        {"CR inside quotes dropped", "\"ab\rcd,e\"", {{"abcd,e"}}},
+        {"dropped character between pieces of one cell", QString("ab") + QChar(1) + "cd,ef", {{"abcd", "ef"}}},
+        {"long quoted cell with QQ pairs and text after it",
+         QStringLiteral("日本語テキスト,\"引用,された\"\"セル\"\"\"後\n次の行"),
+         {{QStringLiteral("日本語テキスト"), QStringLiteral("引用,された\"セル\"後")}, {QStringLiteral("次の行"), ""}}},
         {"empty text", "", {}},
         {"only line ends", "\r\n\n", {}},
     };

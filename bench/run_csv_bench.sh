@@ -1,0 +1,34 @@
+#!/bin/sh
+# Loads the same 50 MB order CSV with bench_csv and with Python's csv module, and prints the
+# ratios.
+#
+#   bench/run_csv_bench.sh [BUILD_DIR]     (default: build/release; bench_csv must be built there)
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-build/release}
+bench="$build/bin/bench_csv"
+[ -x "$bench" ] || { echo "no $bench: build the bench_csv target first" >&2; exit 1; }
+
+file=$(mktemp)
+results="$file.json"
+trap 'rm -f "$file" "$results"' EXIT INT TERM
+
+"$bench" --make-file="$file"
+# Medians of five runs each: the machine's other work makes single runs jitter.
+CSV_BENCH_FILE="$file" "$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_format=json --benchmark_out="$results" --benchmark_out_format=json >/dev/null
+python_line=$(python3 "$here/bench_csv_python.py" "$file" 3)
+
+python3 - "$results" "$python_line" "$(wc -c <"$file")" <<'PY'
+import json, sys
+runs = {b["run_name"].split("/")[0]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]
+        if b.get("aggregate_name") == "median"}
+python_ms = float(sys.argv[2].split()[1])
+mb = int(sys.argv[3]) / 1e6
+load, reader, read, decode = runs["BM_LoadFromFile"], runs["BM_ReadData"], runs["BM_ReadFile"], runs["BM_ReadAndDecode"]
+print("%.0f MB (medians): load %.0f ms (%.1f MB/s), reader alone %.0f ms, read %.0f ms, read + decode %.0f ms, "
+      "Python csv %.0f ms (%.1f MB/s)" % (mb, load, mb / load * 1000, reader, read, decode, python_ms, mb / python_ms * 1000))
+print("load / (read + decode) = %.2f   (goal: at most 2)" % (load / decode))
+print("python / load          = %.2f   (goal: above 1)" % (python_ms / load))
+PY
