@@ -1,5 +1,6 @@
 // Quillane: the order-mail program.
 
+#include "quillane/receive/MailSpool.h"
 #include "quillane/ui/FormMain.h"
 #include "shared/widgets/ConfigBaseWidgets.h"
 #include "shared/widgets/GuardedApplication.h"
@@ -71,6 +72,12 @@ int main(int argc, char *argv[])
     else
         ConfigBase::InstallWarningBox();
     try {
+        // Mails a crashed run had received but not imported go to the unimported folders.
+        try {
+            MailReceiver::RecoverSpool();
+        } catch (const std::exception &e) {
+            Ports::ShowException(nullptr, e);
+        }
         TFormMain form;
         int exitCode = 0;
         QObject::connect(&form, &TFormMain::CloseAccepted, &app, [&](int code) {
