@@ -30,18 +30,11 @@
 
 #include <exception>
 
+using ConfigDialogs::Guarded;
+
 using Mall::Types::TOrderType;
 
 namespace {
-
-template <class F> void Guarded(QWidget *w, F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        Ports::ShowException(w, e);
-    }
-}
 
 QStringList EncodingNames()
 {
@@ -276,24 +269,13 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     PageControlHtmlTemplate->setCurrentIndex(0);
     layout->addWidget(PageControlMain);
 
-    auto *row = new QHBoxLayout;
-    row->addWidget(ConfigDialogs::AddHelpButton(this, 7));
-    row->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    cancel->setAutoDefault(false);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
+    QPushButton *ok = nullptr;
+    layout->addLayout(ConfigDialogs::OkCancelRow(this, 7, ok));
     auto *bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
     layout->addWidget(bar);
     ConfigDialogs::ShowHintsIn(this, bar);
     connect(ok, &QPushButton::clicked, this, [this] { Guarded(this, [this] { BtnOkClick(); }); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFormConfigHtmlTemplate::SetSaveDialog(TSaveDialog dialog)

@@ -27,6 +27,8 @@
 
 #include <exception>
 
+using ConfigDialogs::Guarded;
+
 namespace ConfigDialogs {
 
 QPushButton *AddHelpButton(QWidget *parent, int context)
@@ -60,6 +62,23 @@ private:
 };
 } // namespace
 
+QHBoxLayout *OkCancelRow(QDialog *dialog, int helpContext, QPushButton *&ok)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(ConfigDialogs::AddHelpButton(dialog, helpContext));
+    row->addStretch();
+    ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setObjectName(QStringLiteral("BtnOk"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), dialog);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    cancel->setAutoDefault(false);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
 void ShowHintsIn(QWidget *dialog, QStatusBar *bar)
 {
     auto *filter = new THintFilter(dialog, bar);
@@ -86,33 +105,6 @@ QLineEdit *Edit(QWidget *parent, const char *name)
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     return edit;
-}
-
-// Help on the left, OK and Cancel on the right.
-QHBoxLayout *Buttons(QDialog *dialog, int helpContext, QPushButton *&ok)
-{
-    auto *row = new QHBoxLayout;
-    row->addWidget(ConfigDialogs::AddHelpButton(dialog, helpContext));
-    row->addStretch();
-    ok = new QPushButton(QStringLiteral("OK"), dialog);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), dialog);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    cancel->setAutoDefault(false);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
-}
-
-template <class F> void Guarded(QWidget *w, F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        Ports::ShowException(w, e);
-    }
 }
 
 TFormConfigFtp::TBrowser &Browser()
@@ -149,7 +141,7 @@ TFormConfigBatchProcess::TFormConfigBatchProcess(QWidget *owner) : QDialog(owner
     groupLayout->addWidget(CheckListBoxTask);
     layout->addWidget(group);
     QPushButton *ok = nullptr;
-    layout->addLayout(Buttons(this, 27, ok));
+    layout->addLayout(ConfigDialogs::OkCancelRow(this, 27, ok));
     connect(ok, &QPushButton::clicked, this, [this] { Guarded(this, [this] { BtnOkClick(); }); });
 }
 
@@ -193,7 +185,7 @@ TFormConfigTimer::TFormConfigTimer(QWidget *owner) : QDialog(owner)
         QStringLiteral("プロジェクト読込時にタイマーを有効にする場合はチェックしてください。"));
     layout->addWidget(CheckBoxEnableOnStartup);
     QPushButton *ok = nullptr;
-    layout->addLayout(Buttons(this, 31, ok));
+    layout->addLayout(ConfigDialogs::OkCancelRow(this, 31, ok));
     auto *bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
     layout->addWidget(bar);
@@ -276,7 +268,7 @@ TFormConfigFtp::TFormConfigFtp(QWidget *owner) : QDialog(owner)
     layout->addWidget(PageControlFtp);
 
     QPushButton *ok = nullptr;
-    layout->addLayout(Buttons(this, 28, ok));
+    layout->addLayout(ConfigDialogs::OkCancelRow(this, 28, ok));
     auto *bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
     layout->addWidget(bar);
@@ -418,7 +410,7 @@ TFormConfigRss::TFormConfigRss(QWidget *owner, const TProject::TRssConfig &confi
     groups->addWidget(item);
     layout->addLayout(groups);
     QPushButton *ok = nullptr;
-    layout->addLayout(Buttons(this, 38, ok));
+    layout->addLayout(ConfigDialogs::OkCancelRow(this, 38, ok));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     EditFileName->setText(config.FileName);
@@ -519,7 +511,7 @@ TFormConfigGeneral::TFormConfigGeneral(QWidget *owner) : QDialog(owner)
     layout->addWidget(PageControl1);
 
     QPushButton *ok = nullptr;
-    layout->addLayout(Buttons(this, 6, ok));
+    layout->addLayout(ConfigDialogs::OkCancelRow(this, 6, ok));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonLinkSetCurrentUser, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { RegisterAssociation(false); }); });

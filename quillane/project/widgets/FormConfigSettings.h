@@ -3,12 +3,15 @@
 // and the general program options.
 
 #include "quillane/project/Project.h"
+#include "shared/widgets/Ports.h"
 
 #include <QDialog>
 
+#include <exception>
 #include <functional>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -27,6 +30,17 @@ namespace ConfigDialogs {
 QPushButton *AddHelpButton(QWidget *parent, int context);
 // Shows the hints of the dialog's controls in its status bar.
 void ShowHintsIn(QWidget *dialog, QStatusBar *bar);
+// Help on the left, OK and Cancel (rejects the dialog) on the right.
+QHBoxLayout *OkCancelRow(QDialog *dialog, int helpContext, QPushButton *&ok);
+// Runs f and shows the exception that ends it.
+template <class F> void Guarded(QWidget *w, F &&f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        Ports::ShowException(w, e);
+    }
+}
 } // namespace ConfigDialogs
 
 class TFormConfigBatchProcess : public QDialog

@@ -25,16 +25,9 @@
 
 #include <exception>
 
-namespace {
+using ConfigDialogs::Guarded;
 
-template <class F> void Guarded(QWidget *w, F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        Ports::ShowException(w, e);
-    }
-}
+namespace {
 
 QRegularExpressionValidator *Digits(QObject *parent)
 {
@@ -250,21 +243,10 @@ TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
     PageControl1->setCurrentIndex(0);
     layout->addWidget(PageControl1);
 
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(ConfigDialogs::AddHelpButton(this, 44));
-    bottom->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    cancel->setAutoDefault(false);
-    bottom->addWidget(ok);
-    bottom->addWidget(cancel);
-    layout->addLayout(bottom);
+    QPushButton *ok = nullptr;
+    layout->addLayout(ConfigDialogs::OkCancelRow(this, 44, ok));
 
     connect(ok, &QPushButton::clicked, this, [this] { Guarded(this, [this] { BtnOkClick(); }); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(RadioButtonReceiveTimeIntervalType0, &QRadioButton::clicked, this,
             [this] { RadioButtonReceiveTimeIntervalType0Click(); });
     connect(RadioButtonReceiveTimeIntervalType1, &QRadioButton::clicked, this,

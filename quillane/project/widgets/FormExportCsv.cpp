@@ -20,21 +20,14 @@
 
 #include <exception>
 
+using ConfigDialogs::Guarded;
+
 using Mall::Rakuten::TRakutenExportCsv;
 using Mall::Rakuten::TRakutenExportField;
 using Mall::Types::TOrderType;
 using TField = TRakutenExportField;
 
 namespace {
-
-template <class F> void Guarded(QWidget *w, F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        Ports::ShowException(w, e);
-    }
-}
 
 const TField::TRakutenOrderMailType OrderValues[] = {
     TField::omDate,          TField::omNumber,       TField::omCustomerName,     TField::omCustomerYomi,
