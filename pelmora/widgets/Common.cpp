@@ -1,3 +1,9 @@
+#include <QRegularExpressionValidator>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QDialogButtonBox>
+#include <QDialog>
+#include "shared/widgets/Ports.h"
 #include "pelmora/widgets/Common.h"
 
 #include <QAction>
@@ -47,6 +53,28 @@ QAction *MakeAction(QObject *Parent, const char *Name, const QString &Caption, c
     action->setToolTip(Hint);
     action->setStatusTip(Hint);
     return action;
+}
+
+QLineEdit *MakeEdit(QWidget *parent, const char *name, int maxLength, bool digitsOnly)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMaxLength(maxLength);
+    if (digitsOnly)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    return edit;
+}
+
+QDialogButtonBox *MakeDialogFooter(QDialog *dialog, int helpContext)
+{
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Help | QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtnOk"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("ヘルプ"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog,
+                     [helpContext] { Ports::ShowHelp(QStringLiteral("pelmora"), helpContext); });
+    return buttons;
 }
 
 } // namespace PelmoraUi

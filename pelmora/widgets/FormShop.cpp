@@ -1,3 +1,4 @@
+#include "pelmora/widgets/Common.h"
 #include "pelmora/widgets/FormShop.h"
 
 #include "shared/SysUtils.h"
@@ -21,32 +22,6 @@
 
 namespace PelmoraUi {
 
-namespace {
-
-QLineEdit *Edit(QWidget *parent, const char *name, int maxLength, bool digitsOnly = false)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setMaxLength(maxLength);
-    if (digitsOnly)
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    return edit;
-}
-
-QDialogButtonBox *Footer(QDialog *dialog, int helpContext)
-{
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Help | QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtnOk"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
-    buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("ヘルプ"));
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog,
-                     [helpContext] { Ports::ShowHelp(QStringLiteral("pelmora"), helpContext); });
-    return buttons;
-}
-
-} // namespace
-
 TFormShopEdit::TFormShopEdit(Db::TConnection &Connection, Db::TQuery &Query, QWidget *Parent)
     : QDialog(Parent), FConnection(Connection), FQuery(Query)
 {
@@ -55,7 +30,7 @@ TFormShopEdit::TFormShopEdit(Db::TConnection &Connection, Db::TQuery &Query, QWi
     auto *layout = new QVBoxLayout(this);
 
     auto *nameGroup = new QGroupBox(QStringLiteral("店舗名"), this);
-    EditName = Edit(nameGroup, "EditName", 255);
+    EditName = MakeEdit(nameGroup, "EditName", 255);
     (new QVBoxLayout(nameGroup))->addWidget(EditName);
     layout->addWidget(nameGroup);
 
@@ -64,8 +39,8 @@ TFormShopEdit::TFormShopEdit(Db::TConnection &Connection, Db::TQuery &Query, QWi
     TabSheetRakuten = new QWidget;
     TabSheetRakuten->setObjectName(QStringLiteral("TabSheetRakuten"));
     auto *rakuten = new QFormLayout(TabSheetRakuten);
-    EditRakutenNumber = Edit(TabSheetRakuten, "EditRakutenNumber", 7, true);
-    EditRakutenUrl = Edit(TabSheetRakuten, "EditRakutenUrl", 255);
+    EditRakutenNumber = MakeEdit(TabSheetRakuten, "EditRakutenNumber", 7, true);
+    EditRakutenUrl = MakeEdit(TabSheetRakuten, "EditRakutenUrl", 255);
     rakuten->addRow(new QLabel(QStringLiteral("楽天の店舗番号。注文メールにある受注番号の6桁の数値")));
     rakuten->addRow(EditRakutenNumber);
     rakuten->addRow(new QLabel(QStringLiteral("店舗のURL (https://www.rakuten.co.jp/ の後ろの部分)")));
@@ -77,10 +52,10 @@ TFormShopEdit::TFormShopEdit(Db::TConnection &Connection, Db::TQuery &Query, QWi
     auto *ftpLayout = new QVBoxLayout(TabSheetFTP);
     auto *ftpGroup = new QGroupBox(QStringLiteral("FTP設定"), TabSheetFTP);
     auto *ftp = new QFormLayout(ftpGroup);
-    EditFtpHost = Edit(ftpGroup, "EditFtpHost", 255);
-    EditFtpPort = Edit(ftpGroup, "EditFtpPort", 5, true);
-    EditFtpUser = Edit(ftpGroup, "EditFtpUser", 255);
-    EditFtpPassword = Edit(ftpGroup, "EditFtpPassword", 255);
+    EditFtpHost = MakeEdit(ftpGroup, "EditFtpHost", 255);
+    EditFtpPort = MakeEdit(ftpGroup, "EditFtpPort", 5, true);
+    EditFtpUser = MakeEdit(ftpGroup, "EditFtpUser", 255);
+    EditFtpPassword = MakeEdit(ftpGroup, "EditFtpPassword", 255);
     EditFtpPassword->setEchoMode(QLineEdit::Password);
     ftp->addRow(QStringLiteral("ホスト名"), EditFtpHost);
     ftp->addRow(QStringLiteral("ポート番号"), EditFtpPort);
@@ -100,7 +75,7 @@ TFormShopEdit::TFormShopEdit(Db::TConnection &Connection, Db::TQuery &Query, QWi
     PageControl1->addTab(TabSheetFTP, QStringLiteral("楽天Gold FTP設定"));
     layout->addWidget(PageControl1);
 
-    auto *buttons = Footer(this, 104);
+    auto *buttons = MakeDialogFooter(this, 104);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFormShopEdit::BtnOkClick);
     layout->addWidget(buttons);
 

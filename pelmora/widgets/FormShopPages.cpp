@@ -24,28 +24,6 @@ namespace PelmoraUi {
 
 namespace {
 
-QLineEdit *Edit(QWidget *parent, const char *name, int maxLength, bool digitsOnly = false)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setMaxLength(maxLength);
-    if (digitsOnly)
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    return edit;
-}
-
-QDialogButtonBox *Footer(QDialog *dialog, int helpContext)
-{
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Help | QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtnOk"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
-    buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("ヘルプ"));
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog,
-                     [helpContext] { Ports::ShowHelp(QStringLiteral("pelmora"), helpContext); });
-    return buttons;
-}
-
 // A list with the three actions on its right; returns the button column.
 QVBoxLayout *ListWithActions(QDialog *dialog, QTableWidget *list, const QList<QAction *> &actions)
 {
@@ -139,7 +117,7 @@ TFormConfigShopPageEdit::TFormConfigShopPageEdit(Db::TQuery &Query, const Model:
     setWindowTitle(QStringLiteral("ページ設定"));
     auto *layout = new QVBoxLayout(this);
     auto *nameGroup = new QGroupBox(QStringLiteral("設定名(&N)"), this);
-    EditName = Edit(nameGroup, "EditName", 255);
+    EditName = MakeEdit(nameGroup, "EditName", 255);
     (new QVBoxLayout(nameGroup))->addWidget(EditName);
     layout->addWidget(nameGroup);
     auto *templateGroup = new QGroupBox(QStringLiteral("テンプレート(&T)"), this);
@@ -150,7 +128,7 @@ TFormConfigShopPageEdit::TFormConfigShopPageEdit(Db::TQuery &Query, const Model:
     layout->addWidget(templateGroup);
     auto *htmlGroup = new QGroupBox(QStringLiteral("HTML設定"), this);
     auto *html = new QFormLayout(htmlGroup);
-    EditBannerCount = Edit(htmlGroup, "EditBannerCount", 2, true);
+    EditBannerCount = MakeEdit(htmlGroup, "EditBannerCount", 2, true);
     ComboBoxEncoding = new QComboBox(htmlGroup);
     ComboBoxEncoding->setObjectName(QStringLiteral("ComboBoxEncoding"));
     html->addRow(QStringLiteral("掲載バナー数(&C)"), EditBannerCount);
@@ -158,9 +136,9 @@ TFormConfigShopPageEdit::TFormConfigShopPageEdit(Db::TQuery &Query, const Model:
     layout->addWidget(htmlGroup);
     auto *uploadGroup = new QGroupBox(QStringLiteral("アップロード設定(&F)"), this);
     auto *upload = new QFormLayout(uploadGroup);
-    EditFtpDir = Edit(uploadGroup, "EditFtpDir", 255);
-    EditFtpFileName = Edit(uploadGroup, "EditFtpFileName", 255);
-    EditFtpImageDir = Edit(uploadGroup, "EditFtpImageDir", 255);
+    EditFtpDir = MakeEdit(uploadGroup, "EditFtpDir", 255);
+    EditFtpFileName = MakeEdit(uploadGroup, "EditFtpFileName", 255);
+    EditFtpImageDir = MakeEdit(uploadGroup, "EditFtpImageDir", 255);
     upload->addRow(QStringLiteral("バナーHTMLファイルアップロード先フォルダー"), EditFtpDir);
     upload->addRow(QStringLiteral("アップロードファイル名"), EditFtpFileName);
     upload->addRow(QStringLiteral("バナー画像アップロード先フォルダー"), EditFtpImageDir);
@@ -170,7 +148,7 @@ TFormConfigShopPageEdit::TFormConfigShopPageEdit(Db::TQuery &Query, const Model:
     makeFolders->setObjectName(QStringLiteral("BtnCreateUploadFolder"));
     makeFolders->setAutoDefault(false);
     footer->addWidget(makeFolders);
-    auto *buttons = Footer(this, 113);
+    auto *buttons = MakeDialogFooter(this, 113);
     footer->addWidget(buttons);
     layout->addLayout(footer);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFormConfigShopPageEdit::BtnOkClick);
@@ -322,13 +300,13 @@ TFormConfigTemplateItemEdit::TFormConfigTemplateItemEdit(QWidget *Parent) : QDia
     setObjectName(QStringLiteral("FormConfigTemplateItemEdit"));
     setWindowTitle(QStringLiteral("バナーテンプレート設定"));
     auto *layout = new QFormLayout(this);
-    EditName = Edit(this, "EditName", 255);
+    EditName = MakeEdit(this, "EditName", 255);
     MemoTemplate = new QPlainTextEdit(this);
     MemoTemplate->setObjectName(QStringLiteral("MemoTemplate"));
     MemoTemplate->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addRow(QStringLiteral("設定名(&N)"), EditName);
     layout->addRow(QStringLiteral("テンプレートHTML(&H)"), MemoTemplate);
-    auto *buttons = Footer(this, 115);
+    auto *buttons = MakeDialogFooter(this, 115);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFormConfigTemplateItemEdit::BtnOkClick);
     layout->addRow(buttons);
 }
