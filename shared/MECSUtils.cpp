@@ -113,6 +113,8 @@ const std::bitset<0x10000> &CombiningUnits()
     return units;
 }
 
+} // namespace
+
 QString ComposeMarks(const QString &S)
 {
     const std::bitset<0x10000> &marks = CombiningUnits();
@@ -147,7 +149,6 @@ QString ComposeMarks(const QString &S)
     return result;
 }
 
-} // namespace
 
 QString MecsStretchElement(const QByteArray &S)
 {

@@ -85,6 +85,9 @@ void TrimNullTerm(UCS4String &S);
 void TrimNullTerm(QByteArray &S);
 
 // Mapping fixes, one character for another.
+// A base character and the combining marks after it composed where a precomposed character
+// exists, as the conversion to code page 932 does before it encodes.
+QString ComposeMarks(const QString &S);
 QString MecsMappingFix_CP932ToUnicode(const QString &S);
 QString MecsMappingFix_JISX0208ToUnicode(const QString &S);
 // The same, in place when the text is not shared.

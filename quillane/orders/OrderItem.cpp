@@ -22,6 +22,8 @@ namespace {
 
 const QString kNoPref = QStringLiteral("---");
 
+} // namespace
+
 const QStringList &PrefectureNames()
 {
     static const QStringList names = {
@@ -40,8 +42,6 @@ const QStringList &PrefectureNames()
     };
     return names;
 }
-
-} // namespace
 
 QString PrefFromAddress(const QString &address)
 {

@@ -21,6 +21,8 @@ inline bool SameOrderDate(Sys::TDateTime a, Sys::TDateTime b) { return CompareOr
 // The prefecture of an address: a leading prefecture name, otherwise the address cut after the
 // suffixes 県, 都, 府 and 道 in turn; "---" when there is none. Applied to its own result it gives
 // the same text.
+// The 47 prefectures in their usual order (north to south).
+const QStringList &PrefectureNames();
 QString PrefFromAddress(const QString &address);
 
 class TRakutenOrderItem;

@@ -10,9 +10,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-
 #include <unordered_map>
 
 const QString THtmlMakeWork::DEFAULT_SCRIPT_SOURCE = QStringLiteral("/usr/share/javascript/jquery/jquery.min.js");
@@ -22,42 +19,6 @@ namespace {
 
 // Page text is handed to the file in pieces of about this many characters.
 constexpr qsizetype FLUSH_SIZE = 64 * 1024;
-
-// A base character and the combining marks after it composed where a precomposed character
-// exists, as the conversion to code page 932 does before it encodes.
-QString ComposeMarks(const QString &text)
-{
-    bool hasMark = false;
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x0300 && u_getCombiningClass(c.unicode()) != 0) {
-            hasMark = true;
-            break;
-        }
-    }
-    if (!hasMark)
-        return text;
-    UErrorCode err = U_ZERO_ERROR;
-    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(err);
-    if (U_FAILURE(err))
-        return text;
-    QString result;
-    result.reserve(text.size());
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (!result.isEmpty() && u_getCombiningClass(c) != 0) {
-            const char16_t base = result.back().unicode();
-            if (!QChar::isSurrogate(base)) {
-                const UChar32 composed = nfc->composePair(base, c);
-                if (composed >= 0 && composed < 0x10000) {
-                    result.back() = QChar(char16_t(composed));
-                    continue;
-                }
-            }
-        }
-        result.append(ch);
-    }
-    return result;
-}
 
 void AppendReference(QString &out, char32_t c)
 {
@@ -96,7 +57,7 @@ public:
         if (needsFix)
             fixed = StringUtility::TUtility::MappingFixOut(fixed, FCodePage);
         if (FCodePage == 932)
-            fixed = ComposeMarks(fixed);
+            fixed = MECSUtils::ComposeMarks(fixed);
         // What UnicodeToAnsi does after its mapping fix, which is done above already.
         return MECSUtils::UTF16ToAnsi(Escape(fixed), FCodePage);
     }
