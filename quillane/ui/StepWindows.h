@@ -62,8 +62,10 @@ public:
                             const TErrorEvent &OnError) = 0;
 };
 
-// The windows of the running program.
+// The windows of the running program; registers the dialogs as well.
 std::unique_ptr<IStepWindows> CreateStepWindows();
+// Sets every dialog hook that is not set yet to the program's own dialog.
+void RegisterDialogs();
 
 // Settings and view dialogs. A hook that is not set makes its command do nothing. Hooks that
 // return bool return true when the dialog ended with OK (and has written its values back).

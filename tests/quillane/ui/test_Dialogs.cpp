@@ -1,0 +1,194 @@
+// The main window's settings and view commands open the program's own dialogs.
+
+#include "quillane/project/Config.h"
+#include "quillane/project/widgets/FormConfigSettings.h"
+#include "quillane/ui/StepWindows.h"
+#include "tests/quillane/ui/UiTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using UiTest::TMainWindowTest;
+
+// Runs Trigger; Act is called with the modal dialog it opens, and must close it.
+QString WithModal(const std::function<void()> &Trigger, const std::function<void(QDialog *)> &Act)
+{
+    QString opened;
+    std::function<void()> poll;
+    poll = [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(1, poll);
+            return;
+        }
+        opened = QString::fromLatin1(dialog->metaObject()->className());
+        Act(dialog);
+    };
+    QTimer::singleShot(0, poll);
+    Trigger();
+    return opened;
+}
+
+void ClickOk(QDialog *Dialog, const char *Name = "BtnOk")
+{
+    auto *ok = Dialog->findChild<QPushButton *>(QString::fromLatin1(Name));
+    ASSERT_NE(ok, nullptr) << Name;
+    ok->click();
+}
+
+class DialogsTest : public TMainWindowTest
+{
+protected:
+    DialogsTest()
+    {
+        Ui::RegisterDialogs();
+        SetUpFullProject();
+    }
+    ~DialogsTest() override { TFormConfigGeneral::SetAssociationHandler({}); }
+
+    QByteArray ProjectText()
+    {
+        const QString file = Path(QString::number(++Saves) + QStringLiteral(".QLM"));
+        Form->Project().SaveToFile(file);
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    int Saves = 0;
+};
+
+struct TCommandCase
+{
+    const char *Name;
+    const char *Action;
+    const char *Dialog;
+};
+
+void PrintTo(const TCommandCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class CommandOpensDialog : public DialogsTest, public ::testing::WithParamInterface<TCommandCase>
+{
+};
+
+TEST_P(CommandOpensDialog, AndCancelWritesNothingBack)
+{
+    const QByteArray before = ProjectText();
+    const QString opened = WithModal([&] { Form->Action(QString::fromLatin1(GetParam().Action))->trigger(); },
+                                     [](QDialog *d) { d->reject(); });
+    EXPECT_EQ(opened, QString::fromLatin1(GetParam().Dialog));
+    EXPECT_EQ(ProjectText(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandOpensDialog,
+    ::testing::Values(TCommandCase{"General", "ActionConfigGeneral", "TFormConfigGeneral"},
+                      TCommandCase{"MailReceive", "ActionConfigPop3", "TFormConfigEmailReceive"},
+                      TCommandCase{"Ftp", "ActionConfigFtp", "TFormConfigFtp"},
+                      TCommandCase{"TestData", "ActionConfigTestData", "TFormConfigTestData"},
+                      TCommandCase{"HtmlTemplate", "ActionConfigHtmlMake", "TFormConfigHtmlTemplate"},
+                      TCommandCase{"Batch", "ActionConfigBatchProcess", "TFormConfigBatchProcess"},
+                      TCommandCase{"Timer", "ActionConfigTimer", "TFormConfigTimer"},
+                      TCommandCase{"Rss", "ActionConfigRss", "TFormConfigRss"},
+                      TCommandCase{"OrderCsv", "ActionConfigCsvOrder", "TFormConfigCsvOrderList"},
+                      TCommandCase{"CancelCsv", "ActionConfigCsvCancel", "TFormConfigCsvOrderList"},
+                      TCommandCase{"OrderList", "ActionViewOrderList", "TFormOrderList"},
+                      TCommandCase{"ProductMaster", "ActionViewProductList", "TFormlMasterProduct"},
+                      TCommandCase{"SavedMailImport", "ActionEmlLoad", "TFormEmlLoadConfig"}),
+    [](const ::testing::TestParamInfo<TCommandCase> &info) { return std::string(info.param.Name); });
+
+TEST_F(DialogsTest, RssOkReplacesTheProjectsFeedSettings)
+{
+    WithModal([&] { Form->Action(QStringLiteral("ActionConfigRss"))->trigger(); },
+              [](QDialog *d) {
+                  d->findChild<QLineEdit *>(QStringLiteral("EditChannelTitle"))->setText(QStringLiteral("新着"));
+                  ClickOk(d);
+              });
+    EXPECT_EQ(Form->Project().RssConfig.ChannelTitle, QStringLiteral("新着"));
+}
+
+TEST_F(DialogsTest, FtpOkWithUploadSwitchedOffDisablesTheUploadCommand)
+{
+    Form->Action(QStringLiteral("ActionFtpUpload"))->setEnabled(true);
+    WithModal([&] { Form->Action(QStringLiteral("ActionConfigFtp"))->trigger(); },
+              [](QDialog *d) {
+                  d->findChild<QCheckBox *>(QStringLiteral("CheckBoxFtpUse"))->setChecked(false);
+                  ClickOk(d);
+              });
+    EXPECT_FALSE(Form->Project().FtpConfig.IsUse());
+    EXPECT_FALSE(Form->Action(QStringLiteral("ActionFtpUpload"))->isEnabled());
+}
+
+TEST_F(DialogsTest, TimerOkWritesTheIntervalAndLeavesTheTimerOff)
+{
+    WithModal([&] { Form->Action(QStringLiteral("ActionConfigTimer"))->trigger(); },
+              [](QDialog *d) {
+                  d->findChild<QLineEdit *>(QStringLiteral("EditTimerMinute"))->setText(QStringLiteral("15"));
+                  ClickOk(d);
+              });
+    EXPECT_EQ(Form->Project().TimerConfig.Minute, 15);
+    EXPECT_TRUE(Form->Action(QStringLiteral("ActionExecTimer"))->isEnabled());
+    EXPECT_FALSE(Form->Action(QStringLiteral("ActionExecTimer"))->isChecked());
+}
+
+TEST_F(DialogsTest, GeneralOkWritesTheSettingsFileAtOnce)
+{
+    const bool tray = Form->Config().InTaskTray();
+    WithModal([&] { Form->Action(QStringLiteral("ActionConfigGeneral"))->trigger(); },
+              [tray](QDialog *d) {
+                  d->findChild<QCheckBox *>(QStringLiteral("CheckBoxInTaskTray"))->setChecked(!tray);
+                  ClickOk(d);
+              });
+    EXPECT_EQ(Form->Config().InTaskTray(), !tray);
+    TConfig saved;
+    saved.LoadFromFile(ConfigPath());
+    EXPECT_EQ(saved.InTaskTray(), !tray);
+}
+
+TEST_F(DialogsTest, PageWithoutFileNameOpensTheTemplateDialogOnItsSavePage)
+{
+    Form->Project().HtmlFileName.clear();
+    int page = -1;
+    WithModal([&] { Form->Action(QStringLiteral("ActionHtmlMake"))->trigger(); },
+              [&page](QDialog *d) {
+                  page = d->findChild<QTabWidget *>(QStringLiteral("PageControlMain"))->currentIndex();
+                  d->reject();
+              });
+    EXPECT_EQ(page, 0);
+    EXPECT_TRUE(Steps->Calls.isEmpty());
+}
+
+TEST_F(DialogsTest, AssociationButtonsRunTheHelperForTheUser)
+{
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("XDG_DATA_HOME", Path(QStringLiteral("data")).toLocal8Bit());
+    qputenv("PATH", Path(QStringLiteral("no-tools")).toLocal8Bit()); // the desktop tools are left out
+    const QString desktop = Path(QStringLiteral("data/applications/quillane.desktop"));
+    bool registered = false;
+    WithModal([&] { Form->Action(QStringLiteral("ActionConfigGeneral"))->trigger(); },
+              [&](QDialog *d) {
+                  d->findChild<QPushButton *>(QStringLiteral("ButtonLinkSetCurrentUser"))->click();
+                  registered = QFile::exists(desktop);
+                  d->findChild<QPushButton *>(QStringLiteral("ButtonLinkUnSetCurrentUser"))->click();
+                  d->reject();
+              });
+    qputenv("XDG_DATA_HOME", oldData);
+    qputenv("PATH", oldPath);
+    EXPECT_TRUE(registered);
+    EXPECT_FALSE(QFile::exists(desktop));
+    EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
+}
+
+} // namespace
