@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -22,12 +23,13 @@ TFormConfigEmailReceive::TFormConfigEmailReceive(QWidget *owner, void *, const T
     : QDialog(owner), FMailReceive(mailReceive)
 {
     setObjectName(QStringLiteral("FormConfigEmailReceive"));
-    setWindowTitle(QStringLiteral("メール受信設定"));
+    setWindowTitle(QStringLiteral("メール受信全般設定"));
     auto *layout = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
 
     auto *accounts = new QWidget(PageControl1);
+    accounts->setObjectName(QStringLiteral("TabSheetPop3ConfigList"));
     auto *accountsLayout = new QVBoxLayout(accounts);
     FramePop3ConfigList1 = new TFramePop3ConfigList(accounts);
     FramePop3ConfigList1->setObjectName(QStringLiteral("FramePop3ConfigList1"));
@@ -35,24 +37,27 @@ TFormConfigEmailReceive::TFormConfigEmailReceive(QWidget *owner, void *, const T
     BtnPop3UidlClear = new QPushButton(QStringLiteral("受信記録の初期化"), accounts);
     BtnPop3UidlClear->setObjectName(QStringLiteral("BtnPop3UidlClear"));
     BtnPop3UidlClear->setAutoDefault(false);
+    BtnPop3UidlClear->setToolTip(QStringLiteral("受信記録を初期化し、受信済みメールも受信できるようにします。"));
     accountsLayout->addWidget(BtnPop3UidlClear, 0, Qt::AlignLeft);
-    PageControl1->addTab(accounts, QStringLiteral("アカウント"));
+    PageControl1->addTab(accounts, QStringLiteral("(&1)メールサーバー設定"));
 
     auto *rules = new QWidget(PageControl1);
+    rules->setObjectName(QStringLiteral("TabSheet2"));
     auto *rulesLayout = new QVBoxLayout(rules);
     ComboBoxOrderType = new QComboBox(rules);
     ComboBoxOrderType->setObjectName(QStringLiteral("ComboBoxOrderType"));
     ComboBoxOrderType->addItems({QStringLiteral("楽天市場"), QStringLiteral("楽天共同購入"),
-                                 QStringLiteral("Yahoo!ショッピング"), QStringLiteral("楽天市場キャンセル")});
+                                 QStringLiteral("Yahoo!ショッピング"), QStringLiteral("楽天市場キャンセルメール")});
     rulesLayout->addWidget(ComboBoxOrderType);
     FrameConfigFilterRule1 = new TFrameConfigFilterRule(rules);
     FrameConfigFilterRule1->setObjectName(QStringLiteral("FrameConfigFilterRule1"));
     rulesLayout->addWidget(FrameConfigFilterRule1, 1);
-    PageControl1->addTab(rules, QStringLiteral("フィルタ"));
+    PageControl1->addTab(rules, QStringLiteral("(&2)モール別振り分け設定"));
     PageControl1->setCurrentIndex(0);
     layout->addWidget(PageControl1, 1);
 
     auto *row = new QHBoxLayout;
+    row->addWidget(ConfigDialogs::AddHelpButton(this, 33));
     row->addStretch();
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("BitBtn1"));
@@ -63,6 +68,9 @@ TFormConfigEmailReceive::TFormConfigEmailReceive(QWidget *owner, void *, const T
     row->addWidget(ok);
     row->addWidget(cancel);
     layout->addLayout(row);
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    layout->addWidget(bar);
 
     auto guarded = [this](void (TFormConfigEmailReceive::*handler)()) {
         return [this, handler] {
@@ -83,6 +91,7 @@ TFormConfigEmailReceive::TFormConfigEmailReceive(QWidget *owner, void *, const T
     ComboBoxOrderTypeChange();
     connect(ComboBoxOrderType, &QComboBox::currentIndexChanged, this,
             guarded(&TFormConfigEmailReceive::ComboBoxOrderTypeChange));
+    ConfigDialogs::ShowHintsIn(this, bar);
 }
 
 void TFormConfigEmailReceive::ComboBoxOrderTypeChange()

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,24 @@ TEST(ConfigEmailReceiveDialog, MissingRuleIsAddedAndEditsOfEachTypeReachTheResul
     EXPECT_FALSE(result.FilterRules.contains(TOrderType::mtRakutenMobile));
     // The given settings are untouched.
     EXPECT_FALSE(settings.FilterRules.contains(TOrderType::mtRakutenCancel));
+}
+
+TEST(ConfigEmailReceiveDialog, CaptionPagesAndOrderTypes)
+{
+    TFormConfigEmailReceive form(nullptr, TMailReceive());
+    EXPECT_EQ(form.windowTitle(), "メール受信全般設定");
+    auto *pages = form.findChild<QTabWidget *>("PageControl1");
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->count(), 2);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(pages->widget(0)->objectName(), "TabSheetPop3ConfigList");
+    EXPECT_EQ(pages->tabText(0), "(&1)メールサーバー設定");
+    EXPECT_EQ(pages->tabText(1), "(&2)モール別振り分け設定");
+    QStringList items;
+    for (int i = 0; i < form.ComboBoxOrderType->count(); ++i)
+        items << form.ComboBoxOrderType->itemText(i);
+    EXPECT_EQ(items, QStringList({"楽天市場", "楽天共同購入", "Yahoo!ショッピング", "楽天市場キャンセルメール"}));
+    EXPECT_NE(form.findChild<QPushButton *>("BtnHelp"), nullptr);
 }
 
 TEST(ConfigEmailReceiveDialog, AccountListTakenBackOnOk)
