@@ -1,6 +1,8 @@
 #include "quillane/project/widgets/FormConfigTestData.h"
 
 #include "quillane/project/widgets/FormConfigSettings.h"
+#include "quillane/project/widgets/FormSelectRakutenCsv.h"
+#include "quillane/project/widgets/View.h"
 #include "shared/widgets/CursorHourGlass.h"
 #include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
@@ -38,12 +40,6 @@ TFormConfigTestData::TProductDialogRunner &ProductRunner()
 {
     static TFormConfigTestData::TProductDialogRunner runner;
     return runner;
-}
-
-TFormConfigTestData::TRakutenImporter &RakutenImporter()
-{
-    static TFormConfigTestData::TRakutenImporter importer;
-    return importer;
 }
 
 bool RunProductDialog(TFormConfigTestDataProduct &dialog)
@@ -261,11 +257,6 @@ void TFormConfigTestData::SetProductDialogRunner(TProductDialogRunner runner)
     ProductRunner() = std::move(runner);
 }
 
-void TFormConfigTestData::SetRakutenImporter(TRakutenImporter importer)
-{
-    RakutenImporter() = std::move(importer);
-}
-
 QString TFormConfigTestData::GetIntervalName(int hour)
 {
     return QStringLiteral("%1時～%2時").arg(hour).arg(hour + 1);
@@ -452,13 +443,13 @@ void TFormConfigTestData::ActionDataImportCsvExecute()
 
 void TFormConfigTestData::ActionDataImportRakutenCsvExecute()
 {
-    if (!RakutenImporter())
+    TFormSelectRakutenCsv select(this);
+    if (select.exec() != QDialog::Accepted)
         return;
-    std::vector<std::pair<QString, int>> products;
-    if (!RakutenImporter()(this, products))
-        return;
+    const QList<View::TViewFormConfigTestData::TProduct> products =
+        View::TViewFormConfigTestData::GetProducts(select.ItemCsvFileName(), select.SelectCsvFileName());
     auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
-    for (const auto &[name, price] : products)
-        FProducts.emplace_back(name, price);
+    for (const View::TViewFormConfigTestData::TProduct &product : products)
+        FProducts.emplace_back(product.Name, product.Price);
     UpdateListView();
 }

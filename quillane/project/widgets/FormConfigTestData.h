@@ -53,10 +53,6 @@ public:
     // Runs the product dialog modally (replaceable in tests): true on OK.
     using TProductDialogRunner = std::function<bool(TFormConfigTestDataProduct &dialog)>;
     static void SetProductDialogRunner(TProductDialogRunner runner);
-    // Chooses the marketplace item and option files and returns the products (name, price) they
-    // give; false when the user cancelled. Set by the marketplace loader.
-    using TRakutenImporter = std::function<bool(QWidget *owner, std::vector<std::pair<QString, int>> &products)>;
-    static void SetRakutenImporter(TRakutenImporter importer);
 
     const TTestDataProducts &Products() const { return FProducts; }
 
