@@ -13,7 +13,7 @@ class QLineEdit;
 class QRadioButton;
 class QTabWidget;
 class QTableWidget;
-class QTreeWidget;
+class QTableView;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -64,7 +64,8 @@ public:
     QLineEdit *EditMinute;
     QLabel *LabelMinute;
     QTableWidget *ValueListEditorReceiveTimeInterval;
-    QTreeWidget *ListViewProducts;
+    // Virtual list: rows are read from the working products by index.
+    QTableView *ListViewProducts;
     QMenu *PopupMenuButtonDataImport;
 
 private:

@@ -14,13 +14,18 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 namespace {
+
+QString Cell(QTableView *view, int row, int column)
+{
+    return view->model()->index(row, column).data().toString();
+}
 
 void SetRow(QTableWidget *table, int row, const QString &value)
 {
@@ -54,8 +59,8 @@ TEST(ConfigTestDataDialog, FillsFromProjectWithRebuiltHourRows)
     form.RadioButtonReceiveTimeIntervalType0->click();
     EXPECT_FALSE(form.EditMinute->isHidden());
     EXPECT_TRUE(table->isHidden());
-    ASSERT_EQ(form.ListViewProducts->topLevelItemCount(), 1);
-    EXPECT_EQ(form.ListViewProducts->topLevelItem(0)->text(1), "100");
+    ASSERT_EQ(form.ListViewProducts->model()->rowCount(), 1);
+    EXPECT_EQ(Cell(form.ListViewProducts, 0, 1), "100");
 }
 
 struct TFrequencyCase
@@ -193,13 +198,13 @@ TEST(ConfigTestDataDialog, ProductCommandsWorkOnTheCopy)
 
     form.ActionDataUpdateExecute(); // nothing selected: no dialog
     EXPECT_EQ(inputs.size(), 1u);
-    form.ListViewProducts->setCurrentItem(form.ListViewProducts->topLevelItem(1));
+    form.ListViewProducts->selectRow(1);
     form.ActionDataUpdateExecute();
     EXPECT_EQ(form.Products()[1], TTestDataProduct("B2", 20));
-    EXPECT_EQ(form.ListViewProducts->topLevelItem(1)->text(0), "B2");
+    EXPECT_EQ(Cell(form.ListViewProducts, 1, 0), "B2");
 
     messages.Answers = {Ports::TMsgResult::No, Ports::TMsgResult::Yes};
-    form.ListViewProducts->setCurrentItem(form.ListViewProducts->topLevelItem(0));
+    form.ListViewProducts->selectRow(0);
     form.ActionDataDeleteExecute();
     EXPECT_EQ(form.Products().size(), 3u);
     form.ActionDataDeleteExecute();
@@ -253,7 +258,7 @@ TEST(ConfigTestDataDialog, ImportsAppendKeepingDuplicates)
     EXPECT_EQ(form.Products()[4], TTestDataProduct("Tシャツ(ts-1-s-r)", 2500));
     EXPECT_EQ(form.Products()[9], TTestDataProduct("無地トート(pl-100)", 1300));
     EXPECT_EQ(form.Products()[10], form.Products()[3]);
-    EXPECT_EQ(form.ListViewProducts->topLevelItemCount(), 17);
+    EXPECT_EQ(form.ListViewProducts->model()->rowCount(), 17);
 }
 
 TEST(ConfigTestDataDialog, MarketplaceImportCancelledOrFailingKeepsProducts)
