@@ -300,6 +300,7 @@ TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
         view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
         view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         view->horizontalHeader()->setHighlightSections(false);
+        view->horizontalHeader()->setSectionsClickable(false);
         for (std::size_t i = 0; i < widths.size(); ++i)
             view->setColumnWidth(int(i), widths[i]);
         view->setContextMenuPolicy(Qt::ActionsContextMenu);
