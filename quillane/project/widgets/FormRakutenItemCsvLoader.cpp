@@ -27,7 +27,10 @@ namespace {
 
 constexpr int DEFAULT_IMAGE_SIZE = 64;
 
-bool FileExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool FileExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
 
 QLineEdit *SizeBox(QWidget *parent, const char *name)
 {
@@ -165,4 +168,3 @@ void TFormRakutenItemCsvLoader::BtnOkClick()
     FExcludeProductList = std::move(loaded.second);
     accept();
 }
-

@@ -25,8 +25,7 @@ public:
     // (product master entries, exclusion entries), in file order. The option file is read only when
     // it exists.
     static std::pair<TProductList, TProductList> LoadProducts(const QString &shopUrl, const QString &itemCsvFileName,
-                                                              const QString &selectCsvFileName, int width,
-                                                              int height);
+                                                              const QString &selectCsvFileName, int width, int height);
     // Validates, reads and closes with OK; raises the error of a failed step and stays open.
     void BtnOkClick();
 

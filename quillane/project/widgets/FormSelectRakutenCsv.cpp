@@ -60,7 +60,10 @@ void AddFileRows(QDialog *dialog, QGridLayout *grid, int row, QLineEdit *&itemCs
 } // namespace RakutenCsvDialogs
 
 namespace {
-bool FileExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool FileExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
 } // namespace
 
 TFormSelectRakutenCsv::TFormSelectRakutenCsv(QWidget *owner) : QDialog(owner)
@@ -79,8 +82,14 @@ TFormSelectRakutenCsv::TFormSelectRakutenCsv(QWidget *owner) : QDialog(owner)
     connect(ok, &QPushButton::clicked, this, [this] { ConfigDialogs::Guarded(this, [this] { BtnOkClick(); }); });
 }
 
-QString TFormSelectRakutenCsv::GetItemCsvFileName() const { return EditItemCsv->text(); }
-QString TFormSelectRakutenCsv::GetSelectCsvFileName() const { return EditSelectCsv->text(); }
+QString TFormSelectRakutenCsv::GetItemCsvFileName() const
+{
+    return EditItemCsv->text();
+}
+QString TFormSelectRakutenCsv::GetSelectCsvFileName() const
+{
+    return EditSelectCsv->text();
+}
 
 void TFormSelectRakutenCsv::BtnOkClick()
 {

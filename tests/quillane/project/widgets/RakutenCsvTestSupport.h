@@ -18,7 +18,8 @@ inline QString Fixture(const char *encoding, const char *name)
 }
 
 // Runs Act on the first modal dialog of type T that opens; Act must close it.
-template <typename T> void WhenModal(std::function<void(T &)> Act)
+template <typename T>
+void WhenModal(std::function<void(T &)> Act)
 {
     auto *timer = new QTimer;
     timer->setInterval(5);

@@ -34,11 +34,13 @@ struct TImageUrlCase
     const char *Expected;
 };
 
-void PrintTo(const TImageUrlCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TImageUrlCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
 class ImageUrl : public ::testing::TestWithParam<TImageUrlCase>
-{
-};
+{};
 
 TEST_P(ImageUrl, Table)
 {
@@ -84,7 +86,10 @@ QString Thumb(const char *path, const char *size)
         .arg(QString::fromLatin1(path), QString::fromLatin1(size));
 }
 
-QString ItemPage(const char *item) { return QStringLiteral("https://item.rakuten.co.jp/myshop/%1/").arg(item); }
+QString ItemPage(const char *item)
+{
+    return QStringLiteral("https://item.rakuten.co.jp/myshop/%1/").arg(item);
+}
 
 TEST_P(ItemCsvFiles, LoadProductsSplitsItemsIntoProductsAndExclusions)
 {
@@ -124,8 +129,8 @@ TEST_P(ItemCsvFiles, GetProductsNamesWithCodesDropsPasswordItemsAndDuplicates)
         TViewFormConfigTestData::GetProducts(File("dl-item.csv"), File("dl-select.csv"));
     using P = TViewFormConfigTestData::TProduct;
     const QList<P> expected = {
-        P::New("無地トート(pl-100)", 1200),  P::New("Tシャツ(ts-1-s-r)", 2500), P::New("Tシャツ(ts-1-m-r)", 2500),
-        P::New("Tシャツ(ts-1-l-b)", 2500),    P::New("キャップ, 赤(cap-7)", 980), P::New("画像なし(ni-1)", 0),
+        P::New("無地トート(pl-100)", 1200), P::New("Tシャツ(ts-1-s-r)", 2500),  P::New("Tシャツ(ts-1-m-r)", 2500),
+        P::New("Tシャツ(ts-1-l-b)", 2500),  P::New("キャップ, 赤(cap-7)", 980), P::New("画像なし(ni-1)", 0),
         P::New("無地トート(pl-100)", 1300),
     };
     EXPECT_EQ(products, expected);
@@ -194,7 +199,10 @@ struct TLoaderCase
     const char *Message; // "" accepted
 };
 
-void PrintTo(const TLoaderCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TLoaderCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
 class LoaderValidation : public ::testing::TestWithParam<TLoaderCase>
 {
@@ -314,8 +322,9 @@ TEST(FilePickers, BrowseButtonsStartAtTheBoxAndFillItOnlyOnConfirmation)
     dialog.ActionRefferSelectItemCsv->trigger();
     EXPECT_EQ(dialog.EditSelectCsv->text(), "/data/dl-select2.csv");
     EXPECT_EQ(files.Dirs, QStringList({"/data/dl-item1.csv", "/data/dl-item1.csv", ""}));
-    EXPECT_EQ(files.Filters.at(0), "通常商品登録用CSVファイル(dl-item*.csv) (dl-item*.csv);;CSVファイル(*.CSV) (*.CSV);;"
-                                   "すべてのファイル(*.*) (*)");
+    EXPECT_EQ(files.Filters.at(0),
+              "通常商品登録用CSVファイル(dl-item*.csv) (dl-item*.csv);;CSVファイル(*.CSV) (*.CSV);;"
+              "すべてのファイル(*.*) (*)");
     EXPECT_EQ(files.Filters.at(2), "項目選択肢登録用CSVファイル(dl-select*.csv) (dl-select*.csv);;"
                                    "CSVファイル(*.CSV) (*.CSV);;すべてのファイル(*.*) (*)");
 
@@ -346,11 +355,13 @@ struct TSelectCase
     const char *Message; // "" accepted
 };
 
-void PrintTo(const TSelectCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TSelectCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
 class SelectCsvValidation : public ::testing::TestWithParam<TSelectCase>
-{
-};
+{};
 
 TEST_P(SelectCsvValidation, Table)
 {
