@@ -69,21 +69,29 @@ public:
     TFakeFileDialogs() { Ports::SetFileDialogs(this); }
     ~TFakeFileDialogs() override { Ports::SetFileDialogs(nullptr); }
 
-    QString OpenFileName(QWidget *, const QString &Caption, const QString &, const QString &) override
+    QString OpenFileName(QWidget *, const QString &Caption, const QString &Dir, const QString &Filter) override
     {
+        Dirs << Dir;
+        Filters << Filter;
         return Next("open", Caption);
     }
-    QString SaveFileName(QWidget *, const QString &Caption, const QString &, const QString &) override
+    QString SaveFileName(QWidget *, const QString &Caption, const QString &Dir, const QString &Filter) override
     {
+        Dirs << Dir;
+        Filters << Filter;
         return Next("save", Caption);
     }
-    QString ExistingDirectory(QWidget *, const QString &Caption, const QString &) override
+    QString ExistingDirectory(QWidget *, const QString &Caption, const QString &Dir) override
     {
+        Dirs << Dir;
+        Filters << QString();
         return Next("directory", Caption);
     }
 
     std::deque<QString> Answers; // "" means cancelled
     QStringList Asked;           // "kind:caption"
+    QStringList Dirs;            // the starting folder or file of each question
+    QStringList Filters;         // the filter of each question ("" for a folder)
 
 private:
     QString Next(const char *Kind, const QString &Caption)

@@ -1,10 +1,13 @@
 #include "quillane/project/widgets/FormConfigTestData.h"
 
 #include "quillane/project/widgets/FormConfigSettings.h"
+#include "quillane/project/widgets/FormSelectRakutenCsv.h"
+#include "quillane/project/widgets/View.h"
 #include "shared/widgets/CursorHourGlass.h"
 #include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
 
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QFormLayout>
@@ -20,7 +23,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -40,12 +43,6 @@ TFormConfigTestData::TProductDialogRunner &ProductRunner()
     return runner;
 }
 
-TFormConfigTestData::TRakutenImporter &RakutenImporter()
-{
-    static TFormConfigTestData::TRakutenImporter importer;
-    return importer;
-}
-
 bool RunProductDialog(TFormConfigTestDataProduct &dialog)
 {
     if (ProductRunner())
@@ -58,6 +55,54 @@ bool IsIntAtLeast(const QString &text, int minimum)
     int value = 0;
     return Sys::TryStrToInt(text, value) && value >= minimum;
 }
+
+// Rows of the products drawn on demand: the name and the price as a decimal text.
+class TTestDataProductModel final : public QAbstractTableModel
+{
+public:
+    TTestDataProductModel(QObject *parent, const TTestDataProducts &products)
+        : QAbstractTableModel(parent), FProducts(products)
+    {
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(FProducts.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(FProducts.size()))
+            return {};
+        if (role == Qt::TextAlignmentRole && index.column() == 1)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        const TTestDataProduct &p = FProducts[std::size_t(index.row())];
+        return index.column() == 0 ? p.Name : QString::number(p.Price);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal)
+            return {};
+        if (role == Qt::TextAlignmentRole)
+            return int((section == 1 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        return section == 0 ? QStringLiteral("商品名") : QStringLiteral("金額");
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+    void Refresh()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    const TTestDataProducts &FProducts;
+};
 
 } // namespace
 
@@ -181,13 +226,18 @@ TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
     auto *productsPage = new QWidget(PageControl1);
     productsPage->setObjectName(QStringLiteral("TabSheetProducts"));
     auto *productsLayout = new QHBoxLayout(productsPage);
-    ListViewProducts = new QTreeWidget(productsPage);
+    ListViewProducts = new QTableView(productsPage);
     ListViewProducts->setObjectName(QStringLiteral("ListViewProducts"));
-    ListViewProducts->setRootIsDecorated(false);
+    ListViewProducts->setModel(new TTestDataProductModel(ListViewProducts, FProducts));
     ListViewProducts->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListViewProducts->setSelectionMode(QAbstractItemView::SingleSelection);
     ListViewProducts->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListViewProducts->setHeaderLabels({QStringLiteral("商品名"), QStringLiteral("金額")});
-    ListViewProducts->header()->setSectionsClickable(false);
+    ListViewProducts->setShowGrid(false);
+    ListViewProducts->setWordWrap(false);
+    ListViewProducts->verticalHeader()->hide();
+    ListViewProducts->verticalHeader()->setDefaultSectionSize(ListViewProducts->fontMetrics().height() + 4);
+    ListViewProducts->horizontalHeader()->setSectionsClickable(false);
+    ListViewProducts->horizontalHeader()->setHighlightSections(false);
     ListViewProducts->setColumnWidth(0, 250);
     ListViewProducts->setColumnWidth(1, 80);
     productsLayout->addWidget(ListViewProducts);
@@ -251,7 +301,7 @@ TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
             [this] { RadioButtonReceiveTimeIntervalType0Click(); });
     connect(RadioButtonReceiveTimeIntervalType1, &QRadioButton::clicked, this,
             [this] { RadioButtonReceiveTimeIntervalType0Click(); });
-    connect(ListViewProducts, &QTreeWidget::itemDoubleClicked, this,
+    connect(ListViewProducts, &QAbstractItemView::doubleClicked, this,
             [this] { Guarded(this, [this] { ActionDataUpdateExecute(); }); });
     RadioButtonReceiveTimeIntervalType0Click();
 }
@@ -259,11 +309,6 @@ TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
 void TFormConfigTestData::SetProductDialogRunner(TProductDialogRunner runner)
 {
     ProductRunner() = std::move(runner);
-}
-
-void TFormConfigTestData::SetRakutenImporter(TRakutenImporter importer)
-{
-    RakutenImporter() = std::move(importer);
 }
 
 QString TFormConfigTestData::GetIntervalName(int hour)
@@ -299,21 +344,17 @@ void TFormConfigTestData::SetProject(TProject *project)
 void TFormConfigTestData::UpdateListView()
 {
     const int selected = SelectedIndex();
-    ListViewProducts->clear();
-    for (const TTestDataProduct &p : FProducts) {
-        auto *item = new QTreeWidgetItem(ListViewProducts, {p.Name, QString::number(p.Price)});
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-    }
-    if (selected >= 0 && selected < ListViewProducts->topLevelItemCount())
-        ListViewProducts->setCurrentItem(ListViewProducts->topLevelItem(selected));
+    static_cast<TTestDataProductModel *>(ListViewProducts->model())->Refresh();
+    if (selected >= 0 && selected < int(FProducts.size()))
+        ListViewProducts->selectionModel()->setCurrentIndex(
+            ListViewProducts->model()->index(selected, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ListViewProducts->viewport()->update();
 }
 
 int TFormConfigTestData::SelectedIndex() const
 {
-    const QList<QTreeWidgetItem *> selected = ListViewProducts->selectedItems();
-    if (selected.isEmpty())
-        return -1;
-    return ListViewProducts->indexOfTopLevelItem(selected.first());
+    const QModelIndexList rows = ListViewProducts->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 void TFormConfigTestData::RadioButtonReceiveTimeIntervalType0Click()
@@ -452,13 +493,13 @@ void TFormConfigTestData::ActionDataImportCsvExecute()
 
 void TFormConfigTestData::ActionDataImportRakutenCsvExecute()
 {
-    if (!RakutenImporter())
+    TFormSelectRakutenCsv select(this);
+    if (select.exec() != QDialog::Accepted)
         return;
-    std::vector<std::pair<QString, int>> products;
-    if (!RakutenImporter()(this, products))
-        return;
+    const QList<View::TViewFormConfigTestData::TProduct> products =
+        View::TViewFormConfigTestData::GetProducts(select.ItemCsvFileName(), select.SelectCsvFileName());
     auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
-    for (const auto &[name, price] : products)
-        FProducts.emplace_back(name, price);
+    for (const View::TViewFormConfigTestData::TProduct &product : products)
+        FProducts.emplace_back(product.Name, product.Price);
     UpdateListView();
 }

@@ -13,7 +13,7 @@ class QLineEdit;
 class QRadioButton;
 class QTabWidget;
 class QTableWidget;
-class QTreeWidget;
+class QTableView;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -53,10 +53,6 @@ public:
     // Runs the product dialog modally (replaceable in tests): true on OK.
     using TProductDialogRunner = std::function<bool(TFormConfigTestDataProduct &dialog)>;
     static void SetProductDialogRunner(TProductDialogRunner runner);
-    // Chooses the marketplace item and option files and returns the products (name, price) they
-    // give; false when the user cancelled. Set by the marketplace loader.
-    using TRakutenImporter = std::function<bool(QWidget *owner, std::vector<std::pair<QString, int>> &products)>;
-    static void SetRakutenImporter(TRakutenImporter importer);
 
     const TTestDataProducts &Products() const { return FProducts; }
 
@@ -68,7 +64,8 @@ public:
     QLineEdit *EditMinute;
     QLabel *LabelMinute;
     QTableWidget *ValueListEditorReceiveTimeInterval;
-    QTreeWidget *ListViewProducts;
+    // Virtual list: rows are read from the working products by index.
+    QTableView *ListViewProducts;
     QMenu *PopupMenuButtonDataImport;
 
 private:

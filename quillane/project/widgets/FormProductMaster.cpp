@@ -1,10 +1,12 @@
 #include "quillane/project/widgets/FormProductMaster.h"
 
 #include "quillane/project/widgets/FormConfigSettings.h"
+#include "quillane/project/widgets/FormRakutenItemCsvLoader.h"
 #include "shared/Exceptions.h"
 #include "shared/widgets/CursorHourGlass.h"
 #include "shared/widgets/Ports.h"
 
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -20,7 +22,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QHeaderView>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -36,11 +39,6 @@ TFormlMasterProduct::TCsvDialog &CsvDialog()
 {
     static TFormlMasterProduct::TCsvDialog dialog;
     return dialog;
-}
-TFormlMasterProduct::TRakutenLoader &RakutenLoader()
-{
-    static TFormlMasterProduct::TRakutenLoader loader;
-    return loader;
 }
 
 bool RunEdit(TFormMasterProductEdit &dialog)
@@ -81,6 +79,66 @@ template <class F> auto Guarded(QWidget *w, F f)
 }
 
 } // namespace
+
+// Rows of a product list drawn on demand: the name, then the URL, the match type's name and the
+// image (product master) or the match type's name only (exclusion list).
+class TProductListModel final : public QAbstractTableModel
+{
+public:
+    TProductListModel(QObject *parent, const TProductList &list, bool exclusion)
+        : QAbstractTableModel(parent), FList(list), FExclusion(exclusion)
+    {
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(FList.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : FExclusion ? 2 : 4; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        if (index.row() < 0 || index.row() >= int(FList.size()))
+            return QString();
+        const TProduct &p = FList[std::size_t(index.row())];
+        const QString matchType = TProduct::GetMatchTypeName(p.MatchType);
+        if (FExclusion)
+            return index.column() == 0 ? p.Name : matchType;
+        switch (index.column()) {
+        case 0:
+            return p.Name;
+        case 1:
+            return p.Url;
+        case 2:
+            return matchType;
+        default:
+            return p.Image;
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        static const QStringList products = {QStringLiteral("商品名"), QStringLiteral("URL"),
+                                             QStringLiteral("一致条件"), QStringLiteral("画像ファイル")};
+        static const QStringList exclusions = {QStringLiteral("商品名"), QStringLiteral("一致条件")};
+        return (FExclusion ? exclusions : products).value(section);
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+    // Row count 0, then the list's size.
+    void Refresh()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    const TProductList &FList;
+    bool FExclusion;
+};
 
 // ---- entry dialogs ----
 
@@ -166,7 +224,6 @@ void TFormMasterProductEdit::BtnOkClick()
 
 void TFormlMasterProduct::SetEditRunner(TEditRunner runner) { EditRunner() = std::move(runner); }
 void TFormlMasterProduct::SetCsvDialog(TCsvDialog dialog) { CsvDialog() = std::move(dialog); }
-void TFormlMasterProduct::SetRakutenLoader(TRakutenLoader loader) { RakutenLoader() = std::move(loader); }
 
 TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
     : QDialog(owner), FProject(project), FProductList(project->ProductList),
@@ -227,16 +284,23 @@ TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
 
     PageControlMain = new QTabWidget(this);
     PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
-    auto page = [&](const char *title, QTreeWidget *&view, const char *viewName, const QStringList &headers,
+    auto page = [&](const char *title, QTableView *&view, const char *viewName, const TProductList &list,
                     const std::vector<int> &widths, const std::vector<QAction *> &actions) {
         auto *w = new QWidget(PageControlMain);
         auto *l = new QHBoxLayout(w);
-        view = new QTreeWidget(w);
+        view = new QTableView(w);
         view->setObjectName(QLatin1String(viewName));
-        view->setRootIsDecorated(false);
+        view->setModel(new TProductListModel(view, list, &list == &FExcludeProductList));
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setHeaderLabels(headers);
+        view->setShowGrid(false);
+        view->setWordWrap(false);
+        view->verticalHeader()->hide();
+        view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+        view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        view->horizontalHeader()->setHighlightSections(false);
+        view->horizontalHeader()->setSectionsClickable(false);
         for (std::size_t i = 0; i < widths.size(); ++i)
             view->setColumnWidth(int(i), widths[i]);
         view->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -269,11 +333,10 @@ TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
                            &F::ActionItemDeleteExcludeProductExecute);
     QAction *xall = action("ActionItemDeleteAllExcludeProduct", "すべて削除", "すべての商品を削除します。",
                            &F::ActionItemDeleteAllExcludeProductExecute);
-    page("(&1)登録商品一覧", ListViewProducts, "ListViewProducts",
-         {QStringLiteral("商品名"), QStringLiteral("URL"), QStringLiteral("一致条件"), QStringLiteral("画像ファイル")},
-         {120, 100, 80, 120}, {ins, upd, del, all, up, down});
-    page("(&2)除外商品一覧", ListViewExcludeProducts, "ListViewExcludeProducts",
-         {QStringLiteral("商品名"), QStringLiteral("一致条件")}, {340, 80}, {xins, xupd, xdel, xall});
+    page("(&1)登録商品一覧", ListViewProducts, "ListViewProducts", FProductList, {120, 100, 80, 120},
+         {ins, upd, del, all, up, down});
+    page("(&2)除外商品一覧", ListViewExcludeProducts, "ListViewExcludeProducts", FExcludeProductList, {340, 80},
+         {xins, xupd, xdel, xall});
     auto separator = [this] {
         auto *s = new QAction(this);
         s->setSeparator(true);
@@ -283,8 +346,8 @@ TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
                                   exportProducts});
     ListViewExcludeProducts->addActions(
         {xins, xupd, xdel, separator(), xall, separator(), importExcludes, exportExcludes});
-    connect(ListViewProducts, &QTreeWidget::itemDoubleClicked, upd, &QAction::trigger);
-    connect(ListViewExcludeProducts, &QTreeWidget::itemDoubleClicked, xupd, &QAction::trigger);
+    connect(ListViewProducts, &QAbstractItemView::doubleClicked, upd, &QAction::trigger);
+    connect(ListViewExcludeProducts, &QAbstractItemView::doubleClicked, xupd, &QAction::trigger);
     PageControlMain->setCurrentIndex(0);
     layout->addWidget(PageControlMain, 1);
 
@@ -309,29 +372,24 @@ TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
     Refresh(ListViewExcludeProducts);
 }
 
-void TFormlMasterProduct::Refresh(QTreeWidget *view)
+void TFormlMasterProduct::Refresh(QTableView *view)
 {
-    const TProductList &list = view == ListViewProducts ? FProductList : FExcludeProductList;
-    view->clear();
-    for (const TProduct &p : list) {
-        if (view == ListViewProducts)
-            new QTreeWidgetItem(view, {p.Name, p.Url, TProduct::GetMatchTypeName(p.MatchType), p.Image});
-        else
-            new QTreeWidgetItem(view, {p.Name, TProduct::GetMatchTypeName(p.MatchType)});
-    }
+    static_cast<TProductListModel *>(view->model())->Refresh();
+    view->viewport()->update();
 }
 
-int TFormlMasterProduct::Selected(QTreeWidget *view) const
+int TFormlMasterProduct::Selected(QTableView *view) const
 {
-    const QList<QTreeWidgetItem *> s = view->selectedItems();
-    return s.isEmpty() ? -1 : view->indexOfTopLevelItem(s.first());
+    const QModelIndexList rows = view->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void TFormlMasterProduct::Select(QTreeWidget *view, int index)
+void TFormlMasterProduct::Select(QTableView *view, int index)
 {
     view->clearSelection();
-    if (index >= 0 && index < view->topLevelItemCount())
-        view->setCurrentItem(view->topLevelItem(index));
+    if (index >= 0 && index < view->model()->rowCount())
+        view->selectionModel()->setCurrentIndex(view->model()->index(index, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TFormlMasterProduct::ActionItemInsertExecute()
@@ -385,7 +443,7 @@ void TFormlMasterProduct::ActionItemUpdateExcludeProductExecute()
     Select(ListViewExcludeProducts, index);
 }
 
-void TFormlMasterProduct::Delete(TProductList &list, QTreeWidget *view)
+void TFormlMasterProduct::Delete(TProductList &list, QTableView *view)
 {
     const int index = Selected(view);
     if (index < 0 || index >= int(list.size()))
@@ -399,7 +457,7 @@ void TFormlMasterProduct::Delete(TProductList &list, QTreeWidget *view)
     Select(view, index < int(list.size()) ? index : int(list.size()) - 1);
 }
 
-void TFormlMasterProduct::DeleteAll(TProductList &list, QTreeWidget *view)
+void TFormlMasterProduct::DeleteAll(TProductList &list, QTableView *view)
 {
     if (Ports::Messages().Confirm(this, QStringLiteral("すべての項目を削除します。\nよろしいですか？"), true) !=
         Ports::TMsgResult::Yes)
@@ -446,7 +504,7 @@ void TFormlMasterProduct::ActionItemMoveDownExecute()
         Select(ListViewProducts, i + 1);
 }
 
-void TFormlMasterProduct::ImportCsv(TProductList &list, QTreeWidget *view)
+void TFormlMasterProduct::ImportCsv(TProductList &list, QTableView *view)
 {
     QString path;
     int encoding = 0;
@@ -485,16 +543,12 @@ void TFormlMasterProduct::ExportCsv(const TProductList &list)
 
 void TFormlMasterProduct::ActionImportCsvRakutenExecute()
 {
-    if (!RakutenLoader())
+    TFormRakutenItemCsvLoader loader(this, FRakutenItemCsvLoadConfig);
+    if (loader.exec() != QDialog::Accepted)
         return;
-    TProject::TRakutenItemCsvLoadConfig config = FRakutenItemCsvLoadConfig;
-    TProductList products;
-    TProductList exclusions;
-    if (!RakutenLoader()(this, config, products, exclusions))
-        return;
-    FProductList.Merge(products);
-    FExcludeProductList.Merge(exclusions);
-    FRakutenItemCsvLoadConfig = config;
+    FProductList.Merge(loader.ProductList());
+    FExcludeProductList.Merge(loader.ExcludeProductList());
+    FRakutenItemCsvLoadConfig = loader.GetRakutenItemCsvLoadConfig();
     Refresh(ListViewProducts);
     Refresh(ListViewExcludeProducts);
 }

@@ -11,7 +11,8 @@
 class QButtonGroup;
 class QLineEdit;
 class QTabWidget;
-class QTreeWidget;
+class QTableView;
+class TProductListModel;
 
 class TFormMasterProductEdit : public QDialog
 {
@@ -75,23 +76,21 @@ public:
     // CSV file choice with its encoding (0 Shift_JIS, 1 UTF-8): false when cancelled.
     using TCsvDialog = std::function<bool(QWidget *owner, bool save, QString &path, int &encoding)>;
     static void SetCsvDialog(TCsvDialog dialog);
-    // The marketplace item-CSV loader: false unless it closed with OK; fills the two results and
-    // the settings.
-    using TRakutenLoader = std::function<bool(QWidget *owner, TProject::TRakutenItemCsvLoadConfig &config,
-                                              TProductList &products, TProductList &exclusions)>;
-    static void SetRakutenLoader(TRakutenLoader loader);
+
+    const TProject::TRakutenItemCsvLoadConfig &RakutenItemCsvLoadConfig() const { return FRakutenItemCsvLoadConfig; }
 
     QTabWidget *PageControlMain;
-    QTreeWidget *ListViewProducts;
-    QTreeWidget *ListViewExcludeProducts;
+    // Virtual lists: rows are read from the working lists by index.
+    QTableView *ListViewProducts;
+    QTableView *ListViewExcludeProducts;
 
 private:
-    void Refresh(QTreeWidget *view);
-    int Selected(QTreeWidget *view) const;
-    void Select(QTreeWidget *view, int index);
-    void Delete(TProductList &list, QTreeWidget *view);
-    void DeleteAll(TProductList &list, QTreeWidget *view);
-    void ImportCsv(TProductList &list, QTreeWidget *view);
+    void Refresh(QTableView *view);
+    int Selected(QTableView *view) const;
+    void Select(QTableView *view, int index);
+    void Delete(TProductList &list, QTableView *view);
+    void DeleteAll(TProductList &list, QTableView *view);
+    void ImportCsv(TProductList &list, QTableView *view);
     void ExportCsv(const TProductList &list);
 
     TProject *FProject;

@@ -1,7 +1,10 @@
 #include "quillane/project/widgets/FormConfigTestData.h"
 
+#include "quillane/project/widgets/FormSelectRakutenCsv.h"
 #include "tests/common/FakePorts.h"
+#include "tests/quillane/project/widgets/RakutenCsvTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -11,13 +14,18 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 namespace {
+
+QString Cell(QTableView *view, int row, int column)
+{
+    return view->model()->index(row, column).data().toString();
+}
 
 void SetRow(QTableWidget *table, int row, const QString &value)
 {
@@ -51,8 +59,8 @@ TEST(ConfigTestDataDialog, FillsFromProjectWithRebuiltHourRows)
     form.RadioButtonReceiveTimeIntervalType0->click();
     EXPECT_FALSE(form.EditMinute->isHidden());
     EXPECT_TRUE(table->isHidden());
-    ASSERT_EQ(form.ListViewProducts->topLevelItemCount(), 1);
-    EXPECT_EQ(form.ListViewProducts->topLevelItem(0)->text(1), "100");
+    ASSERT_EQ(form.ListViewProducts->model()->rowCount(), 1);
+    EXPECT_EQ(Cell(form.ListViewProducts, 0, 1), "100");
 }
 
 struct TFrequencyCase
@@ -190,13 +198,13 @@ TEST(ConfigTestDataDialog, ProductCommandsWorkOnTheCopy)
 
     form.ActionDataUpdateExecute(); // nothing selected: no dialog
     EXPECT_EQ(inputs.size(), 1u);
-    form.ListViewProducts->setCurrentItem(form.ListViewProducts->topLevelItem(1));
+    form.ListViewProducts->selectRow(1);
     form.ActionDataUpdateExecute();
     EXPECT_EQ(form.Products()[1], TTestDataProduct("B2", 20));
-    EXPECT_EQ(form.ListViewProducts->topLevelItem(1)->text(0), "B2");
+    EXPECT_EQ(Cell(form.ListViewProducts, 1, 0), "B2");
 
     messages.Answers = {Ports::TMsgResult::No, Ports::TMsgResult::Yes};
-    form.ListViewProducts->setCurrentItem(form.ListViewProducts->topLevelItem(0));
+    form.ListViewProducts->selectRow(0);
     form.ActionDataDeleteExecute();
     EXPECT_EQ(form.Products().size(), 3u);
     form.ActionDataDeleteExecute();
@@ -216,6 +224,7 @@ TEST(ConfigTestDataDialog, ProductCommandsWorkOnTheCopy)
 
 TEST(ConfigTestDataDialog, ImportsAppendKeepingDuplicates)
 {
+    TestPorts::TFakeMessages messages;
     TestPorts::TFakeFileDialogs files;
     QTemporaryDir dir;
     const QString csv = dir.filePath("p.csv");
@@ -235,14 +244,50 @@ TEST(ConfigTestDataDialog, ImportsAppendKeepingDuplicates)
     ASSERT_EQ(form.Products().size(), 3u);
     EXPECT_EQ(form.Products()[1], TTestDataProduct("A", 100));
 
-    TFormConfigTestData::SetRakutenImporter([](QWidget *, std::vector<std::pair<QString, int>> &out) {
-        out = {{"Z", 5}};
-        return true;
+    // The marketplace files, twice: the second import appends the same products again.
+    for (int round = 0; round < 2; ++round) {
+        RakutenCsvTest::WhenModal<TFormSelectRakutenCsv>([](TFormSelectRakutenCsv &select) {
+            select.EditItemCsv->setText(RakutenCsvTest::Fixture("sjis", "dl-item.csv"));
+            select.EditSelectCsv->setText(RakutenCsvTest::Fixture("sjis", "dl-select.csv"));
+            select.findChild<QPushButton *>("BtnOk")->click();
+        });
+        form.ActionDataImportRakutenCsvExecute();
+    }
+    ASSERT_EQ(form.Products().size(), 3u + 2 * 7);
+    EXPECT_EQ(form.Products()[3], TTestDataProduct("無地トート(pl-100)", 1200));
+    EXPECT_EQ(form.Products()[4], TTestDataProduct("Tシャツ(ts-1-s-r)", 2500));
+    EXPECT_EQ(form.Products()[9], TTestDataProduct("無地トート(pl-100)", 1300));
+    EXPECT_EQ(form.Products()[10], form.Products()[3]);
+    EXPECT_EQ(form.ListViewProducts->model()->rowCount(), 17);
+}
+
+TEST(ConfigTestDataDialog, MarketplaceImportCancelledOrFailingKeepsProducts)
+{
+    TestPorts::TFakeMessages messages;
+    TProject project;
+    project.TestDataConfig.Products = {TTestDataProduct("A", 100)};
+    TFormConfigTestData form;
+    form.SetProject(&project);
+    RakutenCsvTest::WhenModal<TFormSelectRakutenCsv>([](TFormSelectRakutenCsv &select) {
+        select.EditItemCsv->setText(RakutenCsvTest::Fixture("utf8", "dl-item.csv"));
+        select.findChild<QPushButton *>("BtnOk")->click(); // no option file: refused
+        EXPECT_TRUE(select.isVisible());
+        select.findChild<QPushButton *>("BtnCancel")->click();
     });
-    form.ActionDataImportRakutenCsvExecute();
-    ASSERT_EQ(form.Products().size(), 4u);
-    EXPECT_EQ(form.Products()[3], TTestDataProduct("Z", 5));
-    TFormConfigTestData::SetRakutenImporter(nullptr);
+    form.findChild<QAction *>("ActionDataImportRakutenCsv")->trigger();
+    EXPECT_EQ(messages.Texts(), QStringList({"項目選択肢登録用CSVファイルが選択されていません。"}));
+    EXPECT_EQ(form.Products().size(), 1u);
+
+    RakutenCsvTest::WhenModal<TFormSelectRakutenCsv>([](TFormSelectRakutenCsv &select) {
+        select.EditItemCsv->setText(RakutenCsvTest::Fixture("utf8", "dl-item-duplicate.csv"));
+        select.EditSelectCsv->setText(RakutenCsvTest::Fixture("utf8", "dl-select.csv"));
+        select.findChild<QPushButton *>("BtnOk")->click();
+    });
+    form.findChild<QAction *>("ActionDataImportRakutenCsv")->trigger();
+    ASSERT_EQ(messages.Messages.size(), 2u);
+    EXPECT_EQ(messages.Messages[1].Kind, "error");
+    EXPECT_EQ(messages.Last(), "商品管理番号（商品URL）が重複しています。(bag)");
+    EXPECT_EQ(form.Products().size(), 1u);
 }
 
 struct TProductCase
