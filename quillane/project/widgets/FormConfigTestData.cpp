@@ -2,12 +2,12 @@
 
 #include "quillane/project/widgets/FormConfigSettings.h"
 #include "quillane/project/widgets/FormSelectRakutenCsv.h"
+#include "quillane/project/widgets/ReportView.h"
 #include "quillane/project/widgets/View.h"
 #include "shared/widgets/CursorHourGlass.h"
 #include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
 
-#include <QAbstractTableModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QFormLayout>
@@ -57,13 +57,10 @@ bool IsIntAtLeast(const QString &text, int minimum)
 }
 
 // Rows of the products drawn on demand: the name and the price as a decimal text.
-class TTestDataProductModel final : public QAbstractTableModel
+class TTestDataProductModel final : public TReportListModel
 {
 public:
-    TTestDataProductModel(QObject *parent, const TTestDataProducts &products)
-        : QAbstractTableModel(parent), FProducts(products)
-    {
-    }
+    explicit TTestDataProductModel(const TTestDataProducts &products) : FProducts(products) {}
     int rowCount(const QModelIndex &parent = {}) const override
     {
         return parent.isValid() ? 0 : int(FProducts.size());
@@ -89,15 +86,6 @@ public:
         if (role != Qt::DisplayRole)
             return {};
         return section == 0 ? QStringLiteral("商品名") : QStringLiteral("金額");
-    }
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-    }
-    void Refresh()
-    {
-        beginResetModel();
-        endResetModel();
     }
 
 private:
@@ -226,18 +214,8 @@ TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
     auto *productsPage = new QWidget(PageControl1);
     productsPage->setObjectName(QStringLiteral("TabSheetProducts"));
     auto *productsLayout = new QHBoxLayout(productsPage);
-    ListViewProducts = new QTableView(productsPage);
-    ListViewProducts->setObjectName(QStringLiteral("ListViewProducts"));
-    ListViewProducts->setModel(new TTestDataProductModel(ListViewProducts, FProducts));
-    ListViewProducts->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListViewProducts->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListViewProducts->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListViewProducts->setShowGrid(false);
-    ListViewProducts->setWordWrap(false);
-    ListViewProducts->verticalHeader()->hide();
-    ListViewProducts->verticalHeader()->setDefaultSectionSize(ListViewProducts->fontMetrics().height() + 4);
-    ListViewProducts->horizontalHeader()->setSectionsClickable(false);
-    ListViewProducts->horizontalHeader()->setHighlightSections(false);
+    ListViewProducts =
+        NewReportView(productsPage, QStringLiteral("ListViewProducts"), new TTestDataProductModel(FProducts));
     ListViewProducts->setColumnWidth(0, 250);
     ListViewProducts->setColumnWidth(1, 80);
     productsLayout->addWidget(ListViewProducts);
@@ -344,7 +322,7 @@ void TFormConfigTestData::SetProject(TProject *project)
 void TFormConfigTestData::UpdateListView()
 {
     const int selected = SelectedIndex();
-    static_cast<TTestDataProductModel *>(ListViewProducts->model())->Refresh();
+    RefreshReportView(ListViewProducts);
     if (selected >= 0 && selected < int(FProducts.size()))
         ListViewProducts->selectionModel()->setCurrentIndex(
             ListViewProducts->model()->index(selected, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

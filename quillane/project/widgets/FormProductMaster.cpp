@@ -2,11 +2,11 @@
 
 #include "quillane/project/widgets/FormConfigSettings.h"
 #include "quillane/project/widgets/FormRakutenItemCsvLoader.h"
+#include "quillane/project/widgets/ReportView.h"
 #include "shared/Exceptions.h"
 #include "shared/widgets/CursorHourGlass.h"
 #include "shared/widgets/Ports.h"
 
-#include <QAbstractTableModel>
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -82,13 +82,10 @@ template <class F> auto Guarded(QWidget *w, F f)
 
 // Rows of a product list drawn on demand: the name, then the URL, the match type's name and the
 // image (product master) or the match type's name only (exclusion list).
-class TProductListModel final : public QAbstractTableModel
+class TProductListModel final : public TReportListModel
 {
 public:
-    TProductListModel(QObject *parent, const TProductList &list, bool exclusion)
-        : QAbstractTableModel(parent), FList(list), FExclusion(exclusion)
-    {
-    }
+    TProductListModel(const TProductList &list, bool exclusion) : FList(list), FExclusion(exclusion) {}
     int rowCount(const QModelIndex &parent = {}) const override
     {
         return parent.isValid() ? 0 : int(FList.size());
@@ -123,16 +120,6 @@ public:
                                              QStringLiteral("一致条件"), QStringLiteral("画像ファイル")};
         static const QStringList exclusions = {QStringLiteral("商品名"), QStringLiteral("一致条件")};
         return (FExclusion ? exclusions : products).value(section);
-    }
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-    }
-    // Row count 0, then the list's size.
-    void Refresh()
-    {
-        beginResetModel();
-        endResetModel();
     }
 
 private:
@@ -288,19 +275,8 @@ TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
                     const std::vector<int> &widths, const std::vector<QAction *> &actions) {
         auto *w = new QWidget(PageControlMain);
         auto *l = new QHBoxLayout(w);
-        view = new QTableView(w);
-        view->setObjectName(QLatin1String(viewName));
-        view->setModel(new TProductListModel(view, list, &list == &FExcludeProductList));
-        view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        view->setSelectionMode(QAbstractItemView::SingleSelection);
-        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setShowGrid(false);
-        view->setWordWrap(false);
-        view->verticalHeader()->hide();
-        view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+        view = NewReportView(w, QLatin1String(viewName), new TProductListModel(list, &list == &FExcludeProductList));
         view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        view->horizontalHeader()->setHighlightSections(false);
-        view->horizontalHeader()->setSectionsClickable(false);
         for (std::size_t i = 0; i < widths.size(); ++i)
             view->setColumnWidth(int(i), widths[i]);
         view->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -374,7 +350,7 @@ TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
 
 void TFormlMasterProduct::Refresh(QTableView *view)
 {
-    static_cast<TProductListModel *>(view->model())->Refresh();
+    RefreshReportView(view);
     view->viewport()->update();
 }
 

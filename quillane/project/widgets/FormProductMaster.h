@@ -12,7 +12,6 @@ class QButtonGroup;
 class QLineEdit;
 class QTabWidget;
 class QTableView;
-class TProductListModel;
 
 class TFormMasterProductEdit : public QDialog
 {

@@ -3,16 +3,15 @@
 #include "quillane/project/Config.h"
 #include "quillane/project/widgets/FormConfigSettings.h"
 #include "quillane/ui/StepWindows.h"
+#include "tests/common/WhenModal.h"
 #include "tests/quillane/ui/UiTestSupport.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <functional>
 
@@ -20,21 +19,14 @@ namespace {
 
 using UiTest::TMainWindowTest;
 
-// Runs Trigger; Act is called with the modal dialog it opens, and must close it.
+// Runs Trigger; Act gets the modal dialog it opens and must close it. The dialog's class name.
 QString WithModal(const std::function<void()> &Trigger, const std::function<void(QDialog *)> &Act)
 {
     QString opened;
-    std::function<void()> poll;
-    poll = [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QTimer::singleShot(1, poll);
-            return;
-        }
-        opened = QString::fromLatin1(dialog->metaObject()->className());
-        Act(dialog);
-    };
-    QTimer::singleShot(0, poll);
+    TestWidgets::WhenModal<QDialog>([&](QDialog &dialog) {
+        opened = QString::fromLatin1(dialog.metaObject()->className());
+        Act(&dialog);
+    });
     Trigger();
     return opened;
 }
