@@ -304,8 +304,9 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
         for (qsizetype r = 0; r < order.size(); ++r)
             rank[order[r]] = r;
         QVarLengthArray<TField, 32> sorted(fields.begin(), fields.end());
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [&rank](const TField &a, const TField &b) { return rank[a.Key] < rank[b.Key]; });
+        std::sort(sorted.begin(), sorted.end(), [&rank](const TField &a, const TField &b) {
+            return rank[a.Key] != rank[b.Key] ? rank[a.Key] < rank[b.Key] : a.First < b.First;
+        });
 
         // The code page of the block's Content-Type, its lines read one by one and joined with
         // one blank.
@@ -415,7 +416,7 @@ int32_t CodePageFromContentType(const QString &ContentType)
         QString ContentType;
         int32_t CodePage = 0;
     };
-    thread_local std::array<TKept, 16> kept;
+    thread_local std::array<TKept, 32> kept;
     thread_local size_t next = 0;
     for (const TKept &entry : kept) {
         if (entry.ContentType == ContentType)

@@ -59,9 +59,14 @@ void TMail::Parse(const TRawByteStringDynArray &Lines)
         ++bodyStart; // past the empty line
 
     FHeaders = ParseHeaderLines(Lines.constData(), headerEnd, FOptions.OnWarning);
-    const QString contentType = Sys::AnsiLowerCase(FHeaders[kHeaderContentType].join(QLatin1Char(' ')));
+    const QStringList &contentTypes = FHeaders[kHeaderContentType];
+    // One value, the usual case, is its own join.
+    const auto joined = [&contentTypes](QStringView separator) {
+        return contentTypes.size() == 1 ? contentTypes.first() : contentTypes.join(separator);
+    };
+    const QString contentType = Sys::AnsiLowerCase(joined(u" "));
     FCodePage = ContentTypeCodePage(contentType);
-    FBoundary = BoundaryFromContentType(FHeaders.Values(kHeaderContentType).join(QString()));
+    FBoundary = BoundaryFromContentType(joined(QStringView()));
 
     if (!FBoundary.isEmpty()) {
         ParseMultipartBody(Lines, bodyStart, FBoundary, FCodePage, contentType, FOptions, FParts, FBodyLines,

@@ -41,6 +41,9 @@ TEST(QuotedPrintable, Decode)
         {"hard\r\nbreak", "hard\r\nbreak", "hard line breaks stay"},
         {"x=4\ny", "xy", "LF ends a half escape, the kept digit and the LF included"},
         {"=E3=81=82", "\xe3\x81\x82", "bytes above 7F"},
+        {"=4=41", "41", "a half escape before a whole one: the whole one's digits stay text"},
+        {"==41", "1", "= as the first digit of an escape"},
+        {"=41\n=4", "A\n", "an escape cut off after a line end"},
         {"a_b c", "a_b c", "underscores are no business of the body decoder"},
     };
     for (const Case &c : cases)
