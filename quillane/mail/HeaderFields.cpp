@@ -231,11 +231,13 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
     THeaderMap result;
     try {
         // A line ends at its first NUL.
-        const auto lineAt = [HeaderLines](qsizetype i) {
+        QVarLengthArray<QByteArrayView, 64> lineViews(Count);
+        for (qsizetype i = 0; i < Count; ++i) {
             const QByteArrayView line(HeaderLines[i]);
             const void *nul = line.isEmpty() ? nullptr : std::memchr(line.data(), '\0', size_t(line.size()));
-            return nul ? line.first(static_cast<const char *>(nul) - line.data()) : line;
-        };
+            lineViews[i] = nul ? line.first(static_cast<const char *>(nul) - line.data()) : line;
+        }
+        const auto lineAt = [&lineViews](qsizetype i) { return lineViews[i]; };
         // Each field is a run of lines: its first line (from behind the colon) and the
         // continuations after it.
         struct TField
