@@ -85,23 +85,36 @@ std::unique_ptr<TEMLMail> TEMLParser::GetMail(int32_t Index, const QString &Atta
 {
     const QString &path = PathOf(FFileNames, Index);
     // The file is read into a buffer this thread keeps from mail to mail, and its lines are views
-    // into it: the mail copies what it keeps, so neither outlives the parse.
-    thread_local QByteArray buffer;
-    thread_local TRawByteStringDynArray lines;
-    ReadMailFile(path, buffer);
-    SplitLines(buffer, lines, true);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the file's final line end
+    // into it: the mail copies what it keeps, so neither outlives the parse. A parse started from
+    // within one on the same thread (by a warning handler) takes buffers of its own.
+    thread_local QByteArray keptBuffer;
+    thread_local TRawByteStringDynArray keptLines;
+    thread_local bool inUse = false;
+    QByteArray ownBuffer;
+    TRawByteStringDynArray ownLines;
+    const bool reuse = !inUse;
+    QByteArray &buffer = reuse ? keptBuffer : ownBuffer;
+    TRawByteStringDynArray &lines = reuse ? keptLines : ownLines;
+
     std::unique_ptr<TEMLMail> mail;
     {
-        const auto release = qScopeGuard([] {
+        inUse = true;
+        const auto release = qScopeGuard([reuse, &buffer, &lines] {
             lines.clear();
-            // A very large mail does not keep its size of memory held for good.
-            if (buffer.capacity() > kKeptBufferBytes) {
-                buffer = QByteArray();
-                lines = TRawByteStringDynArray();
+            if (reuse) {
+                inUse = false;
+                // A very large mail does not keep its size of memory held for good.
+                if (buffer.capacity() > kKeptBufferBytes) {
+                    buffer = QByteArray();
+                    lines = TRawByteStringDynArray();
+                }
             }
         });
+        lines.clear();
+        ReadMailFile(path, buffer);
+        SplitLines(buffer, lines, true);
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast(); // the file's final line end
         mail.reset(new TEMLMail(lines, FOptions, AttachmentFolder, TEMLMail::TSplitLines()));
     }
     mail->SetFileName(path);
