@@ -89,7 +89,7 @@ void TMail::Parse(const TRawByteStringDynArray &Lines)
     headerLines.Ends.reserve(headerEnd);
     for (qsizetype i = 0; i < headerEnd; ++i) {
         headerLines.Raw += Lines.at(i);
-        headerLines.Ends.push_back(headerLines.Raw.size());
+        headerLines.Ends.append(headerLines.Raw.size());
     }
 }
 
@@ -131,7 +131,7 @@ const QStringList &TMail::GetHeaderLines() const
     // Decoded once, whichever thread asks first; the others wait for it.
     THeaderLines &lines = *FHeaderLines;
     std::call_once(lines.Once, [this, &lines] {
-        lines.Decoded.reserve(qsizetype(lines.Ends.size()));
+        lines.Decoded.reserve(lines.Ends.size());
         qsizetype start = 0;
         for (const qsizetype end : lines.Ends) {
             lines.Decoded.append(

@@ -10,11 +10,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 class QIODevice;
 
@@ -66,7 +66,7 @@ private:
     {
         std::once_flag Once;
         QByteArray Raw;
-        std::vector<qsizetype> Ends;
+        QVarLengthArray<qsizetype, 32> Ends;
         QStringList Decoded;
     };
 
