@@ -26,7 +26,7 @@ constexpr int kMailCount = 5000;
 
 QString FixtureFolder()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../tests/fixtures/orders-mail");
+    return QStringLiteral(RONDEL_FIXTURES_DIR "/orders-mail");
 }
 
 // Writes the mails, each sample in turn with a header line of its own in front.

@@ -29,6 +29,6 @@ python_ms = float(sys.argv[2].split()[1])
 read, parse, headers = runs["BM_ReadFiles"], runs["BM_ParseFolder"], runs["BM_HeaderMaps"]
 print("5000 mails (medians): read %.1f ms, parse %.1f ms (header maps %.1f ms), Python email %.1f ms" %
       (read, parse, headers, python_ms))
-print("parse / read  = %.2f   (goal: at most 3)" % (parse / read))
+print("parse / read  = %.2f   (goal: at most 1.5)" % (parse / read))
 print("python / parse = %.1f  (goal: at least 5)" % (python_ms / parse))
 PY

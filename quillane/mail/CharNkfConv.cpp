@@ -174,14 +174,13 @@ public:
             Flush(result);
             return false;
         }
-        if (FOpen && (codePage != FCodePage || quoted != FQuoted ||
-                      QByteArray(word.Charset.toByteArray()).toUpper() != FCharset))
+        if (FOpen && (codePage != FCodePage || quoted != FQuoted || !SameIgnoringAsciiCase(word.Charset, FCharset)))
             Flush(result);
         if (!FOpen) {
             FOpen = true;
             FCodePage = codePage;
             FQuoted = quoted;
-            FCharset = word.Charset.toByteArray().toUpper();
+            FCharset = word.Charset;
         }
         FBytes += quoted ? TCharNkfConv::QuotedPrintableToRaw(InPlace(word.Text))
                          : TCharNkfConv::Base64ToRaw(InPlace(word.Text));
@@ -202,10 +201,18 @@ public:
     }
 
 private:
+    // Whether the two are equal once their ASCII letters are upper-cased.
+    static bool SameIgnoringAsciiCase(QByteArrayView a, QByteArrayView b)
+    {
+        const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; };
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                                  [&upper](char x, char y) { return upper(x) == upper(y); });
+    }
+
     bool FOpen = false;
     bool FQuoted = false;
     int32_t FCodePage = 0;
-    QByteArray FCharset;
+    QByteArrayView FCharset; // of the run's first word, within the value being decoded
     QByteArray FBytes;
 };
 
@@ -280,6 +287,40 @@ QString TCharNkfConv::ToUnicode(const QByteArray &Bytes, int32_t CodePage)
 QString TCharNkfConv::ToUnicode(const QByteArray &Bytes)
 {
     return ToUnicode(Bytes, DetectCodePage);
+}
+
+bool TCharNkfConv::IsPlainAscii(QByteArrayView Bytes)
+{
+    const auto plain = [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; };
+    // Eight bytes at a time: a word without a byte below 20 or above 7E is plain; one with such a
+    // byte (a tab, say) is looked at byte by byte.
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const char *at = Bytes.data();
+    qsizetype left = Bytes.size();
+    for (; left >= 8; left -= 8, at += 8) {
+        quint64 word;
+        std::memcpy(&word, at, sizeof word);
+        const quint64 below = (word - ones * 0x20) & ~word & highs;
+        const quint64 above = ((word + ones * (0x7F - 0x7E)) | word) & highs;
+        if ((below | above) != 0 && !std::all_of(at, at + 8, plain))
+            return false;
+    }
+    return std::all_of(at, at + left, plain);
+}
+
+bool TCharNkfConv::ReadsPlainAsciiUnchanged(int32_t CodePage)
+{
+    switch (CodePage) {
+    case 932:
+    case 20932:
+    case 50220:
+    case 50221:
+    case 50222:
+    case Utf8CodePage:
+    case DetectCodePage: return true;
+    default: return false;
+    }
 }
 
 QByteArray TCharNkfConv::Base64ToRaw(const QByteArray &Text)

@@ -5,6 +5,7 @@
 #include "shared/StringUtility.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -39,6 +40,12 @@ public:
     // charset cannot be detected become one character each.
     static QString ToUnicode(const QByteArray &Bytes, int32_t CodePage);
     static QString ToUnicode(const QByteArray &Bytes);
+
+    // Printable ASCII and tabs only (the empty text too).
+    static bool IsPlainAscii(QByteArrayView Bytes);
+    // The code page reads printable ASCII and tabs as the characters of the same codes (control
+    // bytes aside: SO and SI shift ISO-2022-JP, and 932 reads 1A, 1C and 7F in places of its own).
+    static bool ReadsPlainAsciiUnchanged(int32_t CodePage);
 
     static QByteArray Base64ToRaw(const QByteArray &Text);
     static QByteArray QuotedPrintableToRaw(const QByteArray &Text);

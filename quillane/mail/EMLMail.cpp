@@ -21,3 +21,9 @@ TEMLMail::TEMLMail(StringUtility::TRawByteStringDynArray Lines, const TMailOptio
     : TMail(WithoutFinalLineEnd(std::move(Lines)), Options, kSavedMailCodePage, AttachmentFolder)
 {
 }
+
+TEMLMail::TEMLMail(const StringUtility::TRawByteStringDynArray &Lines, const TMailOptions &Options,
+                   const QString &AttachmentFolder, TSplitLines)
+    : TMail(Lines, Options, kSavedMailCodePage, AttachmentFolder)
+{
+}

@@ -14,5 +14,13 @@ public:
     void SetFileName(const QString &Path) { FFileName = Path; }
 
 private:
+    friend class TEMLParser;
+    // Lines whose final empty line is dropped already, taken as they are (not copied).
+    struct TSplitLines
+    {
+    };
+    TEMLMail(const StringUtility::TRawByteStringDynArray &Lines, const TMailOptions &Options,
+             const QString &AttachmentFolder, TSplitLines);
+
     QString FFileName;
 };

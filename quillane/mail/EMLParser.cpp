@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,6 +40,9 @@ struct TDescriptor
     TDescriptor &operator=(const TDescriptor &) = delete;
     int Fd;
 };
+
+// The largest read buffer a thread keeps for the next mail.
+constexpr qsizetype kKeptBufferBytes = qsizetype(1) << 20;
 
 const QString &PathOf(const QStringList &files, int32_t index)
 {
@@ -79,8 +83,40 @@ int32_t TEMLParser::GetCount() const
 
 std::unique_ptr<TEMLMail> TEMLParser::GetMail(int32_t Index, const QString &AttachmentFolder)
 {
-    const QString path = PathOf(FFileNames, Index);
-    auto mail = std::make_unique<TEMLMail>(LoadLines(Index), FOptions, AttachmentFolder);
+    const QString &path = PathOf(FFileNames, Index);
+    // The file is read into a buffer this thread keeps from mail to mail, and its lines are views
+    // into it: the mail copies what it keeps, so neither outlives the parse. A parse started from
+    // within one on the same thread (by a warning handler) takes buffers of its own.
+    thread_local QByteArray keptBuffer;
+    thread_local TRawByteStringDynArray keptLines;
+    thread_local bool inUse = false;
+    QByteArray ownBuffer;
+    TRawByteStringDynArray ownLines;
+    const bool reuse = !inUse;
+    QByteArray &buffer = reuse ? keptBuffer : ownBuffer;
+    TRawByteStringDynArray &lines = reuse ? keptLines : ownLines;
+
+    std::unique_ptr<TEMLMail> mail;
+    {
+        inUse = true;
+        const auto release = qScopeGuard([reuse, &buffer, &lines] {
+            lines.clear();
+            if (reuse) {
+                inUse = false;
+                // A very large mail does not keep its size of memory held for good.
+                if (buffer.capacity() > kKeptBufferBytes) {
+                    buffer = QByteArray();
+                    lines = TRawByteStringDynArray();
+                }
+            }
+        });
+        lines.clear();
+        ReadMailFile(path, buffer);
+        SplitLines(buffer, lines, true);
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast(); // the file's final line end
+        mail.reset(new TEMLMail(lines, FOptions, AttachmentFolder, TEMLMail::TSplitLines()));
+    }
     mail->SetFileName(path);
     return mail;
 }
@@ -97,6 +133,13 @@ TRawByteStringDynArray TEMLParser::LoadLines(int32_t Index)
 
 QByteArray TEMLParser::ReadMailFile(const QString &Path)
 {
+    QByteArray bytes;
+    ReadMailFile(Path, bytes);
+    return bytes;
+}
+
+void TEMLParser::ReadMailFile(const QString &Path, QByteArray &Bytes)
+{
     // Non-blocking, so that a pipe put in the file's place cannot stall the open.
     const TDescriptor file(::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Fd < 0)
@@ -107,13 +150,14 @@ QByteArray TEMLParser::ReadMailFile(const QString &Path)
     if (!S_ISREG(status.st_mode))
         CannotRead(Path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
 
-    // The size is a hint: the file may have changed since.
-    QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+    // The size is a hint: the file may have changed since. A buffer kept from an earlier file is
+    // filled over its whole capacity.
+    Bytes.resize(std::max(qsizetype(status.st_size) + 1, Bytes.capacity()));
     qsizetype size = 0;
     for (;;) {
-        if (size == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(file.Fd, bytes.data() + size, size_t(bytes.size() - size));
+        if (size == Bytes.size())
+            Bytes.resize(Bytes.size() * 2);
+        const ssize_t got = ::read(file.Fd, Bytes.data() + size, size_t(Bytes.size() - size));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -122,18 +166,25 @@ QByteArray TEMLParser::ReadMailFile(const QString &Path)
             break;
         size += got;
     }
-    bytes.truncate(size);
-    return bytes;
+    Bytes.truncate(size);
 }
 
 TRawByteStringDynArray TEMLParser::SplitSavedMail(const QByteArray &Bytes)
 {
     // Each line is a byte string of its own, so that no line keeps the whole file in memory.
+    TRawByteStringDynArray lines;
+    SplitLines(Bytes, lines, false);
+    return lines;
+}
+
+void TEMLParser::SplitLines(const QByteArray &Bytes, TRawByteStringDynArray &Lines, bool InPlace)
+{
     const char *data = Bytes.constData();
     const qsizetype size = Bytes.size();
 
-    TRawByteStringDynArray lines;
-    lines.reserve(size / 48 + 1);
+    // A list kept from mail to mail has room already.
+    if (!InPlace)
+        Lines.reserve(size / 48 + 1);
     qsizetype start = 0;
     for (;;) {
         const void *found = size > start ? std::memchr(data + start, '\n', size_t(size - start)) : nullptr;
@@ -142,17 +193,18 @@ TRawByteStringDynArray TEMLParser::SplitSavedMail(const QByteArray &Bytes)
         if (last > start && data[last - 1] == '\r')
             --last;
         if (last == start) {
-            lines.append(QByteArray());
+            Lines.append(QByteArray());
         } else if (std::memchr(data + start, '\r', size_t(last - start))) {
             QByteArray line(data + start, last - start);
             line.removeIf([](char c) { return c == '\r'; });
-            lines.append(std::move(line));
+            Lines.append(std::move(line));
+        } else if (InPlace) {
+            Lines.append(QByteArray::fromRawData(data + start, last - start));
         } else {
-            lines.append(QByteArray(data + start, last - start));
+            Lines.append(QByteArray(data + start, last - start));
         }
         if (!found)
             break;
         start = end + 1;
     }
-    return lines;
 }

@@ -50,8 +50,14 @@ public:
     static StringUtility::TRawByteStringDynArray SplitSavedMail(const QByteArray &Bytes);
     // The whole file, read at once. Raises EFOpenError when it cannot be read or is no regular file.
     static QByteArray ReadMailFile(const QString &Path);
+    // The same into Bytes, whose capacity is used before any more is taken.
+    static void ReadMailFile(const QString &Path, QByteArray &Bytes);
 
 private:
+    // Appends the lines of the bytes as SplitSavedMail splits them; InPlace: the lines without a
+    // CR inside are views into Bytes, for use while Bytes lives unchanged.
+    static void SplitLines(const QByteArray &Bytes, StringUtility::TRawByteStringDynArray &Lines, bool InPlace);
+
     QStringList FFileNames;
     TMailOptions FOptions;
     QString FFolder;

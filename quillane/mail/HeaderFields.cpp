@@ -10,6 +10,8 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <vector>
@@ -175,6 +177,41 @@ bool ContainsWord(const QStringList &values, QStringView word)
     return false;
 }
 
+// Whether "=?" occurs in the bytes.
+bool HasWordStart(QByteArrayView bytes)
+{
+    const char *at = bytes.data();
+    const char *const end = at + bytes.size();
+    while (at != end) {
+        at = static_cast<const char *>(std::memchr(at, '=', size_t(end - at)));
+        if (!at || ++at == end)
+            return false;
+        if (*at == '?')
+            return true;
+    }
+    return false;
+}
+
+// The value of a header field from its raw lines: unfolded, decoded, trimmed. A value of
+// printable ASCII without an encoded word, in a code page that reads such bytes unchanged (the
+// usual case), is taken as it is.
+QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codePage)
+{
+    const QByteArray unfolded = UnfoldLines(lines, count);
+    if (TCharNkfConv::ReadsPlainAsciiUnchanged(codePage) && TCharNkfConv::IsPlainAscii(unfolded) &&
+        !HasWordStart(unfolded)) {
+        if (unfolded.isEmpty())
+            return QString();
+        QByteArrayView value(unfolded);
+        while (!value.isEmpty() && IsBlank(value.back()))
+            value.chop(1);
+        while (!value.isEmpty() && IsBlank(value.front()))
+            value = value.sliced(1);
+        return QString::fromLatin1(value);
+    }
+    return Trimmed(DecodeHeaderValue(unfolded, codePage));
+}
+
 } // namespace
 
 QString DecodeHeaderValue(const QByteArray &Raw, int32_t CodePage)
@@ -186,90 +223,133 @@ QString DecodeHeaderValue(const QByteArray &Raw, int32_t CodePage)
 
 THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderLines, const THeaderWarning &OnWarning)
 {
+    return ParseHeaderLines(HeaderLines.constData(), HeaderLines.size(), OnWarning);
+}
+
+THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, const THeaderWarning &OnWarning)
+{
     THeaderMap result;
     try {
-        // The raw lines of each key, as views into HeaderLines, with where each of its fields
-        // starts among them. Keys are found through a hash, so that a block of many distinct
-        // names costs time in proportion to its lines; the entries are sorted before decoding,
-        // so the keys are decoded in the order of the map.
-        struct TRawEntry
+        // A line ends at its first NUL.
+        QVarLengthArray<QByteArrayView, 64> lineViews(Count);
+        for (qsizetype i = 0; i < Count; ++i) {
+            const QByteArrayView line(HeaderLines[i]);
+            const void *nul = line.isEmpty() ? nullptr : std::memchr(line.data(), '\0', size_t(line.size()));
+            lineViews[i] = nul ? line.first(static_cast<const char *>(nul) - line.data()) : line;
+        }
+        const auto lineAt = [&lineViews](qsizetype i) { return lineViews[i]; };
+        // Each field is a run of lines: its first line (from behind the colon) and the
+        // continuations after it.
+        struct TField
         {
-            QString Key;
-            TRawValues Lines;
-            QVarLengthArray<qsizetype, 2> FieldStarts;
+            qsizetype Key;        // index in keys
+            qsizetype First;      // its first line
+            qsizetype Count;      // its lines
+            qsizetype ValueStart; // where the value starts in the first line
         };
-        std::vector<TRawEntry> raw;
-        raw.reserve(size_t(HeaderLines.size()));
+        QVarLengthArray<TField, 32> fields;
+        QVarLengthArray<QString, 24> keys;
+        // Keys are looked up one by one while they are few, through a hash once they are many,
+        // so that a block of many distinct names costs time in proportion to its lines.
+        constexpr qsizetype hashFrom = 16;
         QHash<QString, qsizetype> index;
-        index.reserve(HeaderLines.size());
-        // The index in raw of a key, which is added when it is new.
-        const auto entryOf = [&raw, &index](const QString &key) -> qsizetype {
-            const auto found = index.constFind(key);
-            if (found != index.cend())
-                return found.value();
-            raw.push_back(TRawEntry{key, {}, {}});
-            index.insert(key, qsizetype(raw.size()) - 1);
-            return qsizetype(raw.size()) - 1;
-        };
-        const auto startField = [&raw](qsizetype entry, QByteArrayView firstLine) {
-            raw[size_t(entry)].FieldStarts.push_back(raw[size_t(entry)].Lines.size());
-            raw[size_t(entry)].Lines.push_back(firstLine);
-        };
-        constexpr qsizetype none = -1;
-        qsizetype current = none; // the entry of the field being read
-        for (const QByteArray &fullLine : HeaderLines) {
-            const qsizetype nul = fullLine.indexOf('\0');
-            const QByteArrayView line = nul < 0 ? QByteArrayView(fullLine) : QByteArrayView(fullLine).first(nul);
-            if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-                if (current == none) {
-                    // A continuation with no field before it stands alone under the empty key.
-                    current = entryOf(QString());
-                    startField(current, line);
-                } else {
-                    raw[size_t(current)].Lines.push_back(line);
+        const auto keyOf = [&keys, &index](QString &&key) -> qsizetype {
+            if (keys.size() < hashFrom) {
+                for (qsizetype k = 0; k < keys.size(); ++k) {
+                    if (keys[k] == key)
+                        return k;
                 }
+            } else {
+                if (index.isEmpty()) {
+                    for (qsizetype k = 0; k < keys.size(); ++k)
+                        index.insert(keys[k], k);
+                }
+                const auto found = index.constFind(key);
+                if (found != index.cend())
+                    return found.value();
+                index.insert(key, keys.size());
+            }
+            keys.append(std::move(key));
+            return keys.size() - 1;
+        };
+        for (qsizetype i = 0; i < Count; ++i) {
+            const QByteArrayView line = lineAt(i);
+            if (!line.isEmpty() && IsBlank(line[0])) {
+                if (fields.isEmpty())
+                    // A continuation with no field before it stands alone under the empty key.
+                    fields.append(TField{keyOf(QString()), i, 1, 0});
+                else
+                    ++fields.last().Count;
                 continue;
             }
             const qsizetype colon = line.indexOf(':');
-            if (colon < 0) {
-                current = entryOf(QString());
-                startField(current, line);
-                continue;
-            }
-            current = entryOf(HeaderKey(line.first(colon + 1)));
-            startField(current, line.sliced(colon + 1));
+            if (colon < 0)
+                fields.append(TField{keyOf(QString()), i, 1, 0});
+            else
+                fields.append(TField{keyOf(HeaderKey(line.first(colon + 1))), i, 1, colon + 1});
         }
-        std::vector<uint32_t> order(raw.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = uint32_t(i);
-        std::sort(order.begin(), order.end(),
-                  [&raw](uint32_t a, uint32_t b) { return THeaderKeyLess()(raw[a].Key, raw[b].Key); });
+        // The raw lines of a field, the first one from behind its colon.
+        const auto fieldLines = [&lineAt](const TField &field, TRawValues &lines) {
+            for (qsizetype i = 0; i < field.Count; ++i) {
+                const QByteArrayView line = lineAt(field.First + i);
+                lines.push_back(i == 0 ? line.sliced(field.ValueStart) : line);
+            }
+        };
 
-        QStringList contentType;
-        if (const auto found = index.constFind(kHeaderContentType); found != index.cend()) {
-            const TRawEntry &entry = raw[size_t(found.value())];
-            for (const QByteArrayView line : entry.Lines)
-                contentType << TCharNkfConv::ToUnicode(InPlace(line));
+        // The keys are decoded in the order of the map, the fields of each key in their order.
+        QVarLengthArray<qsizetype, 24> order(keys.size());
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            order[k] = k;
+        std::sort(order.begin(), order.end(),
+                  [&keys](qsizetype a, qsizetype b) { return THeaderKeyLess()(keys[a], keys[b]); });
+        QVarLengthArray<qsizetype, 24> rank(keys.size());
+        for (qsizetype r = 0; r < order.size(); ++r)
+            rank[order[r]] = r;
+        QVarLengthArray<TField, 32> sorted(fields.begin(), fields.end());
+        std::sort(sorted.begin(), sorted.end(), [&rank](const TField &a, const TField &b) {
+            return rank[a.Key] != rank[b.Key] ? rank[a.Key] < rank[b.Key] : a.First < b.First;
+        });
+
+        // The code page of the block's Content-Type, its lines read one by one and joined with
+        // one blank.
+        QString contentType;
+        bool firstLine = true;
+        for (const TField &field : fields) {
+            if (keys[field.Key] != kHeaderContentType)
+                continue;
+            TRawValues lines;
+            fieldLines(field, lines);
+            for (const QByteArrayView line : lines) {
+                if (!firstLine)
+                    contentType += QLatin1Char(' ');
+                firstLine = false;
+                contentType += TCharNkfConv::ToUnicode(InPlace(line));
+            }
         }
         const int32_t codePage = CodePageFromContentType(contentType);
 
-        for (const uint32_t at : order) {
-            const TRawEntry &entry = raw[at];
-            if (entry.Key == kHeaderSubject) {
+        for (qsizetype f = 0; f < sorted.size();) {
+            const QString &key = keys[sorted[f].Key];
+            qsizetype next = f + 1;
+            while (next < sorted.size() && sorted[next].Key == sorted[f].Key)
+                ++next;
+            if (key == kHeaderSubject) {
                 // Every subject line, of every Subject field, makes one value.
-                result.emplace_hint(result.end(), entry.Key,
-                                    QStringList{Trimmed(DecodeHeaderValue(UnfoldLines(entry.Lines.data(), entry.Lines.size()),
-                                                                    codePage))});
-                continue;
+                TRawValues lines;
+                for (qsizetype i = f; i < next; ++i)
+                    fieldLines(sorted[i], lines);
+                result.emplace_hint(result.end(), key, QStringList{DecodedValue(lines.data(), lines.size(), codePage)});
+            } else {
+                QStringList decoded;
+                decoded.reserve(next - f);
+                for (qsizetype i = f; i < next; ++i) {
+                    TRawValues lines;
+                    fieldLines(sorted[i], lines);
+                    decoded << DecodedValue(lines.data(), lines.size(), codePage);
+                }
+                result.emplace_hint(result.end(), key, std::move(decoded));
             }
-            QStringList decoded;
-            decoded.reserve(entry.FieldStarts.size());
-            for (qsizetype f = 0; f < entry.FieldStarts.size(); ++f) {
-                const qsizetype first = entry.FieldStarts[f];
-                const qsizetype end = f + 1 < entry.FieldStarts.size() ? entry.FieldStarts[f + 1] : entry.Lines.size();
-                decoded << Trimmed(DecodeHeaderValue(UnfoldLines(entry.Lines.data() + first, end - first), codePage));
-            }
-            result.emplace_hint(result.end(), entry.Key, std::move(decoded));
+            f = next;
         }
     } catch (const Exception &e) {
         Warn(OnWarning, e.Message());
@@ -306,11 +386,15 @@ QString GetCharsetName(const QString &ContentType)
     return QString();
 }
 
-int32_t CodePageFromContentType(const QString &ContentType)
+namespace {
+
+// The longest Content-Type text whose code page is kept for the next lookup.
+constexpr qsizetype kKeptContentTypeSize = 256;
+
+// CodePageFromContentType of a text that is not empty.
+int32_t LookUpContentTypeCodePage(const QString &ContentType)
 {
     constexpr int32_t detect = TCharNkfConv::DetectCodePage;
-    if (ContentType.isEmpty())
-        return detect;
     const QString name = GetCharsetName(ContentType);
     if (name.isEmpty())
         return detect;
@@ -319,6 +403,35 @@ int32_t CodePageFromContentType(const QString &ContentType)
         codePage = StringUtility::TCodePage::GetCodePageFromString(ContentType);
     return codePage == 51932 ? 20932 : codePage;
 }
+
+} // namespace
+
+int32_t CodePageFromContentType(const QString &ContentType)
+{
+    constexpr int32_t detect = TCharNkfConv::DetectCodePage;
+    if (ContentType.isEmpty())
+        return detect;
+    // The mails of a folder name the same few Content-Types over and over: the last ones looked
+    // up are kept, per thread.
+    struct TKept
+    {
+        QString ContentType;
+        int32_t CodePage = 0;
+    };
+    thread_local std::array<TKept, 32> kept;
+    thread_local size_t next = 0;
+    for (const TKept &entry : kept) {
+        if (entry.ContentType == ContentType)
+            return entry.CodePage;
+    }
+    const int32_t codePage = LookUpContentTypeCodePage(ContentType);
+    if (ContentType.size() <= kKeptContentTypeSize) {
+        kept[next] = TKept{ContentType, codePage};
+        next = (next + 1) % kept.size();
+    }
+    return codePage;
+}
+
 
 int32_t CodePageFromContentType(const QStringList &Values)
 {

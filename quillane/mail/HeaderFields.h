@@ -30,6 +30,9 @@ using THeaderWarning = std::function<void(const QString &Message)>;
 // completed before it are returned.
 THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderLines,
                             const THeaderWarning &OnWarning = THeaderWarning());
+// The same over Count lines from HeaderLines.
+THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count,
+                            const THeaderWarning &OnWarning = THeaderWarning());
 
 // A raw header value decoded: TCharNkfConv::DecodeHeader, except that bytes that are valid UTF-8
 // beyond ASCII are read as UTF-8 throughout.

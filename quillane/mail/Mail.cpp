@@ -58,10 +58,15 @@ void TMail::Parse(const TRawByteStringDynArray &Lines)
     if (bodyStart < Lines.size())
         ++bodyStart; // past the empty line
 
-    FHeaders = ParseHeaderLines(Lines.first(headerEnd), FOptions.OnWarning);
-    const QString contentType = Sys::AnsiLowerCase(FHeaders[kHeaderContentType].join(QLatin1Char(' ')));
+    FHeaders = ParseHeaderLines(Lines.constData(), headerEnd, FOptions.OnWarning);
+    const QStringList &contentTypes = FHeaders[kHeaderContentType];
+    // One value, the usual case, is its own join.
+    const auto joined = [&contentTypes](QStringView separator) {
+        return contentTypes.size() == 1 ? contentTypes.first() : contentTypes.join(separator);
+    };
+    const QString contentType = Sys::AnsiLowerCase(joined(u" "));
     FCodePage = ContentTypeCodePage(contentType);
-    FBoundary = BoundaryFromContentType(FHeaders.Values(kHeaderContentType).join(QString()));
+    FBoundary = BoundaryFromContentType(joined(QStringView()));
 
     if (!FBoundary.isEmpty()) {
         ParseMultipartBody(Lines, bodyStart, FBoundary, FCodePage, contentType, FOptions, FParts, FBodyLines,
@@ -72,13 +77,20 @@ void TMail::Parse(const TRawByteStringDynArray &Lines)
         ReadSingleAttachment(Lines, bodyStart, FHeaders, FAttachedFileNames, FAttachmentFolder);
     }
 
-    // Decoded when first asked for: nothing on the way of an import reads them. Each line is a
-    // copy of its own, so that lines sharing the storage of a whole file cannot keep it in memory.
-    auto headerLines = std::make_unique<THeaderLines>();
-    headerLines->Raw.reserve(headerEnd);
+    // Decoded when first asked for: nothing on the way of an import reads them. They are copied
+    // into one block of their own, so that lines sharing the storage of a whole file cannot keep
+    // it in memory.
+    FHeaderLines = std::make_unique<THeaderLines>();
+    THeaderLines &headerLines = *FHeaderLines;
+    qsizetype size = 0;
     for (qsizetype i = 0; i < headerEnd; ++i)
-        headerLines->Raw.append(QByteArray(Lines.at(i).constData(), Lines.at(i).size()));
-    FHeaderLines = std::move(headerLines);
+        size += Lines.at(i).size();
+    headerLines.Raw.reserve(size);
+    headerLines.Ends.reserve(headerEnd);
+    for (qsizetype i = 0; i < headerEnd; ++i) {
+        headerLines.Raw += Lines.at(i);
+        headerLines.Ends.append(headerLines.Raw.size());
+    }
 }
 
 const THeaderMap &TMail::GetHeaders() const
@@ -119,10 +131,15 @@ const QStringList &TMail::GetHeaderLines() const
     // Decoded once, whichever thread asks first; the others wait for it.
     THeaderLines &lines = *FHeaderLines;
     std::call_once(lines.Once, [this, &lines] {
-        lines.Decoded.reserve(lines.Raw.size());
-        for (const QByteArray &line : lines.Raw)
-            lines.Decoded.append(DecodeHeaderValue(line, FCodePage));
+        lines.Decoded.reserve(lines.Ends.size());
+        qsizetype start = 0;
+        for (const qsizetype end : lines.Ends) {
+            lines.Decoded.append(
+                DecodeHeaderValue(QByteArray::fromRawData(lines.Raw.constData() + start, end - start), FCodePage));
+            start = end;
+        }
         lines.Raw.clear();
+        lines.Ends.clear();
     });
     return lines.Decoded;
 }

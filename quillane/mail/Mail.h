@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <cstdint>
 #include <memory>
@@ -59,11 +60,13 @@ protected:
     virtual void Parse(const StringUtility::TRawByteStringDynArray &Lines);
 
 private:
-    // The raw header lines until they are first asked for, then their decoded text.
+    // The raw header lines (one block, with where each line ends in it) until they are first
+    // asked for, then their decoded text.
     struct THeaderLines
     {
         std::once_flag Once;
-        StringUtility::TRawByteStringDynArray Raw;
+        QByteArray Raw;
+        QVarLengthArray<qsizetype, 32> Ends;
         QStringList Decoded;
     };
 
@@ -71,7 +74,7 @@ private:
     QStringList FBodyLines;
     QString FBoundary;
     int32_t FCodePage;
-    std::unique_ptr<THeaderLines> FHeaderLines = std::make_unique<THeaderLines>();
+    std::unique_ptr<THeaderLines> FHeaderLines; // made by Parse
     QStringList FAttachedFileNames;
     QList<TMailMultipart> FParts;
     QString FAttachmentFolder;

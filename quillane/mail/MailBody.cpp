@@ -18,7 +18,12 @@ constexpr int kDetectBytes = 102400;
 // The lines joined with nothing between them, stopping once Limit bytes are held (0: no limit).
 QByteArray JoinBody(const TRawByteStringDynArray &lines, qsizetype bodyStart, qsizetype limit = 0)
 {
+    qsizetype size = 0;
+    for (qsizetype i = bodyStart; i < lines.size() && (limit <= 0 || size < limit); ++i)
+        size += lines.at(i).size();
     QByteArray joined;
+    if (size > 0)
+        joined.reserve(size);
     for (qsizetype i = bodyStart; i < lines.size(); ++i) {
         joined += lines.at(i);
         if (limit > 0 && joined.size() >= limit)
@@ -45,8 +50,10 @@ void ParseMultipartBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart
     reading.OnWarning = Options.OnWarning;
     reading.Numbering = &numbering;
 
-    TRawByteStringDynArray preamble;
-    uint32_t index = uint32_t(std::max<qsizetype>(BodyStart, 0));
+    // The preamble: the lines before the first delimiter.
+    const uint32_t preambleStart = uint32_t(std::max<qsizetype>(BodyStart, 0));
+    uint32_t preambleEnd = preambleStart;
+    uint32_t index = preambleStart;
     while (index < uint64_t(Lines.size())) {
         const QByteArray &line = Lines.at(index);
         if (delimiters.IsPart(line)) {
@@ -55,16 +62,16 @@ void ParseMultipartBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart
         }
         if (delimiters.IsClose(line))
             break;
-        if (Parts.isEmpty())
-            preamble.append(line);
         ++index;
+        if (Parts.isEmpty())
+            preambleEnd = index;
     }
 
     const qsizetype semicolon = ContentType.indexOf(QLatin1Char(';'));
     const QString mediaType = semicolon < 0 ? QString() : ContentType.left(semicolon);
     if (!SelectTextPart(Parts, mediaType, Options, BodyLines)) {
-        for (const QByteArray &line : preamble)
-            BodyLines.append(RawLineToText(line, CodePage));
+        for (uint32_t i = preambleStart; i < preambleEnd; ++i)
+            BodyLines.append(RawLineToText(Lines.at(i), CodePage));
     }
     CollectAttachmentNames(Parts, AttachedFileNames);
 }
@@ -108,7 +115,11 @@ void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, co
         return;
     }
     case teQuotedPrintable: {
+        qsizetype size = 0;
+        for (qsizetype i = start; i < Lines.size(); ++i)
+            size += Lines.at(i).size() + 2;
         QByteArray text;
+        text.reserve(size);
         for (qsizetype i = start; i < Lines.size(); ++i) {
             text += Lines.at(i);
             text += "\r\n";
@@ -116,7 +127,7 @@ void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, co
         const QByteArray bytes = TCharNkfConv::QuotedPrintableToRaw(text);
         if (codePage == TCharNkfConv::DetectCodePage)
             codePage = Detect(text);
-        BodyLines += SplitLines(BodyBytesToText(bytes, codePage));
+        BodyLines += SplitDecodedLines(BodyBytesToText(bytes, codePage));
         return;
     }
     case teNone:

@@ -48,6 +48,22 @@ QString WriteAttachment(const TRawByteStringDynArray &lines, const TPartDelimite
     return path.isEmpty() ? QString() : QFileInfo(path).fileName();
 }
 
+// Count lines from Lines with Separator between neighbours.
+QByteArray JoinLines(const QByteArray *lines, qsizetype count, QByteArrayView separator)
+{
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        size += lines[i].size() + separator.size();
+    QByteArray result;
+    result.reserve(size);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            result.append(separator);
+        result += lines[i];
+    }
+    return result;
+}
+
 bool IsIso2022Jp(int32_t codePage)
 {
     return codePage == 50220 || codePage == 50221 || codePage == 50222;
@@ -112,18 +128,16 @@ TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, co
     TMailMultipart part(int32_t(Index), Delimiters.Boundary);
     ++Index;
 
-    TRawByteStringDynArray headerLines;
+    const uint32_t headerStart = Index;
     for (;;) {
         if (AtDelimiter(Lines, Delimiters, Index))
             return part; // no header block: no headers, no lines
-        const QByteArray &line = Lines.at(Index);
-        if (line.isEmpty())
+        if (Lines.at(Index).isEmpty())
             break;
-        headerLines.append(line);
         ++Index;
     }
 
-    part.FHeaders = ParseHeaderLines(headerLines, Reading.OnWarning);
+    part.FHeaders = ParseHeaderLines(Lines.constData() + headerStart, Index - headerStart, Reading.OnWarning);
     part.SetContentType(part.FHeaders.Values(kHeaderContentType));
     const QString type = MediaTypeOf(part.FContentType);
 
@@ -186,20 +200,27 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDy
         ++Index;
     if (Index == first)
         return;
-    const TRawByteStringDynArray body = Lines.mid(first, Index - first);
+    const QByteArray *const body = Lines.constData() + first;
+    const qsizetype count = Index - first;
 
     const int32_t codePage = ContentTypeCodePage(Part.FHeaders.Values(kHeaderContentType).join(QLatin1Char(' ')));
-    const QStringList encoding = Part.FHeaders.Values(kHeaderContentTransferEncoding);
-    if (IsBase64Encoding(encoding)) {
-        const QByteArray bytes = TCharNkfConv::Base64ToRaw(JoinRawLines(body, QByteArray()));
+    switch (TransferEncodingKind(Part.FHeaders)) {
+    case teBase64: {
+        const QByteArray bytes = TCharNkfConv::Base64ToRaw(JoinLines(body, count, QByteArrayView()));
         Part.FLines += SplitTextLines(BodyBytesToText(bytes, codePage));
-    } else if (IsQuotedPrintableEncoding(encoding)) {
-        const QByteArray bytes = TCharNkfConv::QuotedPrintableLinesToRaw(body);
-        Part.FLines += SplitLines(BodyBytesToText(bytes, codePage));
-    } else {
-        Part.FLines.reserve(body.size());
-        for (const QByteArray &line : body)
-            Part.FLines.append(RawLineToText(line, codePage));
+        break;
+    }
+    case teQuotedPrintable: {
+        const QByteArray bytes = TCharNkfConv::QuotedPrintableToRaw(JoinLines(body, count, "\n"));
+        Part.FLines += SplitDecodedLines(BodyBytesToText(bytes, codePage));
+        break;
+    }
+    case teNone:
+    case teUUEncode:
+        Part.FLines.reserve(Part.FLines.size() + count);
+        for (qsizetype i = 0; i < count; ++i)
+            Part.FLines.append(RawLineToText(body[i], codePage));
+        break;
     }
 }
 
@@ -223,17 +244,7 @@ bool TMailMultipart::IsInlineTextPart(const TMailMultipart &Part)
 
 QByteArray TMailMultipart::JoinRawLines(const TRawByteStringDynArray &Lines, const QByteArray &Separator)
 {
-    qsizetype size = 0;
-    for (const QByteArray &line : Lines)
-        size += line.size() + Separator.size();
-    QByteArray result;
-    result.reserve(size);
-    for (qsizetype i = 0; i < Lines.size(); ++i) {
-        if (i > 0)
-            result += Separator;
-        result += Lines.at(i);
-    }
-    return result;
+    return JoinLines(Lines.constData(), Lines.size(), Separator);
 }
 
 void TMailMultipart::SetContentType(const QStringList &Values)
@@ -280,31 +291,34 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
 QStringList SplitTextLines(const QString &Text)
 {
     const qsizetype nul = Text.indexOf(QChar(0));
-    return SplitLines(nul < 0 ? Text : Text.left(nul));
+    return SplitDecodedLines(nul < 0 ? Text : Text.left(nul));
+}
+
+QStringList SplitDecodedLines(const QString &Text)
+{
+    const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
+    const qsizetype size = Text.size();
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c > u'\r' || (c != u'\r' && c != u'\n'))
+            continue;
+        lines.append(Text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(Text.mid(start));
+    return lines;
 }
 
 QString RawLineToText(const QByteArray &Line, int32_t CodePage)
 {
-    switch (CodePage) {
-    case 932:
-    case 20932:
-    case 50220:
-    case 50221:
-    case 50222:
-    case 65001:
-    case TCharNkfConv::DetectCodePage: {
-        // Detection finds nothing in such a line, or a code page that reads it the same. Control
-        // bytes are left to the conversion: SO and SI shift ISO-2022-JP, and code page 932 reads
-        // 1A, 1C and 7F in places of its own.
-        const bool plain = std::all_of(Line.cbegin(), Line.cend(), [](char c) {
-            return (c >= 0x20 && c < 0x7F) || c == '\t';
-        });
-        if (plain)
-            return QString::fromLatin1(Line);
-        break;
-    }
-    default: break;
-    }
+    // Detection finds nothing in such a line, or a code page that reads it the same.
+    if (TCharNkfConv::ReadsPlainAsciiUnchanged(CodePage) && TCharNkfConv::IsPlainAscii(Line))
+        return QString::fromLatin1(Line);
     return TCharNkfConv::ToUnicode(Line, CodePage);
 }
 

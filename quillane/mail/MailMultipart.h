@@ -140,3 +140,5 @@ int32_t ContentTypeCodePage(const QString &ContentType);
 // A decoded text split as a string list splits it: at CR LF, CR or LF, no empty line for a final
 // line end, and the text ends at its first NUL character.
 QStringList SplitTextLines(const QString &Text);
+// A decoded text split at CR LF, CR or LF, no empty line for a final line end (NULs kept).
+QStringList SplitDecodedLines(const QString &Text);

@@ -2,6 +2,8 @@
 
 #include "shared/SysUtils.h"
 
+#include <cstring>
+
 QByteArray DecodeQuotedPrintable(const QByteArray &Text)
 {
     if (Text.isEmpty())
@@ -17,7 +19,20 @@ QByteArray DecodeQuotedPrintable(const QByteArray &Text)
         const char c = Text[i];
         switch (state) {
         case Plain:
-            if (c == '=') {
+            if (c != '=') {
+                // The run up to the next "=" is copied as it stands.
+                const void *mark = std::memchr(Text.constData() + i, '=', size_t(size - i));
+                const qsizetype end = mark ? static_cast<const char *>(mark) - Text.constData() : size;
+                std::memcpy(out, Text.constData() + i, size_t(end - i));
+                out += end - i;
+                i = end - 1;
+            } else if (i + 2 < size && Sys::HexDigitValue(Text[i + 1]) >= 0 && Sys::HexDigitValue(Text[i + 2]) >= 0) {
+                // The usual escape, "=" and two hexadecimal digits, read at once.
+                const char byte = char(Sys::HexDigitValue(Text[i + 1]) * 16 + Sys::HexDigitValue(Text[i + 2]));
+                if (byte != '\r')
+                    *out++ = byte;
+                i += 2;
+            } else {
                 // "=" with nothing but blanks, tabs or CR after it up to the line end is a soft
                 // line break: the padding that transports add after it is no text.
                 qsizetype end = i + 1;
@@ -28,8 +43,6 @@ QByteArray DecodeQuotedPrintable(const QByteArray &Text)
                     break;
                 }
                 state = First;
-            } else {
-                *out++ = c;
             }
             break;
         case First:

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Encoded words built from known bytes.
@@ -39,6 +41,9 @@ TEST(QuotedPrintable, Decode)
         {"hard\r\nbreak", "hard\r\nbreak", "hard line breaks stay"},
         {"x=4\ny", "xy", "LF ends a half escape, the kept digit and the LF included"},
         {"=E3=81=82", "\xe3\x81\x82", "bytes above 7F"},
+        {"=4=41", "41", "a half escape before a whole one: the whole one's digits stay text"},
+        {"==41", "1", "= as the first digit of an escape"},
+        {"=41\n=4", "A\n", "an escape cut off after a line end"},
         {"a_b c", "a_b c", "underscores are no business of the body decoder"},
     };
     for (const Case &c : cases)
@@ -157,4 +162,40 @@ TEST(CharNkfConv, BytesToText)
     EXPECT_EQ(TCharNkfConv::QuotedPrintableToRaw("a=3Db"), "a=b");
     EXPECT_EQ(TCharNkfConv::QuotedPrintableLinesToRaw({"soft=", "joined", "=41"}), "softjoined\nA");
     EXPECT_EQ(&TCharNkfConv::GetInstance(), &TCharNkfConv::GetInstance());
+}
+
+// Plain ASCII is tested eight bytes at a time: every byte value at every place of texts around the
+// word size must get the answer of the byte-by-byte test.
+TEST(CharNkfConv, IsPlainAscii)
+{
+    const auto plain = [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; };
+    EXPECT_TRUE(TCharNkfConv::IsPlainAscii(QByteArrayView()));
+    int wrong = 0;
+    for (const qsizetype size : {1, 7, 8, 9, 15, 16, 17, 24, 31}) {
+        for (qsizetype at = 0; at < size; ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                QByteArray text(size, '~');
+                text[0] = ' ';
+                text[at] = char(byte);
+                const bool expected = std::all_of(text.cbegin(), text.cend(), plain);
+                if (TCharNkfConv::IsPlainAscii(text) != expected && ++wrong <= 5)
+                    ADD_FAILURE() << "size " << size << ", byte " << byte << " at " << at;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// The code pages said to read printable ASCII and tabs unchanged really do.
+TEST(CharNkfConv, ReadsPlainAsciiUnchanged)
+{
+    QByteArray printable("\t");
+    for (int c = 0x20; c < 0x7F; ++c)
+        printable += char(c);
+    for (const int32_t codePage : {932, 20932, 50220, 50221, 50222, 65001, 0xFFFF, 1200, 437, 0}) {
+        if (TCharNkfConv::ReadsPlainAsciiUnchanged(codePage)) {
+            EXPECT_EQ(TCharNkfConv::ToUnicode(printable, codePage), QString::fromLatin1(printable)) << codePage;
+        }
+    }
+    EXPECT_FALSE(TCharNkfConv::ReadsPlainAsciiUnchanged(1200)) << "UTF-16 reads bytes in pairs";
 }

@@ -1,6 +1,7 @@
 #include "quillane/mail/EMLParser.h"
 
 #include "MailTestLines.h"
+#include "quillane/mail/EMLMail.h"
 #include "shared/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <stdexcept>
+#include <thread>
 #include <sys/stat.h>
 
 using StringUtility::TRawByteStringDynArray;
@@ -151,4 +153,72 @@ TEST(EMLParser, SplitSavedMail)
     last.append(" and more");
     last[0] = 'T';
     EXPECT_EQ(last, "Third and more") << "the last holder of the buffer";
+}
+
+// GetMail reads each file into a buffer it keeps for the next one and parses the lines in place:
+// every mail must come out as the one made from the file's own lines, and must stay so once later
+// files have overwritten that buffer (the raw header lines are decoded only when asked for).
+TEST(EMLParser, MailsReadInPlaceAreTheMailsOfTheirLines)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray multipart =
+        "Subject: " + ("=?ISO-2022-JP?B?" + MailTest::kJis.toBase64() + "?=") + "\r\n"
+        "From: =?UTF-8?B?" + MailTest::kUtf8.toBase64() + "?= <shop@example.com>\r\n"
+        "X-Folded: first\r\n\tsecond\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+        "preamble\r\n--b\r\nContent-Type: text/plain; charset=ISO-2022-JP\r\n\r\n" + MailTest::kJis + "\r\nplain\r\n"
+        "--b\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"a.pdf\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n" + QByteArray(3000, 'A') + "\r\n--b--\r\n";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } files[] = {
+        {"1-multipart.eml", multipart},
+        {"2-small.eml", "Subject: s\n\nbody\n"},
+        {"3-cr-inside.eml", "Subject: a\rb\r\nX-Cr: c\r\r\n\r\nline\rone\r\n\r\n"},
+        {"4-sjis.eml", "Content-Type: text/plain; charset=Shift_JIS\n\n" + MailTest::kSjis + "\n\n\n"},
+        {"5-nul.eml", QByteArray("X-Nul: a\0b\n\nc\0d\n", 16)},
+        {"6-no-line-end.eml", "Subject: last"},
+        {"7-large.eml", "Subject: big\n\n" + QByteArray(2 << 20, 'x') + "\nend\n"},
+        {"8-after-large.eml", "Subject: small\n\nx\n"},
+    };
+    for (const auto &file : files)
+        Write(temp.filePath(file.name), file.bytes);
+
+    const auto expectSame = [](const TEMLMail &mail, const TEMLMail &lines, const char *name) {
+        EXPECT_TRUE(mail.GetHeaders() == lines.GetHeaders()) << name;
+        EXPECT_EQ(mail.GetBodyLines(), lines.GetBodyLines()) << name;
+        EXPECT_EQ(mail.GetHeaderLines(), lines.GetHeaderLines()) << name;
+        EXPECT_EQ(mail.GetHeaderText(), lines.GetHeaderText()) << name;
+        EXPECT_EQ(mail.GetAttachedFileNames(), lines.GetAttachedFileNames()) << name;
+        EXPECT_EQ(mail.GetAllTextLines(), lines.GetAllTextLines()) << name;
+        EXPECT_EQ(mail.GetBoundary(), lines.GetBoundary()) << name;
+        EXPECT_EQ(mail.GetCodePage(), lines.GetCodePage()) << name;
+        EXPECT_EQ(mail.GetParts().size(), lines.GetParts().size()) << name;
+    };
+    TEMLParser parser(temp.path(), TMailOptions());
+    ASSERT_EQ(parser.GetCount(), int32_t(std::size(files)));
+    std::vector<std::unique_ptr<TEMLMail>> mails;
+    for (int32_t i = 0; i < parser.GetCount(); ++i)
+        mails.push_back(parser.GetMail(i, QString()));
+    for (int32_t i = parser.GetCount() - 1; i >= 0; --i)
+        mails.push_back(parser.GetMail(i, QString())); // small files over a buffer left large
+    std::thread other([&parser, &mails] {
+        for (int32_t i = 0; i < parser.GetCount(); ++i)
+            mails.push_back(parser.GetMail(i, QString()));
+    });
+    other.join();
+    ASSERT_EQ(mails.size(), 3 * std::size(files));
+    for (size_t m = 0; m < mails.size(); ++m) {
+        const size_t index = m < std::size(files)       ? m
+                             : m < 2 * std::size(files) ? 2 * std::size(files) - 1 - m
+                                                        : m - 2 * std::size(files);
+        const TEMLMail fromLines(parser.LoadLines(int32_t(index)), TMailOptions(), QString());
+        expectSame(*mails[m], fromLines, files[index].name);
+        EXPECT_EQ(mails[m]->GetFileName(), temp.filePath(files[index].name));
+    }
+    EXPECT_EQ(mails[0]->GetAttachedFileNames(), QStringList{"a.pdf"});
+    EXPECT_EQ(mails[2]->GetHeaderLines(), (QStringList{"Subject: ab", "X-Cr: c"})) << "CRs inside dropped";
 }

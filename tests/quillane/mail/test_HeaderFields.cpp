@@ -1,6 +1,7 @@
 #include "quillane/mail/HeaderFields.h"
 
 #include "shared/FileUtils.h"
+#include "shared/SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,29 @@ TEST(ParseHeaderLines, ValuesUseTheContentTypeCodePage)
     }
 }
 
+// Values of plain ASCII are taken as they stand where the code page reads them so: in every code
+// page they must come out as the general decoding gives them.
+TEST(ParseHeaderLines, PlainValuesAsTheGeneralDecoding)
+{
+    const QList<QByteArray> values{"", "  padded\t ", "tab\tinside", "a=b ?= x", "=?broken", "x =?utf-8?Q?a?= y",
+                                   "a==?", "~\\^`{|}", "\x01control"};
+    for (const char *charset : {"", "; charset=shift_jis", "; charset=euc-jp", "; charset=iso-2022-jp",
+                                "; charset=utf-8", "; charset=us-ascii", "; charset=windows-1252", "; charset=utf-16"}) {
+        const QByteArray contentType = QByteArray("text/plain") + charset;
+        const int32_t codePage = CodePageFromContentType(QString::fromLatin1(contentType));
+        for (const QByteArray &value : values) {
+            const THeaderMap map = ParseHeaderLines({"Content-Type: " + contentType, "X-Value:" + value,
+                                                     "X-Folded:" + value, " " + value});
+            const QString single = Sys::Trim(DecodeHeaderValue(value, codePage));
+            ASSERT_EQ(map.Values("X-VALUE:").size(), 1);
+            EXPECT_EQ(map.Values("X-VALUE:")[0], single) << contentType.toStdString() << " [" << value.toStdString() << "]";
+            EXPECT_EQ(map.Values("X-VALUE:")[0].isNull(), single.isNull()) << contentType.toStdString();
+            const QString folded = Sys::Trim(DecodeHeaderValue(value + " " + value, codePage));
+            EXPECT_EQ(map.Values("X-FOLDED:"), QStringList{folded}) << contentType.toStdString() << " [" << value.toStdString() << "]";
+        }
+    }
+}
+
 TEST(ParseHeaderLines, Fixtures)
 {
     {
@@ -145,6 +169,30 @@ TEST(ParseHeaderLines, Fixtures)
         EXPECT_EQ(map.Values("X-MIXED:"), QStringList{QStringLiteral("前 中 後ろ")});
         EXPECT_EQ(GetBoundaryParameter(map), "Mixed Boundary");
     }
+}
+
+// Code pages of Content-Types are kept per thread for the next lookup: answers must stay those of
+// a thread that looks each one up for the first time, however many types take turns.
+TEST(ContentType, CodePagesKeptPerThread)
+{
+    QStringList types;
+    for (const char *charset : {"shift_jis", "SHIFT_JIS", "euc-jp", "iso-2022-jp", "utf-8", "us-ascii", "x-unknown", ""})
+        for (const char *type : {"text/plain; charset=%1", "text/html; charset=\"%1\"", "TEXT/PLAIN;CHARSET=%1 ", "%1"})
+            types << QString::fromLatin1(type).arg(QLatin1String(charset));
+    types << QString(300, QLatin1Char('x')) + QStringLiteral("; charset=utf-8");
+    std::vector<int32_t> first(size_t(types.size()));
+    for (qsizetype i = 0; i < types.size(); ++i) {
+        std::thread fresh([&] { first[size_t(i)] = CodePageFromContentType(types[i]); });
+        fresh.join();
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (qsizetype n = 0; n < types.size(); ++n) {
+            const qsizetype i = round == 1 ? types.size() - 1 - n : (n * 7) % types.size();
+            EXPECT_EQ(CodePageFromContentType(types[i]), first[size_t(i)]) << types[i].toStdString();
+        }
+    }
+    EXPECT_EQ(CodePageFromContentType(types[0]), 932);
+    EXPECT_EQ(CodePageFromContentType(types[8]), 20932);
 }
 
 TEST(ContentType, CodePage)

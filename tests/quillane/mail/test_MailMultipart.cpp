@@ -413,6 +413,20 @@ TEST(MailMultipart, SplitTextLines)
         EXPECT_EQ(SplitTextLines(text), lines) << text.toStdString();
 }
 
+// The splitter of decoded bodies cuts as the generic line splitter does.
+TEST(MailMultipart, SplitDecodedLinesAsTheGenericSplitter)
+{
+    for (const QString &text :
+         {QString(), QString(""), QStringLiteral("a"), QStringLiteral("\r"), QStringLiteral("\n"),
+          QStringLiteral("\r\n"), QStringLiteral("\n\r"), QStringLiteral("\r\r\n"), QStringLiteral("a\r\n\r\nb\n\nc\r\rd"),
+          QStringLiteral("注文\r\n確認\u000b\u000c\u000e\u2028end"), QString("x") + QChar(0) + "\ny\r"}) {
+        const QStringList lines = SplitDecodedLines(text);
+        EXPECT_EQ(lines, SplitLines(text)) << text.toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].isNull(), SplitLines(text)[i].isNull()) << text.toStdString() << " line " << i;
+    }
+}
+
 // The choice of the body among parts, built from a multipart body with boundary "b".
 TEST(SelectTextPart, Choices)
 {
