@@ -38,6 +38,14 @@ UConverter *ThreadConverter(quint16 codePage);
 // empty) for a code page that is not supported.
 QString Decode(QByteArrayView bytes, quint16 codePage, bool *ok = nullptr);
 
+// A change made to decoded text one code unit at a time, each unit's replacement depending on
+// that unit alone (a mapping fix); the length stays.
+using UnitFix = QString (*)(QString &&);
+
+// fix(Decode(bytes, codePage, ok)). The code pages with decoders of their own (932, 20932, 51932,
+// 65001) fix each character as they decode it, in the same pass.
+QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok = nullptr);
+
 // UTF-16 to the bytes of a code page, the whole text (U+0000 included). 1200/1201: the code
 // units, no mark. *ok is false (and the result empty) for a code page that is not supported.
 QByteArray Encode(QStringView text, quint16 codePage, bool *ok = nullptr);

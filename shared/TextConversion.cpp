@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kDetectSize = 102400;
 
+// Decoding fixes the JIS X 0208 characters as it goes.
+constexpr Codec::UnitFix kJisX0208Fix = &MECSUtils::MecsMappingFix_JISX0208ToUnicode;
+
 bool StartsWith(const QByteArray &bytes, const char *mark, qsizetype length)
 {
     return bytes.size() >= length && std::equal(mark, mark + length, bytes.constData());
@@ -161,7 +164,7 @@ QString ToUnicode(const QByteArray &Text, quint16 CodePage)
     case Codec::UnknownCodePage: return MECSUtils::MecsStretchElement(Text);
     case 65001:
         if (StartsWith(Text, "\xEF\xBB\xBF", 3))
-            return MappingFixIn(MECSUtils::AnsiToUTF16(Text.sliced(3), CodePage), CodePage);
+            return Codec::Decode(QByteArrayView(Text).sliced(3), CodePage, kJisX0208Fix);
         break;
     case 1200:
     case 1201: {
@@ -177,15 +180,14 @@ QString ToUnicode(const QByteArray &Text, quint16 CodePage)
     }
     default: break;
     }
-    QString decoded = MECSUtils::AnsiToUTF16(Text, CodePage);
     switch (CodePage) {
     case 20932:
     case 50220:
     case 50221:
     case 50222:
     case 51932:
-    case 65001: return MECSUtils::MecsMappingFix_JISX0208ToUnicode(std::move(decoded));
-    default: return MappingFixIn(decoded, CodePage);
+    case 65001: return Codec::Decode(Text, CodePage, kJisX0208Fix);
+    default: return MappingFixIn(MECSUtils::AnsiToUTF16(Text, CodePage), CodePage);
     }
 }
 
