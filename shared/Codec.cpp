@@ -403,7 +403,7 @@ public:
     {
         const auto *src = reinterpret_cast<const uchar *>(bytes.data());
         const qsizetype n = bytes.size();
-        result = QString(n, Qt::Uninitialized);
+        result.resize(n);
         char16_t *dst = reinterpret_cast<char16_t *>(result.data());
         qsizetype w = 0;
         qsizetype i = 0;
@@ -612,7 +612,7 @@ bool DecodeUtf8(QByteArrayView bytes, const Utf8Fix &fix, QString &result)
     const qsizetype n = bytes.size();
     const char16_t *map = fix.map.data();
     const char32_t mapSize = char32_t(fix.map.size());
-    result = QString(n, Qt::Uninitialized);
+    result.resize(n);
     char16_t *dst = reinterpret_cast<char16_t *>(result.data());
     qsizetype w = 0;
     qsizetype i = 0;
@@ -710,20 +710,26 @@ QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok)
     if (bytes.isEmpty())
         return fixed(QString());
     QString text;
-    if (const quint16 tablePage = TablePage(codePage)) {
-        const ByteTable *table = Tables::Table(tablePage, fix);
-        if (table != nullptr && table->Decode(bytes, text))
-            return text;
-    } else if (codePage == 65001) {
-        const Utf8Fix *utf8 = Tables::Utf8(fix);
-        if (utf8 != nullptr && DecodeUtf8(bytes, *utf8, text))
-            return text;
-    }
+    if (DecodeComplete(bytes, codePage, fix, text))
+        return text;
     text = IcuDecode(cnv, bytes);
     if (codePage == 932 && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return IsSwappedControl(c.unicode()); }))
         for (QChar &c : text)
             c = QChar(FromIbmControl(c.unicode()));
     return fixed(std::move(text));
+}
+
+bool DecodeComplete(QByteArrayView bytes, quint16 codePage, UnitFix fix, QString &text)
+{
+    if (const quint16 tablePage = TablePage(codePage)) {
+        const ByteTable *table = Tables::Table(tablePage, fix);
+        return table != nullptr && table->Decode(bytes, text);
+    }
+    if (codePage == 65001) {
+        const Utf8Fix *utf8 = Tables::Utf8(fix);
+        return utf8 != nullptr && DecodeUtf8(bytes, *utf8, text);
+    }
+    return false;
 }
 
 QByteArray Encode(QStringView text, quint16 codePage, bool *ok)

@@ -46,6 +46,11 @@ using UnitFix = QString (*)(QString &&);
 // 65001) fix each character as they decode it, in the same pass.
 QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok = nullptr);
 
+// Bytes of 932, 20932, 51932 or 65001 that are only complete, valid characters, decoded and
+// fixed into text as Decode(bytes, codePage, fix) would (text's room is reused). False for any
+// other bytes or code page; text is then unspecified.
+bool DecodeComplete(QByteArrayView bytes, quint16 codePage, UnitFix fix, QString &text);
+
 // UTF-16 to the bytes of a code page, the whole text (U+0000 included). 1200/1201: the code
 // units, no mark. *ok is false (and the result empty) for a code page that is not supported.
 QByteArray Encode(QStringView text, quint16 codePage, bool *ok = nullptr);

@@ -19,6 +19,7 @@ constexpr int kDetectSize = 102400;
 
 // Decoding fixes the JIS X 0208 characters as it goes.
 constexpr Codec::UnitFix kJisX0208Fix = &MECSUtils::MecsMappingFix_JISX0208ToUnicode;
+constexpr Codec::UnitFix kCp932Fix = [](QString &&text) { return MECSUtils::MecsMappingFix_CP932ToUnicode(text); };
 
 bool StartsWith(const QByteArray &bytes, const char *mark, qsizetype length)
 {
@@ -188,6 +189,16 @@ QString ToUnicode(const QByteArray &Text, quint16 CodePage)
     case 51932:
     case 65001: return Codec::Decode(Text, CodePage, kJisX0208Fix);
     default: return MappingFixIn(MECSUtils::AnsiToUTF16(Text, CodePage), CodePage);
+    }
+}
+
+bool ToUnicodeComplete(QByteArrayView Piece, quint16 CodePage, QString &Text)
+{
+    switch (CodePage) {
+    case 932: return Codec::DecodeComplete(Piece, CodePage, kCp932Fix, Text);
+    case 20932:
+    case 65001: return Codec::DecodeComplete(Piece, CodePage, kJisX0208Fix, Text);
+    default: return false;
     }
 }
 
