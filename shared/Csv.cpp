@@ -66,10 +66,7 @@ public:
         FSize = text.size();
         FLength += FSize;
         Parse();
-        if (FRunLength != 0) { // the piece's room is about to be reused
-            FPieces.append(reinterpret_cast<const char16_t *>(FData + FRunStart), size_t(FRunLength));
-            FRunLength = 0;
-        }
+        KeepRun(); // the piece's room is about to be reused
     }
 
     TStringDynArrayArray Finish()
@@ -159,20 +156,23 @@ private:
             FRunLength = length;
             return;
         }
-        if (FRunLength != 0) {
-            FPieces.append(reinterpret_cast<const char16_t *>(FData + FRunStart), size_t(FRunLength));
-            FRunLength = 0;
-        }
+        KeepRun();
         FPieces.append(reinterpret_cast<const char16_t *>(FData + start), size_t(length));
     }
 
     void AppendLineFeed()
     {
-        if (FRunLength != 0) {
-            FPieces.append(reinterpret_cast<const char16_t *>(FData + FRunStart), size_t(FRunLength));
-            FRunLength = 0;
-        }
+        KeepRun();
         FPieces.push_back(u'\n');
+    }
+
+    // The current cell's run of the text, if it has one, moved to its pieces.
+    void KeepRun()
+    {
+        if (FRunLength == 0)
+            return;
+        FPieces.append(reinterpret_cast<const char16_t *>(FData + FRunStart), size_t(FRunLength));
+        FRunLength = 0;
     }
 
     // The current cell, if anything was appended to it, into its place.
