@@ -4,6 +4,8 @@
 // Converters are opened by canonical ICU name (never by an ambiguous alias), one per code page and
 // thread, and reset before every use. Bytes that cannot be decoded become U+FFFD; characters a code
 // page cannot hold become "?". ISO-2022-JP (50220/50221/50222) is our own codec (Iso2022Jp.h).
+// 932 and EUC-JP are read through tables taken once from their converters, well-formed UTF-8 by a
+// loop of our own; a text holding anything else goes to ICU whole, so every result is ICU's.
 
 #include <QByteArray>
 #include <QByteArrayView>
