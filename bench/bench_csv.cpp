@@ -1,5 +1,6 @@
 // Reading a 50 MB order CSV (UTF-8, quoted cells with commas, doubled quotes and line breaks):
-// the whole load, the reader alone on decoded text, the bare file read, and read + decode.
+// the whole load, the reader alone on decoded text, the bare file read, read + decode, and
+// (where installed) libcsv reading the same file into rows of QString cells.
 //
 //   bench_csv                     writes a temporary file, runs the benchmarks, removes it
 //   bench_csv --make-file=PATH    only writes the file (for run_csv_bench.sh)
@@ -12,6 +13,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#if defined(RONDEL_HAVE_LIBCSV)
+#include <csv.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -117,6 +122,47 @@ void BM_ReadAndDecode(benchmark::State &state)
     }
     SetBytes(state);
 }
+
+#if defined(RONDEL_HAVE_LIBCSV)
+// libcsv on the file's bytes, each field decoded from UTF-8 into a QString cell of a row.
+void BM_Libcsv(benchmark::State &state)
+{
+    struct Table
+    {
+        CSV::TStringDynArrayArray rows;
+        QStringList row;
+    };
+    const auto field = [](void *bytes, size_t size, void *data) {
+        static_cast<Table *>(data)->row.append(QString::fromUtf8(static_cast<const char *>(bytes), qsizetype(size)));
+    };
+    const auto rowEnd = [](int, void *data) {
+        Table &table = *static_cast<Table *>(data);
+        table.rows.append(std::move(table.row));
+        table.row = QStringList();
+    };
+    for (auto _ : state) {
+        QFile file(BenchFile());
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("unreadable");
+            return;
+        }
+        const QByteArray bytes = file.readAll();
+        csv_parser parser;
+        if (csv_init(&parser, 0) != 0) {
+            state.SkipWithError("csv_init");
+            return;
+        }
+        Table table;
+        if (csv_parse(&parser, bytes.constData(), size_t(bytes.size()), field, rowEnd, &table) != size_t(bytes.size()))
+            state.SkipWithError("csv_parse");
+        csv_fini(&parser, field, rowEnd, &table);
+        csv_free(&parser);
+        benchmark::DoNotOptimize(table.rows.size());
+    }
+    SetBytes(state);
+}
+BENCHMARK(BM_Libcsv)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#endif
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Loads the same 50 MB order CSV with bench_csv and with Python's csv module, and prints the
-# ratios.
+# Loads the same 50 MB order CSV with bench_csv (the reader, and libcsv where it is installed) and
+# with Python's csv module in one run, and prints the ratios.
 #
 #   bench/run_csv_bench.sh [BUILD_DIR]     (default: build/release; bench_csv must be built there)
 set -eu
@@ -27,8 +27,14 @@ runs = {b["run_name"].split("/")[0]: b["real_time"] for b in json.load(open(sys.
 python_ms = float(sys.argv[2].split()[1])
 mb = int(sys.argv[3]) / 1e6
 load, reader, read, decode = runs["BM_LoadFromFile"], runs["BM_ReadData"], runs["BM_ReadFile"], runs["BM_ReadAndDecode"]
+libcsv = runs.get("BM_Libcsv")
 print("%.0f MB (medians): load %.0f ms (%.1f MB/s), reader alone %.0f ms, read %.0f ms, read + decode %.0f ms, "
-      "Python csv %.0f ms (%.1f MB/s)" % (mb, load, mb / load * 1000, reader, read, decode, python_ms, mb / python_ms * 1000))
+      "Python csv %.0f ms (%.1f MB/s)" % (mb, load, mb / load * 1000, reader, read, decode, python_ms, mb / python_ms * 1000)
+      + (", libcsv into QString cells %.0f ms (%.1f MB/s)" % (libcsv, mb / libcsv * 1000) if libcsv else ""))
 print("load / (read + decode) = %.2f   (goal: at most 2)" % (load / decode))
 print("python / load          = %.2f   (goal: above 1)" % (python_ms / load))
+if libcsv:
+    print("libcsv / load          = %.2f   (goal: above 1)" % (libcsv / load))
+else:
+    print("libcsv                 : not installed (libcsv-dev), not compared")
 PY

@@ -7,7 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Codec {
 
@@ -282,85 +289,170 @@ char16_t ToIbmControl(char16_t c)
 
 bool IsSwappedControl(char16_t c) { return c == 0x1A || c == 0x1C || c == 0x7F; }
 
-// Code page 932 as a table taken once from the ICU converter, control swap included. Only
-// complete, valid characters are in it; a text with any other byte sequence goes to ICU, so
-// errors and their replacement stay exactly ICU's.
-class Table932
+// Copies the ASCII bytes from src[i] on as code units, up to the first other byte.
+inline void WidenAscii(const uchar *src, qsizetype n, qsizetype &i, char16_t *dst, qsizetype &w)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + w), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + w + 8), _mm_unpackhi_epi8(bytes, zero));
+        i += 16;
+        w += 16;
+    }
+#endif
+    while (i < n && src[i] < 0x80)
+        dst[w++] = src[i++];
+}
+
+// Each code unit's replacement under a fix, taken once by fixing a text of all 65536 units.
+// Empty when the fix changes the text's length (it is then no unit-for-unit fix).
+std::vector<char16_t> UnitMap(UnitFix fix)
+{
+    QString all(0x10000, Qt::Uninitialized);
+    char16_t *units = reinterpret_cast<char16_t *>(all.data());
+    for (char32_t u = 0; u < 0x10000; ++u)
+        units[u] = char16_t(u);
+    const QString fixed = fix(std::move(all));
+    if (fixed.size() != 0x10000)
+        return {};
+    const auto *begin = reinterpret_cast<const char16_t *>(fixed.constData());
+    return std::vector<char16_t>(begin, begin + 0x10000);
+}
+
+// A multi-byte code page as tables taken once from its ICU converter: single bytes, pairs and
+// triples (after a pair that is only the start of a character). Only complete, valid characters
+// are in it; a text with any other byte sequence goes to ICU, so errors and their replacement
+// stay exactly ICU's.
+class ByteTable
 {
 public:
-    Table932()
+    // adjust changes each decoded unit (the control swap of 932); false when the converter
+    // cannot be read.
+    bool Build(quint16 codePage, char16_t (*adjust)(char16_t))
     {
         FSingle.fill(kNone);
-        FLeadIndex.fill(-1);
-        UConverter *cnv = OpenConverter(932, ConverterName(932));
+        FLead.fill(-1);
+        UConverter *cnv = OpenConverter(codePage, ConverterName(codePage));
         if (cnv == nullptr)
-            return;
+            return false;
         UBool starters[256] = {};
         UErrorCode err = U_ZERO_ERROR;
         ucnv_getStarters(cnv, starters, &err);
         if (U_FAILURE(err)) {
             ucnv_close(cnv);
-            return;
+            return false;
         }
+        const auto one = [&](const char *bytes, int size) {
+            char16_t unit = 0;
+            return DecodeOne(cnv, bytes, size, unit) ? adjust(unit) : kNone;
+        };
         for (int b = 0; b < 256; ++b) {
             if (starters[b]) {
-                FLeadIndex[size_t(b)] = qint16(FDouble.size() / 256);
-                FDouble.resize(FDouble.size() + 256, kNone);
+                FLead[size_t(b)] = qint16(FPairs.size() / 256);
+                FPairs.resize(FPairs.size() + 256, kNone);
                 continue;
             }
             const char byte = char(b);
-            char16_t unit = 0;
-            if (DecodeOne(cnv, &byte, 1, unit))
-                FSingle[size_t(b)] = FromIbmControl(unit);
+            FSingle[size_t(b)] = one(&byte, 1);
         }
+        FPrefix.assign(FPairs.size(), -1);
         for (int lead = 0; lead < 256; ++lead) {
-            const int index = FLeadIndex[size_t(lead)];
-            if (index < 0)
+            const int block = FLead[size_t(lead)];
+            if (block < 0)
                 continue;
-            for (int trail = 0; trail < 256; ++trail) {
-                const char pair[2] = {char(lead), char(trail)};
-                char16_t unit = 0;
-                if (DecodeOne(cnv, pair, 2, unit))
-                    FDouble[size_t(index) * 256 + size_t(trail)] = FromIbmControl(unit);
+            for (int second = 0; second < 256; ++second) {
+                const size_t at = size_t(block) * 256 + size_t(second);
+                char bytes[3] = {char(lead), char(second), 0};
+                FPairs[at] = one(bytes, 2);
+                if (FPairs[at] != kNone || !IsPrefix(cnv, bytes, 2))
+                    continue;
+                FPrefix[at] = qint16(FTriples.size() / 256);
+                FTriples.resize(FTriples.size() + 256, kNone);
+                for (int third = 0; third < 256; ++third) {
+                    bytes[2] = char(third);
+                    FTriples[size_t(FPrefix[at]) * 256 + size_t(third)] = one(bytes, 3);
+                }
             }
         }
         ucnv_close(cnv);
-        FReady = true;
+        Finish();
+        return true;
+    }
+
+    // Every unit passed through map (a unit map of 65536 entries).
+    ByteTable Mapped(const std::vector<char16_t> &map) const
+    {
+        ByteTable table = *this;
+        const auto apply = [&map](char16_t &unit) {
+            if (unit != kNone)
+                unit = map[unit];
+        };
+        std::for_each(table.FSingle.begin(), table.FSingle.end(), apply);
+        std::for_each(table.FPairs.begin(), table.FPairs.end(), apply);
+        std::for_each(table.FTriples.begin(), table.FTriples.end(), apply);
+        table.Finish();
+        return table;
     }
 
     // False when the text holds anything outside the table.
     bool Decode(QByteArrayView bytes, QString &result) const
     {
-        if (!FReady)
-            return false;
         const auto *src = reinterpret_cast<const uchar *>(bytes.data());
         const qsizetype n = bytes.size();
-        result = QString(n, Qt::Uninitialized);
+        result.resize(n);
         char16_t *dst = reinterpret_cast<char16_t *>(result.data());
         qsizetype w = 0;
         qsizetype i = 0;
         while (i < n) {
             const uchar b = src[i];
+            if (b < 0x80 && FAsciiSame) {
+                WidenAscii(src, n, i, dst, w);
+                continue;
+            }
             const char16_t single = FSingle[b];
             if (single != kNone) {
                 dst[w++] = single;
                 ++i;
                 continue;
             }
-            const int index = FLeadIndex[b];
-            if (index < 0 || i + 1 >= n)
+            const int block = FLead[b];
+            if (block < 0 || i + 1 >= n)
                 return false;
-            const char16_t unit = FDouble[size_t(index) * 256 + src[i + 1]];
-            if (unit == kNone)
+            const size_t at = size_t(block) * 256 + src[i + 1];
+            const char16_t pair = FPairs[at];
+            if (pair != kNone) {
+                dst[w++] = pair;
+                i += 2;
+                continue;
+            }
+            const int prefix = FPrefix[at];
+            if (prefix < 0 || i + 2 >= n)
                 return false;
-            dst[w++] = unit;
-            i += 2;
+            const char16_t triple = FTriples[size_t(prefix) * 256 + src[i + 2]];
+            if (triple == kNone)
+                return false;
+            dst[w++] = triple;
+            i += 3;
         }
         result.truncate(w);
         return true;
     }
 
 private:
+    // Marks a byte sequence the table does not decode; no table entry is U+FFFD.
+    static constexpr char16_t kNone = 0xFFFD;
+
+    void Finish()
+    {
+        FAsciiSame = true;
+        for (int b = 0; b < 0x80; ++b)
+            FAsciiSame = FAsciiSame && FSingle[size_t(b)] == char16_t(b);
+    }
+
     // One character of exactly these bytes, decoded without an error.
     static bool DecodeOne(UConverter *cnv, const char *bytes, int size, char16_t &unit)
     {
@@ -377,18 +469,193 @@ private:
         return true;
     }
 
-    // Marks a byte or pair the table does not decode; no table entry is U+FFFD.
-    static constexpr char16_t kNone = 0xFFFD;
+    // True when the bytes are the start of a character that goes on.
+    static bool IsPrefix(UConverter *cnv, const char *bytes, int size)
+    {
+        ucnv_reset(cnv);
+        UChar out[8];
+        UChar *target = out;
+        const char *src = bytes;
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_toUnicode(cnv, &target, out + 8, &src, bytes + size, nullptr, false, &err);
+        return U_SUCCESS(err) && src == bytes + size && target == out;
+    }
+
     std::array<char16_t, 256> FSingle;
-    std::array<qint16, 256> FLeadIndex;
-    std::vector<char16_t> FDouble;
-    bool FReady = false;
+    std::array<qint16, 256> FLead;   // block of FPairs for a lead byte
+    std::vector<char16_t> FPairs;
+    std::vector<qint16> FPrefix;     // beside FPairs: block of FTriples for an unfinished pair
+    std::vector<char16_t> FTriples;
+    bool FAsciiSame = false;         // bytes below 0x80 are the units of the same value
 };
 
-const Table932 &GetTable932()
+char16_t Unchanged(char16_t c) { return c; }
+
+// The code pages read by a table: 932, and 20932 for both EUC-JP pages.
+quint16 TablePage(quint16 codePage)
 {
-    static const Table932 table;
-    return table;
+    switch (codePage) {
+    case 932: return 932;
+    case 20932:
+    case 51932: return 20932;
+    default: return 0;
+    }
+}
+
+// UTF-8 read by our own loop, a fix applied to each unit as it is made.
+struct Utf8Fix
+{
+    std::vector<char16_t> map; // units up to the highest one the fix changes
+};
+
+// The tables of the process, built on first use for each code page and fix; nullptr where a
+// code page or a fix cannot be read so.
+class Tables
+{
+public:
+    static const ByteTable *Table(quint16 tablePage, UnitFix fix)
+    {
+        thread_local const ByteTable *last = nullptr;
+        thread_local quint16 lastPage = 0;
+        thread_local UnitFix lastFix = nullptr;
+        if (last == nullptr || lastPage != tablePage || lastFix != fix) {
+            last = Instance().Find(tablePage, fix);
+            lastPage = tablePage;
+            lastFix = fix;
+        }
+        return last;
+    }
+
+    static const Utf8Fix *Utf8(UnitFix fix)
+    {
+        thread_local const Utf8Fix *last = nullptr;
+        thread_local UnitFix lastFix = nullptr;
+        if (last == nullptr || lastFix != fix) {
+            last = Instance().FindUtf8(fix);
+            lastFix = fix;
+        }
+        return last;
+    }
+
+private:
+    static Tables &Instance()
+    {
+        static Tables tables;
+        return tables;
+    }
+
+    const ByteTable *Find(quint16 tablePage, UnitFix fix)
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        const ByteTable *plain = FindPlain(tablePage);
+        if (fix == nullptr || plain == nullptr)
+            return plain;
+        const auto key = std::make_pair(tablePage, reinterpret_cast<quintptr>(fix));
+        const auto found = FTables.find(key);
+        if (found != FTables.end())
+            return found->second.get();
+        std::unique_ptr<ByteTable> table;
+        const std::vector<char16_t> map = UnitMap(fix);
+        if (!map.empty())
+            table = std::make_unique<ByteTable>(plain->Mapped(map));
+        return FTables.emplace(key, std::move(table)).first->second.get();
+    }
+
+    // The table without a fix; FMutex held.
+    const ByteTable *FindPlain(quint16 tablePage)
+    {
+        const auto key = std::make_pair(tablePage, quintptr(0));
+        const auto found = FTables.find(key);
+        if (found != FTables.end())
+            return found->second.get();
+        auto table = std::make_unique<ByteTable>();
+        if (!table->Build(tablePage, tablePage == 932 ? FromIbmControl : Unchanged))
+            table.reset();
+        return FTables.emplace(key, std::move(table)).first->second.get();
+    }
+
+    const Utf8Fix *FindUtf8(UnitFix fix)
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        const quintptr key = reinterpret_cast<quintptr>(fix);
+        const auto found = FUtf8.find(key);
+        if (found != FUtf8.end())
+            return found->second.get();
+        std::unique_ptr<Utf8Fix> entry = std::make_unique<Utf8Fix>();
+        if (fix != nullptr) {
+            const std::vector<char16_t> map = UnitMap(fix);
+            qsizetype top = qsizetype(map.size()) - 1;
+            while (top >= 0 && map[size_t(top)] == char16_t(top))
+                --top;
+            bool asciiSame = !map.empty();
+            for (char16_t u = 0; asciiSame && u < 0x80; ++u)
+                asciiSame = map[u] == u;
+            // ASCII is copied as it is: a fix that changes it is left to run on its own.
+            if (asciiSame)
+                entry->map.assign(map.begin(), map.begin() + (top + 1));
+            else
+                entry.reset();
+        }
+        return FUtf8.emplace(key, std::move(entry)).first->second.get();
+    }
+
+    std::mutex FMutex;
+    std::map<std::pair<quint16, quintptr>, std::unique_ptr<ByteTable>> FTables;
+    std::map<quintptr, std::unique_ptr<Utf8Fix>> FUtf8;
+};
+
+// Well-formed UTF-8 only: false at the first ill-formed sequence (ICU then reads the text).
+// A byte-order mark stays, as in ICU.
+bool DecodeUtf8(QByteArrayView bytes, const Utf8Fix &fix, QString &result)
+{
+    const auto *src = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    const char16_t *map = fix.map.data();
+    const char32_t mapSize = char32_t(fix.map.size());
+    result.resize(n);
+    char16_t *dst = reinterpret_cast<char16_t *>(result.data());
+    qsizetype w = 0;
+    qsizetype i = 0;
+    const auto put = [&](char32_t unit) { dst[w++] = unit < mapSize ? map[unit] : char16_t(unit); };
+    const auto trail = [&](qsizetype at) { return (src[at] & 0xC0) == 0x80; };
+    while (i < n) {
+        const uchar b = src[i];
+        if (b < 0x80) {
+            WidenAscii(src, n, i, dst, w);
+            continue;
+        }
+        if (b < 0xC2) // a trail byte, or the start of an overlong form
+            return false;
+        if (b < 0xE0) {
+            if (i + 1 >= n || !trail(i + 1))
+                return false;
+            put((char32_t(b & 0x1F) << 6) | (src[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
+        if (b < 0xF0) {
+            if (i + 2 >= n || !trail(i + 1) || !trail(i + 2))
+                return false;
+            const uchar second = src[i + 1];
+            if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F)) // overlong, surrogate
+                return false;
+            put((char32_t(b & 0x0F) << 12) | (char32_t(second & 0x3F) << 6) | (src[i + 2] & 0x3F));
+            i += 3;
+            continue;
+        }
+        if (b > 0xF4 || i + 3 >= n || !trail(i + 1) || !trail(i + 2) || !trail(i + 3))
+            return false;
+        const uchar second = src[i + 1];
+        if ((b == 0xF0 && second < 0x90) || (b == 0xF4 && second > 0x8F)) // overlong, beyond U+10FFFF
+            return false;
+        const char32_t code = (char32_t(b & 0x07) << 18) | (char32_t(second & 0x3F) << 12) |
+                              (char32_t(src[i + 2] & 0x3F) << 6) | (src[i + 3] & 0x3F);
+        put(QChar::highSurrogate(code));
+        put(QChar::lowSurrogate(code));
+        i += 4;
+    }
+    result.truncate(w);
+    return true;
 }
 
 } // namespace
@@ -418,14 +685,20 @@ UConverter *ThreadConverter(quint16 codePage)
 
 QString Decode(QByteArrayView bytes, quint16 codePage, bool *ok)
 {
+    return Decode(bytes, codePage, nullptr, ok);
+}
+
+QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok)
+{
     if (ok != nullptr)
         *ok = true;
+    const auto fixed = [fix](QString text) { return fix != nullptr ? fix(std::move(text)) : text; };
     switch (codePage) {
-    case 1200: return DecodeUtf16(bytes, false);
-    case 1201: return DecodeUtf16(bytes, true);
+    case 1200: return fixed(DecodeUtf16(bytes, false));
+    case 1201: return fixed(DecodeUtf16(bytes, true));
     case 50220:
     case 50221:
-    case 50222: return Iso2022Jp::Decode(bytes);
+    case 50222: return fixed(Iso2022Jp::Decode(bytes));
     default: break;
     }
     UConverter *cnv = ThreadConverter(codePage);
@@ -435,17 +708,28 @@ QString Decode(QByteArrayView bytes, quint16 codePage, bool *ok)
         return QString();
     }
     if (bytes.isEmpty())
-        return QString();
-    if (codePage == 932) {
-        QString text;
-        if (GetTable932().Decode(bytes, text))
-            return text;
-    }
-    QString text = IcuDecode(cnv, bytes);
+        return fixed(QString());
+    QString text;
+    if (DecodeComplete(bytes, codePage, fix, text))
+        return text;
+    text = IcuDecode(cnv, bytes);
     if (codePage == 932 && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return IsSwappedControl(c.unicode()); }))
         for (QChar &c : text)
             c = QChar(FromIbmControl(c.unicode()));
-    return text;
+    return fixed(std::move(text));
+}
+
+bool DecodeComplete(QByteArrayView bytes, quint16 codePage, UnitFix fix, QString &text)
+{
+    if (const quint16 tablePage = TablePage(codePage)) {
+        const ByteTable *table = Tables::Table(tablePage, fix);
+        return table != nullptr && table->Decode(bytes, text);
+    }
+    if (codePage == 65001) {
+        const Utf8Fix *utf8 = Tables::Utf8(fix);
+        return utf8 != nullptr && DecodeUtf8(bytes, *utf8, text);
+    }
+    return false;
 }
 
 QByteArray Encode(QStringView text, quint16 codePage, bool *ok)

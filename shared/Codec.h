@@ -4,6 +4,8 @@
 // Converters are opened by canonical ICU name (never by an ambiguous alias), one per code page and
 // thread, and reset before every use. Bytes that cannot be decoded become U+FFFD; characters a code
 // page cannot hold become "?". ISO-2022-JP (50220/50221/50222) is our own codec (Iso2022Jp.h).
+// 932 and EUC-JP are read through tables taken once from their converters, well-formed UTF-8 by a
+// loop of our own; a text holding anything else goes to ICU whole, so every result is ICU's.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -37,6 +39,19 @@ UConverter *ThreadConverter(quint16 codePage);
 // an odd trailing byte dropped). No byte-order mark is removed. *ok is false (and the result
 // empty) for a code page that is not supported.
 QString Decode(QByteArrayView bytes, quint16 codePage, bool *ok = nullptr);
+
+// A change made to decoded text one code unit at a time, each unit's replacement depending on
+// that unit alone (a mapping fix); the length stays.
+using UnitFix = QString (*)(QString &&);
+
+// fix(Decode(bytes, codePage, ok)). The code pages with decoders of their own (932, 20932, 51932,
+// 65001) fix each character as they decode it, in the same pass.
+QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok = nullptr);
+
+// Bytes of 932, 20932, 51932 or 65001 that are only complete, valid characters, decoded and
+// fixed into text as Decode(bytes, codePage, fix) would (text's room is reused). False for any
+// other bytes or code page; text is then unspecified.
+bool DecodeComplete(QByteArrayView bytes, quint16 codePage, UnitFix fix, QString &text);
 
 // UTF-16 to the bytes of a code page, the whole text (U+0000 included). 1200/1201: the code
 // units, no mark. *ok is false (and the result empty) for a code page that is not supported.

@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace CSV {
 
@@ -17,22 +19,275 @@ const QString kTooWide = QStringLiteral("列数の多すぎる行があるため
 // How many cells the padded table may hold: this many per character of the text, and a few more.
 constexpr qint64 kMaxCellsPerChar = 16;
 constexpr qint64 kMinCellBudget = 1 << 20;
+// Bytes read at a time from a file.
+constexpr qint64 kPieceSize = 256 * 1024;
+// The bytes the code page of a file is detected from, as StringUtility::TUtility::ToUnicode does.
+constexpr int kDetectSize = 102400;
+// Cells made room for in a new row: the widest row so far, up to this many.
+constexpr qsizetype kReservedCells = 64;
 
 // Control characters the reader drops; TAB and LF stay, CR and VT are handled before.
-bool IsDropped(char16_t c)
+constexpr bool IsDropped(char16_t c)
 {
     return c <= 0x08 || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0x7F || c == 0x80;
 }
 
-// Characters that end a run of cell text: quote, comma, line end, CR, VT and the dropped control
-// characters. Inside open quotes comma and line end are text.
-bool EndsRun(char16_t c, bool quotesOpen)
+// Characters up to U+0080 that end a run of cell text: quote, comma, line end, CR, VT and the
+// dropped control characters; inside open quotes comma and line end are text. Bit 0: outside
+// open quotes, bit 1: inside.
+struct RunEnds
 {
-    if (c > 0x80)
+    constexpr RunEnds()
+    {
+        for (char16_t c = 0; c <= 0x80; ++c) {
+            const bool always = c == u'"' || c == u'\r' || c == 0x0B || IsDropped(c);
+            flags[c] = (always || c == u',' || c == u'\n' ? 1 : 0) | (always ? 2 : 0);
+        }
+    }
+    unsigned char flags[0x81] = {};
+};
+constexpr RunEnds kRunEnds;
+
+bool EndsRun(char16_t c, unsigned char mask)
+{
+    return c <= 0x80 && (kRunEnds.flags[c] & mask) != 0;
+}
+
+// The reader's state machine. Rows and cells come into being only when a character is appended
+// to them; a cell is made once, at its end, from a single run of the text or from the pieces
+// gathered for it.
+class Reader
+{
+public:
+    // The next piece of the text; a cell may go on into the next piece.
+    void Feed(QStringView text)
+    {
+        FData = text.data();
+        FSize = text.size();
+        FLength += FSize;
+        Parse();
+        KeepRun(); // the piece's room is about to be reused
+    }
+
+    TStringDynArrayArray Finish()
+    {
+        MakeCell();
+        return std::move(FRows);
+    }
+
+    // Characters fed so far.
+    qint64 Length() const { return FLength; }
+
+private:
+    void Parse()
+    {
+        qsizetype i = 0;
+        while (i < FSize) {
+            char16_t u = FData[i].unicode();
+
+            // A run of plain text goes into the cell at once.
+            const unsigned char mask = !FCellStart && FQuoted && FQuotesOpen ? 2 : 1;
+            if (!EndsRun(u, mask)) {
+                if (FCellStart) {
+                    FCellStart = false;
+                    FQuoted = false;
+                }
+                const qsizetype start = i;
+                ++i;
+                while (i < FSize && !EndsRun(FData[i].unicode(), mask))
+                    ++i;
+                Append(start, i - start);
+                continue;
+            }
+
+            const qsizetype at = i;
+            ++i;
+            if (u == u'\r')
+                continue;
+            bool verticalTab = false;
+            if (u == 0x0B) {
+                u = u'\n';
+                verticalTab = true;
+            } else if (IsDropped(u)) {
+                continue;
+            }
+
+            if (FCellStart) {
+                FCellStart = false;
+                FQuoted = (u == u'"');
+                if (FQuoted) {
+                    FQuotesOpen = true;
+                    continue;
+                }
+            }
+
+            if (!FQuoted) {
+                if (u == u'\n')
+                    EndRow();
+                else if (u == u',')
+                    EndCell();
+                else
+                    Append(at, 1);
+                continue;
+            }
+
+            if (u == u'"')
+                FQuotesOpen = !FQuotesOpen;
+            if (FQuotesOpen) {
+                // data, also a quote that has just reopened the quotes
+                if (verticalTab)
+                    AppendLineFeed();
+                else
+                    Append(at, 1);
+            } else if (u == u'\n') {
+                EndRow();
+            } else if (u == u',') {
+                EndCell();
+            } else if (u != u'"') {
+                Append(at, 1); // text after the closing quote stays in the cell
+            }
+        }
+    }
+
+    void Append(qsizetype start, qsizetype length)
+    {
+        if (FRunLength == 0 && FPieces.empty()) {
+            FRunStart = start;
+            FRunLength = length;
+            return;
+        }
+        KeepRun();
+        FPieces.append(reinterpret_cast<const char16_t *>(FData + start), size_t(length));
+    }
+
+    void AppendLineFeed()
+    {
+        KeepRun();
+        FPieces.push_back(u'\n');
+    }
+
+    // The current cell's run of the text, if it has one, moved to its pieces.
+    void KeepRun()
+    {
+        if (FRunLength == 0)
+            return;
+        FPieces.append(reinterpret_cast<const char16_t *>(FData + FRunStart), size_t(FRunLength));
+        FRunLength = 0;
+    }
+
+    // The current cell, if anything was appended to it, into its place.
+    void MakeCell()
+    {
+        QString cell;
+        if (FRunLength != 0) {
+            cell = QString(FData + FRunStart, FRunLength);
+            FRunLength = 0;
+        } else if (!FPieces.empty()) {
+            cell = QString(reinterpret_cast<const QChar *>(FPieces.data()), qsizetype(FPieces.size()));
+            FPieces.clear();
+        } else {
+            return;
+        }
+        while (FRows.size() <= FRow) {
+            FRows.emplaceBack();
+            FRows.last().reserve(std::min(FWidth, kReservedCells));
+        }
+        QStringList &cells = FRows.last();
+        while (cells.size() < FCol)
+            cells.emplaceBack();
+        cells.emplaceBack(std::move(cell));
+        FWidth = std::max(FWidth, cells.size());
+    }
+
+    void EndRow()
+    {
+        MakeCell();
+        ++FRow;
+        FCol = 0;
+        FCellStart = true;
+    }
+
+    void EndCell()
+    {
+        MakeCell();
+        ++FCol;
+        FCellStart = true;
+    }
+
+    const QChar *FData = nullptr; // the piece being parsed
+    qsizetype FSize = 0;
+    qint64 FLength = 0;
+    TStringDynArrayArray FRows;
+    qsizetype FRow = 0;
+    qsizetype FCol = 0;
+    qsizetype FWidth = 0; // the widest row so far
+    bool FCellStart = true;
+    bool FQuoted = false;
+    bool FQuotesOpen = false;
+    // The current cell: one run of the text, or the pieces gathered once there is more than one.
+    qsizetype FRunStart = 0;
+    qsizetype FRunLength = 0;
+    std::u16string FPieces;
+};
+
+// The header rows removed, then every row padded to the widest; length is the text's.
+TStringDynArrayArray Shape(TStringDynArrayArray rows, int headerRow, qint64 length)
+{
+    rows.remove(0, std::min<qsizetype>(headerRow, rows.size()));
+
+    qsizetype width = 0;
+    for (const QStringList &cells : rows)
+        width = std::max(width, cells.size());
+    // Padding makes rows x width cells: bounded by the text's length, so that one very wide row
+    // among many short ones cannot ask for gigabytes.
+    if (static_cast<qint64>(rows.size()) * width > kMaxCellsPerChar * (length + 1) + kMinCellBudget)
+        throw EConvertError(kTooWide);
+    for (QStringList &cells : rows) {
+        if (cells.size() < width)
+            cells.resize(width);
+    }
+    return rows;
+}
+
+// Reads a file of a code page that has a decoder for complete characters piece by piece, each
+// piece decoded and parsed before the next is read: no buffer of the whole file or text is made.
+// False when the code page has no such decoder or a piece is not only complete, valid characters
+// (the file is then to be read whole, the way that decides how bad bytes read).
+bool ReadPieces(QFile &file, Reader &reader)
+{
+    const quint16 codePage = StringUtility::TUtility::CheckCharset(file, kDetectSize);
+    if (codePage != 932 && codePage != 20932 && codePage != 65001)
         return false;
-    if (c == u'"' || c == u'\r' || c == 0x0B || IsDropped(c))
-        return true;
-    return !quotesOpen && (c == u',' || c == u'\n');
+    if (!file.seek(0))
+        return false;
+    // A line feed is never part of a multi-byte character of these code pages: pieces end after one.
+    QByteArray bytes;
+    QString text;
+    qsizetype kept = 0; // bytes after the last line feed, carried into the next piece
+    bool first = true;
+    for (;;) {
+        bytes.resize(kept + kPieceSize);
+        const qint64 got = file.read(bytes.data() + kept, kPieceSize);
+        if (got < 0)
+            return false;
+        const qsizetype size = kept + qsizetype(got);
+        const qsizetype end = got == 0 ? size : QByteArrayView(bytes.constData(), size).lastIndexOf('\n') + 1;
+        QByteArrayView piece(bytes.constData(), end);
+        if (first && end > 0) {
+            first = false;
+            if (codePage == 65001 && piece.startsWith("\xEF\xBB\xBF"))
+                piece = piece.sliced(3); // the mark ToUnicode drops
+        }
+        if (!piece.isEmpty()) {
+            if (!StringUtility::TUtility::ToUnicodeComplete(piece, codePage, text))
+                return false;
+            reader.Feed(text);
+        }
+        if (got == 0)
+            return true;
+        kept = size - end;
+        std::memmove(bytes.data(), bytes.constData() + end, size_t(kept));
+    }
 }
 
 } // namespace
@@ -41,117 +296,9 @@ TStringDynArrayArray TCsv::ReadData(const QString &text, int headerRow)
 {
     if (headerRow < 0)
         throw EArgumentException(kBadHeaderRow);
-
-    TStringDynArrayArray rows;
-    qsizetype row = 0;
-    qsizetype col = 0;
-    bool cellStart = true;
-    bool quoted = false;
-    bool quotesOpen = false;
-    QString *cell = nullptr; // the current cell, once it exists
-
-    // Rows and cells come into being only when a character is appended to them.
-    const auto target = [&rows, &row, &col, &cell]() -> QString & {
-        if (cell == nullptr) {
-            while (rows.size() <= row)
-                rows.append(QStringList());
-            QStringList &cells = rows[row];
-            while (cells.size() <= col)
-                cells.append(QString());
-            cell = &cells[col];
-        }
-        return *cell;
-    };
-    const auto endRow = [&] {
-        ++row;
-        col = 0;
-        cellStart = true;
-        cell = nullptr;
-    };
-    const auto endCell = [&] {
-        ++col;
-        cellStart = true;
-        cell = nullptr;
-    };
-
-    const QChar *data = text.constData();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        char16_t u = data[i].unicode();
-
-        // A run of plain text goes into the cell at once.
-        const bool open = !cellStart && quoted && quotesOpen;
-        if (!EndsRun(u, open)) {
-            if (cellStart) {
-                cellStart = false;
-                quoted = false;
-            }
-            const qsizetype start = i;
-            ++i;
-            while (i < n && !EndsRun(data[i].unicode(), open))
-                ++i;
-            target().append(data + start, i - start);
-            continue;
-        }
-
-        QChar c = data[i];
-        ++i;
-        if (u == u'\r')
-            continue;
-        if (u == 0x0B) {
-            u = u'\n';
-            c = QChar(u);
-        } else if (IsDropped(u)) {
-            continue;
-        }
-
-        if (cellStart) {
-            cellStart = false;
-            quoted = (u == u'"');
-            if (quoted) {
-                quotesOpen = true;
-                continue;
-            }
-        }
-
-        if (!quoted) {
-            if (u == u'\n')
-                endRow();
-            else if (u == u',')
-                endCell();
-            else
-                target().append(c);
-            continue;
-        }
-
-        if (u == u'"')
-            quotesOpen = !quotesOpen;
-        if (quotesOpen)
-            target().append(c); // data, also a quote that has just reopened the quotes
-        else if (u == u'\n')
-            endRow();
-        else if (u == u',')
-            endCell();
-        else if (u != u'"')
-            target().append(c); // text after the closing quote stays in the cell
-    }
-
-    rows.remove(0, std::min<qsizetype>(headerRow, rows.size()));
-
-    qsizetype width = 0;
-    for (const QStringList &cells : rows)
-        width = std::max(width, cells.size());
-    // Padding makes rows x width cells: bounded by the text's length, so that one very wide row
-    // among many short ones cannot ask for gigabytes.
-    if (static_cast<qint64>(rows.size()) * width >
-        kMaxCellsPerChar * (static_cast<qint64>(text.size()) + 1) + kMinCellBudget)
-        throw EConvertError(kTooWide);
-    for (QStringList &cells : rows) {
-        while (cells.size() < width)
-            cells.append(QString());
-    }
-    return rows;
+    Reader reader;
+    reader.Feed(text);
+    return Shape(reader.Finish(), headerRow, text.size());
 }
 
 void TCsv::Init()
@@ -179,6 +326,16 @@ bool TCsv::LoadFromFile(const QString &fileName, int headerRow)
         if (!file.open(QIODevice::ReadOnly)) {
             FErrorMessage = file.errorString();
             return false;
+        }
+        if (headerRow >= 0) {
+            Init();
+            Reader reader;
+            if (ReadPieces(file, reader)) {
+                FData = Shape(reader.Finish(), headerRow, reader.Length());
+                FRowSize = static_cast<int>(FData.size());
+                FColSize = FData.isEmpty() ? 0 : static_cast<int>(FData.first().size());
+                return true;
+            }
         }
         const QString text = StringUtility::TUtility::ToUnicode(file);
         return LoadFromString(text, headerRow);

@@ -17,6 +17,10 @@ namespace {
 
 constexpr int kDetectSize = 102400;
 
+// Decoding fixes the JIS X 0208 characters as it goes.
+constexpr Codec::UnitFix kJisX0208Fix = &MECSUtils::MecsMappingFix_JISX0208ToUnicode;
+constexpr Codec::UnitFix kCp932Fix = [](QString &&text) { return MECSUtils::MecsMappingFix_CP932ToUnicode(text); };
+
 bool StartsWith(const QByteArray &bytes, const char *mark, qsizetype length)
 {
     return bytes.size() >= length && std::equal(mark, mark + length, bytes.constData());
@@ -161,7 +165,7 @@ QString ToUnicode(const QByteArray &Text, quint16 CodePage)
     case Codec::UnknownCodePage: return MECSUtils::MecsStretchElement(Text);
     case 65001:
         if (StartsWith(Text, "\xEF\xBB\xBF", 3))
-            return MappingFixIn(MECSUtils::AnsiToUTF16(Text.sliced(3), CodePage), CodePage);
+            return Codec::Decode(QByteArrayView(Text).sliced(3), CodePage, kJisX0208Fix);
         break;
     case 1200:
     case 1201: {
@@ -177,15 +181,24 @@ QString ToUnicode(const QByteArray &Text, quint16 CodePage)
     }
     default: break;
     }
-    QString decoded = MECSUtils::AnsiToUTF16(Text, CodePage);
     switch (CodePage) {
     case 20932:
     case 50220:
     case 50221:
     case 50222:
     case 51932:
-    case 65001: return MECSUtils::MecsMappingFix_JISX0208ToUnicode(std::move(decoded));
-    default: return MappingFixIn(decoded, CodePage);
+    case 65001: return Codec::Decode(Text, CodePage, kJisX0208Fix);
+    default: return MappingFixIn(MECSUtils::AnsiToUTF16(Text, CodePage), CodePage);
+    }
+}
+
+bool ToUnicodeComplete(QByteArrayView Piece, quint16 CodePage, QString &Text)
+{
+    switch (CodePage) {
+    case 932: return Codec::DecodeComplete(Piece, CodePage, kCp932Fix, Text);
+    case 20932:
+    case 65001: return Codec::DecodeComplete(Piece, CodePage, kJisX0208Fix, Text);
+    default: return false;
     }
 }
 

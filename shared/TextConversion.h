@@ -6,6 +6,7 @@
 // QIODevice. Code pages follow TCodePage: 0xFFFF unknown, 0 the ANSI code page (932).
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -41,6 +42,11 @@ QString ToUnicode(const QByteArray &Text);
 // Detects in the first 102400 bytes of the stream, then decodes the whole stream.
 QString ToUnicode(QIODevice &Stream);
 QString MappingFixIn(const QString &Text, quint16 CodePage);
+// Bytes of 932, 20932 or 65001 (without byte-order mark) that are only complete, valid characters,
+// decoded into Text as ToUnicode decodes them (Text's room is reused): a text read piece by piece,
+// each piece ending after a line feed, decodes as the whole would. False for any other bytes or
+// code page; Text is then unspecified.
+bool ToUnicodeComplete(QByteArrayView Piece, quint16 CodePage, QString &Text);
 
 // Encoding. 0 is the ANSI code page (932, without its mapping fix), 51932 is written as 20932;
 // 1200/1201 give the UTF-16 code units without mark. Output stops at U+0000; what the code

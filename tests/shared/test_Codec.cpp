@@ -1,4 +1,5 @@
 #include "shared/Codec.h"
+#include "shared/MECSUtils.h"
 
 #include "TextTestHelpers.h"
 
@@ -147,6 +148,158 @@ TEST(Codec, Cp932ReadsEveryByteAndPairAsIcuDoes)
     check(all);
     check(good);
     EXPECT_EQ(mismatches, 0);
+}
+
+// ---- decoding with a fix in the same pass ----
+
+namespace {
+
+const Codec::UnitFix kJisFix = &MECSUtils::MecsMappingFix_JISX0208ToUnicode;
+
+// The plain way: ICU on the shared converter, then the fix (if any) over the whole text.
+QString IcuThen(const QByteArray &bytes, quint16 codePage, Codec::UnitFix fix)
+{
+    UConverter *cnv = Codec::ThreadConverter(codePage);
+    std::vector<UChar> out(size_t(bytes.size()) * 2 + 8);
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(cnv, out.data(), int32_t(out.size()), bytes.constData(), int32_t(bytes.size()), &err);
+    QString text = U_SUCCESS(err) && n > 0 ? QString(reinterpret_cast<const QChar *>(out.data()), n) : QString();
+    return fix != nullptr ? fix(std::move(text)) : text;
+}
+
+QString IcuThenFix(const QByteArray &bytes, quint16 codePage)
+{
+    return IcuThen(bytes, codePage, kJisFix);
+}
+
+// Compares one text and the same between other characters; reports the first few differences.
+class SameAsIcu
+{
+public:
+    explicit SameAsIcu(quint16 codePage) : FCodePage(codePage) {}
+    ~SameAsIcu() { EXPECT_EQ(FMismatches, 0) << "code page " << FCodePage; }
+
+    void Check(const QByteArray &bytes)
+    {
+        if (Codec::Decode(bytes, FCodePage, kJisFix) != IcuThenFix(bytes, FCodePage) && ++FMismatches <= 10)
+            ADD_FAILURE() << "code page " << FCodePage << " bytes " << bytes.toHex().constData();
+    }
+    void CheckAloneAndAmid(const QByteArray &bytes)
+    {
+        Check(bytes);
+        Check("a" + bytes + "z");
+    }
+
+private:
+    quint16 FCodePage;
+    int FMismatches = 0;
+};
+
+} // namespace
+
+// Every byte, pair and triple that can start with a lead byte, alone and between other
+// characters, and all of them in one text: what the EUC-JP table reads is what ICU reads, fixed.
+// A longer text the table reads is a row of such characters; any other text goes to ICU whole.
+TEST(Codec, EucJpWithTheJisFixReadsEverySequenceAsIcuThenTheFix)
+{
+    SameAsIcu same(20932);
+    QByteArray all;
+    for (int first = 0; first < 256; ++first) {
+        same.CheckAloneAndAmid(QByteArray(1, char(first)));
+        for (int second = 0; second < 256; ++second) {
+            const QByteArray pair = QByteArray(1, char(first)) + char(second);
+            same.CheckAloneAndAmid(pair);
+            if (first >= 0x8E)
+                all += pair;
+            if (first != 0x8F)
+                continue;
+            for (int third = 0; third < 256; ++third) {
+                const QByteArray triple = pair + char(third);
+                same.Check(triple);
+                all += triple;
+            }
+        }
+    }
+    same.Check(all);
+    // Only good characters: the table reads them all at once.
+    const auto IsOneCharacter = [](const QByteArray &bytes) {
+        const QString text = IcuThenFix(bytes, 20932);
+        return text.size() == 1 && text != Units({0xFFFD});
+    };
+    QByteArray good;
+    for (int first = 0x8E; first < 256; ++first)
+        for (int second = 0xA1; second < 0xFF; ++second) {
+            const QByteArray pair = QByteArray(1, char(first)) + char(second);
+            if (first != 0x8F) {
+                if (IsOneCharacter(pair))
+                    good += pair;
+                continue;
+            }
+            for (int third = 0xA1; third < 0xFF; ++third)
+                if (IsOneCharacter(pair + char(third)))
+                    good += pair + char(third);
+        }
+    ASSERT_GT(good.size(), 7000 * 2);
+    same.Check(good);
+    EXPECT_EQ(Codec::Decode(good, 51932, kJisFix), IcuThenFix(good, 20932));
+    // Without the fix the table is ICU's own.
+    EXPECT_EQ(Codec::Decode(good, 20932), IcuThen(good, 20932, nullptr));
+    EXPECT_NE(Codec::Decode(good, 20932), Codec::Decode(good, 20932, kJisFix));
+}
+
+// Every byte and pair, alone and amid ASCII; every triple whose first two bytes can begin a
+// longer form (the only ones whose third byte is looked at); every code point in long texts; the
+// edges of the four-byte forms.
+TEST(Codec, Utf8WithTheJisFixReadsEverySequenceAsIcuThenTheFix)
+{
+    SameAsIcu same(65001);
+    for (int first = 0; first < 256; ++first) {
+        same.CheckAloneAndAmid(QByteArray(1, char(first)));
+        for (int second = 0; second < 256; ++second) {
+            const QByteArray pair = QByteArray(1, char(first)) + char(second);
+            same.CheckAloneAndAmid(pair);
+            if (first < 0xE0 || (second & 0xC0) != 0x80)
+                continue;
+            for (int third = 0; third < 256; ++third)
+                same.Check(pair + char(third));
+        }
+    }
+    QString text;
+    for (char32_t code = 0; code <= 0x10FFFF; ++code) {
+        if (QChar::isSurrogate(code))
+            continue;
+        text += QString::fromUcs4(&code, 1);
+        if (text.size() > 60000 || code == 0x10FFFF) {
+            same.Check(text.toUtf8());
+            text.clear();
+        }
+    }
+    for (const char *hex : {"f0908080", "f48fbfbf", "f08fbfbf", "f4908080", "f5808080", "f0908080f090",
+                            "efbbbf41", "eda080", "ed9fbf", "c0af", "e08080", "f880808080"})
+        same.CheckAloneAndAmid(Hex(hex));
+}
+
+// Fixes that change ASCII or the length cannot go into the tables: they run after the decoding.
+TEST(Codec, DecodeWithAFixIsTheFixOfTheDecodedText)
+{
+    const Codec::UnitFix fixes[] = {
+        kJisFix,
+        [](QString &&text) { return text.replace(QLatin1Char('a'), QLatin1Char('b')); },
+        [](QString &&text) { return text.replace(QStringLiteral("a"), QStringLiteral("aa")); },
+        [](QString &&text) { return text.toUpper(); },
+    };
+    const QString text = QStringLiteral("abc 〜−¢ 髙﨑①ｱ 😀 \\~");
+    for (quint16 codePage : {932, 20932, 51932, 65001, 1200, 1201, 50220, 50221, 12000, 1252}) {
+        const QByteArray bytes = Codec::Encode(text, codePage);
+        for (const QByteArray &sample : {bytes, bytes + "\xff", QByteArray()}) {
+            for (size_t f = 0; f < std::size(fixes); ++f)
+                EXPECT_EQ(Codec::Decode(sample, codePage, fixes[f]), fixes[f](Codec::Decode(sample, codePage)))
+                    << "code page " << codePage << " fix " << f << " bytes " << sample.toHex().constData();
+        }
+    }
+    bool ok = true;
+    EXPECT_TRUE(Codec::Decode("abc", 1234, kJisFix, &ok).isNull());
+    EXPECT_FALSE(ok);
 }
 
 TEST(Codec, Cp932WritesQuestionMarksAndBestFitCharacters)

@@ -1,6 +1,7 @@
 #include "shared/Csv.h"
 
 #include "shared/Exceptions.h"
+#include "shared/TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 
 using CSV::TCsv;
+namespace TUtility = StringUtility::TUtility;
 using CSV::TCSVParser;
 using CSV::TStringDynArrayArray;
 
@@ -168,6 +170,48 @@ TEST(CsvLoad, AwkwardFilesInEveryEncoding)
     TCsv withHeader;
     ASSERT_TRUE(withHeader.LoadFromFile(FixturePath("awkward_sjis.csv"), 1));
     EXPECT_EQ(withHeader.GetRow(0).first(), "Tシャツ, 白");
+}
+
+// Large files are read a piece at a time: cells and quoted line breaks across the pieces' ends,
+// marks, lines longer than a piece, and bad bytes far into the file all read as the whole text.
+TEST(CsvLoad, LargeFilesReadAsTheirWholeText)
+{
+    QString body;
+    for (int row = 0; body.size() < 200000; ++row) {
+        body += QStringLiteral("%1,\"〒100-0001 東京都\r\n千代田区 \"\"%2\"\"\",～−¢,").arg(row).arg(row % 7);
+        body += row % 3 == 0 ? QStringLiteral("\"a,b\"\r\n") : QStringLiteral("ｱｲｳ髙﨑①\r\n");
+    }
+    const QString longLine = QStringLiteral("長い行").repeated(50000) + QStringLiteral(",x\r\n");
+    const QByteArray utf8 = body.toUtf8();
+    struct Case { const char *name; QByteArray bytes; };
+    const Case cases[] = {
+        {"UTF-8", utf8},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-8 with a mark inside", utf8 + "\xEF\xBB\xBFx\r\n" + utf8},
+        {"UTF-8 with a long line", utf8 + longLine.toUtf8() + utf8},
+        {"UTF-8 with a bad byte far in", utf8 + "\xFF\xE3\x81\r\n" + utf8},
+        {"UTF-8 cut in a character", utf8 + "\xE3\x81"},
+        {"932", TUtility::UnicodeToAnsi(body, 932)},
+        {"932 with a bad pair far in", TUtility::UnicodeToAnsi(body, 932) + "\x82\x20\r\n" + TUtility::UnicodeToAnsi(body, 932)},
+        {"EUC-JP", TUtility::UnicodeToAnsi(body, 20932)},
+        {"EUC-JP with a bad pair far in", TUtility::UnicodeToAnsi(body, 20932) + "\xA4\x41\r\n"},
+        {"no more line feeds", "h\r\n" + QStringLiteral("日本語").repeated(200000).toUtf8()},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case &c : cases) {
+        QFile file(dir.filePath(QStringLiteral("large.csv")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+        file.close();
+        const TStringDynArrayArray expected = TCsv::ReadData(TUtility::ToUnicode(c.bytes), 0);
+        ASSERT_GT(expected.size(), 0) << c.name;
+        TCsv csv;
+        ASSERT_TRUE(csv.LoadFromFile(file.fileName())) << c.name;
+        EXPECT_TRUE(csv.GetCells() == expected) << c.name;
+        EXPECT_EQ(csv.GetRowSize(), expected.size()) << c.name;
+        EXPECT_EQ(csv.GetColSize(), expected.first().size()) << c.name;
+    }
 }
 
 TEST(CsvLoad, FailedFileKeepsThePreviousTable)
