@@ -233,8 +233,7 @@ void THtmlMakeWork::Make()
             throw EFCreateError(
                 QStringLiteral("ファイル %1 に書き込めません。%2").arg(FHtmlFileName, page.errorString()));
     };
-    const auto write = [&](const QString &text) {
-        pending += text;
+    const auto flushWhenFull = [&] {
         if (pending.size() >= FLUSH_SIZE)
             flush();
     };
@@ -247,7 +246,8 @@ void THtmlMakeWork::Make()
         return excluded.IndexOf(line.GetName()) >= 0;
     };
 
-    write(FHtmlMaker->MakeHeader());
+    FHtmlMaker->AppendHeader(pending);
+    flushWhenFull();
     FRssMaker->CreateDocument(Clock());
 
     for (int i = 0; i < orderCount; ++i) {
@@ -261,22 +261,25 @@ void THtmlMakeWork::Make()
             allExcluded = isExcluded(*lines->GetItem(j));
         if (allExcluded)
             continue;
-        write(FHtmlMaker->MakeOrderHeader(i));
+        FHtmlMaker->AppendOrderHeader(pending, i);
+        flushWhenFull();
         for (int j = 0; j < lineCount; ++j) {
             if (isExcluded(*lines->GetItem(j)))
                 continue;
-            write(FHtmlMaker->MakeProduct(i, j, i + 1));
+            FHtmlMaker->AppendProduct(pending, i, j, i + 1);
+            flushWhenFull();
             FRssMaker->AddItem(i, j);
             if (IsCancelled())
                 return;
         }
-        write(FHtmlMaker->MakeOrderFooter(i));
+        FHtmlMaker->AppendOrderFooter(pending, i);
+        flushWhenFull();
     }
 
     step();
     if (IsCancelled())
         return;
-    write(FHtmlMaker->MakeFooter());
+    FHtmlMaker->AppendFooter(pending);
     flush();
 
     // The feed is written before either file replaces its earlier version.
@@ -289,8 +292,7 @@ void THtmlMakeWork::Make()
         feed = std::make_unique<QSaveFile>(feedName);
         if (!feed->open(QIODevice::WriteOnly))
             throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(feedName, feed->errorString()));
-        const QByteArray xml = FRssMaker->ToXml();
-        if (feed->write(xml) != xml.size())
+        if (!FRssMaker->WriteXml(*feed))
             throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(feedName, feed->errorString()));
     }
     if (IsCancelled())
