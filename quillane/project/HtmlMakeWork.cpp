@@ -246,6 +246,19 @@ void THtmlMakeWork::Make()
         return excluded.IndexOf(line.GetName()) >= 0;
     };
 
+    // The feed goes to its file as it grows when its folder is there already; otherwise, or when
+    // it cannot be opened now, it is kept and written after the page, where the error is reported.
+    const QString feedName = FRssMaker->GetRssConfig().FileName;
+    std::unique_ptr<QSaveFile> feed;
+    if (!feedName.isEmpty() && QFileInfo(QFileInfo(feedName).absolutePath()).isDir()) {
+        feed = std::make_unique<QSaveFile>(feedName);
+        if (!feed->open(QIODevice::WriteOnly))
+            feed.reset();
+    }
+    const auto feedWriteError = [&] {
+        return EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(feedName, feed->errorString()));
+    };
+
     FHtmlMaker->AppendHeader(pending);
     flushWhenFull();
     FRssMaker->CreateDocument(Clock());
@@ -269,6 +282,8 @@ void THtmlMakeWork::Make()
             FHtmlMaker->AppendProduct(pending, i, j, i + 1);
             flushWhenFull();
             FRssMaker->AddItem(i, j);
+            if (feed && FRssMaker->PendingSize() >= FLUSH_SIZE && !FRssMaker->WriteItems(*feed))
+                throw feedWriteError();
             if (IsCancelled())
                 return;
         }
@@ -283,17 +298,18 @@ void THtmlMakeWork::Make()
     flush();
 
     // The feed is written before either file replaces its earlier version.
-    const QString feedName = FRssMaker->GetRssConfig().FileName;
-    std::unique_ptr<QSaveFile> feed;
     if (!feedName.isEmpty()) {
-        const QString feedFolder = QFileInfo(feedName).absolutePath();
-        if (!QDir().mkpath(feedFolder))
-            throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(feedFolder));
-        feed = std::make_unique<QSaveFile>(feedName);
-        if (!feed->open(QIODevice::WriteOnly))
-            throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(feedName, feed->errorString()));
+        if (!feed) {
+            const QString feedFolder = QFileInfo(feedName).absolutePath();
+            if (!QDir().mkpath(feedFolder))
+                throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(feedFolder));
+            feed = std::make_unique<QSaveFile>(feedName);
+            if (!feed->open(QIODevice::WriteOnly))
+                throw EFCreateError(
+                    QStringLiteral("ファイル %1 を作成できません。%2").arg(feedName, feed->errorString()));
+        }
         if (!FRssMaker->WriteXml(*feed))
-            throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(feedName, feed->errorString()));
+            throw feedWriteError();
     }
     if (IsCancelled())
         return;

@@ -22,6 +22,11 @@ void AddLength(std::vector<qsizetype> &lengths, qsizetype length)
 TProductMatcher::TProductMatcher(const TProductList &list)
 {
     FNames.reserve(list.size());
+    FExact.reserve(list.size());
+    FPrefixFirst.assign(0x10000, false);
+    FPrefixFirstTwo.assign(0x10000, false);
+    FSuffixLast.assign(0x10000, false);
+    FSuffixLastTwo.assign(0x10000, false);
     for (const TProduct &product : list)
         FNames.push_back(product.Name);
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -34,11 +39,18 @@ TProductMatcher::TProductMatcher(const TProductList &list)
             if (!name.isEmpty()) {
                 KeepFirst(FPrefix, key, index);
                 AddLength(FPrefixLengths, name.size());
+                FPrefixFirst[name[0].unicode()] = true;
+                if (name.size() > 1)
+                    FPrefixFirstTwo[EndsOf(name[0].unicode(), name[1].unicode())] = true;
             }
             break;
         case TProduct::MATCH_SUFFIX:
             KeepFirst(FSuffix, key, index);
             AddLength(FSuffixLengths, name.size());
+            if (!name.isEmpty())
+                FSuffixLast[name.back().unicode()] = true;
+            if (name.size() > 1)
+                FSuffixLastTwo[EndsOf(name[name.size() - 2].unicode(), name.back().unicode())] = true;
             break;
         case TProduct::MATCH_PARTIAL:
             if (!name.isEmpty()) {
@@ -77,14 +89,20 @@ int TProductMatcher::IndexOf(QStringView productName) const
         take(it->second);
 
     const qsizetype n = productName.size();
-    for (const qsizetype length : FPrefixLengths) {
-        if (length > n)
-            break;
-        if (const auto it = FPrefix.find(KeyOf(productName.left(length))); it != FPrefix.end())
-            take(it->second);
+    // Prefix names are never empty; a suffix name may be, and then fits every name.
+    if (n > 0 && FPrefixFirst[productName[0].unicode()]) {
+        const bool two = n > 1 && FPrefixFirstTwo[EndsOf(productName[0].unicode(), productName[1].unicode())];
+        for (const qsizetype length : FPrefixLengths) {
+            if (length > n || (length > 1 && !two))
+                break;
+            if (const auto it = FPrefix.find(KeyOf(productName.left(length))); it != FPrefix.end())
+                take(it->second);
+        }
     }
+    const bool last = n > 0 && FSuffixLast[productName[n - 1].unicode()];
+    const bool lastTwo = n > 1 && FSuffixLastTwo[EndsOf(productName[n - 2].unicode(), productName[n - 1].unicode())];
     for (const qsizetype length : FSuffixLengths) {
-        if (length > n)
+        if (length > n || (length == 1 && !last) || (length > 1 && !lastTwo))
             break;
         if (const auto it = FSuffix.find(KeyOf(productName.right(length))); it != FSuffix.end())
             take(it->second);

@@ -40,6 +40,13 @@ private:
     TMap FSuffix;
     std::vector<qsizetype> FPrefixLengths; // distinct lengths, ascending
     std::vector<qsizetype> FSuffixLengths;
+    // Filters that spare most names the lookups of every prefix and suffix length: by the first
+    // (last) code unit of the prefix (suffix) names, and by a hash of their first (last) two.
+    static std::size_t EndsOf(char16_t a, char16_t b) { return (std::size_t(a) * 0x9E37u ^ b) & 0xFFFFu; }
+    std::vector<bool> FPrefixFirst;
+    std::vector<bool> FPrefixFirstTwo;
+    std::vector<bool> FSuffixLast;
+    std::vector<bool> FSuffixLastTwo;
     std::unordered_map<char16_t, int> FPartialSingle;                  // one-character names
     std::unordered_map<quint32, std::vector<TPartial>> FPartialByPair; // by their first two characters
     std::vector<bool> FPartialFirst; // by code unit: some partial name starts with it

@@ -105,8 +105,8 @@ TRssMaker::TRssMaker(const TProject::TRssConfig &rssConfig, const TOrderList *or
     FTemplates[rfLink] = PageProducer::TParsedTemplate(FRssConfig.ItemLink);
     FTemplates[rfDescription] = PageProducer::TParsedTemplate(FRssConfig.ItemDescription);
     FTemplates[rfPubDate] = PageProducer::TParsedTemplate(FRssConfig.ItemPubDate);
-    FItemTag = [this](TTag tag, const QString &name, const QStringList &params) {
-        return OnItemTag(tag, name, params);
+    FItemTag = [this](QString &out, TTag tag, const QString &name, const QStringList &params) {
+        AppendItemTag(out, tag, name, params);
     };
 }
 
@@ -121,7 +121,7 @@ QStringView TRssMaker::Expand(TField field)
 {
     FEscape = field == rfDescription;
     FExpanded.truncate(0); // keeps the buffer
-    FTemplates[field].AppendContent(FExpanded, FItemTag);
+    FTemplates[field].AppendFilled(FExpanded, FItemTag);
     FEscape = false;
     return Trimmed(FExpanded);
 }
@@ -160,56 +160,70 @@ void TRssMaker::AddItem(int orderIndex, int productIndex)
 
 QString TRssMaker::OnItemTag(TTag tag, const QString &tagName, const QStringList &params)
 {
+    QString out;
+    AppendItemTag(out, tag, tagName, params);
+    return out;
+}
+
+void TRssMaker::AppendItemTag(QString &out, TTag tag, const QString &tagName, const QStringList &params)
+{
     const TTagInfo &info = ReadTag(tag, tagName, params);
     if (!info.Counts)
-        return QString();
+        return;
     const QString &type = info.Type;
     const OrderItem::TOrderItem &order = Order(FOrderIndex);
     const OrderItem::IProductItemList *lines = ProductsOf(order);
     if (lines == nullptr || FProductIndex >= lines->GetCount())
-        return QString();
+        return;
     const OrderItem::IProductItem *line = lines->GetItem(FProductIndex);
     const QString name = line->GetName();
     if (!FLookedUp) {
         FProduct = FindProduct(name, FFound);
         FLookedUp = true;
     }
-    const auto escaped = [this](const QString &text) { return FEscape ? EscapeHtml(text) : text; };
+    const auto append = [this, &out](const QString &text) {
+        if (FEscape)
+            AppendEscapedHtml(out, text);
+        else
+            out += text;
+    };
 
-    if (type == u"PRODUCT_NAME")
-        return escaped(name);
-    if (type == u"PRODUCT_URL")
-        return FFound ? escaped(FProduct.Url) : QString();
-    if (type == u"PRODUCT_IMAGE") {
+    if (type == u"PRODUCT_NAME") {
+        append(name);
+    } else if (type == u"PRODUCT_URL") {
+        if (FFound)
+            append(FProduct.Url);
+    } else if (type == u"PRODUCT_IMAGE") {
         if (!FFound || FProduct.Image.isEmpty())
-            return QString();
-        return QStringLiteral("<img src=\"") + escaped(FProduct.Image) + QStringLiteral("\" ") +
-               info.Attr + QStringLiteral("/>");
-    }
-    if (type == u"DATE")
-        return FormatDate(order.FDate, info.Format);
-    if (type == u"PUB_DATE") {
+            return;
+        out += QLatin1StringView("<img src=\"");
+        append(FProduct.Image);
+        out += QLatin1StringView("\" ");
+        out += info.Attr;
+        out += QLatin1StringView("/>");
+    } else if (type == u"DATE") {
+        out += FormatDate(order.FDate, info.Format);
+    } else if (type == u"PUB_DATE") {
         // The lines of an order ask again.
         if (!FHasPubDate || FPubDateTime != order.FDate) {
             FPubDate = InternetDate(order.FDate);
             FPubDateTime = order.FDate;
             FHasPubDate = true;
         }
-        return FPubDate;
-    }
-    if (type == u"ADDRESS")
-        return escaped(order.FPref);
-    if (type == u"PRUDUCT_PRICE" || type == u"PRUDUCT_AMOUNT" || type == u"PRUDUCT_TOTAL") {
+        out += FPubDate;
+    } else if (type == u"ADDRESS") {
+        append(order.FPref);
+    } else if (type == u"PRUDUCT_PRICE" || type == u"PRUDUCT_AMOUNT" || type == u"PRUDUCT_TOTAL") {
         const auto *rakuten = dynamic_cast<const OrderItem::TRakutenProductItem *>(line);
         if (rakuten == nullptr)
-            return QString();
+            return;
         if (type == u"PRUDUCT_PRICE")
-            return CommaNumber(rakuten->GetPrice());
-        if (type == u"PRUDUCT_AMOUNT")
-            return CommaNumber(rakuten->GetQuantity());
-        return CommaNumber(rakuten->GetTotal());
+            out += CommaNumber(rakuten->GetPrice());
+        else if (type == u"PRUDUCT_AMOUNT")
+            out += CommaNumber(rakuten->GetQuantity());
+        else
+            out += CommaNumber(rakuten->GetTotal());
     }
-    return QString();
 }
 
 QByteArray TRssMaker::Head() const
@@ -237,13 +251,10 @@ QByteArray TRssMaker::ToXml() const
 {
     if (!FDocument)
         throw EInvalidOperation(QStringLiteral("RSSの文書が作成されていません。"));
-    const QByteArray head = Head();
+    const QByteArray head = FDocument->HeadWritten ? QByteArray() : Head();
     const QByteArray tail = Tail();
-    qsizetype size = head.size() + tail.size();
-    for (const QByteArray &piece : FDocument->Items)
-        size += piece.size();
     QByteArray bytes;
-    bytes.reserve(size);
+    bytes.reserve(head.size() + PendingSize() + tail.size());
     bytes += head;
     for (const QByteArray &piece : FDocument->Items)
         bytes += piece;
@@ -251,18 +262,57 @@ QByteArray TRssMaker::ToXml() const
     return bytes;
 }
 
+qsizetype TRssMaker::PendingSize() const
+{
+    qsizetype size = 0;
+    if (FDocument) {
+        for (const QByteArray &piece : FDocument->Items)
+            size += piece.size();
+    }
+    return size;
+}
+
+namespace {
+
+bool WriteAll(QIODevice &device, const QByteArray &bytes) { return device.write(bytes) == bytes.size(); }
+
+} // namespace
+
+bool TRssMaker::WriteItems(QIODevice &device)
+{
+    if (!FDocument)
+        throw EInvalidOperation(QStringLiteral("RSSの文書が作成されていません。"));
+    if (!FDocument->HeadWritten) {
+        if (!WriteAll(device, Head()))
+            return false;
+        FDocument->HeadWritten = true;
+    }
+    std::vector<QByteArray> &pieces = FDocument->Items;
+    if (pieces.empty())
+        return true;
+    for (const QByteArray &piece : pieces) {
+        if (!WriteAll(device, piece))
+            return false;
+    }
+    // The last piece is kept, emptied, for the next items.
+    QByteArray last = std::move(pieces.back());
+    pieces.clear();
+    last.truncate(0);
+    pieces.push_back(std::move(last));
+    return true;
+}
+
 bool TRssMaker::WriteXml(QIODevice &device) const
 {
     if (!FDocument)
         throw EInvalidOperation(QStringLiteral("RSSの文書が作成されていません。"));
-    const auto write = [&device](const QByteArray &bytes) { return device.write(bytes) == bytes.size(); };
-    if (!write(Head()))
+    if (!FDocument->HeadWritten && !WriteAll(device, Head()))
         return false;
     for (const QByteArray &piece : FDocument->Items) {
-        if (!write(piece))
+        if (!WriteAll(device, piece))
             return false;
     }
-    return write(Tail());
+    return WriteAll(device, Tail());
 }
 
 void TRssMaker::SaveToFile()

@@ -29,13 +29,21 @@ public:
     // Writes the feed to the settings' FileName (nothing for an empty name), making its folder
     // first; the file is replaced only when the whole feed was written. Raises EFCreateError.
     void SaveToFile();
-    // The feed as UTF-8 XML with its declaration, indented by four blanks per level.
+    // The feed as UTF-8 XML with its declaration, indented by four blanks per level; after
+    // WriteItems, only what is still to be written.
     QByteArray ToXml() const;
     // Writes what ToXml gives to the device piece by piece; false when the device refuses a piece.
     bool WriteXml(QIODevice &device) const;
+    // Writes the start of the feed, unless written already, and the items added so far to the
+    // device and drops them, so that a long feed need not be kept whole; WriteXml writes the rest.
+    bool WriteItems(QIODevice &device);
+    // Bytes of the items added and not yet written.
+    qsizetype PendingSize() const;
 
     // The tag handler of the item templates.
     QString OnItemTag(PageProducer::TTag tag, const QString &tagName, const QStringList &params);
+    // The same, appended to `out`.
+    void AppendItemTag(QString &out, PageProducer::TTag tag, const QString &tagName, const QStringList &params);
 
     const TProject::TRssConfig &GetRssConfig() const { return FRssConfig; }
 
@@ -51,6 +59,7 @@ private:
     {
         Sys::TDateTime LastBuildDate;
         std::vector<QByteArray> Items;
+        bool HeadWritten = false;
     };
     enum TField { rfTitle, rfLink, rfDescription, rfPubDate, rfCount };
 
@@ -60,7 +69,7 @@ private:
     static QByteArray Tail();
 
     QString FExpanded;
-    PageProducer::THTMLTagEvent FItemTag;
+    PageProducer::TTagAppender FItemTag;
 
     int FOrderIndex = 0;
     int FProductIndex = 0;
