@@ -49,7 +49,10 @@ const PageProducer::TParsedTemplate &THtmlMaker::Parsed(TPart part, const QStrin
     return slot.Parsed;
 }
 
-void THtmlMaker::AppendHeader(QString &out) { Parsed(ptHeader, FTemplate->Header).AppendFilled(out, FPageTag); }
+void THtmlMaker::AppendHeader(QString &out)
+{
+    Parsed(ptHeader, FTemplate->Header).AppendFilled(out, FPageTag);
+}
 
 void THtmlMaker::AppendOrderHeader(QString &out, int orderIndex)
 {
@@ -72,7 +75,10 @@ void THtmlMaker::AppendOrderFooter(QString &out, int orderIndex)
     Parsed(ptOrderFooter, FTemplate->OrderFooter).AppendFilled(out, FOrderTag);
 }
 
-void THtmlMaker::AppendFooter(QString &out) { Parsed(ptFooter, FTemplate->Footer).AppendFilled(out, FPageTag); }
+void THtmlMaker::AppendFooter(QString &out)
+{
+    Parsed(ptFooter, FTemplate->Footer).AppendFilled(out, FPageTag);
+}
 
 QString THtmlMaker::MakeHeader()
 {

@@ -3,13 +3,12 @@
 #include "shared/Exceptions.h"
 #include "shared/SysUtils.h"
 
-
-#include <cmath>
-#include <cstring>
-#include <limits>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 using PageProducer::TTag;
 
@@ -245,7 +244,10 @@ QByteArray TRssMaker::Head() const
     return out;
 }
 
-QByteArray TRssMaker::Tail() { return QByteArrayLiteral("    </channel>\n</rss>\n"); }
+QByteArray TRssMaker::Tail()
+{
+    return QByteArrayLiteral("    </channel>\n</rss>\n");
+}
 
 QByteArray TRssMaker::ToXml() const
 {
@@ -274,7 +276,10 @@ qsizetype TRssMaker::PendingSize() const
 
 namespace {
 
-bool WriteAll(QIODevice &device, const QByteArray &bytes) { return device.write(bytes) == bytes.size(); }
+bool WriteAll(QIODevice &device, const QByteArray &bytes)
+{
+    return device.write(bytes) == bytes.size();
+}
 
 } // namespace
 

@@ -238,8 +238,9 @@ QByteArray WriterXml(const TProject::TRssConfig &config, Sys::TDateTime lastBuil
     for (int i = 0; i < itemCount; ++i) {
         xml.writeStartElement("item");
         element("title", filled(config.ItemTitle));
-        for (const auto &[name, text] : {std::pair{"link", config.ItemLink}, std::pair{"description", config.ItemDescription},
-                                         std::pair{"pubDate", config.ItemPubDate}}) {
+        for (const auto &[name, text] :
+             {std::pair{"link", config.ItemLink}, std::pair{"description", config.ItemDescription},
+              std::pair{"pubDate", config.ItemPubDate}}) {
             const QString value = filled(text);
             if (!value.isEmpty())
                 element(name, value);
@@ -257,11 +258,13 @@ struct FeedBytesCase
     QString text;
 };
 
-void PrintTo(const FeedBytesCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FeedBytesCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FeedBytes : public ::testing::TestWithParam<FeedBytesCase>
-{
-};
+{};
 
 // Every channel and item text holds the case's text; the feed must be the XML writer's, byte for byte.
 TEST_P(FeedBytes, AreTheXmlWritersBytes)
@@ -279,9 +282,9 @@ TEST_P(FeedBytes, AreTheXmlWritersBytes)
     const QByteArray expected = WriterXml(config, lastBuild, itemCount);
     const QByteArray bytes = maker.ToXml();
     EXPECT_EQ(bytes.size(), expected.size());
-    EXPECT_TRUE(bytes == expected) << "first difference at byte "
-                                   << std::mismatch(bytes.begin(), bytes.end(), expected.begin(), expected.end()).first -
-                                          bytes.begin();
+    EXPECT_TRUE(bytes == expected)
+        << "first difference at byte "
+        << std::mismatch(bytes.begin(), bytes.end(), expected.begin(), expected.end()).first - bytes.begin();
     QBuffer device;
     device.open(QIODevice::WriteOnly);
     EXPECT_TRUE(maker.WriteXml(device));
