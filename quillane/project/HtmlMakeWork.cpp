@@ -58,8 +58,13 @@ public:
             fixed = StringUtility::TUtility::MappingFixOut(fixed, FCodePage);
         if (FCodePage == 932)
             fixed = MECSUtils::ComposeMarks(fixed);
-        // What UnicodeToAnsi does after its mapping fix, which is done above already.
-        return MECSUtils::UTF16ToAnsi(Escape(fixed), FCodePage);
+        // What UnicodeToAnsi does after its mapping fix, which is done above already. The escaped
+        // text holds no U+0000 and its marks are composed already (composing twice changes
+        // nothing), so it goes to the codec straight.
+        if (FCodePage == 0)
+            return MECSUtils::UTF16ToAnsi(Escape(fixed), FCodePage);
+        const QString escaped = Escape(fixed);
+        return escaped.isEmpty() ? QByteArray() : Codec::Encode(escaped, FCodePage);
     }
 
 private:
