@@ -211,4 +211,14 @@ void TParsedTemplate::AppendContent(QString &out, const THTMLTagEvent &onHTMLTag
     }
 }
 
+void TParsedTemplate::AppendFilled(QString &out, const TTagAppender &appendTag) const
+{
+    for (const TPiece &piece : FPieces) {
+        if (!piece.IsTag)
+            out += piece.Text;
+        else if (appendTag)
+            appendTag(out, piece.Kind, piece.Text, piece.Params);
+    }
+}
+
 } // namespace PageProducer

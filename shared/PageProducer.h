@@ -31,6 +31,9 @@ TTag TagKindOf(const QString &tagName);
 // Returns the replacement of one tag; the tag vanishes when it returns the empty text.
 using THTMLTagEvent = std::function<QString(TTag tag, const QString &tagName, const QStringList &params)>;
 
+// Appends the replacement of one tag to `out`.
+using TTagAppender = std::function<void(QString &out, TTag tag, const QString &tagName, const QStringList &params)>;
+
 // The value of the first parameter named so (ignoring case); "" when there is none.
 QString ParamValue(const QStringList &params, const QString &name);
 // True when some parameter has that name (ignoring case).
@@ -47,6 +50,8 @@ public:
     QString Content(const THTMLTagEvent &onHTMLTag) const;
     // Appends the content to `out`.
     void AppendContent(QString &out, const THTMLTagEvent &onHTMLTag) const;
+    // The same with a handler that appends each tag's replacement itself.
+    void AppendFilled(QString &out, const TTagAppender &appendTag) const;
     bool IsEmpty() const { return FPieces.empty(); }
 
 private:

@@ -77,6 +77,27 @@ QString TBaseFileMaker::EscapeHtml(const QString &text)
     return result;
 }
 
+void TBaseFileMaker::AppendEscapedHtml(QString &out, QStringView text)
+{
+    const qsizetype n = text.size();
+    qsizetype copied = 0; // text before this position is in out
+    for (qsizetype i = 0; i < n; ++i) {
+        QLatin1StringView reference;
+        switch (text[i].unicode()) {
+        case u'&': reference = QLatin1StringView("&amp;"); break;
+        case u'<': reference = QLatin1StringView("&lt;"); break;
+        case u'>': reference = QLatin1StringView("&gt;"); break;
+        case u'"': reference = QLatin1StringView("&quot;"); break;
+        case u'\'': reference = QLatin1StringView("&#39;"); break;
+        default: continue;
+        }
+        out += text.mid(copied, i - copied);
+        out += reference;
+        copied = i + 1;
+    }
+    out += text.mid(copied);
+}
+
 QString TBaseFileMaker::CommaNumber(qint64 value)
 {
     const quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);

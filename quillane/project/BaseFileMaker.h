@@ -39,6 +39,8 @@ public:
 
     // Text made safe for an HTML page, inside elements and inside quoted attribute values.
     static QString EscapeHtml(const QString &text);
+    // The same, appended to `out`.
+    static void AppendEscapedHtml(QString &out, QStringView text);
     // A number with thousands separators, as StringUtility::TUtility::ToCommaText writes it.
     static QString CommaNumber(qint64 value);
 

@@ -58,8 +58,13 @@ public:
             fixed = StringUtility::TUtility::MappingFixOut(fixed, FCodePage);
         if (FCodePage == 932)
             fixed = MECSUtils::ComposeMarks(fixed);
-        // What UnicodeToAnsi does after its mapping fix, which is done above already.
-        return MECSUtils::UTF16ToAnsi(Escape(fixed), FCodePage);
+        // What UnicodeToAnsi does after its mapping fix, which is done above already. The escaped
+        // text holds no U+0000 and its marks are composed already (composing twice changes
+        // nothing), so it goes to the codec straight.
+        if (FCodePage == 0)
+            return MECSUtils::UTF16ToAnsi(Escape(fixed), FCodePage);
+        const QString escaped = Escape(fixed);
+        return escaped.isEmpty() ? QByteArray() : Codec::Encode(escaped, FCodePage);
     }
 
 private:
@@ -233,8 +238,7 @@ void THtmlMakeWork::Make()
             throw EFCreateError(
                 QStringLiteral("ファイル %1 に書き込めません。%2").arg(FHtmlFileName, page.errorString()));
     };
-    const auto write = [&](const QString &text) {
-        pending += text;
+    const auto flushWhenFull = [&] {
         if (pending.size() >= FLUSH_SIZE)
             flush();
     };
@@ -247,7 +251,21 @@ void THtmlMakeWork::Make()
         return excluded.IndexOf(line.GetName()) >= 0;
     };
 
-    write(FHtmlMaker->MakeHeader());
+    // The feed goes to its file as it grows when its folder is there already; otherwise, or when
+    // it cannot be opened now, it is kept and written after the page, where the error is reported.
+    const QString feedName = FRssMaker->GetRssConfig().FileName;
+    std::unique_ptr<QSaveFile> feed;
+    if (!feedName.isEmpty() && QFileInfo(QFileInfo(feedName).absolutePath()).isDir()) {
+        feed = std::make_unique<QSaveFile>(feedName);
+        if (!feed->open(QIODevice::WriteOnly))
+            feed.reset();
+    }
+    const auto feedWriteError = [&] {
+        return EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(feedName, feed->errorString()));
+    };
+
+    FHtmlMaker->AppendHeader(pending);
+    flushWhenFull();
     FRssMaker->CreateDocument(Clock());
 
     for (int i = 0; i < orderCount; ++i) {
@@ -261,37 +279,42 @@ void THtmlMakeWork::Make()
             allExcluded = isExcluded(*lines->GetItem(j));
         if (allExcluded)
             continue;
-        write(FHtmlMaker->MakeOrderHeader(i));
+        FHtmlMaker->AppendOrderHeader(pending, i);
+        flushWhenFull();
         for (int j = 0; j < lineCount; ++j) {
             if (isExcluded(*lines->GetItem(j)))
                 continue;
-            write(FHtmlMaker->MakeProduct(i, j, i + 1));
+            FHtmlMaker->AppendProduct(pending, i, j, i + 1);
+            flushWhenFull();
             FRssMaker->AddItem(i, j);
+            if (feed && FRssMaker->PendingSize() >= FLUSH_SIZE && !FRssMaker->WriteItems(*feed))
+                throw feedWriteError();
             if (IsCancelled())
                 return;
         }
-        write(FHtmlMaker->MakeOrderFooter(i));
+        FHtmlMaker->AppendOrderFooter(pending, i);
+        flushWhenFull();
     }
 
     step();
     if (IsCancelled())
         return;
-    write(FHtmlMaker->MakeFooter());
+    FHtmlMaker->AppendFooter(pending);
     flush();
 
     // The feed is written before either file replaces its earlier version.
-    const QString feedName = FRssMaker->GetRssConfig().FileName;
-    std::unique_ptr<QSaveFile> feed;
     if (!feedName.isEmpty()) {
-        const QString feedFolder = QFileInfo(feedName).absolutePath();
-        if (!QDir().mkpath(feedFolder))
-            throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(feedFolder));
-        feed = std::make_unique<QSaveFile>(feedName);
-        if (!feed->open(QIODevice::WriteOnly))
-            throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(feedName, feed->errorString()));
-        const QByteArray xml = FRssMaker->ToXml();
-        if (feed->write(xml) != xml.size())
-            throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(feedName, feed->errorString()));
+        if (!feed) {
+            const QString feedFolder = QFileInfo(feedName).absolutePath();
+            if (!QDir().mkpath(feedFolder))
+                throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(feedFolder));
+            feed = std::make_unique<QSaveFile>(feedName);
+            if (!feed->open(QIODevice::WriteOnly))
+                throw EFCreateError(
+                    QStringLiteral("ファイル %1 を作成できません。%2").arg(feedName, feed->errorString()));
+        }
+        if (!FRssMaker->WriteXml(*feed))
+            throw feedWriteError();
     }
     if (IsCancelled())
         return;

@@ -7,12 +7,15 @@ using PageProducer::TTag;
 
 namespace {
 
-// "<a href=\"url\" target=\"_blank\">content</a>"; the url is escaped here.
-QString Link(const QString &url, const QString &content)
+// "<a href=\"url\" target=\"_blank\">" before a link's content; the url is escaped here.
+void AppendLinkStart(QString &out, const QString &url)
 {
-    return QLatin1String("<a href=\"") + TBaseFileMaker::EscapeHtml(url) + QLatin1String("\" target=\"_blank\">") +
-           content + QLatin1String("</a>");
+    out += QLatin1StringView("<a href=\"");
+    TBaseFileMaker::AppendEscapedHtml(out, url);
+    out += QLatin1StringView("\" target=\"_blank\">");
 }
+
+const QLatin1StringView LINK_END("</a>");
 
 } // namespace
 
@@ -20,6 +23,15 @@ THtmlMaker::THtmlMaker(const THtmlTemplate *htmlTemplate, const TOrderList *orde
                        Sys::TDateTime makeTime)
     : TBaseFileMaker(orders, products), FTemplate(htmlTemplate), FMakeTime(makeTime)
 {
+    FPageTag = [this](QString &out, TTag tag, const QString &name, const QStringList &params) {
+        AppendPageTag(out, tag, name, params);
+    };
+    FOrderTag = [this](QString &out, TTag tag, const QString &name, const QStringList &params) {
+        AppendOrderTag(out, tag, name, params);
+    };
+    FProductTag = [this](QString &out, TTag tag, const QString &name, const QStringList &params) {
+        AppendProductTag(out, tag, name, params);
+    };
 }
 
 THtmlMaker::~THtmlMaker() = default;
@@ -27,7 +39,9 @@ THtmlMaker::~THtmlMaker() = default;
 const PageProducer::TParsedTemplate &THtmlMaker::Parsed(TPart part, const QString &text)
 {
     TParsedPart &slot = FParts[part];
-    if (!slot.Valid || slot.Text != text) {
+    const bool same = slot.Valid && slot.Text.size() == text.size() &&
+                      (slot.Text.constData() == text.constData() || slot.Text == text);
+    if (!same) {
         slot.Text = text;
         slot.Parsed = PageProducer::TParsedTemplate(text);
         slot.Valid = true;
@@ -35,107 +49,150 @@ const PageProducer::TParsedTemplate &THtmlMaker::Parsed(TPart part, const QStrin
     return slot.Parsed;
 }
 
-QString THtmlMaker::MakeHeader()
+void THtmlMaker::AppendHeader(QString &out)
 {
-    return Parsed(ptHeader, FTemplate->Header).Content([this](TTag tag, const QString &name, const QStringList &params) {
-        return OnPageTag(tag, name, params);
-    });
+    Parsed(ptHeader, FTemplate->Header).AppendFilled(out, FPageTag);
 }
 
-QString THtmlMaker::MakeOrderHeader(int orderIndex)
+void THtmlMaker::AppendOrderHeader(QString &out, int orderIndex)
 {
     FOrderIndex = orderIndex;
-    return Parsed(ptOrderHeader, FTemplate->OrderHeader)
-        .Content([this](TTag tag, const QString &name, const QStringList &params) {
-            return OnOrderTag(tag, name, params);
-        });
+    Parsed(ptOrderHeader, FTemplate->OrderHeader).AppendFilled(out, FOrderTag);
 }
 
-QString THtmlMaker::MakeProduct(int orderIndex, int productIndex, int displayIndex)
+void THtmlMaker::AppendProduct(QString &out, int orderIndex, int productIndex, int displayIndex)
 {
     FOrderIndex = orderIndex;
     FProductIndex = productIndex;
     FDisplayIndex = displayIndex;
     FLookedUp = false;
-    return Parsed(ptOrderProduct, FTemplate->OrderProduct)
-        .Content([this](TTag tag, const QString &name, const QStringList &params) {
-            return OnProductTag(tag, name, params);
-        });
+    Parsed(ptOrderProduct, FTemplate->OrderProduct).AppendFilled(out, FProductTag);
+}
+
+void THtmlMaker::AppendOrderFooter(QString &out, int orderIndex)
+{
+    FOrderIndex = orderIndex;
+    Parsed(ptOrderFooter, FTemplate->OrderFooter).AppendFilled(out, FOrderTag);
+}
+
+void THtmlMaker::AppendFooter(QString &out)
+{
+    Parsed(ptFooter, FTemplate->Footer).AppendFilled(out, FPageTag);
+}
+
+QString THtmlMaker::MakeHeader()
+{
+    QString out;
+    AppendHeader(out);
+    return out;
+}
+
+QString THtmlMaker::MakeOrderHeader(int orderIndex)
+{
+    QString out;
+    AppendOrderHeader(out, orderIndex);
+    return out;
+}
+
+QString THtmlMaker::MakeProduct(int orderIndex, int productIndex, int displayIndex)
+{
+    QString out;
+    AppendProduct(out, orderIndex, productIndex, displayIndex);
+    return out;
 }
 
 QString THtmlMaker::MakeOrderFooter(int orderIndex)
 {
-    FOrderIndex = orderIndex;
-    return Parsed(ptOrderFooter, FTemplate->OrderFooter)
-        .Content([this](TTag tag, const QString &name, const QStringList &params) {
-            return OnOrderTag(tag, name, params);
-        });
+    QString out;
+    AppendOrderFooter(out, orderIndex);
+    return out;
 }
 
 QString THtmlMaker::MakeFooter()
 {
-    return Parsed(ptFooter, FTemplate->Footer).Content([this](TTag tag, const QString &name, const QStringList &params) {
-        return OnPageTag(tag, name, params);
-    });
+    QString out;
+    AppendFooter(out);
+    return out;
 }
 
 QString THtmlMaker::OnPageTag(TTag tag, const QString &tagName, const QStringList &params)
 {
+    QString out;
+    AppendPageTag(out, tag, tagName, params);
+    return out;
+}
+
+QString THtmlMaker::OnOrderTag(TTag tag, const QString &tagName, const QStringList &params)
+{
+    QString out;
+    AppendOrderTag(out, tag, tagName, params);
+    return out;
+}
+
+QString THtmlMaker::OnProductTag(TTag tag, const QString &tagName, const QStringList &params)
+{
+    QString out;
+    AppendProductTag(out, tag, tagName, params);
+    return out;
+}
+
+void THtmlMaker::AppendPageTag(QString &out, TTag tag, const QString &tagName, const QStringList &params)
+{
     const TTagInfo &info = ReadTag(tag, tagName, params);
     if (!info.Counts)
-        return QString();
+        return;
     const QString &type = info.Type;
-    if (type == u"DATE") {
-        return FormatDate(FMakeTime, info.Format);
-    }
-    if (type == u"COUNT")
-        return QString::number(GetOrderCount());
-    if (type == u"CHARSET")
-        return Project::TPageEncoding::GetEncodingName(FTemplate->Charset);
-    if (type == u"ITEM_SIZE")
-        return QString::number(FTemplate->ItemVisibleSize);
-    if (type == u"JQUERY")
-        return QStringLiteral("jquery.min.js");
-    if (type == u"ANIMATION_UP_TIME")
-        return QString::number(FTemplate->AnimationUpTime);
-    if (type == u"ANIMATION_SHOW_TIME")
-        return QString::number(FTemplate->AnimationShowTime);
-    return QString();
+    if (type == u"DATE")
+        out += FormatDate(FMakeTime, info.Format);
+    else if (type == u"COUNT")
+        out += QString::number(GetOrderCount());
+    else if (type == u"CHARSET")
+        out += Project::TPageEncoding::GetEncodingName(FTemplate->Charset);
+    else if (type == u"ITEM_SIZE")
+        out += QString::number(FTemplate->ItemVisibleSize);
+    else if (type == u"JQUERY")
+        out += QLatin1StringView("jquery.min.js");
+    else if (type == u"ANIMATION_UP_TIME")
+        out += QString::number(FTemplate->AnimationUpTime);
+    else if (type == u"ANIMATION_SHOW_TIME")
+        out += QString::number(FTemplate->AnimationShowTime);
 }
 
 bool THtmlMaker::ReplaceOrderTag(const QString &type, const QStringList &params, QString &output)
 {
-    return ReplaceOrderTagOf(type, MakeTagInfo(PageProducer::TTag::tgCustom, QStringLiteral("P"), params), output);
+    QString value;
+    if (!AppendOrderTag(value, type, MakeTagInfo(PageProducer::TTag::tgCustom, QStringLiteral("P"), params)))
+        return false;
+    output = value;
+    return true;
 }
 
-bool THtmlMaker::ReplaceOrderTagOf(const QString &type, const TTagInfo &info, QString &output)
+bool THtmlMaker::AppendOrderTag(QString &out, const QString &type, const TTagInfo &info)
 {
     const OrderItem::TOrderItem &order = Order(FOrderIndex);
     if (type == u"INDEX") {
-        output = QString::number(FOrderIndex + 1);
+        out += QString::number(FOrderIndex + 1);
     } else if (type == u"DATE") {
-        output = FormatDate(order.FDate, info.Format);
+        out += FormatDate(order.FDate, info.Format);
     } else if (type == u"NUMBER") {
-        output = EscapeHtml(order.GetMaskedNumber(FTemplate->MaskConfigList.Get(order.FOrderType)));
+        AppendEscapedHtml(out, order.GetMaskedNumber(FTemplate->MaskConfigList.Get(order.FOrderType)));
     } else if (type == u"ADDRESS") {
-        output = EscapeHtml(order.FPref);
+        AppendEscapedHtml(out, order.FPref);
     } else if (type == u"AMOUNT") {
-        output = CommaNumber(order.FAmount);
+        out += CommaNumber(order.FAmount);
     } else if (type == u"MALL") {
-        output = EscapeHtml(Mall::Types::TOrderTypeUtils::GetName(order.FOrderType));
+        AppendEscapedHtml(out, Mall::Types::TOrderTypeUtils::GetName(order.FOrderType));
     } else {
         return false;
     }
     return true;
 }
 
-QString THtmlMaker::OnOrderTag(TTag tag, const QString &tagName, const QStringList &params)
+void THtmlMaker::AppendOrderTag(QString &out, TTag tag, const QString &tagName, const QStringList &params)
 {
     const TTagInfo &info = ReadTag(tag, tagName, params);
-    QString output;
     if (info.Counts)
-        ReplaceOrderTagOf(info.Type, info, output);
-    return output;
+        AppendOrderTag(out, info.Type, info);
 }
 
 const TProduct &THtmlMaker::CurrentProduct(const QString &name, bool &found)
@@ -148,56 +205,62 @@ const TProduct &THtmlMaker::CurrentProduct(const QString &name, bool &found)
     return FProduct;
 }
 
-QString THtmlMaker::OnProductTag(TTag tag, const QString &tagName, const QStringList &params)
+void THtmlMaker::AppendProductTag(QString &out, TTag tag, const QString &tagName, const QStringList &params)
 {
     const TTagInfo &info = ReadTag(tag, tagName, params);
     if (!info.Counts)
-        return QString();
+        return;
     const QString &type = info.Type;
     const OrderItem::IProductItemList *lines = ProductsOf(Order(FOrderIndex));
     if (lines == nullptr || FProductIndex >= lines->GetCount())
-        return QString();
+        return;
 
-    QString output;
-    if (ReplaceOrderTagOf(type, info, output))
-        return output;
+    if (AppendOrderTag(out, type, info))
+        return;
 
     const OrderItem::IProductItem *line = lines->GetItem(FProductIndex);
-    const QString name = line->GetName();
     if (type == u"PRODUCT_NAME") {
+        const QString name = line->GetName();
         bool found = false;
         const TProduct &product = CurrentProduct(name, found);
-        QString value;
-        if (found && !product.Image.isEmpty() && !FTemplate->ShowProductName)
-            value = QString();
-        else if (found && !product.Url.isEmpty())
-            value = Link(product.Url, EscapeHtml(name));
-        else
-            value = EscapeHtml(name);
-        return info.Prefix + value + info.Suffix;
-    }
-    if (type == u"PRODUCT_IMAGE") {
+        out += info.Prefix;
+        if (found && !product.Image.isEmpty() && !FTemplate->ShowProductName) {
+            // the image stands for the name
+        } else if (found && !product.Url.isEmpty()) {
+            AppendLinkStart(out, product.Url);
+            AppendEscapedHtml(out, name);
+            out += LINK_END;
+        } else {
+            AppendEscapedHtml(out, name);
+        }
+        out += info.Suffix;
+    } else if (type == u"PRODUCT_IMAGE") {
         bool found = false;
-        const TProduct &product = CurrentProduct(name, found);
+        const TProduct &product = CurrentProduct(line->GetName(), found);
         if (!found || product.Image.isEmpty())
-            return QString();
-        QString value = QStringLiteral("<img src=\"") + EscapeHtml(product.Image) + QStringLiteral("\" ") +
-                        info.Attr + QStringLiteral("/>");
+            return;
+        out += info.Prefix;
         if (!product.Url.isEmpty())
-            value = Link(product.Url, value);
-        return info.Prefix + value + info.Suffix;
-    }
-    if (type == u"PRODUCT_INDEX")
-        return QString::number(FDisplayIndex);
-    if (type == u"PRUDUCT_PRICE" || type == u"PRUDUCT_AMOUNT" || type == u"PRUDUCT_TOTAL") {
+            AppendLinkStart(out, product.Url);
+        out += QLatin1StringView("<img src=\"");
+        AppendEscapedHtml(out, product.Image);
+        out += QLatin1StringView("\" ");
+        out += info.Attr;
+        out += QLatin1StringView("/>");
+        if (!product.Url.isEmpty())
+            out += LINK_END;
+        out += info.Suffix;
+    } else if (type == u"PRODUCT_INDEX") {
+        out += QString::number(FDisplayIndex);
+    } else if (type == u"PRUDUCT_PRICE" || type == u"PRUDUCT_AMOUNT" || type == u"PRUDUCT_TOTAL") {
         const auto *rakuten = dynamic_cast<const OrderItem::TRakutenProductItem *>(line);
         if (rakuten == nullptr)
-            return QString();
+            return;
         if (type == u"PRUDUCT_PRICE")
-            return CommaNumber(rakuten->GetPrice());
-        if (type == u"PRUDUCT_AMOUNT")
-            return CommaNumber(rakuten->GetQuantity());
-        return CommaNumber(rakuten->GetTotal());
+            out += CommaNumber(rakuten->GetPrice());
+        else if (type == u"PRUDUCT_AMOUNT")
+            out += CommaNumber(rakuten->GetQuantity());
+        else
+            out += CommaNumber(rakuten->GetTotal());
     }
-    return QString();
 }

@@ -17,12 +17,20 @@ public:
     THtmlMaker(const THtmlTemplate *htmlTemplate, const TOrderList *orders, const TProductList *products,
                Sys::TDateTime makeTime);
     ~THtmlMaker() override;
+    THtmlMaker(const THtmlMaker &) = delete;
+    THtmlMaker &operator=(const THtmlMaker &) = delete;
 
     QString MakeHeader();
     QString MakeOrderHeader(int orderIndex);
     QString MakeProduct(int orderIndex, int productIndex, int displayIndex);
     QString MakeOrderFooter(int orderIndex);
     QString MakeFooter();
+    // The same, appended to `out`.
+    void AppendHeader(QString &out);
+    void AppendOrderHeader(QString &out, int orderIndex);
+    void AppendProduct(QString &out, int orderIndex, int productIndex, int displayIndex);
+    void AppendOrderFooter(QString &out, int orderIndex);
+    void AppendFooter(QString &out);
 
     // Tag handlers of the parts: page head and tail, order head and tail, product line.
     QString OnPageTag(PageProducer::TTag tag, const QString &tagName, const QStringList &params);
@@ -32,7 +40,11 @@ public:
     bool ReplaceOrderTag(const QString &type, const QStringList &params, QString &output);
 
 private:
-    bool ReplaceOrderTagOf(const QString &type, const TTagInfo &info, QString &output);
+    // Appends the order tag's value; false, with nothing appended, when the type is not one of them.
+    bool AppendOrderTag(QString &out, const QString &type, const TTagInfo &info);
+    void AppendPageTag(QString &out, PageProducer::TTag tag, const QString &tagName, const QStringList &params);
+    void AppendOrderTag(QString &out, PageProducer::TTag tag, const QString &tagName, const QStringList &params);
+    void AppendProductTag(QString &out, PageProducer::TTag tag, const QString &tagName, const QStringList &params);
     enum TPart { ptHeader, ptOrderHeader, ptOrderProduct, ptOrderFooter, ptFooter, ptCount };
     // The part parsed once and kept while its text stays the same.
     const PageProducer::TParsedTemplate &Parsed(TPart part, const QString &text);
@@ -52,6 +64,9 @@ private:
         bool Valid = false;
     };
     std::array<TParsedPart, ptCount> FParts;
+    PageProducer::TTagAppender FPageTag;
+    PageProducer::TTagAppender FOrderTag;
+    PageProducer::TTagAppender FProductTag;
     bool FLookedUp = false;
     bool FFound = false;
     TProduct FProduct;

@@ -3,13 +3,12 @@
 #include "shared/Exceptions.h"
 #include "shared/SysUtils.h"
 
-
-#include <cmath>
-#include <limits>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QXmlStreamWriter>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 using PageProducer::TTag;
 
@@ -25,29 +24,76 @@ bool IsXmlChar(char32_t c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// A write-only device that appends to a byte array: the XML writer writes many small pieces,
-// which a QBuffer handles slowly.
-class TAppendDevice final : public QIODevice
-{
-public:
-    explicit TAppendDevice(QByteArray &out) : FOut(out) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+// Room a text can take as UTF-8 XML: "&quot;" is the longest form of one code unit.
+constexpr qsizetype MAX_BYTES_PER_UNIT = 6;
 
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 size) override
-    {
-        FOut.append(data, size);
-        return size;
+// Appends the text as XML character data in UTF-8, with "<", ">", "&" and '"' as references and
+// without what XmlText leaves out: the bytes the XML writer gives for XmlText(text).
+void AppendXmlText(QByteArray &out, QStringView text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * MAX_BYTES_PER_UNIT);
+    char *const begin = out.data() + start;
+    char *p = begin;
+    const auto put = [&p](const char *literal, std::size_t length) {
+        std::memcpy(p, literal, length);
+        p += length;
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            switch (c) {
+            case u'<': put("&lt;", 4); break;
+            case u'>': put("&gt;", 4); break;
+            case u'&': put("&amp;", 5); break;
+            case u'"': put("&quot;", 6); break;
+            default:
+                if (c >= 0x20 || c == 0x9 || c == 0xA || c == 0xD)
+                    *p++ = char(c);
+                break;
+            }
+        } else if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            const char32_t code = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+            *p++ = char(0xF0 | (code >> 18));
+            *p++ = char(0x80 | ((code >> 12) & 0x3F));
+            *p++ = char(0x80 | ((code >> 6) & 0x3F));
+            *p++ = char(0x80 | (code & 0x3F));
+            ++i;
+        } else if (!QChar::isSurrogate(c) && c != 0xFFFE && c != 0xFFFF) {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+        }
     }
-
-private:
-    QByteArray &FOut;
-};
-
-void TextElement(QXmlStreamWriter &xml, const QString &name, const QString &text)
-{
-    xml.writeTextElement(name, TRssMaker::XmlText(text));
+    out.truncate(start + (p - begin));
 }
+
+// One text element on its own line: `open` is the indent and the start tag.
+void AppendElement(QByteArray &out, QLatin1StringView open, QStringView text, QLatin1StringView close)
+{
+    out += open;
+    AppendXmlText(out, text);
+    out += close;
+    out += '\n';
+}
+
+QStringView Trimmed(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// Size the item pieces are cut at.
+constexpr qsizetype ITEM_PIECE_SIZE = 64 * 1024;
 
 } // namespace
 
@@ -58,6 +104,9 @@ TRssMaker::TRssMaker(const TProject::TRssConfig &rssConfig, const TOrderList *or
     FTemplates[rfLink] = PageProducer::TParsedTemplate(FRssConfig.ItemLink);
     FTemplates[rfDescription] = PageProducer::TParsedTemplate(FRssConfig.ItemDescription);
     FTemplates[rfPubDate] = PageProducer::TParsedTemplate(FRssConfig.ItemPubDate);
+    FItemTag = [this](QString &out, TTag tag, const QString &name, const QStringList &params) {
+        AppendItemTag(out, tag, name, params);
+    };
 }
 
 TRssMaker::~TRssMaker() = default;
@@ -67,14 +116,13 @@ void TRssMaker::CreateDocument(Sys::TDateTime time)
     FDocument = TDocument{time, {}};
 }
 
-QString TRssMaker::Expand(TField field)
+QStringView TRssMaker::Expand(TField field)
 {
     FEscape = field == rfDescription;
-    const QString text = FTemplates[field].Content([this](TTag tag, const QString &name, const QStringList &params) {
-        return OnItemTag(tag, name, params);
-    });
+    FExpanded.truncate(0); // keeps the buffer
+    FTemplates[field].AppendFilled(FExpanded, FItemTag);
     FEscape = false;
-    return Sys::Trim(text);
+    return Trimmed(FExpanded);
 }
 
 void TRssMaker::AddItem(int orderIndex, int productIndex)
@@ -84,104 +132,192 @@ void TRssMaker::AddItem(int orderIndex, int productIndex)
     FOrderIndex = orderIndex;
     FProductIndex = productIndex;
     FLookedUp = false;
-    TItem item;
-    item.Title = Expand(rfTitle);
-    item.Link = Expand(rfLink);
-    item.Description = Expand(rfDescription);
-    item.PubDate = Expand(rfPubDate);
-    FDocument->Items.push_back(std::move(item));
+    std::vector<QByteArray> &pieces = FDocument->Items;
+    if (pieces.empty() || pieces.back().size() >= ITEM_PIECE_SIZE) {
+        pieces.emplace_back();
+        pieces.back().reserve(ITEM_PIECE_SIZE + ITEM_PIECE_SIZE / 8);
+    }
+    QByteArray &out = pieces.back();
+    const qsizetype mark = out.size();
+    try {
+        out += QLatin1StringView("        <item>\n");
+        AppendElement(out, QLatin1StringView("            <title>"), Expand(rfTitle), QLatin1StringView("</title>"));
+        const auto optional = [&](TField field, QLatin1StringView open, QLatin1StringView close) {
+            const QStringView text = Expand(field);
+            if (!text.isEmpty())
+                AppendElement(out, open, text, close);
+        };
+        optional(rfLink, QLatin1StringView("            <link>"), QLatin1StringView("</link>"));
+        optional(rfDescription, QLatin1StringView("            <description>"), QLatin1StringView("</description>"));
+        optional(rfPubDate, QLatin1StringView("            <pubDate>"), QLatin1StringView("</pubDate>"));
+        out += QLatin1StringView("        </item>\n");
+    } catch (...) {
+        out.truncate(mark); // no half item
+        throw;
+    }
 }
 
 QString TRssMaker::OnItemTag(TTag tag, const QString &tagName, const QStringList &params)
 {
+    QString out;
+    AppendItemTag(out, tag, tagName, params);
+    return out;
+}
+
+void TRssMaker::AppendItemTag(QString &out, TTag tag, const QString &tagName, const QStringList &params)
+{
     const TTagInfo &info = ReadTag(tag, tagName, params);
     if (!info.Counts)
-        return QString();
+        return;
     const QString &type = info.Type;
     const OrderItem::TOrderItem &order = Order(FOrderIndex);
     const OrderItem::IProductItemList *lines = ProductsOf(order);
     if (lines == nullptr || FProductIndex >= lines->GetCount())
-        return QString();
+        return;
     const OrderItem::IProductItem *line = lines->GetItem(FProductIndex);
     const QString name = line->GetName();
     if (!FLookedUp) {
         FProduct = FindProduct(name, FFound);
         FLookedUp = true;
     }
-    const auto escaped = [this](const QString &text) { return FEscape ? EscapeHtml(text) : text; };
+    const auto append = [this, &out](const QString &text) {
+        if (FEscape)
+            AppendEscapedHtml(out, text);
+        else
+            out += text;
+    };
 
-    if (type == u"PRODUCT_NAME")
-        return escaped(name);
-    if (type == u"PRODUCT_URL")
-        return FFound ? escaped(FProduct.Url) : QString();
-    if (type == u"PRODUCT_IMAGE") {
+    if (type == u"PRODUCT_NAME") {
+        append(name);
+    } else if (type == u"PRODUCT_URL") {
+        if (FFound)
+            append(FProduct.Url);
+    } else if (type == u"PRODUCT_IMAGE") {
         if (!FFound || FProduct.Image.isEmpty())
-            return QString();
-        return QStringLiteral("<img src=\"") + escaped(FProduct.Image) + QStringLiteral("\" ") +
-               info.Attr + QStringLiteral("/>");
-    }
-    if (type == u"DATE")
-        return FormatDate(order.FDate, info.Format);
-    if (type == u"PUB_DATE")
-        return InternetDate(order.FDate);
-    if (type == u"ADDRESS")
-        return escaped(order.FPref);
-    if (type == u"PRUDUCT_PRICE" || type == u"PRUDUCT_AMOUNT" || type == u"PRUDUCT_TOTAL") {
+            return;
+        out += QLatin1StringView("<img src=\"");
+        append(FProduct.Image);
+        out += QLatin1StringView("\" ");
+        out += info.Attr;
+        out += QLatin1StringView("/>");
+    } else if (type == u"DATE") {
+        out += FormatDate(order.FDate, info.Format);
+    } else if (type == u"PUB_DATE") {
+        // The lines of an order ask again.
+        if (!FHasPubDate || FPubDateTime != order.FDate) {
+            FPubDate = InternetDate(order.FDate);
+            FPubDateTime = order.FDate;
+            FHasPubDate = true;
+        }
+        out += FPubDate;
+    } else if (type == u"ADDRESS") {
+        append(order.FPref);
+    } else if (type == u"PRUDUCT_PRICE" || type == u"PRUDUCT_AMOUNT" || type == u"PRUDUCT_TOTAL") {
         const auto *rakuten = dynamic_cast<const OrderItem::TRakutenProductItem *>(line);
         if (rakuten == nullptr)
-            return QString();
+            return;
         if (type == u"PRUDUCT_PRICE")
-            return CommaNumber(rakuten->GetPrice());
-        if (type == u"PRUDUCT_AMOUNT")
-            return CommaNumber(rakuten->GetQuantity());
-        return CommaNumber(rakuten->GetTotal());
+            out += CommaNumber(rakuten->GetPrice());
+        else if (type == u"PRUDUCT_AMOUNT")
+            out += CommaNumber(rakuten->GetQuantity());
+        else
+            out += CommaNumber(rakuten->GetTotal());
     }
-    return QString();
+}
+
+QByteArray TRssMaker::Head() const
+{
+    QByteArray out;
+    out.reserve(512);
+    out += QLatin1StringView("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\">\n    <channel>\n");
+    AppendElement(out, QLatin1StringView("        <title>"), FRssConfig.ChannelTitle, QLatin1StringView("</title>"));
+    AppendElement(out, QLatin1StringView("        <link>"), FRssConfig.ChannelLink, QLatin1StringView("</link>"));
+    if (!FRssConfig.ChannelDescription.isEmpty())
+        AppendElement(out, QLatin1StringView("        <description>"), FRssConfig.ChannelDescription,
+                      QLatin1StringView("</description>"));
+    if (!FRssConfig.ChannelCopyright.isEmpty())
+        AppendElement(out, QLatin1StringView("        <copyright>"), FRssConfig.ChannelCopyright,
+                      QLatin1StringView("</copyright>"));
+    AppendElement(out, QLatin1StringView("        <language>"), u"ja", QLatin1StringView("</language>"));
+    AppendElement(out, QLatin1StringView("        <lastBuildDate>"), InternetDate(FDocument->LastBuildDate),
+                  QLatin1StringView("</lastBuildDate>"));
+    return out;
+}
+
+QByteArray TRssMaker::Tail()
+{
+    return QByteArrayLiteral("    </channel>\n</rss>\n");
 }
 
 QByteArray TRssMaker::ToXml() const
 {
     if (!FDocument)
         throw EInvalidOperation(QStringLiteral("RSSの文書が作成されていません。"));
+    const QByteArray head = FDocument->HeadWritten ? QByteArray() : Head();
+    const QByteArray tail = Tail();
     QByteArray bytes;
-    bytes.reserve(1024 + qsizetype(FDocument->Items.size()) * 640);
-    TAppendDevice device(bytes);
-    QXmlStreamWriter xml(&device);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("rss"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("2.0"));
-    xml.writeStartElement(QStringLiteral("channel"));
-    TextElement(xml, QStringLiteral("title"), FRssConfig.ChannelTitle);
-    TextElement(xml, QStringLiteral("link"), FRssConfig.ChannelLink);
-    if (!FRssConfig.ChannelDescription.isEmpty())
-        TextElement(xml, QStringLiteral("description"), FRssConfig.ChannelDescription);
-    if (!FRssConfig.ChannelCopyright.isEmpty())
-        TextElement(xml, QStringLiteral("copyright"), FRssConfig.ChannelCopyright);
-    TextElement(xml, QStringLiteral("language"), QStringLiteral("ja"));
-    TextElement(xml, QStringLiteral("lastBuildDate"), InternetDate(FDocument->LastBuildDate));
-    const QString item = QStringLiteral("item");
-    const QString title = QStringLiteral("title");
-    const QString link = QStringLiteral("link");
-    const QString description = QStringLiteral("description");
-    const QString pubDate = QStringLiteral("pubDate");
-    for (const TItem &entry : FDocument->Items) {
-        xml.writeStartElement(item);
-        TextElement(xml, title, entry.Title);
-        if (!entry.Link.isEmpty())
-            TextElement(xml, link, entry.Link);
-        if (!entry.Description.isEmpty())
-            TextElement(xml, description, entry.Description);
-        if (!entry.PubDate.isEmpty())
-            TextElement(xml, pubDate, entry.PubDate);
-        xml.writeEndElement();
-    }
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    if (xml.hasError())
-        throw EFCreateError(QStringLiteral("RSSファイルを書き込めません。"));
+    bytes.reserve(head.size() + PendingSize() + tail.size());
+    bytes += head;
+    for (const QByteArray &piece : FDocument->Items)
+        bytes += piece;
+    bytes += tail;
     return bytes;
+}
+
+qsizetype TRssMaker::PendingSize() const
+{
+    qsizetype size = 0;
+    if (FDocument) {
+        for (const QByteArray &piece : FDocument->Items)
+            size += piece.size();
+    }
+    return size;
+}
+
+namespace {
+
+bool WriteAll(QIODevice &device, const QByteArray &bytes)
+{
+    return device.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+bool TRssMaker::WriteItems(QIODevice &device)
+{
+    if (!FDocument)
+        throw EInvalidOperation(QStringLiteral("RSSの文書が作成されていません。"));
+    if (!FDocument->HeadWritten) {
+        if (!WriteAll(device, Head()))
+            return false;
+        FDocument->HeadWritten = true;
+    }
+    std::vector<QByteArray> &pieces = FDocument->Items;
+    if (pieces.empty())
+        return true;
+    for (const QByteArray &piece : pieces) {
+        if (!WriteAll(device, piece))
+            return false;
+    }
+    // The last piece is kept, emptied, for the next items.
+    QByteArray last = std::move(pieces.back());
+    pieces.clear();
+    last.truncate(0);
+    pieces.push_back(std::move(last));
+    return true;
+}
+
+bool TRssMaker::WriteXml(QIODevice &device) const
+{
+    if (!FDocument)
+        throw EInvalidOperation(QStringLiteral("RSSの文書が作成されていません。"));
+    if (!FDocument->HeadWritten && !WriteAll(device, Head()))
+        return false;
+    for (const QByteArray &piece : FDocument->Items) {
+        if (!WriteAll(device, piece))
+            return false;
+    }
+    return WriteAll(device, Tail());
 }
 
 void TRssMaker::SaveToFile()
@@ -195,8 +331,7 @@ void TRssMaker::SaveToFile()
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(fileName, file.errorString()));
-    const QByteArray bytes = ToXml();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (!WriteXml(file) || !file.commit())
         throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(fileName, file.errorString()));
 }
 

@@ -7,6 +7,7 @@
 #include "quillane/project/Project.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <array>
@@ -18,6 +19,8 @@ class TRssMaker : public TBaseFileMaker
 public:
     TRssMaker(const TProject::TRssConfig &rssConfig, const TOrderList *orders, const TProductList *products);
     ~TRssMaker() override;
+    TRssMaker(const TRssMaker &) = delete;
+    TRssMaker &operator=(const TRssMaker &) = delete;
 
     // Starts an empty feed whose lastBuildDate is `time`.
     void CreateDocument(Sys::TDateTime time);
@@ -26,11 +29,21 @@ public:
     // Writes the feed to the settings' FileName (nothing for an empty name), making its folder
     // first; the file is replaced only when the whole feed was written. Raises EFCreateError.
     void SaveToFile();
-    // The feed as UTF-8 XML with its declaration; raises EFCreateError when it cannot be written.
+    // The feed as UTF-8 XML with its declaration, indented by four blanks per level; after
+    // WriteItems, only what is still to be written.
     QByteArray ToXml() const;
+    // Writes what ToXml gives to the device piece by piece; false when the device refuses a piece.
+    bool WriteXml(QIODevice &device) const;
+    // Writes the start of the feed, unless written already, and the items added so far to the
+    // device and drops them, so that a long feed need not be kept whole; WriteXml writes the rest.
+    bool WriteItems(QIODevice &device);
+    // Bytes of the items added and not yet written.
+    qsizetype PendingSize() const;
 
     // The tag handler of the item templates.
     QString OnItemTag(PageProducer::TTag tag, const QString &tagName, const QStringList &params);
+    // The same, appended to `out`.
+    void AppendItemTag(QString &out, PageProducer::TTag tag, const QString &tagName, const QStringList &params);
 
     const TProject::TRssConfig &GetRssConfig() const { return FRssConfig; }
 
@@ -40,21 +53,23 @@ public:
     static QString XmlText(const QString &text);
 
 private:
-    struct TItem
-    {
-        QString Title;
-        QString Link;
-        QString Description;
-        QString PubDate;
-    };
+    // The items are kept as their XML, in pieces of about 64 KiB, so that a long feed is never
+    // copied as a whole while it grows.
     struct TDocument
     {
         Sys::TDateTime LastBuildDate;
-        std::vector<TItem> Items;
+        std::vector<QByteArray> Items;
+        bool HeadWritten = false;
     };
     enum TField { rfTitle, rfLink, rfDescription, rfPubDate, rfCount };
 
-    QString Expand(TField field);
+    // The field's template filled for the current line and trimmed, as a view into FExpanded.
+    QStringView Expand(TField field);
+    QByteArray Head() const;
+    static QByteArray Tail();
+
+    QString FExpanded;
+    PageProducer::TTagAppender FItemTag;
 
     int FOrderIndex = 0;
     int FProductIndex = 0;
@@ -65,4 +80,7 @@ private:
     bool FLookedUp = false;
     bool FFound = false;
     TProduct FProduct;
+    bool FHasPubDate = false;
+    Sys::TDateTime FPubDateTime;
+    QString FPubDate;
 };

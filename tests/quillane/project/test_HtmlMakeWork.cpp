@@ -181,6 +181,40 @@ TEST(HtmlMakeWork, FailedFeedLeavesTheEarlierPage)
     EXPECT_EQ(FilesIn(data.dir.filePath("site")), QStringList{"order.html"});
 }
 
+// A feed long enough to go to its file in pieces while the page is made (its folder is there)
+// is the same as one kept whole and written after the page (its folder is made then).
+TEST(HtmlMakeWork, LongFeedIsTheSameWrittenAsItGrows)
+{
+    WorkData data;
+    TOrderList orders(1500);
+    std::vector<std::unique_ptr<OrderItem::TOrderItem>> list;
+    for (int i = 0; i < 1500; ++i)
+        list.push_back(YahooOrder(At(2013, 4, 5, 6, 7, 8).AddSeconds(-i), QString::number(i), "東京都", 100,
+                                  {QStringLiteral("商品%1 <&>").arg(i), QStringLiteral("商品C")}));
+    AddAll(orders, std::move(list));
+    const auto config = [](const QString &fileName) {
+        return TProject::TRssConfig(fileName, "t", "l", "", "", "<#P TYPE=PRODUCT_NAME>", "<#P TYPE=PRODUCT_URL>",
+                                    "<#P TYPE=ADDRESS>:<#P TYPE=PRODUCT_NAME>", "<#P TYPE=PUB_DATE>");
+    };
+    TRssMaker whole(config(QString()), &orders, &data.products);
+    whole.CreateDocument(data.work.Clock());
+    for (int i = 0; i < 1500; ++i) {
+        whole.AddItem(i, 0);
+        whole.AddItem(i, 1);
+    }
+    const QByteArray expected = whole.ToXml();
+    ASSERT_GT(expected.size(), 4 * 64 * 1024);
+
+    ASSERT_TRUE(QDir().mkpath(data.dir.filePath("there")));
+    for (const QString &feedName : {data.dir.filePath("there/order.rss"), data.dir.filePath("made/order.rss")}) {
+        data.work.SetHtmlFile(data.Page(), 65001);
+        data.work.Setup(&data.htmlTemplate, &orders, &data.products, At(2013, 4, 6), TProductList(), config(feedName));
+        ASSERT_TRUE(data.work.Run()) << feedName.toStdString();
+        EXPECT_TRUE(TestFiles::ReadFile(feedName) == expected) << feedName.toStdString();
+        EXPECT_EQ(FilesIn(QFileInfo(feedName).absolutePath()), QStringList{"order.rss"});
+    }
+}
+
 TEST(HtmlMakeWork, PageThatCannotBeWrittenIsAnError)
 {
     WorkData data;

@@ -1,13 +1,18 @@
 #include "quillane/project/RssMaker.h"
 
 #include "shared/Exceptions.h"
+#include "shared/SysUtils.h"
 #include "tests/common/TestFiles.h"
 #include "tests/quillane/project/PublishTestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QXmlStreamWriter>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace PublishTest;
 
@@ -199,6 +204,122 @@ TEST(RssMaker, CharactersXmlCannotHoldAreLeftOut)
     EXPECT_EQ(feed.Item(0, "title"), "ab\tc😀");
     EXPECT_EQ(feed.Item(0, "description"), "ab\tc😀");
     EXPECT_EQ(TRssMaker::XmlText(QStringLiteral("plain テキスト")), QStringLiteral("plain テキスト"));
+}
+
+// ---- the feed's bytes ----
+
+// The feed as the XML writer of Qt makes it of the same texts: item texts are the templates filled
+// and trimmed, every text without what XML cannot hold, indented by four blanks per level.
+QByteArray WriterXml(const TProject::TRssConfig &config, Sys::TDateTime lastBuild, int itemCount)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    xml.setAutoFormatting(true);
+    const auto element = [&xml](const QString &name, const QString &text) {
+        xml.writeTextElement(name, TRssMaker::XmlText(text));
+    };
+    const auto filled = [](const QString &itemTemplate) {
+        return Sys::Trim(PageProducer::TParsedTemplate(itemTemplate).Content(nullptr));
+    };
+    xml.writeStartDocument();
+    xml.writeStartElement("rss");
+    xml.writeAttribute("version", "2.0");
+    xml.writeStartElement("channel");
+    element("title", config.ChannelTitle);
+    element("link", config.ChannelLink);
+    if (!config.ChannelDescription.isEmpty())
+        element("description", config.ChannelDescription);
+    if (!config.ChannelCopyright.isEmpty())
+        element("copyright", config.ChannelCopyright);
+    element("language", "ja");
+    element("lastBuildDate", TRssMaker::InternetDate(lastBuild));
+    for (int i = 0; i < itemCount; ++i) {
+        xml.writeStartElement("item");
+        element("title", filled(config.ItemTitle));
+        for (const auto &[name, text] :
+             {std::pair{"link", config.ItemLink}, std::pair{"description", config.ItemDescription},
+              std::pair{"pubDate", config.ItemPubDate}}) {
+            const QString value = filled(text);
+            if (!value.isEmpty())
+                element(name, value);
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndDocument();
+    EXPECT_FALSE(xml.hasError());
+    return bytes;
+}
+
+struct FeedBytesCase
+{
+    const char *name;
+    QString text;
+};
+
+void PrintTo(const FeedBytesCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FeedBytes : public ::testing::TestWithParam<FeedBytesCase>
+{};
+
+// Every channel and item text holds the case's text; the feed must be the XML writer's, byte for byte.
+TEST_P(FeedBytes, AreTheXmlWritersBytes)
+{
+    const QString &text = GetParam().text;
+    const TProject::TRssConfig config("", text, text, text, text, text, text, text, text);
+    FeedData data;
+    TRssMaker maker(config, &data.orders, &data.products);
+    const Sys::TDateTime lastBuild = At(2013, 4, 6, 12, 0, 0);
+    maker.CreateDocument(lastBuild);
+    // Enough items for the feed to be kept in more than one piece.
+    const int itemCount = text.size() > 1000 ? 300 : 2;
+    for (int i = 0; i < itemCount; ++i)
+        maker.AddItem(0, 0);
+    const QByteArray expected = WriterXml(config, lastBuild, itemCount);
+    const QByteArray bytes = maker.ToXml();
+    EXPECT_EQ(bytes.size(), expected.size());
+    EXPECT_TRUE(bytes == expected)
+        << "first difference at byte "
+        << std::mismatch(bytes.begin(), bytes.end(), expected.begin(), expected.end()).first - bytes.begin();
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(maker.WriteXml(device));
+    EXPECT_TRUE(device.data() == expected);
+}
+
+const FeedBytesCase kFeedBytesCases[] = {
+    {"Empty", QString()},
+    {"Blanks", QStringLiteral(" \t\r\n ")},
+    {"Ascii", QStringLiteral("order 12")},
+    {"Markup", QStringLiteral("a<b>c&d\"e'f]]>g&amp;")},
+    {"LineBreaksInside", QStringLiteral(" a\tb\nc\rd\r\ne ")},
+    {"Controls", QStringLiteral("a\x01b\x08c\x0B\x0C\x1F") + QChar(0x7F)},
+    {"TwoByteUtf8", QStringLiteral("é") + QChar(0x80) + QChar(0x7FF)},
+    {"ThreeByteUtf8", QStringLiteral("注文") + QChar(0x800) + QChar(0xD7FF) + QChar(0xE000) + QChar(0xFFFD)},
+    {"NonCharacters", QStringLiteral("a") + QChar(0xFFFE) + QStringLiteral("b") + QChar(0xFFFF)},
+    {"Pairs", QStringLiteral("😀𠮷") + QChar(0xDBFF) + QChar(0xDFFF)},
+    {"LoneHalves", QChar(0xDC00) + QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xD83D)},
+    {"LowBeforeHigh", QString(QChar(0xDE00)) + QChar(0xD83D)},
+    {"Long", QStringLiteral("いくら&<醤油>").repeated(400)},
+};
+INSTANTIATE_TEST_SUITE_P(RssMaker, FeedBytes, ::testing::ValuesIn(kFeedBytesCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// An item whose tag fails leaves nothing of itself in the feed.
+TEST(RssMaker, FailedItemLeavesNoPart)
+{
+    FeedData data;
+    const TProject::TRssConfig config("", "t", "l", "", "", "x", "<#P TYPE=PRODUCT_URL>", "", "");
+    TRssMaker maker(config, &data.orders, &data.products);
+    maker.CreateDocument(At(2013, 4, 6, 12, 0, 0));
+    maker.AddItem(0, 0);
+    const QByteArray before = maker.ToXml();
+    EXPECT_THROW(maker.AddItem(5, 0), Exception);
+    EXPECT_EQ(maker.ToXml(), before);
 }
 
 TEST(RssMaker, InternetDates)
