@@ -1,7 +1,7 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
 function(rondel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
   if(RONDEL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

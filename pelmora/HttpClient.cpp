@@ -162,19 +162,19 @@ QString THttpClient::MetaCharset(const QByteArray &body)
 quint16 THttpClient::CharsetCodePage(const QString &label)
 {
     if (label.isEmpty())
-        return 0xFFFF;
+        return Codec::UnknownCodePage;
     const quint16 codePage = StringUtility::TCodePage::GetInstance().GetCodePage(label);
-    return Codec::IsSupported(codePage) ? codePage : quint16(0xFFFF);
+    return Codec::IsSupported(codePage) ? codePage : Codec::UnknownCodePage;
 }
 
 QString THttpClient::DecodeBody(const QByteArray &body, const QString &contentType)
 {
     quint16 codePage = CharsetCodePage(ContentTypeCharset(contentType));
-    if (codePage == 0xFFFF)
+    if (codePage == Codec::UnknownCodePage)
         codePage = CharsetCodePage(MetaCharset(body));
-    if (codePage == 0xFFFF) {
+    if (codePage == Codec::UnknownCodePage) {
         codePage = StringUtility::TUtility::CheckCharset(body, 102400);
-        if (codePage == 0xFFFF || !Codec::IsSupported(codePage))
+        if (codePage == Codec::UnknownCodePage || !Codec::IsSupported(codePage))
             codePage = Codec::AnsiCodePage;
     }
     // The code page's own mapping, as the page's bytes mean it (EUC-JP A1C1 is U+301C).

@@ -61,7 +61,7 @@ public:
     static QString ContentTypeCharset(const QString &contentType);
     // The charset of a <meta charset="..."> or <meta ... content="...; charset=..."> tag.
     static QString MetaCharset(const QByteArray &body);
-    // A code page for a charset label; 0xFFFF when unknown.
+    // A code page for a charset label; Codec::UnknownCodePage when unknown.
     static quint16 CharsetCodePage(const QString &label);
 
 private:

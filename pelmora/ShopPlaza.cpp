@@ -100,7 +100,7 @@ TRdf TRdf::LoadFromBytes(const QByteArray &Bytes)
         ok = document.setContent(Bytes, false, &error, &line, &column);
     } else {
         const quint16 codePage = StringUtility::TCodePage::GetInstance().GetCodePage(encoding);
-        if (codePage == 0xFFFF || !Codec::IsSupported(codePage))
+        if (codePage == Codec::UnknownCodePage || !Codec::IsSupported(codePage))
             throw EConvertError(QStringLiteral("XMLの文字コード %1 は読み込めません。").arg(encoding));
         QString text = StringUtility::TUtility::ToUnicode(Bytes, codePage);
         // The text is decoded now: the declaration must not name the old encoding any more.

@@ -60,7 +60,7 @@ QByteArray Encode(QStringView text, quint16 codePage, bool *ok = nullptr);
 // Lead bytes of a multi-byte code page (empty for single-byte ones, UTF-8 and unknown pages).
 std::bitset<256> LeadBytes(quint16 codePage);
 
-// The code page a charset label is converted with (case-insensitive); 0xFFFF when unknown.
+// The code page a charset label is converted with (case-insensitive); UnknownCodePage when unknown.
 quint16 CharsetToInternetCodePage(QStringView label);
 
 // The web charset name of a code page; empty when unknown.

@@ -176,7 +176,7 @@ ITempDirectoryPtr CreateTempDirectory(const QString &Directory, bool GoTrashBox)
 
 // The whole file. Raises EFOpenError when it cannot be read.
 QByteArray LoadFromFile(const QString &FileName);
-// The whole file decoded in CodePage (0xFFFF: each byte one character).
+// The whole file decoded in CodePage (Codec::UnknownCodePage: each byte one character).
 QString LoadFromFile(const QString &FileName, int CodePage);
 // The file's lines: LF ends a line, every CR is dropped; a final LF gives an empty last element.
 TRawByteStringDynArray LoadArrayFromFile(const QString &FileName, int BufferSize);

@@ -3,7 +3,7 @@
 // Japanese mapping fixes, encoding into a code page, byte-order marks, byte strings, URL escapes.
 //
 // Byte strings (RawByteString) are QByteArray and are never converted implicitly; streams are
-// QIODevice. Code pages follow TCodePage: 0xFFFF unknown, 0 the ANSI code page (932).
+// QIODevice. Code pages follow TCodePage: Codec::UnknownCodePage unknown, 0 the ANSI code page (932).
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -30,10 +30,10 @@ quint16 CheckCharset(const QByteArray &Text, int BufferSize);
 quint16 CheckCharset(QIODevice &Stream, int BufferSize);
 quint16 CheckEncoding(const QByteArray &Text, int Size);
 quint16 CheckEncoding(QIODevice &Stream, int Size);
-// The code page of an encoding index of EncodeDetect::CheckEncoding; 0xFFFF for unknown.
+// The code page of an encoding index of EncodeDetect::CheckEncoding; Codec::UnknownCodePage for unknown.
 quint16 EncodingToCodePage(int EncodeDetectIndex);
 
-// Decoding. 0xFFFF widens each byte to one character; a byte-order mark of the code page
+// Decoding. Codec::UnknownCodePage widens each byte to one character; a byte-order mark of the code page
 // (65001, 1200, 1201, 12000, 12001) is dropped; the JIS X 0208 mapping fix follows where the
 // code page needs it.
 QString ToUnicode(const QByteArray &Text, quint16 CodePage);

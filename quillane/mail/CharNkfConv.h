@@ -2,6 +2,7 @@
 // Conversions of the mail model: header values with encoded words, bytes to text in a named or
 // detected charset, Base64 and quoted-printable bytes.
 
+#include "shared/Codec.h"
 #include "shared/StringUtility.h"
 
 #include <QByteArray>
@@ -14,7 +15,7 @@ class TCharNkfConv
 {
 public:
     // Code page meaning "detect it from the bytes".
-    static constexpr int32_t DetectCodePage = 0xFFFF;
+    static constexpr int32_t DetectCodePage = Codec::UnknownCodePage;
     static constexpr int32_t Utf8CodePage = 65001;
 
     // One encoded word "=?charset?encoding?text?=".
@@ -29,14 +30,14 @@ public:
     static TCharNkfConv &GetInstance();
 
     // The header value with its encoded words decoded. Plain bytes before a word are read in the
-    // system ANSI code page, those after the last word in CodePage (0xFFFF or -1: detected).
+    // system ANSI code page, those after the last word in CodePage (DetectCodePage or -1: detected).
     // One blank between two complete words is dropped; neighbouring words of one charset and
     // encoding are decoded as one run of bytes, so a character split between them stays whole.
     static QString DecodeHeader(const QByteArray &Value, int32_t CodePage);
     // The same with all plain bytes, before and after the words, read in CodePage.
     static QString DecodeHeaderInCodePage(const QByteArray &Value, int32_t CodePage);
 
-    // Bytes to text; 0xFFFF detects the charset from the first 102400 bytes, and bytes whose
+    // Bytes to text; DetectCodePage detects the charset from the first 102400 bytes, and bytes whose
     // charset cannot be detected become one character each.
     static QString ToUnicode(const QByteArray &Bytes, int32_t CodePage);
     static QString ToUnicode(const QByteArray &Bytes);

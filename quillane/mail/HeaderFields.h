@@ -39,7 +39,8 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count,
 QString DecodeHeaderValue(const QByteArray &Raw, int32_t CodePage);
 
 // The code page of a Content-Type's charset parameter (51932 given as 20932); when the parameter
-// names no known charset, the first charset label found in the text; 0xFFFF when there is none.
+// names no known charset, the first charset label found in the text; TCharNkfConv::DetectCodePage when there is
+// none.
 int32_t CodePageFromContentType(const QString &ContentType);
 // The same over header values, joined with one blank.
 int32_t CodePageFromContentType(const QStringList &Values);

@@ -22,8 +22,8 @@ class TMail : public TBasicMail
 {
 public:
     // Parses the raw lines (one byte string per line, without line ends). CodePage is replaced by
-    // the code page of the mail's own Content-Type charset (0xFFFF: detected per body). Attachments
-    // are written into AttachmentFolder when it is not empty.
+    // the code page of the mail's own Content-Type charset (TCharNkfConv::DetectCodePage: detected
+    // per body). Attachments are written into AttachmentFolder when it is not empty.
     TMail(const StringUtility::TRawByteStringDynArray &Lines, const TMailOptions &Options, int32_t CodePage,
           const QString &AttachmentFolder);
     // The whole stream from its first byte, split at CR LF (an empty last line kept when it ends
@@ -51,7 +51,7 @@ public:
     // The values of the header (name with its colon, any case) run together; empty when absent.
     virtual QString GetHeaderValue(const QString &Name) const;
 
-    // The code page of the mail's Content-Type (0xFFFF when it names none).
+    // The code page of the mail's Content-Type (TCharNkfConv::DetectCodePage when it names none).
     int32_t GetCodePage() const { return FCodePage; }
     QList<TMailMultipart> GetParts() const { return FParts; }
     TMailOptions GetOptions() const { return FOptions; }

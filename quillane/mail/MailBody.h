@@ -28,7 +28,7 @@ void ReadSingleAttachment(const StringUtility::TRawByteStringDynArray &Lines, qs
                           const QString &AttachmentFolder);
 
 // A single text part: Base64 or quoted-printable undone, converted with CodePage, or with the code
-// page detected for this body when CodePage is 0xFFFF.
+// page detected for this body when CodePage is TCharNkfConv::DetectCodePage.
 void DecodeTextBody(const StringUtility::TRawByteStringDynArray &Lines, qsizetype BodyStart,
                     const THeaderMap &Headers, int32_t CodePage, QStringList &BodyLines);
 

@@ -130,7 +130,7 @@ QString MediaTypeOf(const QString &ContentType);
 // (before its first ";") is "attachment".
 bool IsAttachmentDisposition(const QStringList &Values);
 
-// Decoded body bytes to text with the code page (0xFFFF: detected from the bytes). ISO-2022-JP
+// Decoded body bytes to text with the code page (TCharNkfConv::DetectCodePage: detected from the bytes). ISO-2022-JP
 // text is converted line by line, so that a line left in a shifted state cannot garble the next.
 QString BodyBytesToText(const QByteArray &Bytes, int32_t CodePage);
 

@@ -22,7 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TFormFtpDir::TFormFtpDir(QWidget *owner, QObject *antiFreeze) : QDialog(owner)
+TFormFtpDir::TFormFtpDir(QWidget *owner, QObject * /*antiFreeze*/) : QDialog(owner)
 {
     setObjectName(QStringLiteral("FormFtpDir"));
     setWindowTitle(QStringLiteral("FTPフォルダー参照"));

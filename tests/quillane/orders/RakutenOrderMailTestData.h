@@ -2,10 +2,14 @@
 // Sample bodies of the mails the CSV export reads, and a readable dump of a parsed mail.
 
 #include "quillane/orders/RakutenOrderMail.h"
+#include "tests/common/TestFiles.h"
 
+#include <QList>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <string>
+#include <utility>
 
 namespace RakutenMailTest {
 
@@ -16,29 +20,38 @@ inline QStringList Lines(const char *text)
 
 inline const QString kAsterisks68 = QString(68, QLatin1Char('*'));
 
+// The sample order confirmation of tests/fixtures/sample-order-mail with its placeholders filled in, as
+// lines. Fails the test when the file is missing, a name has no placeholder or a placeholder is left.
+inline QStringList SampleOrderMail(const QList<std::pair<QString, QString>> &values)
+{
+    const QString path = QStringLiteral(RONDEL_FIXTURES_DIR "/sample-order-mail/order-mail.txt");
+    QString text = QString::fromUtf8(TestFiles::ReadFile(path));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    for (const auto &[name, value] : values) {
+        const QString placeholder = QLatin1Char('{') + name + QLatin1Char('}');
+        if (!text.contains(placeholder))
+            ADD_FAILURE() << "no placeholder " << placeholder.toStdString() << " in " << path.toStdString();
+        text.replace(placeholder, value);
+    }
+    static const QRegularExpression unfilled(QStringLiteral("\\{[a-z_]+\\}"));
+    if (const auto left = unfilled.match(text); left.hasMatch())
+        ADD_FAILURE() << "placeholder " << left.captured().toStdString() << " left unfilled in " << path.toStdString();
+    return text.split(QLatin1Char('\n'));
+}
+
 // An order confirmation: two recipients, choices, points, gift and wrapping, every footer amount.
 inline QStringList OrderBody()
 {
-    QStringList lines = Lines(R"(山田 太郎 様
-
-この度はご注文ありがとうございます。
-[受注番号] 123456-20240102-0000001
-[日時]     2024-01-02 10:20:30
-[注文者]   山田 太郎 (やまだ たろう) 様
-           〒100-0001 東京都千代田区千代田1-1
-           (TEL) 03-1234-5678
-[支払方法] クレジットカード
-[ポイント利用方法] 一部利用
-[配送方法] 宅配便
-[配送日時指定]
-  2024-01-05
-  午前中
-[備考]
-  よろしくお願いします。
-  玄関前に置いてください。
-[ショップ名] テストショップ
-==========
-[送付先]   山田 花子 (やまだ はなこ) 様
+    return SampleOrderMail({
+        {QStringLiteral("greeting"), QStringLiteral("この度はご注文ありがとうございます。")},
+        {QStringLiteral("order_number"), QStringLiteral("123456-20240102-0000001")},
+        {QStringLiteral("ordered_at"), QStringLiteral("2024-01-02 10:20:30")},
+        {QStringLiteral("yomi"), QStringLiteral("やまだ たろう")},
+        {QStringLiteral("delivery_date"), QStringLiteral("2024-01-05")},
+        {QStringLiteral("remarks"), QStringLiteral("  よろしくお願いします。\n  玄関前に置いてください。")},
+        {QStringLiteral("shop"), QStringLiteral("テストショップ")},
+        {QStringLiteral("recipients"), QString::fromUtf8(R"([送付先]   山田 花子 (やまだ はなこ) 様
            〒150-0001 東京都渋谷区神宮前1-2-3
            (TEL) 03-9999-0000
            (のし) 御祝
@@ -61,16 +74,17 @@ inline QStringList OrderBody()
 [商品]
 タオル(towel-9)
 価格  1,000(円) x 3(個) = 3,000(円)
-)");
-    lines.append(kAsterisks68);
-    lines.append(Lines(R"(小計       10,700(円)
-消費税     856(円)
-送料       500(円)
-代引料     330(円)
-ポイント利用 -300(円)
-合計       12,086(円)
-■ ショップ名 ：テストショップ)"));
-    return lines;
+)")},
+        {QStringLiteral("end_rule"), kAsterisks68},
+        // Amounts carry the blanks that align them.
+        {QStringLiteral("subtotal"), QStringLiteral("       10,700")},
+        {QStringLiteral("tax"), QStringLiteral("     856")},
+        {QStringLiteral("postage"), QStringLiteral("       500")},
+        {QStringLiteral("cod_fee"), QStringLiteral("     330")},
+        {QStringLiteral("point_use"), QStringLiteral("-300")},
+        {QStringLiteral("total"), QStringLiteral("       12,086")},
+        {QStringLiteral("closing"), QStringLiteral("■ ショップ名 ：テストショップ")},
+    });
 }
 
 // A cancellation notice: full-width price marks, postal code and address on two lines.

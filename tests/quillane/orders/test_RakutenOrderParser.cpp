@@ -1,6 +1,7 @@
 #include "quillane/orders/RakutenOrderParser.h"
 
 #include "quillane/orders/OrderItem.h"
+#include "RakutenOrderMailTestData.h"
 #include "test_OrderParserMail.h"
 
 #include <gtest/gtest.h>
@@ -21,27 +22,15 @@ QStringList SplitText(const char *text)
 // A PC order mail with two recipients, options, points, a wrapping line and every footer amount.
 QStringList BaseBody()
 {
-    return SplitText(R"(山田 太郎 様
-
-この度はご注文いただきありがとうございます。
-
-[受注番号] 123456-20130501-00001234
-[日時]     2013-05-01 09:30:00
-[注文者]   山田 太郎 (ヤマダ タロウ) 様
-           〒100-0001 東京都千代田区千代田1-1
-           (TEL) 03-1234-5678
-[支払方法] クレジットカード
-[ポイント利用方法] 一部利用
-[配送方法] 宅配便
-[配送日時指定]
-  2013-05-03
-  午前中
-[備考]
-  ギフト包装
-  希望します
-[ショップ名] テストショップ
-==========
-[送付先]   佐藤 花子 (サトウ ハナコ) 様
+    return RakutenMailTest::SampleOrderMail({
+        {QStringLiteral("greeting"), QStringLiteral("この度はご注文いただきありがとうございます。\n")},
+        {QStringLiteral("order_number"), QStringLiteral("123456-20130501-00001234")},
+        {QStringLiteral("ordered_at"), QStringLiteral("2013-05-01 09:30:00")},
+        {QStringLiteral("yomi"), QStringLiteral("ヤマダ タロウ")},
+        {QStringLiteral("delivery_date"), QStringLiteral("2013-05-03")},
+        {QStringLiteral("remarks"), QStringLiteral("  ギフト包装\n  希望します")},
+        {QStringLiteral("shop"), QStringLiteral("テストショップ")},
+        {QStringLiteral("recipients"), QString::fromUtf8(R"([送付先]   佐藤 花子 (サトウ ハナコ) 様
            〒530-0001 大阪府大阪市北区梅田1-1
            (TEL) 06-1111-2222
            (のし) 御祝
@@ -63,16 +52,16 @@ QStringList BaseBody()
            (TEL) 011-222-3333
 [商品]
 ぶどう 2kg
-価格  1,000(円) x 1(個) = 1,000(円)
-*********************************************************************
-小計 9,700(円)
-消費税 0(円)
-送料 500(円)
-代引料 300(円)
-ポイント利用 -120(円)
-合計 10,380(円)
-
-ご利用ありがとうございました。)");
+価格  1,000(円) x 1(個) = 1,000(円))")},
+        {QStringLiteral("end_rule"), QString(69, QLatin1Char('*'))},
+        {QStringLiteral("subtotal"), QStringLiteral(" 9,700")},
+        {QStringLiteral("tax"), QStringLiteral(" 0")},
+        {QStringLiteral("postage"), QStringLiteral(" 500")},
+        {QStringLiteral("cod_fee"), QStringLiteral(" 300")},
+        {QStringLiteral("point_use"), QStringLiteral("-120")},
+        {QStringLiteral("total"), QStringLiteral(" 10,380")},
+        {QStringLiteral("closing"), QStringLiteral("\nご利用ありがとうございました。")},
+    });
 }
 
 THeaderMap ToHeader(const QString &value)
