@@ -48,6 +48,18 @@ inline bool IsDigitsAndCommas(QStringView text)
     return true;
 }
 
+// Sys::Trim(Line.mid(From)) with one copy at most.
+inline QString TrimmedFrom(const QString &Line, qsizetype From)
+{
+    qsizetype begin = From;
+    qsizetype end = Line.size();
+    while (begin < end && Line[begin].unicode() <= u' ')
+        ++begin;
+    while (end > begin && Line[end - 1].unicode() <= u' ')
+        --end;
+    return Line.mid(begin, end - begin);
+}
+
 // Whether the element of a comma text needs quotes: a quote, a comma or a character up to the
 // blank before its first NUL.
 inline bool NeedsCommaQuotes(QStringView element)

@@ -143,7 +143,7 @@ QString TRakutenOrderMail::GetKeyAfterValue(const QString &Label, const QString 
 {
     if (!Line.startsWith(Label))
         return QString();
-    return Sys::Trim(Line.mid(Label.size()));
+    return OrderText::TrimmedFrom(Line, Label.size());
 }
 
 QString TRakutenOrderMail::GetKeyAfterLines(const QStringList &Lines, const QStringList &StopLabels, bool Trim,

@@ -242,7 +242,7 @@ QString TRakutenOrderParser::GetKeyAfterValue(const QString &label, const QStrin
 {
     if (!line.startsWith(label))
         return QString();
-    return Sys::Trim(line.mid(label.size()));
+    return OrderText::TrimmedFrom(line, label.size());
 }
 
 QString TRakutenOrderParser::GetKeyAfterLines(const QStringList &lines, const QString &endLabel, qsizetype &index,

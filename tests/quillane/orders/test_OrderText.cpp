@@ -1,6 +1,10 @@
 #include "quillane/orders/OrderText.h"
 
+#include "quillane/orders/RakutenOrderMail.h"
+
 #include "shared/CommaText.h"
+#include "shared/StringUtility.h"
+#include "shared/SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -55,5 +59,40 @@ TEST(OrderText, AppendedElementIsQuotedAsCommaText)
         QString text = QStringLiteral("head,");
         OrderText::AppendCommaElement(text, element);
         EXPECT_EQ(text, QStringLiteral("head,") + Sys::QuoteCommaElement(element)) << Shown(element);
+    }
+}
+
+// The value after a label, trimmed, is what trimming a copy of the rest gives, an empty rest (null
+// or not) included.
+TEST(OrderText, TrimmedRestIsTrimOfTheRest)
+{
+    for (const QString &text : kTexts) {
+        const QString line = QStringLiteral("[受注番号]") + text;
+        for (const qsizetype from : {qsizetype(0), qsizetype(6), line.size()}) {
+            const QString expected = Sys::Trim(line.mid(from));
+            const QString trimmed = OrderText::TrimmedFrom(line, from);
+            EXPECT_EQ(trimmed, expected) << Shown(line) << " from " << from;
+            EXPECT_EQ(trimmed.isNull(), expected.isNull()) << Shown(line) << " from " << from;
+        }
+    }
+}
+
+// The item code is what the pattern ".*\(([^\(]*)\)$" captures from the item name.
+TEST(OrderText, ItemCodeIsWhatItsPatternCaptures)
+{
+    const QString pattern = QStringLiteral(".*\\(([^\\(]*)\\)$");
+    QStringList names = {
+        QStringLiteral("シャツ(abc-r)"), QStringLiteral("a(b)(c)"), QStringLiteral("(x)"), QStringLiteral("()"),
+        QStringLiteral("a(b"), QStringLiteral("a)b)"), QStringLiteral("a(b)\n"), QStringLiteral("a(b)\n\n"),
+        QStringLiteral("a(b)c"), QStringLiteral("a\n(b)"), QStringLiteral("x(y\nz)"), QStringLiteral("((a))"),
+        QStringLiteral("a(b) "), QStringLiteral("a(b)\r\n"), QStringLiteral("a(b)\r"), QStringLiteral(")"),
+        QStringLiteral(")\n"), QStringLiteral("(\n)"), QStringLiteral("名前（全角）"), QStringLiteral("a(b(c)d)"),
+    };
+    names += kTexts;
+    for (const QString &name : names) {
+        const QString expected = StringUtility::TUtility::GetRegexText(name, pattern);
+        const QString code = Mall::Rakuten::TRakutenOrderItem::GetItemCode(name);
+        EXPECT_EQ(code, expected) << Shown(name);
+        EXPECT_EQ(code.isNull(), expected.isNull()) << Shown(name);
     }
 }
