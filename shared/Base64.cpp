@@ -14,17 +14,28 @@ constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxy
 constexpr char Pad = '=';
 constexpr int LineLetters = 76;
 
-// Value of each byte: 0-63 for letters, 64 for the padding letter, -1 for everything else.
-constexpr std::array<signed char, 256> MakeValues()
+// Value of each byte: 0-63 for letters, 64 for the padding letter, 0xFF for everything else.
+constexpr std::array<unsigned char, 256> MakeValues()
 {
-    std::array<signed char, 256> values{};
+    std::array<unsigned char, 256> values{};
     for (auto &v : values)
-        v = -1;
+        v = 0xFF;
     for (int i = 0; i < 65; ++i)
-        values[static_cast<unsigned char>(Alphabet[i])] = static_cast<signed char>(i);
+        values[static_cast<unsigned char>(Alphabet[i])] = static_cast<unsigned char>(i);
     return values;
 }
-constexpr std::array<signed char, 256> Values = MakeValues();
+constexpr std::array<unsigned char, 256> Values = MakeValues();
+
+template <typename Unit>
+unsigned ValueOf(Unit unit)
+{
+    const auto code = static_cast<std::make_unsigned_t<Unit>>(unit);
+    if constexpr (sizeof(Unit) > 1) {
+        if (code > 0xFF)
+            return 0xFF;
+    }
+    return Values[code];
+}
 
 // Appends the bytes of one group of up to four letters. Only the letters before the first "="
 // carry data: n of them give n - 1 bytes (a group of four gives three).
@@ -54,12 +65,30 @@ QByteArray DecodeUnits(const Unit *data, qsizetype size)
     char *out = begin;
     unsigned char group[4];
     int count = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const auto code = static_cast<std::make_unsigned_t<Unit>>(data[i]);
-        if (code > 0xFF)
-            continue;
-        const signed char value = Values[code];
-        if (value < 0)
+    qsizetype i = 0;
+    while (i < size) {
+        // At the start of a group, four data letters in a row (the usual case) give three bytes
+        // at once; anything else (a "=", a line break, any other character) goes one at a time.
+        if (count == 0) {
+            while (size - i >= 4) {
+                const unsigned a = ValueOf(data[i]);
+                const unsigned b = ValueOf(data[i + 1]);
+                const unsigned c = ValueOf(data[i + 2]);
+                const unsigned d = ValueOf(data[i + 3]);
+                if ((a | b | c | d) >= 64)
+                    break;
+                const quint32 bits = (a << 18) | (b << 12) | (c << 6) | d;
+                out[0] = static_cast<char>(bits >> 16);
+                out[1] = static_cast<char>((bits >> 8) & 0xFF);
+                out[2] = static_cast<char>(bits & 0xFF);
+                out += 3;
+                i += 4;
+            }
+            if (i == size)
+                break;
+        }
+        const unsigned value = ValueOf(data[i++]);
+        if (value > 64)
             continue;
         group[count++] = static_cast<unsigned char>(value);
         if (count == 4) {

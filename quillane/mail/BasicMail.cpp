@@ -6,13 +6,6 @@
 
 #include <string_view>
 
-bool THeaderKeyLess::operator()(const QString &a, const QString &b) const noexcept
-{
-    // Through views: QString::utf16() copies a literal's data to make it terminated.
-    return std::u16string_view(QStringView(a).utf16(), size_t(a.size())) <
-           std::u16string_view(QStringView(b).utf16(), size_t(b.size()));
-}
-
 QString THeaderMap::KeyOf(const QString &name)
 {
     return Sys::AnsiUpperCase(name);

@@ -3,10 +3,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string_view>
 
 // Keys of the header map (header names upper-cased, colon included).
 inline const QString kHeaderContentType = QStringLiteral("CONTENT-TYPE:");
@@ -19,7 +21,12 @@ inline const QString kHeaderAttachedFileNames = QStringLiteral("[添付ファイ
 // Orders keys by plain comparison of their UTF-16 code units.
 struct THeaderKeyLess
 {
-    bool operator()(const QString &a, const QString &b) const noexcept;
+    bool operator()(const QString &a, const QString &b) const noexcept
+    {
+        // Through views: QString::utf16() copies a literal's data to make it terminated.
+        return std::u16string_view(QStringView(a).utf16(), size_t(a.size())) <
+               std::u16string_view(QStringView(b).utf16(), size_t(b.size()));
+    }
 };
 
 // Header name -> decoded, trimmed values. A key is the header name up to and including its first

@@ -8,6 +8,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -85,11 +86,16 @@ void TMail::Parse(const TRawByteStringDynArray &Lines)
     qsizetype size = 0;
     for (qsizetype i = 0; i < headerEnd; ++i)
         size += Lines.at(i).size();
-    headerLines.Raw.reserve(size);
+    headerLines.Raw.resize(size);
     headerLines.Ends.reserve(headerEnd);
+    char *out = headerLines.Raw.data();
+    qsizetype end = 0;
     for (qsizetype i = 0; i < headerEnd; ++i) {
-        headerLines.Raw += Lines.at(i);
-        headerLines.Ends.append(headerLines.Raw.size());
+        const QByteArray &line = Lines.at(i);
+        if (!line.isEmpty())
+            std::memcpy(out + end, line.constData(), size_t(line.size()));
+        end += line.size();
+        headerLines.Ends.append(end);
     }
 }
 

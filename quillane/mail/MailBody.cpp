@@ -7,6 +7,7 @@
 #include "shared/TextConversion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 using StringUtility::TRawByteStringDynArray;
@@ -21,13 +22,18 @@ QByteArray JoinBody(const TRawByteStringDynArray &lines, qsizetype bodyStart, qs
     qsizetype size = 0;
     for (qsizetype i = bodyStart; i < lines.size() && (limit <= 0 || size < limit); ++i)
         size += lines.at(i).size();
+    // The sizes counted above cover every line copied below: the copy stops where the count did.
     QByteArray joined;
-    if (size > 0)
-        joined.reserve(size);
-    for (qsizetype i = bodyStart; i < lines.size(); ++i) {
-        joined += lines.at(i);
-        if (limit > 0 && joined.size() >= limit)
-            break;
+    if (size <= 0)
+        return joined;
+    joined.resize(size);
+    char *const out = joined.data();
+    qsizetype end = 0;
+    for (qsizetype i = bodyStart; i < lines.size() && end < size; ++i) {
+        const QByteArray &line = lines.at(i);
+        if (!line.isEmpty())
+            std::memcpy(out + end, line.constData(), size_t(line.size()));
+        end += line.size();
     }
     return joined;
 }
@@ -111,7 +117,7 @@ void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, co
         const QByteArray text = JoinBody(Lines, start);
         if (codePage == TCharNkfConv::DetectCodePage)
             codePage = Detect(text);
-        BodyLines += SplitTextLines(BodyBytesToText(TCharNkfConv::Base64ToRaw(text), codePage));
+        AppendLines(BodyLines, SplitTextLines(BodyBytesToText(TCharNkfConv::Base64ToRaw(text), codePage)));
         return;
     }
     case teQuotedPrintable: {
@@ -127,7 +133,7 @@ void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, co
         const QByteArray bytes = TCharNkfConv::QuotedPrintableToRaw(text);
         if (codePage == TCharNkfConv::DetectCodePage)
             codePage = Detect(text);
-        BodyLines += SplitDecodedLines(BodyBytesToText(bytes, codePage));
+        AppendLines(BodyLines, SplitDecodedLines(BodyBytesToText(bytes, codePage)));
         return;
     }
     case teNone:

@@ -207,12 +207,12 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDy
     switch (TransferEncodingKind(Part.FHeaders)) {
     case teBase64: {
         const QByteArray bytes = TCharNkfConv::Base64ToRaw(JoinLines(body, count, QByteArrayView()));
-        Part.FLines += SplitTextLines(BodyBytesToText(bytes, codePage));
+        AppendLines(Part.FLines, SplitTextLines(BodyBytesToText(bytes, codePage)));
         break;
     }
     case teQuotedPrintable: {
         const QByteArray bytes = TCharNkfConv::QuotedPrintableToRaw(JoinLines(body, count, "\n"));
-        Part.FLines += SplitDecodedLines(BodyBytesToText(bytes, codePage));
+        AppendLines(Part.FLines, SplitDecodedLines(BodyBytesToText(bytes, codePage)));
         break;
     }
     case teNone:

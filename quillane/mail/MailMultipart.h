@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <utility>
 
 // The delimiter lines of a boundary as bytes: "--" boundary and "--" boundary "--", either may be
 // followed by blanks and tabs (transport padding). Each byte of a line stands for the character
@@ -142,3 +143,11 @@ int32_t ContentTypeCodePage(const QString &ContentType);
 QStringList SplitTextLines(const QString &Text);
 // A decoded text split at CR LF, CR or LF, no empty line for a final line end (NULs kept).
 QStringList SplitDecodedLines(const QString &Text);
+// Lines appended to a list; an empty list takes them over without a copy.
+inline void AppendLines(QStringList &List, QStringList &&Lines)
+{
+    if (List.isEmpty())
+        List = std::move(Lines);
+    else
+        List += std::move(Lines);
+}

@@ -22,8 +22,11 @@ std::unique_ptr<TOrderParser> TOrderParser::Create(Mall::Types::TOrderType order
 
 QStringList TOrderParser::OrderTextLines(const TBasicMail &mail)
 {
+    // The mail's own list is shared until a line holds a NUL.
     QStringList lines = mail.GetBodyLines();
-    for (QString &line : lines)
-        line.remove(QChar(0));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).contains(QChar(0)))
+            lines[i].remove(QChar(0));
+    }
     return lines;
 }

@@ -1,5 +1,6 @@
 #include "quillane/orders/RakutenExportField.h"
 
+#include "quillane/orders/OrderText.h"
 #include "shared/CommaText.h"
 #include "shared/Exceptions.h"
 #include "shared/SysUtils.h"
@@ -387,7 +388,7 @@ void TRakutenExportField::AddOrderItemWrappingData(QStringList &Data, const TRak
         if (k < Wrappings.Count())
             Data += GetExportData(OrderItemWrappingType, Wrappings[k]);
         else
-            Data += GetExportDataBlank(OrderItemWrappingType);
+            Data.resize(Data.size() + qsizetype(OrderItemWrappingType.size()));
     }
 }
 
@@ -398,9 +399,9 @@ void TRakutenExportField::AddOrderItemData(QStringList &Data, const TRakutenOrde
             Data += GetExportData(OrderItemType, Items[k]);
             AddOrderItemWrappingData(Data, Items[k].WrappingItems());
         } else {
-            Data += GetExportDataBlank(OrderItemType);
-            for (int w = 0; w < CountOrderItemWrapping; ++w)
-                Data += GetExportDataBlank(OrderItemWrappingType);
+            // The blank cells of the item and of each of its wrappings, appended in place.
+            Data.resize(Data.size() + qsizetype(OrderItemType.size()) +
+                        qsizetype(std::max(CountOrderItemWrapping, 0)) * qsizetype(OrderItemWrappingType.size()));
         }
     }
 }
@@ -422,7 +423,7 @@ TRakutenExportField::TRows TRakutenExportField::GetExportDataRakutenOrderCustome
     for (const auto &customer : Mail.OrderCustomers()) {
         QStringList row = order + GetExportData(OrderCustomerType, customer);
         AddOrderItemData(row, customer.OrderItems());
-        rows.append(row);
+        rows.append(std::move(row));
     }
     return rows;
 }
@@ -436,7 +437,7 @@ TRakutenExportField::TRows TRakutenExportField::GetExportDataRakutenOrderItem(co
         for (const auto &item : customer.OrderItems()) {
             QStringList row = recipient + GetExportData(OrderItemType, item);
             AddOrderItemWrappingData(row, item.WrappingItems());
-            rows.append(row);
+            rows.append(std::move(row));
         }
     }
     return rows;
@@ -469,7 +470,7 @@ void AppendCsvLine(QString &text, const QStringList &row)
         for (qsizetype i = 0; i < row.size(); ++i) {
             if (i > 0)
                 text += u',';
-            text += Sys::QuoteCommaElement(row[i]);
+            OrderText::AppendCommaElement(text, row[i]);
         }
     }
     text += kCrLf;

@@ -1,6 +1,9 @@
 #include "quillane/orders/RakutenOrderMail.h"
 
+#include "quillane/orders/OrderText.h"
 #include "shared/StringUtility.h"
+
+#include <QStringView>
 
 #include <algorithm>
 #include <limits>
@@ -46,7 +49,17 @@ bool TRakutenOrderItem::Equals(const TRakutenOrderItem &Other) const
 
 QString TRakutenOrderItem::GetItemCode(const QString &Name)
 {
-    return StringUtility::TUtility::GetRegexText(Name, QStringLiteral(".*\\(([^\\(]*)\\)$"));
+    // What ".*\(([^\(]*)\)$" captures: the text between the last "(" and a ")" that ends the name
+    // (a final line feed after it aside). A text the pattern engine would refuse goes to it.
+    if (!QStringView(Name).isValidUtf16())
+        return StringUtility::TUtility::GetRegexText(Name, QStringLiteral(".*\\(([^\\(]*)\\)$"));
+    const QStringView text = OrderText::WithoutFinalLineFeed(Name);
+    if (!text.endsWith(u')'))
+        return QString();
+    const qsizetype open = text.first(text.size() - 1).lastIndexOf(u'(');
+    if (open < 0)
+        return QString();
+    return Name.mid(open + 1, text.size() - 2 - open);
 }
 
 QString TRakutenOrderItem::GetNameWithoutCode(const QString &Code, const QString &Name)

@@ -4,6 +4,7 @@
 #include "quillane/mail/EMLMail.h"
 #include "quillane/mail/EMLParser.h"
 #include "quillane/orders/OrderDateReader.h"
+#include "quillane/orders/OrderText.h"
 #include "quillane/orders/RakutenOrderMail.h"
 #include "shared/FileUtils.h"
 #include "shared/MailUtils.h"
@@ -142,7 +143,7 @@ QString TRakutenOrderMail::GetKeyAfterValue(const QString &Label, const QString 
 {
     if (!Line.startsWith(Label))
         return QString();
-    return Sys::Trim(Line.mid(Label.size()));
+    return OrderText::TrimmedFrom(Line, Label.size());
 }
 
 QString TRakutenOrderMail::GetKeyAfterLines(const QStringList &Lines, const QStringList &StopLabels, bool Trim,
@@ -204,8 +205,7 @@ bool TRakutenOrderMail::ParseDate(const QString &Text, Sys::TDateTime &Date)
 
 QString TRakutenOrderMail::RemoveComma(const QString &Text)
 {
-    static const QRegularExpression digitsAndCommas(QStringLiteral("^[\\d,]+$"));
-    if (!digitsAndCommas.match(Text).hasMatch())
+    if (!OrderText::IsDigitsAndCommas(Text))
         return Text;
     QString result = Text;
     result.remove(QLatin1Char(','));

@@ -3,6 +3,7 @@
 #include "quillane/mail/BasicMail.h"
 #include "quillane/orders/OrderDateReader.h"
 #include "quillane/orders/OrderItem.h"
+#include "quillane/orders/OrderText.h"
 
 #include "shared/SysUtils.h"
 
@@ -56,8 +57,7 @@ const QString &LineAt(const QStringList &lines, qsizetype index)
 // An optional sign and decimal digits; anything else (hexadecimal forms included) gives 0.
 int ToInt(const QString &text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^ *[+-]?[0-9]+$"));
-    return decimal.match(text).hasMatch() ? Sys::StrToIntDef(text, 0) : 0;
+    return OrderText::IsDecimalText(text) ? Sys::StrToIntDef(text, 0) : 0;
 }
 
 QString WithoutCommas(QString text)
@@ -242,7 +242,7 @@ QString TRakutenOrderParser::GetKeyAfterValue(const QString &label, const QStrin
 {
     if (!line.startsWith(label))
         return QString();
-    return Sys::Trim(line.mid(label.size()));
+    return OrderText::TrimmedFrom(line, label.size());
 }
 
 QString TRakutenOrderParser::GetKeyAfterLines(const QStringList &lines, const QString &endLabel, qsizetype &index,

@@ -189,6 +189,59 @@ TEST(Base64Decode, LinesOfWholeGroupsDecodeLikeTheJoinedText)
     EXPECT_EQ(joined, data);
 }
 
+namespace {
+
+// Decoding letter by letter as the rules read: letters gather in groups of four, each group
+// giving the bytes of its letters before the first "=", an incomplete last group likewise.
+QByteArray DecodeByTheRules(const QByteArray &text)
+{
+    static const QByteArray alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=");
+    QByteArray out;
+    QList<int> group;
+    const auto flush = [&out, &group] {
+        const qsizetype letters = group.contains(64) ? group.indexOf(64) : group.size();
+        quint32 bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits = (bits << 6) | quint32(i < letters ? group.at(i) : 0);
+        for (qsizetype n = 0; n + 1 < letters; ++n)
+            out.append(char((bits >> (16 - 8 * n)) & 0xFF));
+        group.clear();
+    };
+    for (const char c : text) {
+        const qsizetype value = c == '\0' ? -1 : alphabet.indexOf(c);
+        if (value < 0)
+            continue;
+        group.append(int(value));
+        if (group.size() == 4)
+            flush();
+    }
+    if (!group.isEmpty())
+        flush();
+    return out;
+}
+
+} // namespace
+
+// Runs of whole groups are decoded apart from odd letters, so every mix of the two, at every
+// offset, must still decode as the rules read.
+TEST(Base64Decode, MixedTextDecodesAsTheRulesRead)
+{
+    const QByteArray groups = TBase64::Encode(AllBytes(30), false); // 40 letters, no "="
+    const QList<QByteArray> oddBits = {"=", "==", "\r\n", "\n", " ", "*", "\x80", "\xFF", "Q", "QQ", "QQQ",
+                                       "YQ==", "YW=j", QByteArray("\0", 1)};
+    for (const QByteArray &odd : oddBits) {
+        for (qsizetype at = 0; at <= groups.size(); ++at) {
+            for (const QByteArray &text : {groups.left(at) + odd + groups.mid(at),
+                                           groups.left(at) + odd + groups.mid(at) + odd,
+                                           odd + groups.left(at) + odd + odd + groups.mid(at)}) {
+                EXPECT_EQ(TBase64::Decode(text), DecodeByTheRules(text)) << text.toPercentEncoding().constData();
+                EXPECT_EQ(TBase64::Decode(QString::fromLatin1(text)), DecodeByTheRules(text))
+                    << text.toPercentEncoding().constData();
+            }
+        }
+    }
+}
+
 TEST(Base64Decode, TextForm)
 {
     EXPECT_EQ(TBase64::Decode(QStringLiteral("YWJj")), "abc");

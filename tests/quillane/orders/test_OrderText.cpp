@@ -1,0 +1,98 @@
+#include "quillane/orders/OrderText.h"
+
+#include "quillane/orders/RakutenOrderMail.h"
+
+#include "shared/CommaText.h"
+#include "shared/StringUtility.h"
+#include "shared/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+// A readable form of a case: control characters and quotes written out.
+std::string Shown(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c == u'"')
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return ("\"" + shown + "\"").toStdString();
+}
+
+const QStringList kTexts = {
+    QString(), QStringLiteral(""), QStringLiteral("0"), QStringLiteral("1234"), QStringLiteral("1,234"),
+    QStringLiteral(",,"), QStringLiteral(","), QStringLiteral("  12"), QStringLiteral(" +12"), QStringLiteral("-7"),
+    QStringLiteral("+"), QStringLiteral("- 7"), QStringLiteral("  "), QStringLiteral("12 "), QStringLiteral("\t12"),
+    QStringLiteral("12\n"), QStringLiteral("12\n\n"), QStringLiteral("12\r\n"), QStringLiteral("12\r"),
+    QStringLiteral("\n"), QStringLiteral("1,2\n"), QStringLiteral("\n12"), QStringLiteral("1.5"),
+    QStringLiteral("１２"), QStringLiteral("١٢"), QStringLiteral("12円"), QStringLiteral("1,000,000"),
+    QStringLiteral("a,b"), QStringLiteral("say \"hi\""), QStringLiteral("\"\""), QStringLiteral("x\"y"),
+    QStringLiteral("tab\there"), QString::fromUtf16(u"a\0, b", 5), QStringLiteral("name"),
+    QStringLiteral("商品 名"), QStringLiteral("商品名"), QString(1, QChar(0)), QStringLiteral("\""),
+};
+
+} // namespace
+
+// The amount tests answer as the regular expressions they stand for, "$" before a final line feed
+// included.
+TEST(OrderText, NumberTestsAnswerAsTheirPatterns)
+{
+    const QRegularExpression decimal(QStringLiteral("^ *[+-]?[0-9]+$"));
+    const QRegularExpression digitsAndCommas(QStringLiteral("^[\\d,]+$"));
+    for (const QString &text : kTexts) {
+        EXPECT_EQ(OrderText::IsDecimalText(text), decimal.match(text).hasMatch()) << Shown(text);
+        EXPECT_EQ(OrderText::IsDigitsAndCommas(text), digitsAndCommas.match(text).hasMatch()) << Shown(text);
+    }
+}
+
+// Appending an element gives what the comma-text quoting gives, after text already there.
+TEST(OrderText, AppendedElementIsQuotedAsCommaText)
+{
+    for (const QString &element : kTexts) {
+        QString text = QStringLiteral("head,");
+        OrderText::AppendCommaElement(text, element);
+        EXPECT_EQ(text, QStringLiteral("head,") + Sys::QuoteCommaElement(element)) << Shown(element);
+    }
+}
+
+// The value after a label, trimmed, is what trimming a copy of the rest gives, an empty rest (null
+// or not) included.
+TEST(OrderText, TrimmedRestIsTrimOfTheRest)
+{
+    for (const QString &text : kTexts) {
+        const QString line = QStringLiteral("[受注番号]") + text;
+        for (const qsizetype from : {qsizetype(0), qsizetype(6), line.size()}) {
+            const QString expected = Sys::Trim(line.mid(from));
+            const QString trimmed = OrderText::TrimmedFrom(line, from);
+            EXPECT_EQ(trimmed, expected) << Shown(line) << " from " << from;
+            EXPECT_EQ(trimmed.isNull(), expected.isNull()) << Shown(line) << " from " << from;
+        }
+    }
+}
+
+// The item code is what the pattern ".*\(([^\(]*)\)$" captures from the item name.
+TEST(OrderText, ItemCodeIsWhatItsPatternCaptures)
+{
+    const QString pattern = QStringLiteral(".*\\(([^\\(]*)\\)$");
+    QStringList names = {
+        QStringLiteral("シャツ(abc-r)"), QStringLiteral("a(b)(c)"), QStringLiteral("(x)"), QStringLiteral("()"),
+        QStringLiteral("a(b"), QStringLiteral("a)b)"), QStringLiteral("a(b)\n"), QStringLiteral("a(b)\n\n"),
+        QStringLiteral("a(b)c"), QStringLiteral("a\n(b)"), QStringLiteral("x(y\nz)"), QStringLiteral("((a))"),
+        QStringLiteral("a(b) "), QStringLiteral("a(b)\r\n"), QStringLiteral("a(b)\r"), QStringLiteral(")"),
+        QStringLiteral(")\n"), QStringLiteral("(\n)"), QStringLiteral("名前（全角）"), QStringLiteral("a(b(c)d)"),
+    };
+    names += kTexts;
+    for (const QString &name : names) {
+        const QString expected = StringUtility::TUtility::GetRegexText(name, pattern);
+        const QString code = Mall::Rakuten::TRakutenOrderItem::GetItemCode(name);
+        EXPECT_EQ(code, expected) << Shown(name);
+        EXPECT_EQ(code.isNull(), expected.isNull()) << Shown(name);
+    }
+}
