@@ -18,15 +18,7 @@ bool TPop3Config::Equals(const TPop3Config &Other) const
 
 void TPop3Config::Assign(const TPop3Config &Source)
 {
-    Name = Source.Name;
-    Host = Source.Host;
-    Username = Source.Username;
-    Password = Source.Password;
-    Port = Source.Port;
-    POP3S = Source.POP3S;
-    Enabled = Source.Enabled;
-    DeleteMail = Source.DeleteMail;
-    VerifyCertificate = Source.VerifyCertificate;
+    TPop3Config::operator=(Source);
 }
 
 void TPop3Config::Reset()

@@ -207,9 +207,9 @@ void PrintTo(const TLoaderCase &c, std::ostream *os)
 class LoaderValidation : public ::testing::TestWithParam<TLoaderCase>
 {
 protected:
-    QString Path(const char *spec)
+    QString Path(const char *given)
     {
-        const QString s = QString::fromUtf8(spec);
+        const QString s = QString::fromUtf8(given);
         if (s == "@item")
             return Fixture("sjis", "dl-item.csv");
         if (s == "@select")
@@ -367,8 +367,8 @@ TEST_P(SelectCsvValidation, Table)
 {
     const TSelectCase &c = GetParam();
     QTemporaryDir dir;
-    auto path = [&](const char *spec) {
-        const QString s = QString::fromUtf8(spec);
+    auto path = [&](const char *given) {
+        const QString s = QString::fromUtf8(given);
         if (s == "@")
             return Fixture("utf8", "dl-item.csv");
         if (s == " @")
