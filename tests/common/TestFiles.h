@@ -27,4 +27,28 @@ inline void WriteFile(const QString &path, const QByteArray &bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+// Sets an environment variable for the guard's lifetime, then restores (or unsets) it.
+class TScopedEnv
+{
+public:
+    TScopedEnv(const char *name, const QString &value) : Name(name), WasSet(qEnvironmentVariableIsSet(name)), Old(qgetenv(name))
+    {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~TScopedEnv()
+    {
+        if (WasSet)
+            qputenv(Name, Old);
+        else
+            qunsetenv(Name);
+    }
+    TScopedEnv(const TScopedEnv &) = delete;
+    TScopedEnv &operator=(const TScopedEnv &) = delete;
+
+private:
+    const char *Name;
+    bool WasSet;
+    QByteArray Old;
+};
+
 } // namespace TestFiles

@@ -3,6 +3,7 @@
 #include "quillane/project/Config.h"
 #include "quillane/project/widgets/FormConfigSettings.h"
 #include "quillane/ui/StepWindows.h"
+#include "tests/common/TestFiles.h"
 #include "tests/common/WhenModal.h"
 #include "tests/quillane/ui/UiTestSupport.h"
 
@@ -163,10 +164,9 @@ TEST_F(DialogsTest, PageWithoutFileNameOpensTheTemplateDialogOnItsSavePage)
 
 TEST_F(DialogsTest, AssociationButtonsRunTheHelperForTheUser)
 {
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("XDG_DATA_HOME", Path(QStringLiteral("data")).toLocal8Bit());
-    qputenv("PATH", Path(QStringLiteral("no-tools")).toLocal8Bit()); // the desktop tools are left out
+    const TestFiles::TScopedEnv data("XDG_DATA_HOME", Path(QStringLiteral("data")));
+    const TestFiles::TScopedEnv path("PATH", Path(QStringLiteral("no-tools"))); // the desktop tools are left out
+    const TestFiles::TScopedEnv temp("TMPDIR", Path(QStringLiteral(".")));
     const QString desktop = Path(QStringLiteral("data/applications/quillane.desktop"));
     bool registered = false;
     WithModal([&] { Form->Action(QStringLiteral("ActionConfigGeneral"))->trigger(); },
@@ -176,8 +176,6 @@ TEST_F(DialogsTest, AssociationButtonsRunTheHelperForTheUser)
                   d->findChild<QPushButton *>(QStringLiteral("ButtonLinkUnSetCurrentUser"))->click();
                   d->reject();
               });
-    qputenv("XDG_DATA_HOME", oldData);
-    qputenv("PATH", oldPath);
     EXPECT_TRUE(registered);
     EXPECT_FALSE(QFile::exists(desktop));
     EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join(u'\n').toStdString();

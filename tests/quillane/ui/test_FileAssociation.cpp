@@ -4,6 +4,7 @@
 #include "quillane/vestrel/Vestrel.h"
 #include "shared/IniFile.h"
 #include "tests/common/QtPrinters.h"
+#include "tests/common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,10 +54,15 @@ TEST(RequestFile, HelperStartedWithAnArgumentListAndPkexecForAllUsers)
 
 TEST(RequestFile, TemporaryRequestIsGoneAfterTheCallEvenWithoutHelper)
 {
-    // The test program's folder has no helper: the start fails silently.
-    const QStringList before = QDir::temp().entryList({"quillane-association-*"});
+    // A private temporary and data folder: other tests write requests too, and the helper
+    // beside the test program must not touch the user's own file types.
+    QTemporaryDir dir;
+    const TestFiles::TScopedEnv temp("TMPDIR", dir.path());
+    const TestFiles::TScopedEnv data("XDG_DATA_HOME", dir.filePath("data"));
+    const TestFiles::TScopedEnv path("PATH", dir.filePath("no-tools"));
     EXPECT_NO_THROW(FileAssociation::UnregisterFileAssociation(".QLM", false));
-    EXPECT_EQ(QDir::temp().entryList({"quillane-association-*"}), before);
+    EXPECT_NO_THROW(FileAssociation::RunAssociationHelper(dir.filePath("req"), "no-such-helper", false));
+    EXPECT_EQ(QDir(dir.path()).entryList({"quillane-association-*"}), QStringList());
 }
 
 struct TQuoteCase
