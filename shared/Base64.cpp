@@ -26,6 +26,34 @@ constexpr std::array<unsigned char, 256> MakeValues()
 }
 constexpr std::array<unsigned char, 256> Values = MakeValues();
 
+// The bits of a data letter at each of the four places of a group, shifted into place; a
+// padding letter or any other byte has the high bit instead.
+constexpr quint32 NoData = 0x80000000u;
+
+constexpr std::array<quint32, 256> MakeShifted(int shift)
+{
+    std::array<quint32, 256> bits{};
+    for (int b = 0; b < 256; ++b)
+        bits[size_t(b)] = Values[size_t(b)] < 64 ? quint32(Values[size_t(b)]) << shift : NoData;
+    return bits;
+}
+constexpr std::array<quint32, 256> Shifted18 = MakeShifted(18);
+constexpr std::array<quint32, 256> Shifted12 = MakeShifted(12);
+constexpr std::array<quint32, 256> Shifted6 = MakeShifted(6);
+constexpr std::array<quint32, 256> Shifted0 = MakeShifted(0);
+
+// The 24 bits of four data letters; NoData set when one of them is none.
+template <typename Unit>
+quint32 GroupBits(const Unit *letters)
+{
+    const auto at = [letters](int i) { return static_cast<std::make_unsigned_t<Unit>>(letters[i]); };
+    if constexpr (sizeof(Unit) > 1) {
+        if ((at(0) | at(1) | at(2) | at(3)) > 0xFF)
+            return NoData;
+    }
+    return Shifted18[at(0)] | Shifted12[at(1)] | Shifted6[at(2)] | Shifted0[at(3)];
+}
+
 template <typename Unit>
 unsigned ValueOf(Unit unit)
 {
@@ -56,12 +84,10 @@ void FlushGroup(const unsigned char (&group)[4], int count, char *&out)
         *out++ = static_cast<char>(bits & 0xFF);
 }
 
+// Decodes the units into Out, which has room for size / 4 * 3 + 3 bytes; answers the bytes written.
 template <typename Unit>
-QByteArray DecodeUnits(const Unit *data, qsizetype size)
+qsizetype DecodeUnitsTo(const Unit *data, qsizetype size, char *const begin)
 {
-    // Four letters give at most three bytes: written straight into a buffer of that size.
-    QByteArray result(size / 4 * 3 + 3, Qt::Uninitialized);
-    char *const begin = result.data();
     char *out = begin;
     unsigned char group[4];
     int count = 0;
@@ -71,13 +97,9 @@ QByteArray DecodeUnits(const Unit *data, qsizetype size)
         // at once; anything else (a "=", a line break, any other character) goes one at a time.
         if (count == 0) {
             while (size - i >= 4) {
-                const unsigned a = ValueOf(data[i]);
-                const unsigned b = ValueOf(data[i + 1]);
-                const unsigned c = ValueOf(data[i + 2]);
-                const unsigned d = ValueOf(data[i + 3]);
-                if ((a | b | c | d) >= 64)
+                const quint32 bits = GroupBits(data + i);
+                if (bits & NoData)
                     break;
-                const quint32 bits = (a << 18) | (b << 12) | (c << 6) | d;
                 out[0] = static_cast<char>(bits >> 16);
                 out[1] = static_cast<char>((bits >> 8) & 0xFF);
                 out[2] = static_cast<char>(bits & 0xFF);
@@ -99,7 +121,21 @@ QByteArray DecodeUnits(const Unit *data, qsizetype size)
     // An incomplete last group gives what its letters hold.
     if (count > 0)
         FlushGroup(group, count, out);
-    result.truncate(out - begin);
+    return out - begin;
+}
+
+// Four letters give at most three bytes.
+qsizetype DecodedRoom(qsizetype letters)
+{
+    return letters / 4 * 3 + 3;
+}
+
+template <typename Unit>
+QByteArray DecodeUnits(const Unit *data, qsizetype size)
+{
+    // Written straight into a buffer of the largest size.
+    QByteArray result(DecodedRoom(size), Qt::Uninitialized);
+    result.truncate(DecodeUnitsTo(data, size, result.data()));
     return result;
 }
 
@@ -155,6 +191,13 @@ QByteArray TBase64::Encode(QIODevice &Stream)
 QByteArray TBase64::Decode(const QByteArray &S)
 {
     return DecodeUnits(S.constData(), S.size());
+}
+
+void TBase64::DecodeAppend(QByteArrayView S, QByteArray &Out)
+{
+    const qsizetype start = Out.size();
+    Out.resize(start + DecodedRoom(S.size()));
+    Out.resize(start + DecodeUnitsTo(S.data(), S.size(), Out.data() + start));
 }
 
 void TBase64::Decode(QIODevice &Stream, const QByteArray &S)

@@ -2,6 +2,7 @@
 // Base64 (RFC 4648 alphabet with "=" padding) over raw byte strings and streams.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 class QIODevice;
@@ -25,6 +26,8 @@ struct TBase64
     // Bytes outside the alphabet are skipped; every group of four letters stands alone.
     static QByteArray Decode(const QByteArray &S);
     static QByteArray Decode(const char *S) { return Decode(QByteArray(S)); }
+    // Decode, the bytes appended to Out.
+    static void DecodeAppend(QByteArrayView S, QByteArray &Out);
     // Writes the decoded bytes at the stream's current position. Raises EStreamError when the
     // bytes cannot all be written.
     static void Decode(QIODevice &Stream, const QByteArray &S);

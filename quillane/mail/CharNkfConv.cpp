@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -49,22 +50,29 @@ qsizetype EncodedWordLength(QByteArrayView text)
     return 0;
 }
 
-// The code page of an encoded word's charset (upper-cased for the lookup). The words of a mail
-// name the same charset over and over: the last one looked up is kept, per thread.
+// The code page of an encoded word's charset (upper-cased for the lookup). The words of a folder
+// name the same few charsets over and over: the last ones looked up are kept, per thread.
 int32_t CharsetCodePage(QByteArrayView charset)
 {
-    thread_local bool known = false;
-    thread_local bool lastNull = false;
-    thread_local QByteArray lastCharset;
-    thread_local int32_t lastCodePage = 0;
-    if (!known || lastNull != charset.isNull() || QByteArrayView(lastCharset) != charset) {
-        const QByteArray upper = charset.isNull() ? QByteArray() : charset.toByteArray().toUpper();
-        lastCodePage = StringUtility::TCodePage::GetInstance().GetCodePage(QString::fromLatin1(upper));
-        lastCharset = charset.toByteArray();
-        lastNull = charset.isNull();
-        known = true;
+    struct TKept
+    {
+        QByteArray Charset; // as the word spelt it; null for a null view
+        int32_t CodePage = 0;
+        bool Used = false;
+    };
+    thread_local std::array<TKept, 8> kept;
+    thread_local size_t next = 0;
+    for (const TKept &entry : kept) {
+        if (entry.Used && entry.Charset.isNull() == charset.isNull() && QByteArrayView(entry.Charset) == charset)
+            return entry.CodePage;
     }
-    return lastCodePage;
+    const QByteArray upper = charset.isNull() ? QByteArray() : charset.toByteArray().toUpper();
+    const int32_t codePage = StringUtility::TCodePage::GetInstance().GetCodePage(QString::fromLatin1(upper));
+    if (charset.size() <= 64) {
+        kept[next] = TKept{charset.isNull() ? QByteArray() : charset.toByteArray(), codePage, true};
+        next = (next + 1) % kept.size();
+    }
+    return codePage;
 }
 
 // The parts of an encoded word as views into it; a part not found is a null view. The charset
@@ -119,10 +127,9 @@ bool IsEncoding(QByteArrayView encoding, char letter)
     return encoding.size() == 1 && (encoding[0] == letter || encoding[0] == char(letter - 'A' + 'a'));
 }
 
-// The text of an encoded word; see TCharNkfConv::DecodeEncodedWord.
-QString DecodeWordParts(const TWordParts &Word)
+// The text of an encoded word whose charset has the code page; see TCharNkfConv::DecodeEncodedWord.
+QString DecodeWordParts(const TWordParts &Word, int32_t codePage)
 {
-    const int32_t codePage = CharsetCodePage(Word.Charset);
     if (codePage == TCharNkfConv::DetectCodePage)
         return AnsiToUnicode(InPlace(Word.Raw));
     const bool quoted = IsEncoding(Word.Encoding, 'Q');
@@ -140,14 +147,9 @@ QString DecodeWordParts(const TWordParts &Word)
     return text;
 }
 
-// Text += Piece, taking the piece over when Text is still null (the first piece, mostly the
-// only one) instead of copying it.
-void Append(QString &text, QString &&piece)
+QString DecodeWordParts(const TWordParts &Word)
 {
-    if (text.isNull())
-        text = std::move(piece);
-    else
-        text += piece;
+    return DecodeWordParts(Word, CharsetCodePage(Word.Charset));
 }
 
 } // namespace
@@ -160,44 +162,80 @@ TCharNkfConv &TCharNkfConv::GetInstance()
 
 namespace {
 
-// Neighbouring encoded words of one charset and encoding, their bytes decoded and joined.
+// The complete encoded word at the start of Text (which starts with "=?") in its parts: the
+// parts SplitEncodedWord gives of the first EncodedWordLength bytes, found in one pass. A null
+// Raw when there is no complete word.
+TWordParts WordAt(QByteArrayView text)
+{
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const auto mark = [end](const char *from) -> const char * {
+        return from < end ? static_cast<const char *>(std::memchr(from, '?', size_t(end - from))) : nullptr;
+    };
+    const char *const first = mark(begin + 2);
+    const char *const second = first ? mark(first + 1) : nullptr;
+    const char *const third = second ? mark(second + 1) : nullptr;
+    if (!third || third + 1 == end || third[1] != '=')
+        return TWordParts{};
+    return TWordParts{QByteArrayView(begin + 2, first), QByteArrayView(first + 1, second),
+                      QByteArrayView(second + 1, third), QByteArrayView(begin, third + 2)};
+}
+
+// The bytes of a thread's runs of words, kept from run to run; a larger buffer than this is let go.
+constexpr qsizetype kKeptRunBytes = 64 * 1024;
+
+QByteArray &RunBytes()
+{
+    thread_local QByteArray bytes;
+    return bytes;
+}
+
+// Neighbouring encoded words of one charset and encoding, their bytes decoded into one buffer and
+// converted together.
 class TWordRun
 {
 public:
-    // Takes the word into the run when it continues it; answers false when it cannot be joined
-    // (a charset without code page, an encoding other than B and Q).
-    bool Add(const TWordParts &word, QString &result)
+    explicit TWordRun(QByteArray &bytes) : FBytes(bytes) { FBytes.resize(0); }
+
+    // Takes the word, whose charset has the code page, into the run when it continues it; answers
+    // false when it cannot be joined (a charset without code page, an encoding other than B and Q).
+    template <typename TAppend>
+    bool Add(const TWordParts &word, int32_t codePage, const TAppend &append)
     {
-        const int32_t codePage = CharsetCodePage(word.Charset);
         const bool quoted = IsEncoding(word.Encoding, 'Q');
         if (codePage == TCharNkfConv::DetectCodePage || (!quoted && !IsEncoding(word.Encoding, 'B'))) {
-            Flush(result);
+            Flush(append);
             return false;
         }
         if (FOpen && (codePage != FCodePage || quoted != FQuoted || !SameIgnoringAsciiCase(word.Charset, FCharset)))
-            Flush(result);
+            Flush(append);
         if (!FOpen) {
             FOpen = true;
             FCodePage = codePage;
             FQuoted = quoted;
             FCharset = word.Charset;
         }
-        FBytes += quoted ? TCharNkfConv::QuotedPrintableToRaw(InPlace(word.Text))
-                         : TCharNkfConv::Base64ToRaw(InPlace(word.Text));
+        if (quoted)
+            AppendDecodedQuotedPrintable(word.Text, FBytes);
+        else
+            Base64::TBase64::DecodeAppend(word.Text, FBytes);
         return true;
     }
 
-    void Flush(QString &result)
+    // Converts the run's bytes and hands the text to Append.
+    template <typename TAppend>
+    void Flush(const TAppend &append)
     {
         if (!FOpen)
             return;
-        QString text = TCharNkfConv::ToUnicode(FBytes, FCodePage);
+        // A run without bytes is converted as the null byte string.
+        QString text = TCharNkfConv::ToUnicode(FBytes.isEmpty() ? QByteArray() : FBytes, FCodePage);
         // After the conversion, so that a trail byte 5F of a double-byte character survives.
         if (FQuoted)
             text.replace(QLatin1Char('_'), QLatin1Char(' '));
-        Append(result, std::move(text));
+        append(text);
         FOpen = false;
-        FBytes.clear();
+        FBytes.resize(0);
     }
 
 private:
@@ -213,8 +251,24 @@ private:
     bool FQuoted = false;
     int32_t FCodePage = 0;
     QByteArrayView FCharset; // of the run's first word, within the value being decoded
-    QByteArray FBytes;
+    QByteArray &FBytes;
 };
+
+// Whether StringUtility::TUtility::ToUnicode reads plain ASCII in the code page as the characters
+// of the same codes.
+bool UtilityReadsPlainAsciiUnchanged(int32_t codePage)
+{
+    switch (quint16(codePage)) {
+    case 932:
+    case 20932:
+    case 50220:
+    case 50221:
+    case 50222:
+    case 51932:
+    case 65001: return true;
+    default: return false;
+    }
+}
 
 // DecodeHeader with the code pages of the plain bytes before a word and after the last one.
 QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_t afterCodePage)
@@ -226,37 +280,69 @@ QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_
     const auto piece = [&value](qsizetype from, qsizetype length) {
         return QByteArray::fromRawData(value.data() + from, length);
     };
+    // The pieces are appended into one text of the value's size, mostly enough for all of them.
+    // The text stays null while every piece is null.
     QString result;
-    TWordRun run;
+    result.reserve(value.size());
+    bool nonNull = false;
+    const auto append = [&result, &nonNull](const QString &piece) {
+        if (!piece.isNull()) {
+            nonNull = true;
+            result += piece;
+        }
+    };
+    QByteArray &bytes = RunBytes();
+    TWordRun run(bytes);
+    TWordParts known;   // the complete word found where the part not yet read starts
     qsizetype rest = 0; // where the part not yet read starts
     for (qsizetype p = FindWordStart(value, rest); p >= 0; p = FindWordStart(value, rest)) {
         if (p > rest) {
-            run.Flush(result);
-            Append(result, StringUtility::TUtility::ToUnicode(piece(rest, p - rest), beforeCodePage));
+            run.Flush(append);
+            const QByteArrayView plain = value.sliced(rest, p - rest);
+            if (UtilityReadsPlainAsciiUnchanged(beforeCodePage) && TCharNkfConv::IsPlainAscii(plain)) {
+                nonNull = true;
+                result.append(QLatin1String(plain.data(), plain.size()));
+            } else {
+                append(StringUtility::TUtility::ToUnicode(piece(rest, p - rest), beforeCodePage));
+            }
         }
         rest = p;
-        const qsizetype word = EncodedWordLength(value.sliced(rest));
-        if (word == 0) {
-            run.Flush(result);
-            Append(result, QStringLiteral("=?"));
+        const TWordParts word = known.Raw.data() == value.data() + rest ? known : WordAt(value.sliced(rest));
+        known = TWordParts{};
+        if (word.Raw.isNull()) {
+            run.Flush(append);
+            nonNull = true;
+            result.append(QLatin1String("=?"));
             rest += 2;
             continue;
         }
-        const TWordParts parts = SplitEncodedWord(value.sliced(rest, word));
-        if (!run.Add(parts, result))
-            Append(result, DecodeWordParts(parts));
-        rest += word;
+        const int32_t codePage = CharsetCodePage(word.Charset);
+        if (!run.Add(word, codePage, append))
+            append(DecodeWordParts(word, codePage));
+        rest += word.Raw.size();
         // A single blank between two complete words is folding, not text.
         const QByteArrayView after = value.sliced(rest);
-        if (after.size() > 2 && after.startsWith(" =?") && EncodedWordLength(after.sliced(1)) > 0)
-            ++rest;
+        if (after.size() > 2 && after.startsWith(" =?")) {
+            known = WordAt(after.sliced(1));
+            if (!known.Raw.isNull())
+                ++rest;
+        }
     }
-    run.Flush(result);
+    run.Flush(append);
+    if (bytes.capacity() > kKeptRunBytes)
+        bytes = QByteArray();
     if (rest < value.size()) {
         const int32_t codePage = afterCodePage == -1 ? TCharNkfConv::DetectCodePage : afterCodePage;
-        Append(result, TCharNkfConv::ToUnicode(rest == 0 ? Value : piece(rest, value.size() - rest), codePage));
+        const QByteArrayView plain = value.sliced(rest);
+        if ((codePage == TCharNkfConv::DetectCodePage || UtilityReadsPlainAsciiUnchanged(codePage)) &&
+            TCharNkfConv::IsPlainAscii(plain)) {
+            nonNull = true;
+            result.append(QLatin1String(plain.data(), plain.size()));
+        } else {
+            append(TCharNkfConv::ToUnicode(rest == 0 ? Value : piece(rest, value.size() - rest), codePage));
+        }
     }
-    return result;
+    return nonNull ? result : QString();
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "shared/SysUtils.h"
 
 #include <QHash>
-#include <QStringDecoder>
 #include <QVarLengthArray>
 #include <QtGlobal>
 
@@ -43,11 +42,15 @@ QByteArray UnfoldLines(const QByteArrayView *raw, qsizetype count)
 {
     if (count == 1)
         return QByteArray::fromRawData(raw[0].data(), raw[0].size());
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        size += raw[i].size();
     QByteArray joined;
+    joined.reserve(size);
     for (qsizetype i = 0; i < count; ++i) {
         const QByteArrayView line = raw[i];
         if (i == 0) {
-            joined = line.toByteArray();
+            joined.append(line);
             continue;
         }
         qsizetype text = 0;
@@ -63,46 +66,175 @@ QByteArray UnfoldLines(const QByteArrayView *raw, qsizetype count)
     return joined;
 }
 
+char UpperAscii(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c;
+}
+
+// A hash of a key's code units, the same for a key however it was made.
+template <typename Unit>
+size_t KeyHash(const Unit *units, qsizetype size)
+{
+    size_t hash = 14695981039346656037ULL;
+    for (qsizetype i = 0; i < size; ++i)
+        hash = (hash ^ size_t(std::make_unsigned_t<Unit>(units[i]))) * 1099511628211ULL;
+    return hash;
+}
+
+// A header key with its hash.
+struct THashedKey
+{
+    QString Text;
+    size_t Hash = 0;
+};
+
+// The keys of the names every mail has: shared constant keys, answered without an allocation,
+// looked up among those of the name's length.
+struct TCommonKey
+{
+    QByteArray Bit5Cleared; // the key's bytes, bit 5 of each cleared
+    THashedKey Key;
+};
+
+// Whether the name, bit 5 of each byte cleared, is Bit5Cleared. The keys hold capital letters, "-"
+// and ":" only: a name of printable ASCII that passes has the key's letters in either case, its
+// "-" and ":" as they are (the other bytes of those bit patterns, 0D and 1A, being no printable
+// ASCII). Eight bytes at a time, the last eight overlapping those before.
+bool SameBit5Cleared(QByteArrayView name, const QByteArray &bit5Cleared)
+{
+    const qsizetype size = name.size();
+    if (size < 8) {
+        for (qsizetype i = 0; i < size; ++i) {
+            if ((name[i] & ~0x20) != bit5Cleared[i])
+                return false;
+        }
+        return true;
+    }
+    constexpr quint64 mask = ~0x2020202020202020ULL;
+    const auto same = [&name, &bit5Cleared](qsizetype i) {
+        quint64 a;
+        quint64 b;
+        std::memcpy(&a, name.data() + i, sizeof a);
+        std::memcpy(&b, bit5Cleared.constData() + i, sizeof b);
+        return (a & mask) == b;
+    };
+    for (qsizetype i = 0; i + 8 < size; i += 8) {
+        if (!same(i))
+            return false;
+    }
+    return same(size - 8);
+}
+
+constexpr qsizetype kLongestCommonKey = 26;
+
+class TCommonKeys
+{
+public:
+    TCommonKeys()
+    {
+        for (const QString &key : {kHeaderContentType, kHeaderContentTransferEncoding, kHeaderContentDisposition,
+                                   kHeaderSubject, QStringLiteral("FROM:"), QStringLiteral("TO:"), QStringLiteral("CC:"),
+                                   QStringLiteral("DATE:"), QStringLiteral("RECEIVED:"), QStringLiteral("MESSAGE-ID:"),
+                                   QStringLiteral("MIME-VERSION:"), QStringLiteral("RETURN-PATH:"),
+                                   QStringLiteral("REPLY-TO:"), QStringLiteral("X-MAILER:"),
+                                   QStringLiteral("DELIVERED-TO:")}) {
+            const QByteArray upper = key.toLatin1();
+            Q_ASSERT(upper.size() <= kLongestCommonKey);
+            QByteArray cleared = upper;
+            for (char &c : cleared)
+                c = char(c & ~0x20);
+            FBySize[size_t(upper.size())].push_back(
+                TCommonKey{cleared, THashedKey{key, KeyHash(upper.constData(), upper.size())}});
+        }
+    }
+
+    // The common key of a name of printable ASCII, compared without regard to the case of its
+    // letters; null when there is none.
+    const THashedKey *Find(QByteArrayView name) const
+    {
+        if (name.size() > kLongestCommonKey)
+            return nullptr;
+        for (const TCommonKey &common : FBySize[size_t(name.size())]) {
+            if (SameBit5Cleared(name, common.Bit5Cleared))
+                return &common.Key;
+        }
+        return nullptr;
+    }
+
+private:
+    std::array<std::vector<TCommonKey>, kLongestCommonKey + 1> FBySize;
+};
+
 // The key of a header name (through its colon): read in code page 932 and upper-cased. Printable
 // ASCII, the usual case, reads as it is and only its letters change.
-QString HeaderKey(QByteArrayView name)
+THashedKey HeaderKey(QByteArrayView name)
 {
-    const bool plain = std::all_of(name.begin(), name.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; });
-    if (!plain)
-        return Sys::AnsiUpperCase(TCharNkfConv::ToUnicode(name.toByteArray(), kHeaderNameCodePage));
-    // The names every mail has are answered with shared constant keys, without an allocation.
-    static const QString common[] = {
-        kHeaderContentType,          kHeaderContentTransferEncoding, kHeaderContentDisposition,
-        kHeaderSubject,              QStringLiteral("FROM:"),        QStringLiteral("TO:"),
-        QStringLiteral("CC:"),       QStringLiteral("DATE:"),        QStringLiteral("RECEIVED:"),
-        QStringLiteral("MESSAGE-ID:"), QStringLiteral("MIME-VERSION:"), QStringLiteral("RETURN-PATH:"),
-        QStringLiteral("REPLY-TO:"), QStringLiteral("X-MAILER:"),    QStringLiteral("DELIVERED-TO:"),
-    };
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; };
-    for (const QString &key : common) {
-        if (key.size() != name.size())
-            continue;
-        qsizetype i = 0;
-        while (i < name.size() && key[i].unicode() == char16_t(uchar(upper(name[i]))))
-            ++i;
-        if (i == name.size())
-            return key;
+    if (!TCharNkfConv::IsPlainAscii(name)) {
+        QString key = Sys::AnsiUpperCase(TCharNkfConv::ToUnicode(name.toByteArray(), kHeaderNameCodePage));
+        const size_t hash = KeyHash(QStringView(key).utf16(), key.size());
+        return THashedKey{std::move(key), hash};
     }
+    static const TCommonKeys common;
+    if (const THashedKey *key = common.Find(name))
+        return *key;
     QString key(name.size(), Qt::Uninitialized);
     QChar *out = key.data();
     for (const char c : name)
-        *out++ = QLatin1Char(upper(c));
-    return key;
+        *out++ = QLatin1Char(UpperAscii(c));
+    const size_t hash = KeyHash(QStringView(key).utf16(), key.size());
+    return THashedKey{std::move(key), hash};
 }
 
-// Whether the bytes hold something beyond ASCII and are valid UTF-8 throughout.
+// Whether the bytes hold something beyond ASCII and are valid UTF-8 throughout, as Qt's UTF-8
+// decoder judges it: no overlong forms, surrogates or code points above 10FFFF, no sequence cut off.
 bool IsUtf8BeyondAscii(QByteArrayView bytes)
 {
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
-        return false;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    return !text.isNull() && !decoder.hasError();
+    const auto *at = reinterpret_cast<const uchar *>(bytes.data());
+    const auto *const end = at + bytes.size();
+    bool beyond = false;
+    while (at != end) {
+        // ASCII eight bytes at a time.
+        quint64 word;
+        if (end - at >= 8 && (std::memcpy(&word, at, sizeof word), (word & 0x8080808080808080ULL) == 0)) {
+            at += 8;
+            continue;
+        }
+        const uchar lead = *at;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        beyond = true;
+        qsizetype trail;
+        char32_t least;
+        char32_t code;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            trail = 1;
+            least = 0x80;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            trail = 2;
+            least = 0x800;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            trail = 3;
+            least = 0x10000;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (end - at <= trail)
+            return false;
+        for (qsizetype k = 1; k <= trail; ++k) {
+            if ((at[k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (at[k] & 0x3F);
+        }
+        if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return false;
+        at += trail + 1;
+    }
+    return beyond;
 }
 
 // Sys::Trim of a text no one else holds, without a copy.
@@ -177,19 +309,49 @@ bool ContainsWord(const QStringList &values, QStringView word)
     return false;
 }
 
-// Whether "=?" occurs in the bytes.
-bool HasWordStart(QByteArrayView bytes)
+// Whether the bytes are printable ASCII and tabs only (TCharNkfConv::IsPlainAscii) without "=?",
+// looked at in one pass: eight bytes at a time, a word holding a byte below 20, above 7E or "="
+// byte by byte.
+bool IsPlainWithoutWordStart(QByteArrayView bytes)
 {
-    const char *at = bytes.data();
-    const char *const end = at + bytes.size();
-    while (at != end) {
-        at = static_cast<const char *>(std::memchr(at, '=', size_t(end - at)));
-        if (!at || ++at == end)
-            return false;
-        if (*at == '?')
+    const char *const data = bytes.data();
+    const qsizetype size = bytes.size();
+    const auto fits = [data, size](qsizetype i) {
+        const char c = data[i];
+        if (c == '=')
+            return i + 1 == size || data[i + 1] != '?';
+        return (c >= 0x20 && c < 0x7F) || c == '\t';
+    };
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const auto wordFits = [data, &fits](qsizetype i) {
+        quint64 word;
+        std::memcpy(&word, data + i, sizeof word);
+        const quint64 below = (word - ones * 0x20) & ~word & highs;
+        const quint64 above = ((word + ones * (0x7F - 0x7E)) | word) & highs;
+        const quint64 equals = word ^ (ones * '=');
+        const quint64 equal = (equals - ones) & ~equals & highs;
+        if ((below | above | equal) == 0)
             return true;
+        for (qsizetype k = i; k < i + 8; ++k) {
+            if (!fits(k))
+                return false;
+        }
+        return true;
+    };
+    if (size < 8) {
+        for (qsizetype i = 0; i < size; ++i) {
+            if (!fits(i))
+                return false;
+        }
+        return true;
     }
-    return false;
+    // The last eight bytes are read as one word, overlapping the word before.
+    for (qsizetype i = 0; i + 8 < size; i += 8) {
+        if (!wordFits(i))
+            return false;
+    }
+    return wordFits(size - 8);
 }
 
 // The value of a header field from its raw lines: unfolded, decoded, trimmed. A value of
@@ -197,9 +359,9 @@ bool HasWordStart(QByteArrayView bytes)
 // usual case), is taken as it is.
 QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codePage)
 {
-    const QByteArray unfolded = UnfoldLines(lines, count);
-    if (TCharNkfConv::ReadsPlainAsciiUnchanged(codePage) && TCharNkfConv::IsPlainAscii(unfolded) &&
-        !HasWordStart(unfolded)) {
+    const QByteArray joined = count == 1 ? QByteArray() : UnfoldLines(lines, count);
+    const QByteArrayView unfolded = count == 1 ? lines[0] : QByteArrayView(joined);
+    if (TCharNkfConv::ReadsPlainAsciiUnchanged(codePage) && IsPlainWithoutWordStart(unfolded)) {
         if (unfolded.isEmpty())
             return QString();
         QByteArrayView value(unfolded);
@@ -209,7 +371,7 @@ QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codeP
             value = value.sliced(1);
         return QString::fromLatin1(value);
     }
-    return Trimmed(DecodeHeaderValue(unfolded, codePage));
+    return Trimmed(DecodeHeaderValue(count == 1 ? InPlace(unfolded) : joined, codePage));
 }
 
 } // namespace
@@ -231,125 +393,137 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
     THeaderMap result;
     try {
         // A line ends at its first NUL.
-        QVarLengthArray<QByteArrayView, 64> lineViews(Count);
+        QVarLengthArray<QByteArrayView, 64> lines(Count);
         for (qsizetype i = 0; i < Count; ++i) {
             const QByteArrayView line(HeaderLines[i]);
             const void *nul = line.isEmpty() ? nullptr : std::memchr(line.data(), '\0', size_t(line.size()));
-            lineViews[i] = nul ? line.first(static_cast<const char *>(nul) - line.data()) : line;
+            lines[i] = nul ? line.first(static_cast<const char *>(nul) - line.data()) : line;
         }
-        const auto lineAt = [&lineViews](qsizetype i) { return lineViews[i]; };
         // Each field is a run of lines: its first line (from behind the colon) and the
-        // continuations after it.
+        // continuations after it. The fields of a key are chained in their order.
         struct TField
         {
-            qsizetype Key;        // index in keys
             qsizetype First;      // its first line
             qsizetype Count;      // its lines
             qsizetype ValueStart; // where the value starts in the first line
+            qsizetype Next;       // the key's next field; -1 after the last
+        };
+        struct TKey
+        {
+            THashedKey Key;
+            qsizetype First; // its first field
+            qsizetype Last;  // its last field
         };
         QVarLengthArray<TField, 32> fields;
-        QVarLengthArray<QString, 24> keys;
+        QVarLengthArray<TKey, 24> keys;
         // Keys are looked up one by one while they are few, through a hash once they are many,
         // so that a block of many distinct names costs time in proportion to its lines.
         constexpr qsizetype hashFrom = 16;
         QHash<QString, qsizetype> index;
-        const auto keyOf = [&keys, &index](QString &&key) -> qsizetype {
+        const auto keyOf = [&keys, &index](THashedKey &&key) -> qsizetype {
             if (keys.size() < hashFrom) {
                 for (qsizetype k = 0; k < keys.size(); ++k) {
-                    if (keys[k] == key)
+                    if (keys[k].Key.Hash == key.Hash && keys[k].Key.Text == key.Text)
                         return k;
                 }
             } else {
                 if (index.isEmpty()) {
                     for (qsizetype k = 0; k < keys.size(); ++k)
-                        index.insert(keys[k], k);
+                        index.insert(keys[k].Key.Text, k);
                 }
-                const auto found = index.constFind(key);
+                const auto found = index.constFind(key.Text);
                 if (found != index.cend())
                     return found.value();
-                index.insert(key, keys.size());
+                index.insert(key.Text, keys.size());
             }
-            keys.append(std::move(key));
+            keys.append(TKey{std::move(key), -1, -1});
             return keys.size() - 1;
         };
+        const auto addField = [&fields, &keys](qsizetype key, qsizetype line, qsizetype valueStart) {
+            fields.append(TField{line, 1, valueStart, -1});
+            const qsizetype field = fields.size() - 1;
+            if (keys[key].Last < 0)
+                keys[key].First = field;
+            else
+                fields[keys[key].Last].Next = field;
+            keys[key].Last = field;
+        };
         for (qsizetype i = 0; i < Count; ++i) {
-            const QByteArrayView line = lineAt(i);
+            const QByteArrayView line = lines[i];
             if (!line.isEmpty() && IsBlank(line[0])) {
                 if (fields.isEmpty())
                     // A continuation with no field before it stands alone under the empty key.
-                    fields.append(TField{keyOf(QString()), i, 1, 0});
+                    addField(keyOf(THashedKey{QString(), KeyHash<char>(nullptr, 0)}), i, 0);
                 else
                     ++fields.last().Count;
                 continue;
             }
-            const qsizetype colon = line.indexOf(':');
-            if (colon < 0)
-                fields.append(TField{keyOf(QString()), i, 1, 0});
-            else
-                fields.append(TField{keyOf(HeaderKey(line.first(colon + 1))), i, 1, colon + 1});
+            const void *colon = line.isEmpty() ? nullptr : std::memchr(line.data(), ':', size_t(line.size()));
+            if (!colon) {
+                addField(keyOf(THashedKey{QString(), KeyHash<char>(nullptr, 0)}), i, 0);
+            } else {
+                const qsizetype end = static_cast<const char *>(colon) - line.data() + 1;
+                addField(keyOf(HeaderKey(line.first(end))), i, end);
+            }
         }
         // The raw lines of a field, the first one from behind its colon.
-        const auto fieldLines = [&lineAt](const TField &field, TRawValues &lines) {
-            for (qsizetype i = 0; i < field.Count; ++i) {
-                const QByteArrayView line = lineAt(field.First + i);
-                lines.push_back(i == 0 ? line.sliced(field.ValueStart) : line);
-            }
+        const auto fieldLines = [&lines](const TField &field, TRawValues &raw) {
+            raw.push_back(lines[field.First].sliced(field.ValueStart));
+            for (qsizetype i = 1; i < field.Count; ++i)
+                raw.push_back(lines[field.First + i]);
         };
-
-        // The keys are decoded in the order of the map, the fields of each key in their order.
-        QVarLengthArray<qsizetype, 24> order(keys.size());
-        for (qsizetype k = 0; k < keys.size(); ++k)
-            order[k] = k;
-        std::sort(order.begin(), order.end(),
-                  [&keys](qsizetype a, qsizetype b) { return THeaderKeyLess()(keys[a], keys[b]); });
-        QVarLengthArray<qsizetype, 24> rank(keys.size());
-        for (qsizetype r = 0; r < order.size(); ++r)
-            rank[order[r]] = r;
-        QVarLengthArray<TField, 32> sorted(fields.begin(), fields.end());
-        std::sort(sorted.begin(), sorted.end(), [&rank](const TField &a, const TField &b) {
-            return rank[a.Key] != rank[b.Key] ? rank[a.Key] < rank[b.Key] : a.First < b.First;
-        });
 
         // The code page of the block's Content-Type, its lines read one by one and joined with
         // one blank.
         QString contentType;
         bool firstLine = true;
-        for (const TField &field : fields) {
-            if (keys[field.Key] != kHeaderContentType)
+        for (const TKey &key : keys) {
+            if (key.Key.Text != kHeaderContentType)
                 continue;
-            TRawValues lines;
-            fieldLines(field, lines);
-            for (const QByteArrayView line : lines) {
-                if (!firstLine)
-                    contentType += QLatin1Char(' ');
-                firstLine = false;
-                contentType += TCharNkfConv::ToUnicode(InPlace(line));
+            for (qsizetype f = key.First; f >= 0; f = fields[f].Next) {
+                TRawValues raw;
+                fieldLines(fields[f], raw);
+                for (const QByteArrayView line : raw) {
+                    if (!firstLine)
+                        contentType += QLatin1Char(' ');
+                    firstLine = false;
+                    // Plain ASCII is what the detecting conversion would read byte for byte.
+                    contentType += TCharNkfConv::IsPlainAscii(line) ? QString::fromLatin1(line)
+                                                                    : TCharNkfConv::ToUnicode(InPlace(line));
+                }
             }
         }
         const int32_t codePage = CodePageFromContentType(contentType);
 
-        for (qsizetype f = 0; f < sorted.size();) {
-            const QString &key = keys[sorted[f].Key];
-            qsizetype next = f + 1;
-            while (next < sorted.size() && sorted[next].Key == sorted[f].Key)
-                ++next;
-            if (key == kHeaderSubject) {
+        // The keys are decoded in the order of the map, the fields of each key in their order.
+        QVarLengthArray<const TKey *, 24> order(keys.size());
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            order[k] = &keys[k];
+        std::sort(order.begin(), order.end(),
+                  [](const TKey *a, const TKey *b) { return THeaderKeyLess()(a->Key.Text, b->Key.Text); });
+        for (const TKey *key : order) {
+            if (key->Key.Text == kHeaderSubject) {
                 // Every subject line, of every Subject field, makes one value.
-                TRawValues lines;
-                for (qsizetype i = f; i < next; ++i)
-                    fieldLines(sorted[i], lines);
-                result.emplace_hint(result.end(), key, QStringList{DecodedValue(lines.data(), lines.size(), codePage)});
-            } else {
-                QStringList decoded;
-                decoded.reserve(next - f);
-                for (qsizetype i = f; i < next; ++i) {
-                    TRawValues lines;
-                    fieldLines(sorted[i], lines);
-                    decoded << DecodedValue(lines.data(), lines.size(), codePage);
-                }
-                result.emplace_hint(result.end(), key, std::move(decoded));
+                TRawValues raw;
+                for (qsizetype f = key->First; f >= 0; f = fields[f].Next)
+                    fieldLines(fields[f], raw);
+                QStringList values;
+                values.reserve(1);
+                values.append(DecodedValue(raw.data(), raw.size(), codePage));
+                result.emplace_hint(result.end(), key->Key.Text, std::move(values));
+                continue;
             }
-            f = next;
+            qsizetype count = 0;
+            for (qsizetype f = key->First; f >= 0; f = fields[f].Next)
+                ++count;
+            QStringList values;
+            values.reserve(count);
+            for (qsizetype f = key->First; f >= 0; f = fields[f].Next) {
+                TRawValues raw;
+                fieldLines(fields[f], raw);
+                values.append(DecodedValue(raw.data(), raw.size(), codePage));
+            }
+            result.emplace_hint(result.end(), key->Key.Text, std::move(values));
         }
     } catch (const Exception &e) {
         Warn(OnWarning, e.Message());

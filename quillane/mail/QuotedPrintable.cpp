@@ -4,13 +4,12 @@
 
 #include <cstring>
 
-QByteArray DecodeQuotedPrintable(const QByteArray &Text)
+namespace {
+
+// Decodes Text into Begin, which has room for Text.size() bytes (the decoded bytes are never
+// more); answers the bytes written.
+qsizetype DecodeTo(QByteArrayView Text, char *const begin)
 {
-    if (Text.isEmpty())
-        return Text;
-    // The decoded bytes are never more than the text: written straight into one buffer.
-    QByteArray result(Text.size(), Qt::Uninitialized);
-    char *const begin = result.data();
     char *out = begin;
     enum { Plain, First, Second } state = Plain;
     char first = 0;
@@ -21,9 +20,9 @@ QByteArray DecodeQuotedPrintable(const QByteArray &Text)
         case Plain:
             if (c != '=') {
                 // The run up to the next "=" is copied as it stands.
-                const void *mark = std::memchr(Text.constData() + i, '=', size_t(size - i));
-                const qsizetype end = mark ? static_cast<const char *>(mark) - Text.constData() : size;
-                std::memcpy(out, Text.constData() + i, size_t(end - i));
+                const void *mark = std::memchr(Text.data() + i, '=', size_t(size - i));
+                const qsizetype end = mark ? static_cast<const char *>(mark) - Text.data() : size;
+                std::memcpy(out, Text.data() + i, size_t(end - i));
                 out += end - i;
                 i = end - 1;
             } else if (i + 2 < size && Sys::HexDigitValue(Text[i + 1]) >= 0 && Sys::HexDigitValue(Text[i + 2]) >= 0) {
@@ -68,6 +67,23 @@ QByteArray DecodeQuotedPrintable(const QByteArray &Text)
         }
         }
     }
-    result.truncate(out - begin);
+    return out - begin;
+}
+
+} // namespace
+
+QByteArray DecodeQuotedPrintable(const QByteArray &Text)
+{
+    if (Text.isEmpty())
+        return Text;
+    QByteArray result(Text.size(), Qt::Uninitialized);
+    result.truncate(DecodeTo(Text, result.data()));
     return result;
+}
+
+void AppendDecodedQuotedPrintable(QByteArrayView Text, QByteArray &Out)
+{
+    const qsizetype start = Out.size();
+    Out.resize(start + Text.size());
+    Out.resize(start + DecodeTo(Text, Out.data() + start));
 }

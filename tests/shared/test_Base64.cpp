@@ -242,6 +242,27 @@ TEST(Base64Decode, MixedTextDecodesAsTheRulesRead)
     }
 }
 
+// Appending decodes as Decode does, after what the buffer holds, run after run into one buffer.
+TEST(Base64Decode, AppendsAfterTheBufferContent)
+{
+    const QByteArray groups = TBase64::Encode(AllBytes(30), false);
+    const QList<QByteArray> texts = {"", "YWJj", "YWI=", "YQ==YQ==", "YW\r\nJj", "YWJjYW", "=YWJ", "!!!",
+                                     groups, groups.left(17) + "\x80" + groups.mid(17), groups + "Q"};
+    QByteArray runs("head");
+    QByteArray expected("head");
+    for (const QByteArray &text : texts) {
+        QByteArray out("prefix");
+        TBase64::DecodeAppend(text, out);
+        EXPECT_EQ(out, "prefix" + TBase64::Decode(text)) << text.toPercentEncoding().constData();
+        TBase64::DecodeAppend(text, runs);
+        expected += TBase64::Decode(text);
+    }
+    EXPECT_EQ(runs, expected);
+    QByteArray empty;
+    TBase64::DecodeAppend(QByteArrayView(), empty);
+    EXPECT_TRUE(empty.isEmpty());
+}
+
 TEST(Base64Decode, TextForm)
 {
     EXPECT_EQ(TBase64::Decode(QStringLiteral("YWJj")), "abc");

@@ -46,8 +46,12 @@ TEST(QuotedPrintable, Decode)
         {"=41\n=4", "A\n", "an escape cut off after a line end"},
         {"a_b c", "a_b c", "underscores are no business of the body decoder"},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(DecodeQuotedPrintable(c.in), c.out) << c.why;
+        QByteArray appended("kept");
+        AppendDecodedQuotedPrintable(c.in, appended);
+        EXPECT_EQ(appended, "kept" + c.out) << c.why;
+    }
 }
 
 TEST(CharNkfConv, CutEncodedWord)
