@@ -2,9 +2,39 @@
 
 #include "shared/SysUtils.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
+
+// The value of each byte as a hexadecimal digit (either case); -1 for the others.
+constexpr std::array<qint8, 256> MakeHexValues()
+{
+    std::array<qint8, 256> values{};
+    for (int b = 0; b < 256; ++b)
+        values[size_t(b)] = qint8(Sys::HexDigitValue(char16_t(b)));
+    return values;
+}
+constexpr std::array<qint8, 256> HexValues = MakeHexValues();
+
+// The usual escapes, "=" and two hexadecimal digits each, in a row from At: their bytes (but
+// CR) written to Out; answers where they end (At when there is none).
+qsizetype EscapesEnd(QByteArrayView text, qsizetype at, char *&out)
+{
+    const auto *data = reinterpret_cast<const uchar *>(text.data());
+    const qsizetype size = text.size();
+    while (at + 2 < size && data[at] == '=') {
+        const int high = HexValues[data[at + 1]];
+        const int low = HexValues[data[at + 2]];
+        if ((high | low) < 0)
+            break;
+        const char byte = char(high * 16 + low);
+        if (byte != '\r')
+            *out++ = byte;
+        at += 3;
+    }
+    return at;
+}
 
 // Decodes Text into Begin, which has room for Text.size() bytes (the decoded bytes are never
 // more); answers the bytes written.
@@ -25,12 +55,8 @@ qsizetype DecodeTo(QByteArrayView Text, char *const begin)
                 std::memcpy(out, Text.data() + i, size_t(end - i));
                 out += end - i;
                 i = end - 1;
-            } else if (i + 2 < size && Sys::HexDigitValue(Text[i + 1]) >= 0 && Sys::HexDigitValue(Text[i + 2]) >= 0) {
-                // The usual escape, "=" and two hexadecimal digits, read at once.
-                const char byte = char(Sys::HexDigitValue(Text[i + 1]) * 16 + Sys::HexDigitValue(Text[i + 2]));
-                if (byte != '\r')
-                    *out++ = byte;
-                i += 2;
+            } else if (const qsizetype escaped = EscapesEnd(Text, i, out); escaped > i) {
+                i = escaped - 1;
             } else {
                 // "=" with nothing but blanks, tabs or CR after it up to the line end is a soft
                 // line break: the padding that transports add after it is no text.

@@ -45,6 +45,13 @@ TEST(QuotedPrintable, Decode)
         {"==41", "1", "= as the first digit of an escape"},
         {"=41\n=4", "A\n", "an escape cut off after a line end"},
         {"a_b c", "a_b c", "underscores are no business of the body decoder"},
+        {"=41=42=43", "ABC", "escapes in a row"},
+        {"=41=42=4", "AB", "escapes in a row, the last cut off"},
+        {"=41=ZZ=42", "AB", "a bad escape between good ones"},
+        {"=0D=0A=41", "\nA", "a decoded CR in a row is dropped, LF kept"},
+        {"=E3=81=82=", "\xe3\x81\x82", "escapes in a row, then a soft break at the end"},
+        {"=41=\n=42", "AB", "escapes on both sides of a soft break"},
+        {"=41=4=42", "A42", "a half escape inside a row"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(DecodeQuotedPrintable(c.in), c.out) << c.why;
