@@ -357,10 +357,58 @@ bool IsPlainWithoutWordStart(QByteArrayView bytes)
 // The value of a header field from its raw lines: unfolded, decoded, trimmed. A value of
 // printable ASCII without an encoded word, in a code page that reads such bytes unchanged (the
 // usual case), is taken as it is.
+// The folded lines of a plain value as one text: joined as they stand (no "=?" anywhere, so no
+// encoded word to fold between), blanks and tabs at the ends removed. The joined bytes are not
+// made.
+QString JoinedPlainLines(const QByteArrayView *lines, qsizetype count)
+{
+    QVarLengthArray<QByteArrayView, 4> pieces(lines, lines + count);
+    while (!pieces.isEmpty()) {
+        QByteArrayView &first = pieces.front();
+        while (!first.isEmpty() && IsBlank(first.front()))
+            first = first.sliced(1);
+        if (!first.isEmpty())
+            break;
+        pieces.remove(0);
+    }
+    while (!pieces.isEmpty()) {
+        QByteArrayView &last = pieces.back();
+        while (!last.isEmpty() && IsBlank(last.back()))
+            last.chop(1);
+        if (!last.isEmpty())
+            break;
+        pieces.removeLast();
+    }
+    qsizetype size = 0;
+    for (const QByteArrayView piece : pieces)
+        size += piece.size();
+    if (size == 0)
+        return QString(QLatin1String(""));
+    QString text(size, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const QByteArrayView piece : pieces) {
+        for (const char c : piece)
+            *out++ = QLatin1Char(c);
+    }
+    return text;
+}
+
 QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codePage)
 {
-    const QByteArray joined = count == 1 ? QByteArray() : UnfoldLines(lines, count);
-    const QByteArrayView unfolded = count == 1 ? lines[0] : QByteArrayView(joined);
+    if (count > 1) {
+        // Plain when every line is and no "=" ending one line meets a "?" opening the next.
+        bool plain = TCharNkfConv::ReadsPlainAsciiUnchanged(codePage);
+        qsizetype size = 0;
+        for (qsizetype i = 0; plain && i < count; ++i) {
+            plain = IsPlainWithoutWordStart(lines[i]) &&
+                    !(i > 0 && lines[i - 1].endsWith('=') && lines[i].startsWith('?'));
+            size += lines[i].size();
+        }
+        if (plain)
+            return size == 0 ? QString() : JoinedPlainLines(lines, count);
+        return Trimmed(DecodeHeaderValue(UnfoldLines(lines, count), codePage));
+    }
+    const QByteArrayView unfolded = lines[0];
     if (TCharNkfConv::ReadsPlainAsciiUnchanged(codePage) && IsPlainWithoutWordStart(unfolded)) {
         if (unfolded.isEmpty())
             return QString();
@@ -371,7 +419,7 @@ QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codeP
             value = value.sliced(1);
         return QString::fromLatin1(value);
     }
-    return Trimmed(DecodeHeaderValue(count == 1 ? InPlace(unfolded) : joined, codePage));
+    return Trimmed(DecodeHeaderValue(InPlace(unfolded), codePage));
 }
 
 } // namespace
