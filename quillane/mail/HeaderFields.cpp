@@ -19,6 +19,9 @@ namespace {
 
 constexpr int32_t kHeaderNameCodePage = 932;
 
+// The longest Content-Type text whose code page is kept for the next lookup.
+constexpr qsizetype kKeptContentTypeSize = 256;
+
 void Warn(const THeaderWarning &onWarning, const QString &message)
 {
     if (onWarning)
@@ -431,6 +434,33 @@ QString DecodeHeaderValue(const QByteArray &Raw, int32_t CodePage)
     return TCharNkfConv::DecodeHeader(Raw, CodePage);
 }
 
+namespace {
+
+// CodePageFromContentType of a Content-Type of one line of plain ASCII, read as it stands. The
+// lines of a folder repeat: the last ones are kept with their code pages, per thread.
+int32_t PlainContentTypeCodePage(QByteArrayView line)
+{
+    struct TKept
+    {
+        QByteArray Line;
+        int32_t CodePage = 0;
+    };
+    thread_local std::array<TKept, 16> kept;
+    thread_local size_t next = 0;
+    for (const TKept &entry : kept) {
+        if (!entry.Line.isNull() && QByteArrayView(entry.Line) == line)
+            return entry.CodePage;
+    }
+    const int32_t codePage = CodePageFromContentType(QString::fromLatin1(line));
+    if (line.size() <= kKeptContentTypeSize) {
+        kept[next] = TKept{line.isNull() ? QByteArray("") : line.toByteArray(), codePage};
+        next = (next + 1) % kept.size();
+    }
+    return codePage;
+}
+
+} // namespace
+
 THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderLines, const THeaderWarning &OnWarning)
 {
     return ParseHeaderLines(HeaderLines.constData(), HeaderLines.size(), OnWarning);
@@ -523,25 +553,36 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
 
         // The code page of the block's Content-Type, its lines read one by one and joined with
         // one blank.
-        QString contentType;
-        bool firstLine = true;
+        const TKey *contentTypeKey = nullptr;
         for (const TKey &key : keys) {
-            if (key.Key.Text != kHeaderContentType)
-                continue;
-            for (qsizetype f = key.First; f >= 0; f = fields[f].Next) {
-                TRawValues raw;
-                fieldLines(fields[f], raw);
-                for (const QByteArrayView line : raw) {
-                    if (!firstLine)
-                        contentType += QLatin1Char(' ');
-                    firstLine = false;
-                    // Plain ASCII is what the detecting conversion would read byte for byte.
-                    contentType += TCharNkfConv::IsPlainAscii(line) ? QString::fromLatin1(line)
-                                                                    : TCharNkfConv::ToUnicode(InPlace(line));
+            if (key.Key.Text == kHeaderContentType)
+                contentTypeKey = &key;
+        }
+        int32_t codePage = TCharNkfConv::DetectCodePage;
+        if (contentTypeKey) {
+            const TField &first = fields[contentTypeKey->First];
+            const QByteArrayView line = lines[first.First].sliced(first.ValueStart);
+            if (first.Next < 0 && first.Count == 1 && TCharNkfConv::IsPlainAscii(line)) {
+                // One line of plain ASCII, the usual case.
+                codePage = PlainContentTypeCodePage(line);
+            } else {
+                QString contentType;
+                bool firstLine = true;
+                for (qsizetype f = contentTypeKey->First; f >= 0; f = fields[f].Next) {
+                    TRawValues raw;
+                    fieldLines(fields[f], raw);
+                    for (const QByteArrayView line : raw) {
+                        if (!firstLine)
+                            contentType += QLatin1Char(' ');
+                        firstLine = false;
+                        // Plain ASCII is what the detecting conversion would read byte for byte.
+                        contentType += TCharNkfConv::IsPlainAscii(line) ? QString::fromLatin1(line)
+                                                                        : TCharNkfConv::ToUnicode(InPlace(line));
+                    }
                 }
+                codePage = CodePageFromContentType(contentType);
             }
         }
-        const int32_t codePage = CodePageFromContentType(contentType);
 
         // The keys are decoded in the order of the map, the fields of each key in their order.
         QVarLengthArray<const TKey *, 24> order(keys.size());
@@ -609,9 +650,6 @@ QString GetCharsetName(const QString &ContentType)
 }
 
 namespace {
-
-// The longest Content-Type text whose code page is kept for the next lookup.
-constexpr qsizetype kKeptContentTypeSize = 256;
 
 // CodePageFromContentType of a text that is not empty.
 int32_t LookUpContentTypeCodePage(const QString &ContentType)

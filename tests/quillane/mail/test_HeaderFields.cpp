@@ -195,6 +195,32 @@ TEST(ContentType, CodePagesKeptPerThread)
     EXPECT_EQ(CodePageFromContentType(types[8]), 20932);
 }
 
+// The code pages of one-line Content-Types are kept per thread too: header blocks read in turn
+// under many types (more than are kept) each use their own type's code page.
+TEST(ContentType, BlocksUnderManyTypesUseTheirOwn)
+{
+    struct TType
+    {
+        QByteArray contentType;
+        QByteArray bytes; // 注文 in the type's charset
+    };
+    std::vector<TType> types;
+    for (int i = 0; i < 12; ++i) {
+        const QByteArray boundary = "; boundary=b" + QByteArray::number(i);
+        types.push_back({"text/plain; charset=shift_jis" + boundary, kSjisChumon});
+        types.push_back({"text/plain; charset=utf-8" + boundary, kUtf8Chumon});
+    }
+    types.push_back({"text/plain; charset=\"Shift_JIS\"", kSjisChumon});
+    types.push_back({"text/plain;", kSjisChumon}); // no charset: 932 for the bytes outside words
+    for (int round = 0; round < 3; ++round) {
+        for (size_t n = 0; n < types.size(); ++n) {
+            const TType &type = types[round == 1 ? types.size() - 1 - n : (n * 5) % types.size()];
+            const THeaderMap map = ParseHeaderLines({"Content-Type: " + type.contentType, "X-Name: " + type.bytes});
+            EXPECT_EQ(map.Values("X-NAME:"), QStringList{QStringLiteral("注文")}) << type.contentType.toStdString();
+        }
+    }
+}
+
 TEST(ContentType, CodePage)
 {
     const std::pair<QString, int> cases[] = {
