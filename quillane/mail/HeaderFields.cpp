@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -585,12 +586,20 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
         }
 
         // The keys are decoded in the order of the map, the fields of each key in their order.
-        QVarLengthArray<const TKey *, 24> order(keys.size());
-        for (qsizetype k = 0; k < keys.size(); ++k)
-            order[k] = &keys[k];
-        std::sort(order.begin(), order.end(),
-                  [](const TKey *a, const TKey *b) { return THeaderKeyLess()(a->Key.Text, b->Key.Text); });
-        for (const TKey *key : order) {
+        // The sort compares the keys' code units as THeaderKeyLess does, read through their views.
+        struct TOrder
+        {
+            std::u16string_view Text;
+            const TKey *Key;
+        };
+        QVarLengthArray<TOrder, 24> order(keys.size());
+        for (qsizetype k = 0; k < keys.size(); ++k) {
+            const QStringView text(keys[k].Key.Text);
+            order[k] = TOrder{std::u16string_view(text.utf16(), size_t(text.size())), &keys[k]};
+        }
+        std::sort(order.begin(), order.end(), [](const TOrder &a, const TOrder &b) { return a.Text < b.Text; });
+        for (const TOrder &sorted : order) {
+            const TKey *key = sorted.Key;
             if (key->Key.Text == kHeaderSubject) {
                 // Every subject line, of every Subject field, makes one value.
                 TRawValues raw;
