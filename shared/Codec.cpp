@@ -698,9 +698,13 @@ QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok)
     case 1201: return fixed(DecodeUtf16(bytes, true));
     case 50220:
     case 50221:
-    case 50222: return fixed(Iso2022Jp::Decode(bytes));
+    case 50222: return Iso2022Jp::Decode(bytes, fix);
     default: break;
     }
+    // A table or loop of our own needs no converter (it was made from one).
+    QString text;
+    if (!bytes.isEmpty() && DecodeComplete(bytes, codePage, fix, text))
+        return text;
     UConverter *cnv = ThreadConverter(codePage);
     if (cnv == nullptr) {
         if (ok != nullptr)
@@ -709,9 +713,6 @@ QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok)
     }
     if (bytes.isEmpty())
         return fixed(QString());
-    QString text;
-    if (DecodeComplete(bytes, codePage, fix, text))
-        return text;
     text = IcuDecode(cnv, bytes);
     if (codePage == 932 && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return IsSwappedControl(c.unicode()); }))
         for (QChar &c : text)

@@ -124,11 +124,16 @@ void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, co
         qsizetype size = 0;
         for (qsizetype i = start; i < Lines.size(); ++i)
             size += Lines.at(i).size() + 2;
-        QByteArray text;
-        text.reserve(size);
+        // Each line followed by CR LF, copied into place.
+        QByteArray text(size, Qt::Uninitialized);
+        char *out = text.data();
         for (qsizetype i = start; i < Lines.size(); ++i) {
-            text += Lines.at(i);
-            text += "\r\n";
+            const QByteArray &line = Lines.at(i);
+            if (!line.isEmpty())
+                std::memcpy(out, line.constData(), size_t(line.size()));
+            out += line.size();
+            *out++ = '\r';
+            *out++ = '\n';
         }
         const QByteArray bytes = TCharNkfConv::QuotedPrintableToRaw(text);
         if (codePage == TCharNkfConv::DetectCodePage)

@@ -10,7 +10,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using StringUtility::TRawByteStringDynArray;
 
@@ -64,6 +69,64 @@ QByteArray JoinLines(const QByteArray *lines, qsizetype count, QByteArrayView se
     return result;
 }
 
+// Where the next CR or LF stands at or after From; Size when there is none.
+qsizetype NextLineBreak(const char16_t *data, qsizetype from, qsizetype size)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; from + 8 <= size; from += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
+        const unsigned found =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf))));
+        if (found != 0)
+            return from + std::countr_zero(found) / 2;
+    }
+#endif
+    while (from < size && data[from] != u'\r' && data[from] != u'\n')
+        ++from;
+    return from;
+}
+
+// The number of line breaks among the first Size units: each LF, and each CR not followed by LF.
+qsizetype CountLineBreaks(const char16_t *data, qsizetype size)
+{
+    qsizetype count = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; i + 9 <= size; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
+        const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi16(next, lf), _mm_cmpeq_epi16(units, cr));
+        const unsigned found = unsigned(_mm_movemask_epi8(_mm_or_si128(lone, _mm_cmpeq_epi16(units, lf))));
+        count += std::popcount(found) / 2;
+    }
+#endif
+    for (; i < size; ++i)
+        count += data[i] == u'\n' || (data[i] == u'\r' && (i + 1 == size || data[i + 1] != u'\n'));
+    return count;
+}
+
+// The first Size units of the text split at CR LF, CR or LF, no empty line for a final line end.
+QStringList SplitUnits(const QString &Text, qsizetype size)
+{
+    const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
+    QStringList lines;
+    lines.reserve(CountLineBreaks(data, size) + 1);
+    qsizetype start = 0;
+    for (qsizetype i = NextLineBreak(data, 0, size); i < size; i = NextLineBreak(data, i + 1, size)) {
+        lines.append(Text.mid(start, i - start));
+        if (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(Text.mid(start, size - start));
+    return lines;
+}
+
 bool IsIso2022Jp(int32_t codePage)
 {
     return codePage == 50220 || codePage == 50221 || codePage == 50222;
@@ -97,6 +160,9 @@ bool TPartDelimiters::Padded(const QByteArray &Line, const QByteArray &Delimiter
 
 bool TPartDelimiters::EndsPart(const QByteArray &Line) const
 {
+    // Every delimiter starts with "--": most lines are passed over here.
+    if (Line.size() < 2 || Line.at(0) != '-' || Line.at(1) != '-')
+        return false;
     for (const TPartDelimiters *level = this; level; level = level->Outer) {
         if (level->Matches(Line))
             return true;
@@ -291,27 +357,12 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
 QStringList SplitTextLines(const QString &Text)
 {
     const qsizetype nul = Text.indexOf(QChar(0));
-    return SplitDecodedLines(nul < 0 ? Text : Text.left(nul));
+    return SplitUnits(Text, nul < 0 ? Text.size() : nul);
 }
 
 QStringList SplitDecodedLines(const QString &Text)
 {
-    const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
-    const qsizetype size = Text.size();
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = data[i];
-        if (c > u'\r' || (c != u'\r' && c != u'\n'))
-            continue;
-        lines.append(Text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size)
-        lines.append(Text.mid(start));
-    return lines;
+    return SplitUnits(Text, Text.size());
 }
 
 QString RawLineToText(const QByteArray &Line, int32_t CodePage)
@@ -319,7 +370,10 @@ QString RawLineToText(const QByteArray &Line, int32_t CodePage)
     // Detection finds nothing in such a line, or a code page that reads it the same.
     if (TCharNkfConv::ReadsPlainAsciiUnchanged(CodePage) && TCharNkfConv::IsPlainAscii(Line))
         return QString::fromLatin1(Line);
-    return TCharNkfConv::ToUnicode(Line, CodePage);
+    // A known code page goes straight to its decoder.
+    if (CodePage == TCharNkfConv::DetectCodePage)
+        return TCharNkfConv::ToUnicode(Line, CodePage);
+    return StringUtility::TUtility::ToUnicode(Line, quint16(CodePage));
 }
 
 QString MediaTypeOf(const QString &ContentType)

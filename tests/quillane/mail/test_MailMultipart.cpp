@@ -427,6 +427,33 @@ TEST(MailMultipart, SplitDecodedLinesAsTheGenericSplitter)
     }
 }
 
+// Line ends at every place of texts longer than the splitter reads at once, and a NUL that ends
+// the text for SplitTextLines, read as the generic splitter reads them.
+TEST(MailMultipart, SplitTextLinesAtEveryPosition)
+{
+    const QString breaks[] = {QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n"),
+                              QStringLiteral("\n\r"), QString(QChar(0)), QString(QChar(0)) + "\n"};
+    int mismatches = 0;
+    for (int length = 0; length <= 40; ++length) {
+        const QString base = QStringLiteral("注文確認abcdefghijklmnopqrstuvwxyz0123456789ABCD").left(length);
+        for (int at = 0; at <= length; ++at) {
+            for (const QString &lineBreak : breaks) {
+                for (const QString &tail : {QString(), QStringLiteral("\r\nend"), QStringLiteral("\n")}) {
+                    QString text = base;
+                    text.insert(at, lineBreak);
+                    text += tail;
+                    const qsizetype nul = text.indexOf(QChar(0));
+                    const bool same = SplitDecodedLines(text) == SplitLines(text) &&
+                                      SplitTextLines(text) == SplitLines(nul < 0 ? text : text.left(nul));
+                    if (!same && ++mismatches <= 10)
+                        ADD_FAILURE() << "length " << length << " at " << at << " text " << text.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 // The choice of the body among parts, built from a multipart body with boundary "b".
 TEST(SelectTextPart, Choices)
 {
