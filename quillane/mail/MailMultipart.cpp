@@ -127,6 +127,15 @@ QStringList SplitUnits(const QString &Text, qsizetype size)
     return lines;
 }
 
+// Lines appended to a list; an empty list shares them instead of copying each.
+void AppendSharing(QStringList &list, const QStringList &lines)
+{
+    if (list.isEmpty())
+        list = lines;
+    else
+        list += lines;
+}
+
 bool IsIso2022Jp(int32_t codePage)
 {
     return codePage == 50220 || codePage == 50221 || codePage == 50222;
@@ -269,7 +278,9 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDy
     const QByteArray *const body = Lines.constData() + first;
     const qsizetype count = Index - first;
 
-    const int32_t codePage = ContentTypeCodePage(Part.FHeaders.Values(kHeaderContentType).join(QLatin1Char(' ')));
+    const QStringList types = Part.FHeaders.Values(kHeaderContentType);
+    // One value, the usual case, is its own join.
+    const int32_t codePage = ContentTypeCodePage(types.size() == 1 ? types.first() : types.join(QLatin1Char(' ')));
     switch (TransferEncodingKind(Part.FHeaders)) {
     case teBase64: {
         const QByteArray bytes = TCharNkfConv::Base64ToRaw(JoinLines(body, count, QByteArrayView()));
@@ -315,7 +326,12 @@ QByteArray TMailMultipart::JoinRawLines(const TRawByteStringDynArray &Lines, con
 
 void TMailMultipart::SetContentType(const QStringList &Values)
 {
-    if (FContentType.isEmpty())
+    if (!FContentType.isEmpty())
+        return;
+    // One non-empty value is its own join, taken without a copy.
+    if (Values.size() == 1 && !Values.first().isEmpty())
+        FContentType = Values.first();
+    else
         FContentType = Values.join(QString());
 }
 
@@ -326,7 +342,7 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
         // A report without parts has nothing to choose; its preamble becomes the body.
         if (Parts.isEmpty())
             return false;
-        BodyLines += Parts.first().Lines();
+        AppendSharing(BodyLines, Parts.first().Lines());
         return true;
     }
 
@@ -350,7 +366,7 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
     const TMailMultipart *chosen = first ? first : second;
     if (!chosen)
         return false;
-    BodyLines += chosen->Lines();
+    AppendSharing(BodyLines, chosen->Lines());
     return true;
 }
 
