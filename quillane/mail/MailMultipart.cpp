@@ -88,33 +88,19 @@ qsizetype NextLineBreak(const char16_t *data, qsizetype from, qsizetype size)
     return from;
 }
 
-// The number of line breaks among the first Size units: each LF, and each CR not followed by LF.
-qsizetype CountLineBreaks(const char16_t *data, qsizetype size)
-{
-    qsizetype count = 0;
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    for (; i + 9 <= size; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 1));
-        const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi16(next, lf), _mm_cmpeq_epi16(units, cr));
-        const unsigned found = unsigned(_mm_movemask_epi8(_mm_or_si128(lone, _mm_cmpeq_epi16(units, lf))));
-        count += std::popcount(found) / 2;
-    }
-#endif
-    for (; i < size; ++i)
-        count += data[i] == u'\n' || (data[i] == u'\r' && (i + 1 == size || data[i + 1] != u'\n'));
-    return count;
-}
-
 // The first Size units of the text split at CR LF, CR or LF, no empty line for a final line end.
 QStringList SplitUnits(const QString &Text, qsizetype size)
 {
     const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
+    // The breaks counted first, so that the list is sized once.
+    qsizetype breaks = 0;
+    for (qsizetype i = NextLineBreak(data, 0, size); i < size; i = NextLineBreak(data, i + 1, size)) {
+        if (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n')
+            ++i;
+        ++breaks;
+    }
     QStringList lines;
-    lines.reserve(CountLineBreaks(data, size) + 1);
+    lines.reserve(breaks + 1);
     qsizetype start = 0;
     for (qsizetype i = NextLineBreak(data, 0, size); i < size; i = NextLineBreak(data, i + 1, size)) {
         lines.append(Text.mid(start, i - start));
