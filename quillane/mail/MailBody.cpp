@@ -63,7 +63,7 @@ void ParseMultipartBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart
     while (index < uint64_t(Lines.size())) {
         const QByteArray &line = Lines.at(index);
         if (delimiters.IsPart(line)) {
-            Parts.append(TMailMultipart::ParsePart(Lines, Boundary, index, AttachmentFolder, reading));
+            Parts.append(TMailMultipart::ParsePart(Lines, delimiters, index, AttachmentFolder, reading));
             continue;
         }
         if (delimiters.IsClose(line))

@@ -183,6 +183,12 @@ TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, co
 }
 
 TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const TPartDelimiters &Delimiters,
+                                         uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading)
+{
+    return ParsePart(Lines, Delimiters, Index, AttachmentFolder, Reading, 0);
+}
+
+TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const TPartDelimiters &Delimiters,
                                          uint32_t &Index, const QString &AttachmentFolder,
                                          const TPartReading &Reading, int Depth)
 {

@@ -64,6 +64,9 @@ public:
     // The same with what the mail's parts share.
     static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines, const QString &Boundary,
                                     uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading);
+    // The same with the boundary's delimiters made already.
+    static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines, const TPartDelimiters &Delimiters,
+                                    uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading);
     // True when Index is not below the line count or the line is "--Boundary" or "--Boundary--",
     // compared byte for byte.
     static bool IsDelimiterLine(const StringUtility::TRawByteStringDynArray &Lines, const QString &Boundary,
