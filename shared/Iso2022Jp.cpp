@@ -78,6 +78,27 @@ char16_t DecodeSjisPair(UConverter *cnv, uchar lead, uchar trail)
     return U_SUCCESS(err) && n == 1 ? char16_t(out[0]) : kReplacement;
 }
 
+// The characters of one JIS X 0208 row, its 94 Shift_JIS pairs decoded as one run; false unless
+// each pair gave exactly one character of its own (the row is then read pair by pair).
+bool DecodeSjisRow(UConverter *cnv, const char (&bytes)[2 * 94], char16_t (&row)[94])
+{
+    UChar units[2 * 94];
+    int32_t offsets[2 * 94];
+    UChar *target = units;
+    const char *source = bytes;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_reset(cnv);
+    ucnv_toUnicode(cnv, &target, units + std::size(units), &source, bytes + std::size(bytes), offsets, true, &err);
+    if (U_FAILURE(err) || target - units != 94)
+        return false;
+    for (int cell = 0; cell < 94; ++cell) {
+        if (offsets[cell] != 2 * cell)
+            return false;
+        row[cell] = char16_t(units[cell]);
+    }
+    return true;
+}
+
 std::unique_ptr<Tables> BuildTables()
 {
     auto tables = std::make_unique<Tables>();
@@ -88,15 +109,25 @@ std::unique_ptr<Tables> BuildTables()
         return tables;
     // Without a callback of ours ICU reports undefined pairs as U+001A or U+FFFD.
     auto defined = [](char16_t c) { return c != kReplacement && c != 0x1A; };
-    for (int row = 1; row <= 94; ++row)
+    for (int row = 1; row <= 94; ++row) {
+        char bytes[2 * 94];
         for (int cell = 1; cell <= 94; ++cell) {
             uchar lead;
             uchar trail;
             JisToSjis(row, cell, lead, trail);
-            const char16_t c = DecodeSjisPair(cnv, lead, trail);
-            if (defined(c))
-                tables->jis[(row - 1) * 94 + (cell - 1)] = c;
+            bytes[2 * (cell - 1)] = char(lead);
+            bytes[2 * (cell - 1) + 1] = char(trail);
         }
+        char16_t decoded[94];
+        if (!DecodeSjisRow(cnv, bytes, decoded)) {
+            for (int cell = 0; cell < 94; ++cell)
+                decoded[cell] = DecodeSjisPair(cnv, uchar(bytes[2 * cell]), uchar(bytes[2 * cell + 1]));
+        }
+        for (int cell = 0; cell < 94; ++cell) {
+            if (defined(decoded[cell]))
+                tables->jis[(row - 1) * 94 + cell] = decoded[cell];
+        }
+    }
     // The NEC-selected IBM extensions sit in rows 89-92 (Shift_JIS ED40-EEFC).
     std::vector<quint16> necOf(0x10000, 0);
     for (int lead = 0xED; lead <= 0xEE; ++lead)

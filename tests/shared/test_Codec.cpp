@@ -523,6 +523,36 @@ QString Iso2022JpByteByByte(const QByteArray &bytes, const std::function<char16_
 
 } // namespace
 
+// Every JIS X 0208 pair reads as its Shift_JIS pair of code page 932 read alone by ICU (row 10 of
+// the "*" lead aside, which holds half-width katakana).
+TEST(Codec, Iso2022JpReadsEveryPairAsTheSjisPairAlone)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *cnv = ucnv_open(Codec::ConverterName(932), &err);
+    ASSERT_TRUE(U_SUCCESS(err) && cnv != nullptr);
+    int mismatches = 0;
+    for (int row = 1; row <= 94; ++row) {
+        for (int cell = 1; cell <= 94; ++cell) {
+            if (row == 10 && cell <= 63)
+                continue;
+            const char pair[2] = {char((row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0)),
+                                  char(row % 2 == 1 ? cell + 0x3F + (cell >= 64 ? 1 : 0) : cell + 0x9E)};
+            UChar out[4];
+            err = U_ZERO_ERROR;
+            ucnv_reset(cnv);
+            const int32_t n = ucnv_toUChars(cnv, out, 4, pair, 2, &err);
+            char16_t expected = U_SUCCESS(err) && n == 1 ? char16_t(out[0]) : char16_t(0xFFFD);
+            if (expected == 0x1A)
+                expected = 0xFFFD;
+            const QString text = Codec::Decode(QByteArray("\x1B$B") + char(row + 0x20) + char(cell + 0x20), 50220);
+            if (text != QString(QChar(expected)) && ++mismatches <= 10)
+                ADD_FAILURE() << "row " << row << " cell " << cell;
+        }
+    }
+    ucnv_close(cnv);
+    EXPECT_EQ(mismatches, 0);
+}
+
 // Inputs made of escape sequences (whole, cut short, unknown), SO/SI, pairs, 8-bit and control
 // bytes and ASCII runs longer than the decoder reads at once, joined at random (fixed seed).
 TEST(Codec, Iso2022JpReadsAsTheByteByByteReading)
