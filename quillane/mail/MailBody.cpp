@@ -146,9 +146,12 @@ void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, co
     }
     if (codePage == TCharNkfConv::DetectCodePage)
         codePage = Detect(JoinBody(Lines, start, kDetectBytes));
-    BodyLines.reserve(BodyLines.size() + std::max<qsizetype>(Lines.size() - start, 0));
+    // The list grows once; each line is decoded into its place.
+    const qsizetype first = BodyLines.size();
+    BodyLines.resize(first + std::max<qsizetype>(Lines.size() - start, 0));
+    QString *out = BodyLines.data() + first;
     for (qsizetype i = start; i < Lines.size(); ++i)
-        BodyLines.append(RawLineToText(Lines.at(i), codePage));
+        *out++ = RawLineToText(Lines.at(i), codePage);
 }
 
 void CollectAttachmentNames(const QList<TMailMultipart> &Parts, QStringList &Names)

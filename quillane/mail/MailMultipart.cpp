@@ -99,17 +99,21 @@ QStringList SplitUnits(const QString &Text, qsizetype size)
             ++i;
         ++breaks;
     }
-    QStringList lines;
-    lines.reserve(breaks + 1);
+    // Each line is cut into its place; the place of a last line without line end is dropped when
+    // there is none.
+    QStringList lines(breaks + 1);
+    QString *line = lines.data();
     qsizetype start = 0;
     for (qsizetype i = NextLineBreak(data, 0, size); i < size; i = NextLineBreak(data, i + 1, size)) {
-        lines.append(Text.mid(start, i - start));
+        *line++ = Text.mid(start, i - start);
         if (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < size)
-        lines.append(Text.mid(start, size - start));
+        *line = Text.mid(start, size - start);
+    else
+        lines.removeLast();
     return lines;
 }
 
@@ -285,11 +289,15 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDy
         break;
     }
     case teNone:
-    case teUUEncode:
-        Part.FLines.reserve(Part.FLines.size() + count);
+    case teUUEncode: {
+        // The list grows once; each line is decoded into its place.
+        const qsizetype first = Part.FLines.size();
+        Part.FLines.resize(first + count);
+        QString *out = Part.FLines.data() + first;
         for (qsizetype i = 0; i < count; ++i)
-            Part.FLines.append(RawLineToText(body[i], codePage));
+            out[i] = RawLineToText(body[i], codePage);
         break;
+    }
     }
 }
 
