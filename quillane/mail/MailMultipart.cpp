@@ -31,7 +31,7 @@ bool AtDelimiter(const TRawByteStringDynArray &lines, const TPartDelimiters &del
 bool AnyValueContains(const QStringList &values, const QString &word)
 {
     for (const QString &value : values) {
-        if (Sys::AnsiLowerCase(value).contains(word))
+        if (LowerCaseText(value).contains(word))
             return true;
     }
     return false;
@@ -338,7 +338,7 @@ void TMailMultipart::SetContentType(const QStringList &Values)
 bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType, const TMailOptions &Options,
                     QStringList &BodyLines)
 {
-    if (Sys::AnsiLowerCase(MediaType) == QLatin1String("multipart/report")) {
+    if (LowerCaseText(MediaType) == QLatin1String("multipart/report")) {
         // A report without parts has nothing to choose; its preamble becomes the body.
         if (Parts.isEmpty())
             return false;
@@ -392,10 +392,35 @@ QString RawLineToText(const QByteArray &Line, int32_t CodePage)
     return StringUtility::TUtility::ToUnicode(Line, quint16(CodePage));
 }
 
+QString LowerCaseText(const QString &Text)
+{
+    const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
+    const qsizetype size = Text.size();
+    if (size == 0)
+        return Sys::AnsiLowerCase(Text); // null or not, as it gives
+    qsizetype firstCapital = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c >= 0x80)
+            return Sys::AnsiLowerCase(Text);
+        if (firstCapital < 0 && c >= u'A' && c <= u'Z')
+            firstCapital = i;
+    }
+    if (firstCapital < 0)
+        return Text;
+    QString lower = Text;
+    QChar *out = lower.data();
+    for (qsizetype i = firstCapital; i < size; ++i) {
+        if (data[i] >= u'A' && data[i] <= u'Z')
+            out[i] = QChar(char16_t(data[i] + (u'a' - u'A')));
+    }
+    return lower;
+}
+
 QString MediaTypeOf(const QString &ContentType)
 {
     const qsizetype semicolon = ContentType.indexOf(QLatin1Char(';'));
-    return Sys::AnsiLowerCase(Sys::Trim(semicolon < 0 ? ContentType : ContentType.left(semicolon)));
+    return LowerCaseText(Sys::Trim(semicolon < 0 ? ContentType : ContentType.left(semicolon)));
 }
 
 bool IsAttachmentDisposition(const QStringList &Values)

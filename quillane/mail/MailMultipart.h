@@ -127,6 +127,10 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
 // where the code page reads those unchanged.
 QString RawLineToText(const QByteArray &Line, int32_t CodePage);
 
+// Sys::AnsiLowerCase of the text; ASCII text is lower-cased without the per-character mapping,
+// and is shared as it is when it holds no capital letter.
+QString LowerCaseText(const QString &Text);
+
 // The media type of a Content-Type text: the type/subtype before the first ";", trimmed and
 // lower-cased.
 QString MediaTypeOf(const QString &ContentType);

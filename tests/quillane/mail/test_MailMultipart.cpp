@@ -4,6 +4,7 @@
 #include "quillane/mail/HeaderFields.h"
 
 #include "MailTestLines.h"
+#include "shared/SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -452,6 +453,21 @@ TEST(MailMultipart, SplitTextLinesAtEveryPosition)
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// The ASCII shortcut lower-cases as the general mapping does, and hands on null and empty alike.
+TEST(LowerCaseText, SameAsAnsiLowerCase)
+{
+    const QString texts[] = {
+        QString(), QString(""), QStringLiteral("text/plain"), QStringLiteral("Text/PLAIN; Charset=\"ISO-2022-JP\""),
+        QStringLiteral("@[`{ AZaz"), QStringLiteral("TEXT/PLAIN; İ"), QStringLiteral("Ｔｅｘｔ/Ｐｌａｉｎ"),
+        QStringLiteral("A😀B"), QString("A") + QChar(0xD800) + "B", QStringLiteral("MULTIPART/REPORT"),
+    };
+    for (const QString &text : texts) {
+        const QString lower = LowerCaseText(text);
+        EXPECT_EQ(lower, Sys::AnsiLowerCase(text)) << text.toStdString();
+        EXPECT_EQ(lower.isNull(), Sys::AnsiLowerCase(text).isNull()) << text.toStdString();
+    }
 }
 
 // The choice of the body among parts, built from a multipart body with boundary "b".
