@@ -364,7 +364,14 @@ public:
             const int block = FLead[size_t(lead)];
             if (block < 0)
                 continue;
+            // Runs of the usual trail bytes are read at once; a pair the run does not settle is
+            // read alone below.
+            std::array<bool, 256> settled{};
+            for (const auto &[first, last] : kTrailRuns)
+                DecodeRun(cnv, char(lead), first, last, adjust, FPairs.data() + size_t(block) * 256, settled);
             for (int second = 0; second < 256; ++second) {
+                if (settled[size_t(second)])
+                    continue;
                 const size_t at = size_t(block) * 256 + size_t(second);
                 char bytes[3] = {char(lead), char(second), 0};
                 FPairs[at] = one(bytes, 2);
@@ -451,6 +458,43 @@ private:
         FAsciiSame = true;
         for (int b = 0; b < 0x80; ++b)
             FAsciiSame = FAsciiSame && FSingle[size_t(b)] == char16_t(b);
+    }
+
+    // Ranges of second bytes read as one run of pairs.
+    static constexpr std::pair<int, int> kTrailRuns[] = {{0x40, 0x7E}, {0x80, 0xA0}, {0xA1, 0xFC}, {0xFD, 0xFE}};
+
+    // The pairs of Lead with the second bytes First to Last decoded as one run. Where each pair
+    // gives one character of its own, a character DecodeOne would give is written to Pairs and
+    // the second byte marked settled; nothing is settled when the run does not split so.
+    static void DecodeRun(UConverter *cnv, char lead, int first, int last, char16_t (*adjust)(char16_t),
+                          char16_t *pairs, std::array<bool, 256> &settled)
+    {
+        const int count = last - first + 1;
+        char bytes[2 * 256];
+        for (int k = 0; k < count; ++k) {
+            bytes[2 * k] = lead;
+            bytes[2 * k + 1] = char(first + k);
+        }
+        UChar units[2 * 256];
+        int32_t offsets[2 * 256];
+        UChar *target = units;
+        const char *src = bytes;
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_reset(cnv);
+        ucnv_toUnicode(cnv, &target, units + 2 * count, &src, bytes + 2 * count, offsets, true, &err);
+        if (U_FAILURE(err) || target - units != count)
+            return;
+        for (int k = 0; k < count; ++k) {
+            if (offsets[k] != 2 * k)
+                return;
+        }
+        for (int k = 0; k < count; ++k) {
+            const UChar unit = units[k];
+            if (unit == 0xFFFD || QChar::isSurrogate(unit))
+                continue; // DecodeOne would refuse it: read alone
+            pairs[first + k] = adjust(char16_t(unit));
+            settled[size_t(first + k)] = true;
+        }
     }
 
     // One character of exactly these bytes, decoded without an error.
@@ -698,9 +742,13 @@ QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok)
     case 1201: return fixed(DecodeUtf16(bytes, true));
     case 50220:
     case 50221:
-    case 50222: return fixed(Iso2022Jp::Decode(bytes));
+    case 50222: return Iso2022Jp::Decode(bytes, fix);
     default: break;
     }
+    // A table or loop of our own needs no converter (it was made from one).
+    QString text;
+    if (!bytes.isEmpty() && DecodeComplete(bytes, codePage, fix, text))
+        return text;
     UConverter *cnv = ThreadConverter(codePage);
     if (cnv == nullptr) {
         if (ok != nullptr)
@@ -709,9 +757,6 @@ QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok)
     }
     if (bytes.isEmpty())
         return fixed(QString());
-    QString text;
-    if (DecodeComplete(bytes, codePage, fix, text))
-        return text;
     text = IcuDecode(cnv, bytes);
     if (codePage == 932 && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return IsSwappedControl(c.unicode()); }))
         for (QChar &c : text)

@@ -45,7 +45,7 @@ QString Decode(QByteArrayView bytes, quint16 codePage, bool *ok = nullptr);
 using UnitFix = QString (*)(QString &&);
 
 // fix(Decode(bytes, codePage, ok)). The code pages with decoders of their own (932, 20932, 51932,
-// 65001) fix each character as they decode it, in the same pass.
+// 65001, ISO-2022-JP) fix each character as they decode it, in the same pass.
 QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok = nullptr);
 
 // Bytes of 932, 20932, 51932 or 65001 that are only complete, valid characters, decoded and

@@ -4,9 +4,17 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Iso2022Jp {
 
@@ -70,6 +78,27 @@ char16_t DecodeSjisPair(UConverter *cnv, uchar lead, uchar trail)
     return U_SUCCESS(err) && n == 1 ? char16_t(out[0]) : kReplacement;
 }
 
+// The characters of one JIS X 0208 row, its 94 Shift_JIS pairs decoded as one run; false unless
+// each pair gave exactly one character of its own (the row is then read pair by pair).
+bool DecodeSjisRow(UConverter *cnv, const char (&bytes)[2 * 94], char16_t (&row)[94])
+{
+    UChar units[2 * 94];
+    int32_t offsets[2 * 94];
+    UChar *target = units;
+    const char *source = bytes;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_reset(cnv);
+    ucnv_toUnicode(cnv, &target, units + std::size(units), &source, bytes + std::size(bytes), offsets, true, &err);
+    if (U_FAILURE(err) || target - units != 94)
+        return false;
+    for (int cell = 0; cell < 94; ++cell) {
+        if (offsets[cell] != 2 * cell)
+            return false;
+        row[cell] = char16_t(units[cell]);
+    }
+    return true;
+}
+
 std::unique_ptr<Tables> BuildTables()
 {
     auto tables = std::make_unique<Tables>();
@@ -80,15 +109,25 @@ std::unique_ptr<Tables> BuildTables()
         return tables;
     // Without a callback of ours ICU reports undefined pairs as U+001A or U+FFFD.
     auto defined = [](char16_t c) { return c != kReplacement && c != 0x1A; };
-    for (int row = 1; row <= 94; ++row)
+    for (int row = 1; row <= 94; ++row) {
+        char bytes[2 * 94];
         for (int cell = 1; cell <= 94; ++cell) {
             uchar lead;
             uchar trail;
             JisToSjis(row, cell, lead, trail);
-            const char16_t c = DecodeSjisPair(cnv, lead, trail);
-            if (defined(c))
-                tables->jis[(row - 1) * 94 + (cell - 1)] = c;
+            bytes[2 * (cell - 1)] = char(lead);
+            bytes[2 * (cell - 1) + 1] = char(trail);
         }
+        char16_t decoded[94];
+        if (!DecodeSjisRow(cnv, bytes, decoded)) {
+            for (int cell = 0; cell < 94; ++cell)
+                decoded[cell] = DecodeSjisPair(cnv, uchar(bytes[2 * cell]), uchar(bytes[2 * cell + 1]));
+        }
+        for (int cell = 0; cell < 94; ++cell) {
+            if (defined(decoded[cell]))
+                tables->jis[(row - 1) * 94 + cell] = decoded[cell];
+        }
+    }
     // The NEC-selected IBM extensions sit in rows 89-92 (Shift_JIS ED40-EEFC).
     std::vector<quint16> necOf(0x10000, 0);
     for (int lead = 0xED; lead <= 0xEE; ++lead)
@@ -132,53 +171,180 @@ enum class Mode { Ascii, Kanji, Kana };
 
 } // namespace
 
-QString Decode(QByteArrayView bytes)
+namespace {
+
+// The decoding table: JIS X 0208 (lead - 0x21) * 94 + (trail - 0x21) to its character, row 10
+// ("*" lead, unused in JIS X 0208) holding half-width katakana for trail bytes 21-5F.
+using DecodeTable = std::array<char16_t, 94 * 94>;
+
+DecodeTable MakeDecodeTable(const Tables &tables)
 {
-    const Tables &tables = GetTables();
-    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
-    const qsizetype n = bytes.size();
-    QString result(n, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    DecodeTable table = tables.jis;
+    for (int trail = 0x21; trail <= 0x5F; ++trail)
+        table[size_t((0x2A - 0x21) * 94 + (trail - 0x21))] = char16_t(0xFF61 + (trail - 0x21));
+    return table;
+}
+
+const DecodeTable &PlainTable()
+{
+    static const DecodeTable table = MakeDecodeTable(GetTables());
+    return table;
+}
+
+// The decoding table with a fix applied to each of its characters; null when the fix changes a
+// character the decoder writes without the table (ASCII and control codes, half-width katakana,
+// U+FFFD) or the length of a text: such a fix runs after the decoding.
+class FixedTables
+{
+public:
+    static const DecodeTable *Get(Codec::UnitFix fix)
+    {
+        thread_local const DecodeTable *last = nullptr;
+        thread_local Codec::UnitFix lastFix = nullptr;
+        if (lastFix != fix) {
+            last = Instance().Find(fix);
+            lastFix = fix;
+        }
+        return last;
+    }
+
+private:
+    static FixedTables &Instance()
+    {
+        static FixedTables instance;
+        return instance;
+    }
+
+    const DecodeTable *Find(Codec::UnitFix fix)
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        const auto found = FTables.find(fix);
+        if (found != FTables.end())
+            return found->second.get();
+        std::unique_ptr<DecodeTable> table = Build(fix);
+        return FTables.emplace(fix, std::move(table)).first->second.get();
+    }
+
+    static std::unique_ptr<DecodeTable> Build(Codec::UnitFix fix)
+    {
+        QString direct;
+        for (char16_t c = 0; c < 0x80; ++c)
+            direct.append(QChar(c));
+        for (char16_t c = 0xFF61; c <= 0xFF9F; ++c)
+            direct.append(QChar(c));
+        direct.append(QChar(kReplacement));
+        const QString directFixed = fix(QString(direct));
+        if (directFixed != direct)
+            return nullptr;
+        const DecodeTable &plain = PlainTable();
+        QString units(qsizetype(plain.size()), Qt::Uninitialized);
+        std::copy(plain.begin(), plain.end(), reinterpret_cast<char16_t *>(units.data()));
+        const QString fixed = fix(std::move(units));
+        if (fixed.size() != qsizetype(plain.size()))
+            return nullptr;
+        auto table = std::make_unique<DecodeTable>();
+        const auto *begin = reinterpret_cast<const char16_t *>(fixed.constData());
+        std::copy(begin, begin + plain.size(), table->begin());
+        return table;
+    }
+
+    std::mutex FMutex;
+    std::map<Codec::UnitFix, std::unique_ptr<DecodeTable>> FTables;
+};
+
+// The mode an escape sequence at p[i] (an ESC) designates, and its length; 0 when the bytes
+// there are no designation (unknown or cut short by the end).
+// ESC ( J and ESC ( H are read as ASCII (5C stays a backslash), ESC $ ( D with the JIS X 0208
+// table, and ESC & @ (the revision announcer) leaves any double-byte mode.
+int Designation(const uchar *p, qsizetype i, qsizetype n, Mode &mode)
+{
+    if (i + 2 >= n)
+        return 0;
+    const uchar second = p[i + 2];
+    switch (p[i + 1]) {
+    case '(':
+        switch (second) {
+        case 'B':
+        case 'J':
+        case 'H': mode = Mode::Ascii; return 3;
+        case 'I': mode = Mode::Kana; return 3;
+        default: return 0;
+        }
+    case '$':
+        switch (second) {
+        case 'B':
+        case '@': mode = Mode::Kanji; return 3;
+        case '(':
+            if (i + 3 < n && p[i + 3] == 'D') {
+                mode = Mode::Kanji;
+                return 4;
+            }
+            return 0;
+        default: return 0;
+        }
+    case '&':
+        if (second == '@') {
+            mode = Mode::Ascii;
+            return 3;
+        }
+        return 0;
+    default: return 0;
+    }
+}
+
+// Copies the bytes from p[i] on as code units up to the first byte that is no ASCII or is
+// ESC, SO or SI. Out has room for every byte from p[i] on at out[w] on (w <= i).
+inline void AsciiRun(const uchar *p, qsizetype n, qsizetype &i, char16_t *out, qsizetype &w)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i esc = _mm_set1_epi8(ESC);
+    const __m128i so = _mm_set1_epi8(SO);
+    const __m128i si = _mm_set1_epi8(SI);
+    while (i + 16 <= n) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, esc),
+                                             _mm_or_si128(_mm_cmpeq_epi8(bytes, so), _mm_cmpeq_epi8(bytes, si)));
+        const unsigned stop = unsigned(_mm_movemask_epi8(_mm_or_si128(bytes, special)));
+        // All sixteen are written; only those before the first stop count.
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + w), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + w + 8), _mm_unpackhi_epi8(bytes, zero));
+        if (stop != 0) {
+            const int run = std::countr_zero(stop);
+            i += run;
+            w += run;
+            return;
+        }
+        i += 16;
+        w += 16;
+    }
+#endif
+    while (i < n && p[i] < 0x80 && p[i] != uchar(ESC) && p[i] != uchar(SO) && p[i] != uchar(SI))
+        out[w++] = char16_t(p[i++]);
+}
+
+// Decodes the n bytes at p into out, which has room for n code units (no byte makes more than
+// one); answers the number written.
+qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char16_t *out)
+{
     qsizetype w = 0;
     // SO remembers the mode that SI returns to; a designation sets both.
     Mode mode = Mode::Ascii;
     Mode shiftInMode = Mode::Ascii;
-    auto starts = [&](qsizetype i, const char *seq, qsizetype len) {
-        if (i + len > n)
-            return false;
-        for (qsizetype k = 0; k < len; ++k)
-            if (p[i + k] != uchar(seq[k]))
-                return false;
-        return true;
-    };
-    struct Designation
-    {
-        const char *seq;
-        qsizetype len;
-        Mode mode;
-    };
-    // ESC ( J and ESC ( H are read as ASCII (5C stays a backslash), ESC $ ( D with the JIS X 0208
-    // table, and ESC & @ (the revision announcer) leaves any double-byte mode.
-    static constexpr Designation kDesignations[] = {
-        {"\x1B(B", 3, Mode::Ascii}, {"\x1B(J", 3, Mode::Ascii},  {"\x1B(H", 3, Mode::Ascii},
-        {"\x1B$B", 3, Mode::Kanji}, {"\x1B$@", 3, Mode::Kanji},  {"\x1B$(D", 4, Mode::Kanji},
-        {"\x1B(I", 3, Mode::Kana},  {"\x1B&@", 3, Mode::Ascii},
-    };
     qsizetype i = 0;
     while (i < n) {
         // Runs of plain characters in the current mode, without the checks below.
         if (mode == Mode::Ascii) {
-            while (i < n && p[i] < 0x80 && p[i] != uchar(ESC) && p[i] != uchar(SO) && p[i] != uchar(SI))
-                out[w++] = char16_t(p[i++]);
+            AsciiRun(p, n, i, out, w);
             if (i == n)
                 break;
         } else if (mode == Mode::Kanji) {
             while (i + 1 < n) {
-                const uchar lead = p[i];
-                const uchar trail = p[i + 1];
-                if (lead < 0x21 || lead > 0x7E || lead == 0x2A || trail < 0x21 || trail > 0x7E)
+                const unsigned lead = p[i] - 0x21u;
+                const unsigned trail = p[i + 1] - 0x21u;
+                if (lead >= 94 || trail >= 94)
                     break;
-                out[w++] = tables.jis[(lead - 0x21) * 94 + (trail - 0x21)];
+                out[w++] = table[lead * 94 + trail];
                 i += 2;
             }
             if (i == n)
@@ -186,15 +352,9 @@ QString Decode(QByteArrayView bytes)
         }
         const uchar b = p[i];
         if (b == uchar(ESC)) {
-            const Designation *found = nullptr;
-            for (const Designation &d : kDesignations)
-                if (starts(i, d.seq, d.len)) {
-                    found = &d;
-                    break;
-                }
-            if (found != nullptr) {
-                mode = shiftInMode = found->mode;
-                i += found->len;
+            if (const int length = Designation(p, i, n, mode)) {
+                shiftInMode = mode;
+                i += length;
                 continue;
             }
             out[w++] = char16_t(b);
@@ -228,25 +388,40 @@ QString Decode(QByteArrayView bytes)
             continue;
         }
         if (mode == Mode::Kanji) {
-            if (i + 1 < n && p[i + 1] >= 0x21 && p[i + 1] <= 0x7E) {
-                const uchar trail = p[i + 1];
-                // Row 10 ("*" lead) is unused in JIS X 0208: its trail byte is half-width katakana.
-                if (b == 0x2A && trail <= 0x5F)
-                    out[w++] = char16_t(0xFF61 + (trail - 0x21));
-                else
-                    out[w++] = tables.jis[(b - 0x21) * 94 + (trail - 0x21)];
-                i += 2;
-            } else {
-                out[w++] = kReplacement;
-                ++i;
-            }
+            // A lead byte without a trail byte of its range (pairs were read above).
+            out[w++] = kReplacement;
+            ++i;
             continue;
         }
         out[w++] = char16_t(b);
         ++i;
     }
-    result.truncate(w);
+    return w;
+}
+
+QString DecodeWith(QByteArrayView bytes, const DecodeTable &table)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    QString result(n, Qt::Uninitialized);
+    result.truncate(DecodeInto(p, n, table, reinterpret_cast<char16_t *>(result.data())));
     return result;
+}
+
+} // namespace
+
+QString Decode(QByteArrayView bytes)
+{
+    return DecodeWith(bytes, PlainTable());
+}
+
+QString Decode(QByteArrayView bytes, Codec::UnitFix fix)
+{
+    if (fix == nullptr)
+        return Decode(bytes);
+    if (const DecodeTable *table = FixedTables::Get(fix))
+        return DecodeWith(bytes, *table);
+    return fix(Decode(bytes));
 }
 
 QByteArray Encode(QStringView text, quint16 codePage)

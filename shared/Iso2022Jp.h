@@ -12,6 +12,8 @@
 // SO/SI. IBM extensions are written as their NEC-selected equivalents. What JIS X 0208 cannot
 // hold becomes "?". The text always ends in ASCII.
 
+#include "shared/Codec.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -19,7 +21,15 @@
 
 namespace Iso2022Jp {
 
+constexpr bool IsIso2022JpPage(quint16 codePage)
+{
+    return codePage == 50220 || codePage == 50221 || codePage == 50222;
+}
+
 QString Decode(QByteArrayView bytes);
+// fix(Decode(bytes)), the fix folded into the decoding table where it leaves every character
+// written without the table as it is (the table is made once per fix).
+QString Decode(QByteArrayView bytes, Codec::UnitFix fix);
 QByteArray Encode(QStringView text, quint16 codePage);
 
 } // namespace Iso2022Jp

@@ -4,6 +4,7 @@
 #include "shared/CodePage.h"
 #include "shared/EncodeDetect.h"
 #include "shared/Exceptions.h"
+#include "shared/Iso2022Jp.h"
 #include "shared/MECSUtils.h"
 #include "shared/SysUtils.h"
 
@@ -159,6 +160,9 @@ QString MappingFixOut(const QString &Text, quint16 CodePage)
 
 QString ToUnicode(const QByteArray &Text, quint16 CodePage)
 {
+    // ISO-2022-JP reads plain ASCII unchanged in its own ASCII runs, the fix folded in.
+    if (Iso2022Jp::IsIso2022JpPage(CodePage) && !Text.isEmpty())
+        return Iso2022Jp::Decode(Text, kJisX0208Fix);
     if (IsPlainAscii(Text, CodePage))
         return QString::fromLatin1(Text);
     switch (CodePage) {

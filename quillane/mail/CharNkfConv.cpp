@@ -12,6 +12,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kDetectBytes = 102400;
@@ -378,12 +382,32 @@ QString TCharNkfConv::ToUnicode(const QByteArray &Bytes)
 bool TCharNkfConv::IsPlainAscii(QByteArrayView Bytes)
 {
     const auto plain = [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; };
+    const char *at = Bytes.data();
+    qsizetype left = Bytes.size();
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: each is above 1F and below 7F (bytes above 7F compare as negative)
+    // or a tab.
+    const __m128i low = _mm_set1_epi8(0x1F);
+    const __m128i high = _mm_set1_epi8(0x7F);
+    const __m128i tab = _mm_set1_epi8('\t');
+    const auto plain16 = [&](const char *from) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(bytes, low), _mm_cmplt_epi8(bytes, high));
+        return _mm_movemask_epi8(_mm_or_si128(printable, _mm_cmpeq_epi8(bytes, tab))) == 0xFFFF;
+    };
+    if (left >= 16) {
+        for (; left >= 16; left -= 16, at += 16) {
+            if (!plain16(at))
+                return false;
+        }
+        // The rest as the last sixteen bytes, some of them looked at twice.
+        return left == 0 || plain16(at + left - 16);
+    }
+#else
     // Eight bytes at a time: a word without a byte below 20 or above 7E is plain; one with such a
     // byte (a tab, say) is looked at byte by byte.
     constexpr quint64 ones = 0x0101010101010101ULL;
     constexpr quint64 highs = 0x8080808080808080ULL;
-    const char *at = Bytes.data();
-    qsizetype left = Bytes.size();
     for (; left >= 8; left -= 8, at += 8) {
         quint64 word;
         std::memcpy(&word, at, sizeof word);
@@ -392,6 +416,7 @@ bool TCharNkfConv::IsPlainAscii(QByteArrayView Bytes)
         if ((below | above) != 0 && !std::all_of(at, at + 8, plain))
             return false;
     }
+#endif
     return std::all_of(at, at + left, plain);
 }
 

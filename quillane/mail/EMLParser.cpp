@@ -182,9 +182,11 @@ void TEMLParser::SplitLines(const QByteArray &Bytes, TRawByteStringDynArray &Lin
     const char *data = Bytes.constData();
     const qsizetype size = Bytes.size();
 
-    // A list kept from mail to mail has room already.
-    if (!InPlace)
-        Lines.reserve(size / 48 + 1);
+    // The list is sized ahead (doubled when that is too short) and its lines, made null, are
+    // filled in place; the room left over is cut off at the end.
+    qsizetype used = Lines.size();
+    Lines.resize(used + size / 32 + 16);
+    QByteArray *lines = Lines.data();
     qsizetype start = 0;
     for (;;) {
         const void *found = size > start ? std::memchr(data + start, '\n', size_t(size - start)) : nullptr;
@@ -192,19 +194,28 @@ void TEMLParser::SplitLines(const QByteArray &Bytes, TRawByteStringDynArray &Lin
         qsizetype last = end;
         if (last > start && data[last - 1] == '\r')
             --last;
+        if (used == Lines.size()) {
+            Lines.resize(used * 2);
+            lines = Lines.data();
+        }
+        QByteArray &line = lines[used++];
         if (last == start) {
-            Lines.append(QByteArray());
+            // stays null
         } else if (std::memchr(data + start, '\r', size_t(last - start))) {
-            QByteArray line(data + start, last - start);
-            line.removeIf([](char c) { return c == '\r'; });
-            Lines.append(std::move(line));
+            QByteArray text(data + start, last - start);
+            text.removeIf([](char c) { return c == '\r'; });
+            line = std::move(text);
         } else if (InPlace) {
-            Lines.append(QByteArray::fromRawData(data + start, last - start));
+            line = QByteArray::fromRawData(data + start, last - start);
         } else {
-            Lines.append(QByteArray(data + start, last - start));
+            line = QByteArray(data + start, last - start);
         }
         if (!found)
             break;
         start = end + 1;
     }
+    Lines.resize(used);
+    // A list handed out keeps no room it does not use.
+    if (!InPlace)
+        Lines.squeeze();
 }

@@ -65,7 +65,7 @@ void TMail::Parse(const TRawByteStringDynArray &Lines)
     const auto joined = [&contentTypes](QStringView separator) {
         return contentTypes.size() == 1 ? contentTypes.first() : contentTypes.join(separator);
     };
-    const QString contentType = Sys::AnsiLowerCase(joined(u" "));
+    const QString contentType = LowerCaseText(joined(u" "));
     FCodePage = ContentTypeCodePage(contentType);
     FBoundary = BoundaryFromContentType(joined(QStringView()));
 

@@ -63,7 +63,7 @@ void ParseMultipartBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart
     while (index < uint64_t(Lines.size())) {
         const QByteArray &line = Lines.at(index);
         if (delimiters.IsPart(line)) {
-            Parts.append(TMailMultipart::ParsePart(Lines, Boundary, index, AttachmentFolder, reading));
+            Parts.append(TMailMultipart::ParsePart(Lines, delimiters, index, AttachmentFolder, reading));
             continue;
         }
         if (delimiters.IsClose(line))
@@ -124,11 +124,16 @@ void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, co
         qsizetype size = 0;
         for (qsizetype i = start; i < Lines.size(); ++i)
             size += Lines.at(i).size() + 2;
-        QByteArray text;
-        text.reserve(size);
+        // Each line followed by CR LF, copied into place.
+        QByteArray text(size, Qt::Uninitialized);
+        char *out = text.data();
         for (qsizetype i = start; i < Lines.size(); ++i) {
-            text += Lines.at(i);
-            text += "\r\n";
+            const QByteArray &line = Lines.at(i);
+            if (!line.isEmpty())
+                std::memcpy(out, line.constData(), size_t(line.size()));
+            out += line.size();
+            *out++ = '\r';
+            *out++ = '\n';
         }
         const QByteArray bytes = TCharNkfConv::QuotedPrintableToRaw(text);
         if (codePage == TCharNkfConv::DetectCodePage)
@@ -141,9 +146,12 @@ void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, co
     }
     if (codePage == TCharNkfConv::DetectCodePage)
         codePage = Detect(JoinBody(Lines, start, kDetectBytes));
-    BodyLines.reserve(BodyLines.size() + std::max<qsizetype>(Lines.size() - start, 0));
+    // The list grows once; each line is decoded into its place.
+    const qsizetype first = BodyLines.size();
+    BodyLines.resize(first + std::max<qsizetype>(Lines.size() - start, 0));
+    QString *out = BodyLines.data() + first;
     for (qsizetype i = start; i < Lines.size(); ++i)
-        BodyLines.append(RawLineToText(Lines.at(i), codePage));
+        *out++ = RawLineToText(Lines.at(i), codePage);
 }
 
 void CollectAttachmentNames(const QList<TMailMultipart> &Parts, QStringList &Names)

@@ -10,7 +10,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using StringUtility::TRawByteStringDynArray;
 
@@ -26,7 +31,7 @@ bool AtDelimiter(const TRawByteStringDynArray &lines, const TPartDelimiters &del
 bool AnyValueContains(const QStringList &values, const QString &word)
 {
     for (const QString &value : values) {
-        if (Sys::AnsiLowerCase(value).contains(word))
+        if (LowerCaseText(value).contains(word))
             return true;
     }
     return false;
@@ -64,6 +69,63 @@ QByteArray JoinLines(const QByteArray *lines, qsizetype count, QByteArrayView se
     return result;
 }
 
+// Where the next CR or LF stands at or after From; Size when there is none.
+qsizetype NextLineBreak(const char16_t *data, qsizetype from, qsizetype size)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; from + 8 <= size; from += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
+        const unsigned found =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf))));
+        if (found != 0)
+            return from + std::countr_zero(found) / 2;
+    }
+#endif
+    while (from < size && data[from] != u'\r' && data[from] != u'\n')
+        ++from;
+    return from;
+}
+
+// The first Size units of the text split at CR LF, CR or LF, no empty line for a final line end.
+QStringList SplitUnits(const QString &Text, qsizetype size)
+{
+    const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
+    // The breaks counted first, so that the list is sized once.
+    qsizetype breaks = 0;
+    for (qsizetype i = NextLineBreak(data, 0, size); i < size; i = NextLineBreak(data, i + 1, size)) {
+        if (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n')
+            ++i;
+        ++breaks;
+    }
+    // Each line is cut into its place; the place of a last line without line end is dropped when
+    // there is none.
+    QStringList lines(breaks + 1);
+    QString *line = lines.data();
+    qsizetype start = 0;
+    for (qsizetype i = NextLineBreak(data, 0, size); i < size; i = NextLineBreak(data, i + 1, size)) {
+        *line++ = Text.mid(start, i - start);
+        if (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        *line = Text.mid(start, size - start);
+    else
+        lines.removeLast();
+    return lines;
+}
+
+// Lines appended to a list; an empty list shares them instead of copying each.
+void AppendSharing(QStringList &list, const QStringList &lines)
+{
+    if (list.isEmpty())
+        list = lines;
+    else
+        list += lines;
+}
+
 bool IsIso2022Jp(int32_t codePage)
 {
     return codePage == 50220 || codePage == 50221 || codePage == 50222;
@@ -97,6 +159,9 @@ bool TPartDelimiters::Padded(const QByteArray &Line, const QByteArray &Delimiter
 
 bool TPartDelimiters::EndsPart(const QByteArray &Line) const
 {
+    // Every delimiter starts with "--": most lines are passed over here.
+    if (Line.size() < 2 || Line.at(0) != '-' || Line.at(1) != '-')
+        return false;
     for (const TPartDelimiters *level = this; level; level = level->Outer) {
         if (level->Matches(Line))
             return true;
@@ -119,6 +184,12 @@ TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, co
                                          uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading)
 {
     return ParsePart(Lines, TPartDelimiters(Boundary), Index, AttachmentFolder, Reading, 0);
+}
+
+TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const TPartDelimiters &Delimiters,
+                                         uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading)
+{
+    return ParsePart(Lines, Delimiters, Index, AttachmentFolder, Reading, 0);
 }
 
 TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const TPartDelimiters &Delimiters,
@@ -203,7 +274,9 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDy
     const QByteArray *const body = Lines.constData() + first;
     const qsizetype count = Index - first;
 
-    const int32_t codePage = ContentTypeCodePage(Part.FHeaders.Values(kHeaderContentType).join(QLatin1Char(' ')));
+    const QStringList types = Part.FHeaders.Values(kHeaderContentType);
+    // One value, the usual case, is its own join.
+    const int32_t codePage = ContentTypeCodePage(types.size() == 1 ? types.first() : types.join(QLatin1Char(' ')));
     switch (TransferEncodingKind(Part.FHeaders)) {
     case teBase64: {
         const QByteArray bytes = TCharNkfConv::Base64ToRaw(JoinLines(body, count, QByteArrayView()));
@@ -216,11 +289,15 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDy
         break;
     }
     case teNone:
-    case teUUEncode:
-        Part.FLines.reserve(Part.FLines.size() + count);
+    case teUUEncode: {
+        // The list grows once; each line is decoded into its place.
+        const qsizetype first = Part.FLines.size();
+        Part.FLines.resize(first + count);
+        QString *out = Part.FLines.data() + first;
         for (qsizetype i = 0; i < count; ++i)
-            Part.FLines.append(RawLineToText(body[i], codePage));
+            out[i] = RawLineToText(body[i], codePage);
         break;
+    }
     }
 }
 
@@ -249,18 +326,23 @@ QByteArray TMailMultipart::JoinRawLines(const TRawByteStringDynArray &Lines, con
 
 void TMailMultipart::SetContentType(const QStringList &Values)
 {
-    if (FContentType.isEmpty())
+    if (!FContentType.isEmpty())
+        return;
+    // One non-empty value is its own join, taken without a copy.
+    if (Values.size() == 1 && !Values.first().isEmpty())
+        FContentType = Values.first();
+    else
         FContentType = Values.join(QString());
 }
 
 bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType, const TMailOptions &Options,
                     QStringList &BodyLines)
 {
-    if (Sys::AnsiLowerCase(MediaType) == QLatin1String("multipart/report")) {
+    if (LowerCaseText(MediaType) == QLatin1String("multipart/report")) {
         // A report without parts has nothing to choose; its preamble becomes the body.
         if (Parts.isEmpty())
             return false;
-        BodyLines += Parts.first().Lines();
+        AppendSharing(BodyLines, Parts.first().Lines());
         return true;
     }
 
@@ -284,34 +366,19 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
     const TMailMultipart *chosen = first ? first : second;
     if (!chosen)
         return false;
-    BodyLines += chosen->Lines();
+    AppendSharing(BodyLines, chosen->Lines());
     return true;
 }
 
 QStringList SplitTextLines(const QString &Text)
 {
     const qsizetype nul = Text.indexOf(QChar(0));
-    return SplitDecodedLines(nul < 0 ? Text : Text.left(nul));
+    return SplitUnits(Text, nul < 0 ? Text.size() : nul);
 }
 
 QStringList SplitDecodedLines(const QString &Text)
 {
-    const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
-    const qsizetype size = Text.size();
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = data[i];
-        if (c > u'\r' || (c != u'\r' && c != u'\n'))
-            continue;
-        lines.append(Text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size)
-        lines.append(Text.mid(start));
-    return lines;
+    return SplitUnits(Text, Text.size());
 }
 
 QString RawLineToText(const QByteArray &Line, int32_t CodePage)
@@ -319,13 +386,41 @@ QString RawLineToText(const QByteArray &Line, int32_t CodePage)
     // Detection finds nothing in such a line, or a code page that reads it the same.
     if (TCharNkfConv::ReadsPlainAsciiUnchanged(CodePage) && TCharNkfConv::IsPlainAscii(Line))
         return QString::fromLatin1(Line);
-    return TCharNkfConv::ToUnicode(Line, CodePage);
+    // A known code page goes straight to its decoder.
+    if (CodePage == TCharNkfConv::DetectCodePage)
+        return TCharNkfConv::ToUnicode(Line, CodePage);
+    return StringUtility::TUtility::ToUnicode(Line, quint16(CodePage));
+}
+
+QString LowerCaseText(const QString &Text)
+{
+    const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
+    const qsizetype size = Text.size();
+    if (size == 0)
+        return Sys::AnsiLowerCase(Text); // null or not, as it gives
+    qsizetype firstCapital = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c >= 0x80)
+            return Sys::AnsiLowerCase(Text);
+        if (firstCapital < 0 && c >= u'A' && c <= u'Z')
+            firstCapital = i;
+    }
+    if (firstCapital < 0)
+        return Text;
+    QString lower = Text;
+    QChar *out = lower.data();
+    for (qsizetype i = firstCapital; i < size; ++i) {
+        if (data[i] >= u'A' && data[i] <= u'Z')
+            out[i] = QChar(char16_t(data[i] + (u'a' - u'A')));
+    }
+    return lower;
 }
 
 QString MediaTypeOf(const QString &ContentType)
 {
     const qsizetype semicolon = ContentType.indexOf(QLatin1Char(';'));
-    return Sys::AnsiLowerCase(Sys::Trim(semicolon < 0 ? ContentType : ContentType.left(semicolon)));
+    return LowerCaseText(Sys::Trim(semicolon < 0 ? ContentType : ContentType.left(semicolon)));
 }
 
 bool IsAttachmentDisposition(const QStringList &Values)

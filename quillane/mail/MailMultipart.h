@@ -64,6 +64,9 @@ public:
     // The same with what the mail's parts share.
     static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines, const QString &Boundary,
                                     uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading);
+    // The same with the boundary's delimiters made already.
+    static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines, const TPartDelimiters &Delimiters,
+                                    uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading);
     // True when Index is not below the line count or the line is "--Boundary" or "--Boundary--",
     // compared byte for byte.
     static bool IsDelimiterLine(const StringUtility::TRawByteStringDynArray &Lines, const QString &Boundary,
@@ -123,6 +126,10 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
 // TCharNkfConv::ToUnicode of one raw line, taking a line of printable ASCII and tabs as it is
 // where the code page reads those unchanged.
 QString RawLineToText(const QByteArray &Line, int32_t CodePage);
+
+// Sys::AnsiLowerCase of the text; ASCII text is lower-cased without the per-character mapping,
+// and is shared as it is when it holds no capital letter.
+QString LowerCaseText(const QString &Text);
 
 // The media type of a Content-Type text: the type/subtype before the first ";", trimmed and
 // lower-cased.

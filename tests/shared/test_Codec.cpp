@@ -10,6 +10,8 @@
 #include <unicode/ucnv.h>
 
 #include <atomic>
+#include <functional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -458,6 +460,150 @@ TEST(Codec, Iso2022JpRoundTripsEveryJisX0208CharacterOf932)
     // The 932 table maps a few characters twice (NEC row 13 and the NEC-selected rows share
     // some); compare by re-encoding to 932.
     EXPECT_EQ(Codec::Encode(Codec::Decode(jis, 50221), 932), Codec::Encode(all, 932));
+}
+
+namespace {
+
+// ISO-2022-JP read one byte at a time, each escape sequence looked up in a list: the reading the
+// decoder's runs and escape switch must give for every input. Jis gives the JIS X 0208 character
+// of a pair.
+QString Iso2022JpByteByByte(const QByteArray &bytes, const std::function<char16_t(uchar, uchar)> &jis)
+{
+    enum class Mode { Ascii, Kanji, Kana };
+    struct Designation { QByteArray seq; Mode mode; };
+    const Designation designations[] = {
+        {"\x1B(B", Mode::Ascii}, {"\x1B(J", Mode::Ascii}, {"\x1B(H", Mode::Ascii}, {"\x1B$B", Mode::Kanji},
+        {"\x1B$@", Mode::Kanji}, {"\x1B$(D", Mode::Kanji}, {"\x1B(I", Mode::Kana},  {"\x1B&@", Mode::Ascii},
+    };
+    QString text;
+    Mode mode = Mode::Ascii;
+    Mode shiftIn = Mode::Ascii;
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar b = p[i];
+        if (b == 0x1B) {
+            const Designation *found = nullptr;
+            for (const Designation &d : designations)
+                if (bytes.sliced(i).startsWith(d.seq)) {
+                    found = &d;
+                    break;
+                }
+            if (found) {
+                mode = shiftIn = found->mode;
+                i += found->seq.size();
+            } else {
+                text += QChar(b);
+                ++i;
+            }
+            continue;
+        }
+        ++i;
+        if (b == 0x0E) {
+            shiftIn = mode;
+            mode = Mode::Kana;
+        } else if (b == 0x0F) {
+            mode = shiftIn;
+        } else if (b >= 0x80) {
+            text += QChar(b >= 0xA1 && b <= 0xDF ? char16_t(0xFF61 + (b - 0xA1)) : char16_t(0xFFFD));
+        } else if (b <= 0x20 || b == 0x7F || mode == Mode::Ascii) {
+            text += QChar(b);
+        } else if (mode == Mode::Kana) {
+            text += QChar(b <= 0x5F ? char16_t(0xFF61 + (b - 0x21)) : char16_t(0xFFFD));
+        } else if (i < n && p[i] >= 0x21 && p[i] <= 0x7E) {
+            const uchar trail = p[i++];
+            text += QChar(b == 0x2A && trail <= 0x5F ? char16_t(0xFF61 + (trail - 0x21)) : jis(b, trail));
+        } else {
+            text += QChar(char16_t(0xFFFD));
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+// Every JIS X 0208 pair reads as its Shift_JIS pair of code page 932 read alone by ICU (row 10 of
+// the "*" lead aside, which holds half-width katakana).
+TEST(Codec, Iso2022JpReadsEveryPairAsTheSjisPairAlone)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *cnv = ucnv_open(Codec::ConverterName(932), &err);
+    ASSERT_TRUE(U_SUCCESS(err) && cnv != nullptr);
+    int mismatches = 0;
+    for (int row = 1; row <= 94; ++row) {
+        for (int cell = 1; cell <= 94; ++cell) {
+            if (row == 10 && cell <= 63)
+                continue;
+            const char pair[2] = {char((row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0)),
+                                  char(row % 2 == 1 ? cell + 0x3F + (cell >= 64 ? 1 : 0) : cell + 0x9E)};
+            UChar out[4];
+            err = U_ZERO_ERROR;
+            ucnv_reset(cnv);
+            const int32_t n = ucnv_toUChars(cnv, out, 4, pair, 2, &err);
+            char16_t expected = U_SUCCESS(err) && n == 1 ? char16_t(out[0]) : char16_t(0xFFFD);
+            if (expected == 0x1A)
+                expected = 0xFFFD;
+            const QString text = Codec::Decode(QByteArray("\x1B$B") + char(row + 0x20) + char(cell + 0x20), 50220);
+            if (text != QString(QChar(expected)) && ++mismatches <= 10)
+                ADD_FAILURE() << "row " << row << " cell " << cell;
+        }
+    }
+    ucnv_close(cnv);
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Inputs made of escape sequences (whole, cut short, unknown), SO/SI, pairs, 8-bit and control
+// bytes and ASCII runs longer than the decoder reads at once, joined at random (fixed seed).
+TEST(Codec, Iso2022JpReadsAsTheByteByByteReading)
+{
+    const auto jis = [](uchar lead, uchar trail) {
+        const QString c = Codec::Decode(QByteArray("\x1B$B") + char(lead) + char(trail), 50220);
+        return c.size() == 1 ? c.at(0).unicode() : char16_t(0);
+    };
+    const QByteArray pieces[] = {
+        "\x1B(B", "\x1B(J", "\x1B(H", "\x1B(I", "\x1B$B", "\x1B$@", "\x1B$(D", "\x1B&@",
+        "\x1B", "\x1B(", "\x1B$", "\x1B$(", "\x1B(X", "\x1B$A", "\x1B&", "\x1B\x1B$B",
+        "\x0E", "\x0F", "$\"", "*1", "*~", "!A", "!]", "-!", "|b", ")!", "~~", "!",
+        "A", "\\", "~", "\x7F", " ", QByteArray(1, '\0'), "\r", "\n", "\r\n", "\t",
+        "\x80", "\xA1", "\xDF", "\xE0", "\xFF", "\x21", "\x7E", "\x5F", "\x60",
+        "0123456789abcdefghij", "[order] 2024-01-15 10:23:45", "$\"$$$&$($*%\"%$%&%(%*!!!#",
+    };
+    std::mt19937 random(20240115);
+    std::uniform_int_distribution<size_t> piece(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> count(0, 24);
+    int mismatches = 0;
+    for (int round = 0; round < 4000; ++round) {
+        QByteArray bytes;
+        for (int k = count(random); k > 0; --k)
+            bytes += pieces[piece(random)];
+        const QString expected = Iso2022JpByteByByte(bytes, jis);
+        for (quint16 codePage : {50220, 50221, 50222}) {
+            const bool same = Codec::Decode(bytes, codePage) == expected &&
+                              Codec::Decode(bytes, codePage, kJisFix) == kJisFix(QString(expected));
+            if (!same && ++mismatches <= 10)
+                ADD_FAILURE() << "code page " << codePage << " bytes " << bytes.toHex().constData();
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// A fix that changes a character the decoder writes without its table (here ASCII) cannot be
+// folded into the table: it runs over the decoded text.
+TEST(Codec, Iso2022JpFixesOutsideTheTableRunAfterTheDecoding)
+{
+    const Codec::UnitFix fixes[] = {
+        [](QString &&text) { return text.replace(QLatin1Char('a'), QLatin1Char('b')); },
+        [](QString &&text) { return text.replace(QChar(0xFF71), QChar(0x30A2)); },
+        [](QString &&text) { return text.replace(QChar(0xFFFD), QLatin1Char('?')); },
+        [](QString &&text) { return text.replace(QChar(0x3042), QChar(0x3044)); },
+    };
+    for (const QByteArray &bytes : {QByteArray("a\x1B$B$\"\x1B(I1\x1B(B\xFF" "a"), QByteArray(), QByteArray("a"),
+                                    QByteArray("\x1B$B$\"*1)!\x1B(B")}) {
+        for (size_t f = 0; f < std::size(fixes); ++f)
+            EXPECT_EQ(Codec::Decode(bytes, 50220, fixes[f]), fixes[f](Codec::Decode(bytes, 50220)))
+                << "fix " << f << " bytes " << bytes.toHex().constData();
+    }
 }
 
 // ---- one converter per thread ----

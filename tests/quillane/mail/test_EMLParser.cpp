@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -153,6 +155,38 @@ TEST(EMLParser, SplitSavedMail)
     last.append(" and more");
     last[0] = 'T';
     EXPECT_EQ(last, "Third and more") << "the last holder of the buffer";
+}
+
+// Files of many short lines (more than the list is first sized for), read as a plain split at LF
+// with every CR dropped.
+TEST(EMLParser, SplitSavedMailOfManyShortLines)
+{
+    const auto plainSplit = [](const QByteArray &bytes) {
+        TRawByteStringDynArray lines;
+        for (QByteArray line : bytes.split('\n')) {
+            line.removeIf([](char c) { return c == '\r'; });
+            lines.append(line);
+        }
+        return lines;
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty lines", QByteArray(1000, '\n')},
+        {"CR LF only", QByteArray("\r\n").repeated(700)},
+        {"one letter lines", QByteArray("a\n").repeated(900) + "end"},
+        {"CR inside short lines", QByteArray("a\rb\r\n").repeated(400)},
+        {"long then short", QByteArray(5000, 'x') + QByteArray("\n").repeated(500)},
+    };
+    for (const auto &c : cases) {
+        const TRawByteStringDynArray lines = TEMLParser::SplitSavedMail(c.bytes);
+        EXPECT_EQ(lines, plainSplit(c.bytes)) << c.name;
+        EXPECT_TRUE(std::all_of(lines.cbegin(), lines.cend(), [](const QByteArray &line) {
+            return !line.isEmpty() || line.isNull();
+        })) << c.name << ": an empty line is a null byte string";
+    }
 }
 
 // GetMail reads each file into a buffer it keeps for the next one and parses the lines in place:

@@ -4,6 +4,7 @@
 #include "quillane/mail/HeaderFields.h"
 
 #include "MailTestLines.h"
+#include "shared/SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -424,6 +425,48 @@ TEST(MailMultipart, SplitDecodedLinesAsTheGenericSplitter)
         EXPECT_EQ(lines, SplitLines(text)) << text.toStdString();
         for (qsizetype i = 0; i < lines.size(); ++i)
             EXPECT_EQ(lines[i].isNull(), SplitLines(text)[i].isNull()) << text.toStdString() << " line " << i;
+    }
+}
+
+// Line ends at every place of texts longer than the splitter reads at once, and a NUL that ends
+// the text for SplitTextLines, read as the generic splitter reads them.
+TEST(MailMultipart, SplitTextLinesAtEveryPosition)
+{
+    const QString breaks[] = {QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n"),
+                              QStringLiteral("\n\r"), QString(QChar(0)), QString(QChar(0)) + "\n"};
+    int mismatches = 0;
+    for (int length = 0; length <= 40; ++length) {
+        const QString base = QStringLiteral("注文確認abcdefghijklmnopqrstuvwxyz0123456789ABCD").left(length);
+        for (int at = 0; at <= length; ++at) {
+            for (const QString &lineBreak : breaks) {
+                for (const QString &tail : {QString(), QStringLiteral("\r\nend"), QStringLiteral("\n")}) {
+                    QString text = base;
+                    text.insert(at, lineBreak);
+                    text += tail;
+                    const qsizetype nul = text.indexOf(QChar(0));
+                    const bool same = SplitDecodedLines(text) == SplitLines(text) &&
+                                      SplitTextLines(text) == SplitLines(nul < 0 ? text : text.left(nul));
+                    if (!same && ++mismatches <= 10)
+                        ADD_FAILURE() << "length " << length << " at " << at << " text " << text.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// The ASCII shortcut lower-cases as the general mapping does, and hands on null and empty alike.
+TEST(LowerCaseText, SameAsAnsiLowerCase)
+{
+    const QString texts[] = {
+        QString(), QString(""), QStringLiteral("text/plain"), QStringLiteral("Text/PLAIN; Charset=\"ISO-2022-JP\""),
+        QStringLiteral("@[`{ AZaz"), QStringLiteral("TEXT/PLAIN; İ"), QStringLiteral("Ｔｅｘｔ/Ｐｌａｉｎ"),
+        QStringLiteral("A😀B"), QString("A") + QChar(0xD800) + "B", QStringLiteral("MULTIPART/REPORT"),
+    };
+    for (const QString &text : texts) {
+        const QString lower = LowerCaseText(text);
+        EXPECT_EQ(lower, Sys::AnsiLowerCase(text)) << text.toStdString();
+        EXPECT_EQ(lower.isNull(), Sys::AnsiLowerCase(text).isNull()) << text.toStdString();
     }
 }
 
