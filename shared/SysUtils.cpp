@@ -2,6 +2,7 @@
 
 #include "shared/Exceptions.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Sys {
@@ -167,23 +168,33 @@ QString LowerCaseAscii(const QString &text)
 }
 
 namespace {
+// Maps each code unit that is not a surrogate; a unit whose mapping leaves the BMP stays. Text
+// with nothing to change is handed back shared (a null text still comes back empty, not null).
 template <typename Map>
 QString MapPerCodeUnit(const QString &text, Map map)
 {
-    QString result = text;
-    for (QChar &c : result) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            const char32_t mapped = map(u); // ASCII maps within ASCII
-            c = QChar(static_cast<char16_t>(mapped));
-            continue;
-        }
-        if (c.isSurrogate())
-            continue;
-        const char32_t mapped = map(c.unicode());
-        if (mapped <= 0xFFFF)
-            c = QChar(static_cast<char16_t>(mapped));
-    }
+    const auto mappedUnit = [&map](char16_t u) -> char16_t {
+        if (u < 0x80)
+            return static_cast<char16_t>(map(u)); // ASCII maps within ASCII
+        if (QChar::isSurrogate(u))
+            return u;
+        const char32_t mapped = map(u);
+        return mapped <= 0xFFFF ? static_cast<char16_t>(mapped) : u;
+    };
+
+    const QChar *units = text.constData();
+    const qsizetype size = text.size();
+    qsizetype first = 0;
+    while (first < size && mappedUnit(units[first].unicode()) == units[first].unicode())
+        ++first;
+    if (first == size && !text.isNull())
+        return text;
+
+    QString result(size, Qt::Uninitialized);
+    QChar *out = result.data();
+    std::copy(units, units + first, out);
+    for (qsizetype i = first; i < size; ++i)
+        out[i] = QChar(mappedUnit(units[i].unicode()));
     return result;
 }
 } // namespace

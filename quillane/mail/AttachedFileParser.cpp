@@ -5,6 +5,8 @@
 #include "shared/SysUtils.h"
 #include "shared/TextConversion.h"
 
+#include <algorithm>
+
 QString GetAttachedFileName(const QStringList &Values)
 {
     return GetAttachedFileName(Values.join(QString()));
@@ -40,20 +42,29 @@ QString PlainParameterValue(const QString &text, int32_t position)
     return IsQuotedValue(text, position) ? CutParameterValue(text, position) : ExtractParameterValue(text, position);
 }
 
+// FindAfterAnyKey for one key, without a key list.
+int32_t FindAfterKey(const QString &Text, QStringView key)
+{
+    const qsizetype found = Text.indexOf(key);
+    return found >= 0 ? int32_t(found + 1 + key.size()) : 0;
+}
+
 } // namespace
 
 QString GetAttachedFileName(const QString &Text)
 {
     const QString lower = Sys::AnsiLowerCase(Text);
-    if (const int32_t plain = FindAfterAnyKey(lower, {QStringLiteral("filename=")}); plain > 0)
+    if (const int32_t plain = FindAfterKey(lower, u"filename="); plain > 0)
         return PlainParameterValue(Text, plain);
-    if (const int32_t extended = FindAfterAnyKey(lower, {QStringLiteral("filename*=")}); extended > 0)
+    if (const int32_t extended = FindAfterKey(lower, u"filename*="); extended > 0)
         return ExtractParameterValue(Text, extended);
 
     QString gathered;
     for (int n = 0;; ++n) {
         const QString key = QStringLiteral("filename*") + QString::number(n);
-        const int32_t piece = FindAfterAnyKey(lower, {key + QLatin1Char('='), key + QStringLiteral("*=")});
+        int32_t piece = FindAfterKey(lower, key + QLatin1Char('='));
+        if (piece == 0)
+            piece = FindAfterKey(lower, key + QStringLiteral("*="));
         if (piece == 0)
             break;
         gathered += CutParameterValue(Text, piece);
@@ -95,8 +106,14 @@ QString DecodeRfc2231Value(const QString &Value)
         rest = rest.mid(language + 1);
     const int32_t codePage = StringUtility::TCodePage::GetInstance().GetCodePage(Sys::AnsiUpperCase(charset));
     // Percent-encoding only: a "+" is a plus sign, not a blank.
-    rest.replace(QLatin1Char('+'), QStringLiteral("%2B"));
-    const QByteArray bytes = StringUtility::TUtility::UrlDecodeLenient(rest, 437);
+    if (rest.contains(QLatin1Char('+')))
+        rest.replace(QLatin1Char('+'), QStringLiteral("%2B"));
+    // Code page 437 keeps printable ASCII as it is (not so the control codes it swaps around).
+    const bool plainAscii = !rest.isEmpty() && std::all_of(rest.cbegin(), rest.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    });
+    const QByteArray bytes = plainAscii ? StringUtility::TUtility::UrlDecodeLenient(rest.toLatin1())
+                                        : StringUtility::TUtility::UrlDecodeLenient(rest, 437);
     return StringUtility::TUtility::ToUnicode(bytes, codePage);
 }
 

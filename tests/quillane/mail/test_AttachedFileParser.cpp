@@ -1,7 +1,10 @@
 #include "quillane/mail/AttachedFileParser.h"
 #include "quillane/mail/HeaderFields.h"
 
+#include "shared/CodePage.h"
 #include "shared/FileUtils.h"
+#include "shared/SysUtils.h"
+#include "shared/TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,50 @@ TEST(AttachedFileName, Helpers)
     EXPECT_EQ(DecodeIfRfc2231("plain%41"), "plain%41");
     // An unknown charset: each byte becomes the character of the same code.
     EXPECT_EQ(DecodeRfc2231Value("no-such-charset''%E9t%E9"), QString::fromLatin1("\xe9t\xe9"));
+}
+
+// The extended value decode taken the long way: the percent-escaped text always converted to
+// code page 437 first. Plain ASCII values are decoded without that conversion and must agree.
+static QString DecodeRfc2231ValueTheLongWay(const QString &Value)
+{
+    const qsizetype apostrophe = Value.indexOf(QLatin1Char('\''));
+    const QString charset = apostrophe < 0 ? QString() : Value.left(apostrophe);
+    QString rest = apostrophe < 0 ? Value : Value.mid(apostrophe + 1);
+    const qsizetype language = rest.indexOf(QLatin1Char('\''));
+    if (language >= 0)
+        rest = rest.mid(language + 1);
+    const int32_t codePage = StringUtility::TCodePage::GetInstance().GetCodePage(Sys::AnsiUpperCase(charset));
+    rest.replace(QLatin1Char('+'), QStringLiteral("%2B"));
+    return StringUtility::TUtility::ToUnicode(StringUtility::TUtility::UrlDecodeLenient(rest, 437), codePage);
+}
+
+TEST(AttachedFileName, ExtendedValuesDecodeAsThroughCodePage437)
+{
+    const struct
+    {
+        const char *name;
+        QString value;
+    } cases[] = {
+        {"utf-8 escapes", "UTF-8''%E3%81%82.txt"},
+        {"plus sign", "utf-8''a+b%2B.txt"},
+        {"lone percent and bad hex", "UTF-8''100%.txt%zz%4"},
+        {"every ASCII code from 1", "x-unknown''" + [] {
+             QString all;
+             for (char16_t c = 1; c < 0x80; ++c)
+                 all += QChar(c);
+             return all;
+         }()},
+        {"NUL inside", "UTF-8''ab" + QString(QChar(0)) + "cd"},
+        {"DEL and SUB", "UTF-8''a" + QString(QChar(0x7F)) + QChar(0x1A) + QChar(0x1C) + "%41"},
+        {"Latin-1 letter written as is", QStringLiteral("UTF-8''caf\u00e9%41")},
+        {"Japanese written as is", QStringLiteral("Shift_JIS''見積%41")},
+        {"lone surrogate", "UTF-8''a" + QString(QChar(0xD800)) + "b"},
+        {"unknown charset", "no-such-charset''%E9t%E9"},
+        {"no apostrophe", "plain%41"},
+        {"empty", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DecodeRfc2231Value(c.value), DecodeRfc2231ValueTheLongWay(c.value)) << c.name;
 }
 
 TEST(AttachedFileName, EncodedWordsAreDecodedByTheHeaderMapFirst)

@@ -179,6 +179,10 @@ TEST(EMLParser, SplitSavedMailOfManyShortLines)
         {"one letter lines", QByteArray("a\n").repeated(900) + "end"},
         {"CR inside short lines", QByteArray("a\rb\r\n").repeated(400)},
         {"long then short", QByteArray(5000, 'x') + QByteArray("\n").repeated(500)},
+        {"LF lines, then one bare CR far on", QByteArray("ab\n").repeated(300) + "c\rd\nef\n"},
+        {"CR LF lines, then LF lines", QByteArray("ab\r\n").repeated(300) + QByteArray("cd\n").repeated(300)},
+        {"CR at a line start and CR CR LF", QByteArray("\rab\ncd\r\r\nef\r\n\r\ngh").repeated(200)},
+        {"bare CR in the last line", QByteArray("ab\n").repeated(200) + "c\r"},
     };
     for (const auto &c : cases) {
         const TRawByteStringDynArray lines = TEMLParser::SplitSavedMail(c.bytes);
