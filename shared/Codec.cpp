@@ -308,21 +308,6 @@ inline void WidenAscii(const uchar *src, qsizetype n, qsizetype &i, char16_t *ds
         dst[w++] = src[i++];
 }
 
-// Each code unit's replacement under a fix, taken once by fixing a text of all 65536 units.
-// Empty when the fix changes the text's length (it is then no unit-for-unit fix).
-std::vector<char16_t> UnitMap(UnitFix fix)
-{
-    QString all(0x10000, Qt::Uninitialized);
-    char16_t *units = reinterpret_cast<char16_t *>(all.data());
-    for (char32_t u = 0; u < 0x10000; ++u)
-        units[u] = char16_t(u);
-    const QString fixed = fix(std::move(all));
-    if (fixed.size() != 0x10000)
-        return {};
-    const auto *begin = reinterpret_cast<const char16_t *>(fixed.constData());
-    return std::vector<char16_t>(begin, begin + 0x10000);
-}
-
 // A multi-byte code page as tables taken once from its ICU converter: single bytes, pairs and
 // triples (after a pair that is only the start of a character). Only complete, valid characters
 // are in it; a text with any other byte sequence goes to ICU, so errors and their replacement
@@ -703,6 +688,19 @@ bool DecodeUtf8(QByteArrayView bytes, const Utf8Fix &fix, QString &result)
 }
 
 } // namespace
+
+std::vector<char16_t> UnitMap(UnitFix fix)
+{
+    QString all(0x10000, Qt::Uninitialized);
+    char16_t *units = reinterpret_cast<char16_t *>(all.data());
+    for (char32_t u = 0; u < 0x10000; ++u)
+        units[u] = char16_t(u);
+    const QString fixed = fix(std::move(all));
+    if (fixed.size() != 0x10000)
+        return {};
+    const auto *begin = reinterpret_cast<const char16_t *>(fixed.constData());
+    return std::vector<char16_t>(begin, begin + 0x10000);
+}
 
 const char *ConverterName(quint16 codePage)
 {

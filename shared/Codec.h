@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <bitset>
+#include <vector>
 
 struct UConverter;
 
@@ -43,6 +44,10 @@ QString Decode(QByteArrayView bytes, quint16 codePage, bool *ok = nullptr);
 // A change made to decoded text one code unit at a time, each unit's replacement depending on
 // that unit alone (a mapping fix); the length stays.
 using UnitFix = QString (*)(QString &&);
+
+// Each code unit's replacement under a fix, taken once by fixing a text of all 65536 units.
+// Empty when the fix changes the text's length (it is then no unit-for-unit fix).
+std::vector<char16_t> UnitMap(UnitFix fix);
 
 // fix(Decode(bytes, codePage, ok)). The code pages with decoders of their own (932, 20932, 51932,
 // 65001, ISO-2022-JP) fix each character as they decode it, in the same pass.

@@ -227,24 +227,20 @@ private:
 
     static std::unique_ptr<DecodeTable> Build(Codec::UnitFix fix)
     {
-        QString direct;
-        for (char16_t c = 0; c < 0x80; ++c)
-            direct.append(QChar(c));
-        for (char16_t c = 0xFF61; c <= 0xFF9F; ++c)
-            direct.append(QChar(c));
-        direct.append(QChar(kReplacement));
-        const QString directFixed = fix(QString(direct));
-        if (directFixed != direct)
+        const std::vector<char16_t> map = Codec::UnitMap(fix);
+        if (map.empty())
             return nullptr;
-        const DecodeTable &plain = PlainTable();
-        QString units(qsizetype(plain.size()), Qt::Uninitialized);
-        std::copy(plain.begin(), plain.end(), reinterpret_cast<char16_t *>(units.data()));
-        const QString fixed = fix(std::move(units));
-        if (fixed.size() != qsizetype(plain.size()))
+        const auto unchanged = [&map](char16_t first, char16_t last) {
+            for (char32_t c = first; c <= last; ++c)
+                if (map[c] != c)
+                    return false;
+            return true;
+        };
+        if (!unchanged(0, 0x7F) || !unchanged(0xFF61, 0xFF9F) || !unchanged(kReplacement, kReplacement))
             return nullptr;
         auto table = std::make_unique<DecodeTable>();
-        const auto *begin = reinterpret_cast<const char16_t *>(fixed.constData());
-        std::copy(begin, begin + plain.size(), table->begin());
+        const DecodeTable &plain = PlainTable();
+        std::transform(plain.begin(), plain.end(), table->begin(), [&map](char16_t c) { return map[c]; });
         return table;
     }
 
