@@ -65,25 +65,31 @@ QByteArray PercentDecode(const QByteArray &text, bool lenient)
     return result;
 }
 
-// Printable ASCII and tabs, which the Japanese code pages read as Latin-1 does, mapping fixes
-// included. Control bytes are left to the conversion: SO and SI shift ISO-2022-JP, and code page
-// 932 reads 1A, 1C and 7F in places of its own.
+// Printable ASCII and tabs in a code page that reads them as Latin-1 does. Control bytes are left
+// to the conversion: SO and SI shift ISO-2022-JP, and code page 932 reads 1A, 1C and 7F in places
+// of its own.
 bool IsPlainAscii(const QByteArray &text, quint16 codePage)
 {
-    switch (codePage) {
+    if (!ReadsPlainAsciiUnchanged(codePage))
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; });
+}
+
+} // namespace
+
+bool ReadsPlainAsciiUnchanged(quint16 CodePage)
+{
+    switch (CodePage) {
     case 932:
     case 20932:
     case 50220:
     case 50221:
     case 50222:
     case 51932:
-    case 65001: break;
+    case 65001: return true;
     default: return false;
     }
-    return std::all_of(text.cbegin(), text.cend(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; });
 }
-
-} // namespace
 
 quint16 EncodingToCodePage(int EncodeDetectIndex)
 {

@@ -37,6 +37,9 @@ quint16 EncodingToCodePage(int EncodeDetectIndex);
 // (65001, 1200, 1201, 12000, 12001) is dropped; the JIS X 0208 mapping fix follows where the
 // code page needs it.
 QString ToUnicode(const QByteArray &Text, quint16 CodePage);
+// Whether ToUnicode reads printable ASCII and tabs in the code page as the characters of the same
+// codes (the Japanese code pages and UTF-8, mapping fixes included).
+bool ReadsPlainAsciiUnchanged(quint16 CodePage);
 // Detects the code page in the first 102400 bytes, then decodes.
 QString ToUnicode(const QByteArray &Text);
 // Detects in the first 102400 bytes of the stream, then decodes the whole stream.

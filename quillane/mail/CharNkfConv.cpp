@@ -258,22 +258,6 @@ private:
     QByteArray &FBytes;
 };
 
-// Whether StringUtility::TUtility::ToUnicode reads plain ASCII in the code page as the characters
-// of the same codes.
-bool UtilityReadsPlainAsciiUnchanged(int32_t codePage)
-{
-    switch (quint16(codePage)) {
-    case 932:
-    case 20932:
-    case 50220:
-    case 50221:
-    case 50222:
-    case 51932:
-    case 65001: return true;
-    default: return false;
-    }
-}
-
 // DecodeHeader with the code pages of the plain bytes before a word and after the last one.
 QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_t afterCodePage)
 {
@@ -303,7 +287,8 @@ QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_
         if (p > rest) {
             run.Flush(append);
             const QByteArrayView plain = value.sliced(rest, p - rest);
-            if (UtilityReadsPlainAsciiUnchanged(beforeCodePage) && TCharNkfConv::IsPlainAscii(plain)) {
+            if (StringUtility::TUtility::ReadsPlainAsciiUnchanged(quint16(beforeCodePage)) &&
+                TCharNkfConv::IsPlainAscii(plain)) {
                 nonNull = true;
                 result.append(QLatin1String(plain.data(), plain.size()));
             } else {
@@ -338,8 +323,7 @@ QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_
     if (rest < value.size()) {
         const int32_t codePage = afterCodePage == -1 ? TCharNkfConv::DetectCodePage : afterCodePage;
         const QByteArrayView plain = value.sliced(rest);
-        if ((codePage == TCharNkfConv::DetectCodePage || UtilityReadsPlainAsciiUnchanged(codePage)) &&
-            TCharNkfConv::IsPlainAscii(plain)) {
+        if (TCharNkfConv::ReadsPlainAsciiUnchanged(codePage) && TCharNkfConv::IsPlainAscii(plain)) {
             nonNull = true;
             result.append(QLatin1String(plain.data(), plain.size()));
         } else {
@@ -422,16 +406,9 @@ bool TCharNkfConv::IsPlainAscii(QByteArrayView Bytes)
 
 bool TCharNkfConv::ReadsPlainAsciiUnchanged(int32_t CodePage)
 {
-    switch (CodePage) {
-    case 932:
-    case 20932:
-    case 50220:
-    case 50221:
-    case 50222:
-    case Utf8CodePage:
-    case DetectCodePage: return true;
-    default: return false;
-    }
+    // Detection finds nothing in plain ASCII and reads it as it is.
+    return CodePage == DetectCodePage || (CodePage >= 0 && CodePage <= 0xFFFF &&
+                                          StringUtility::TUtility::ReadsPlainAsciiUnchanged(quint16(CodePage)));
 }
 
 QByteArray TCharNkfConv::Base64ToRaw(const QByteArray &Text)
