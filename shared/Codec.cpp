@@ -460,21 +460,11 @@ private:
             bytes[2 * k] = lead;
             bytes[2 * k + 1] = char(first + k);
         }
-        UChar units[2 * 256];
-        int32_t offsets[2 * 256];
-        UChar *target = units;
-        const char *src = bytes;
-        UErrorCode err = U_ZERO_ERROR;
-        ucnv_reset(cnv);
-        ucnv_toUnicode(cnv, &target, units + 2 * count, &src, bytes + 2 * count, offsets, true, &err);
-        if (U_FAILURE(err) || target - units != count)
+        char16_t units[256];
+        if (!DecodePairs(cnv, bytes, count, units))
             return;
         for (int k = 0; k < count; ++k) {
-            if (offsets[k] != 2 * k)
-                return;
-        }
-        for (int k = 0; k < count; ++k) {
-            const UChar unit = units[k];
+            const char16_t unit = units[k];
             if (unit == 0xFFFD || QChar::isSurrogate(unit))
                 continue; // DecodeOne would refuse it: read alone
             pairs[first + k] = adjust(char16_t(unit));
@@ -700,6 +690,27 @@ std::vector<char16_t> UnitMap(UnitFix fix)
         return {};
     const auto *begin = reinterpret_cast<const char16_t *>(fixed.constData());
     return std::vector<char16_t>(begin, begin + 0x10000);
+}
+
+bool DecodePairs(UConverter *cnv, const char *bytes, int count, char16_t *units)
+{
+    if (count <= 0 || count > kMaxPairRun)
+        return false;
+    UChar out[2 * kMaxPairRun];
+    int32_t offsets[2 * kMaxPairRun];
+    UChar *target = out;
+    const char *src = bytes;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_reset(cnv);
+    ucnv_toUnicode(cnv, &target, out + 2 * count, &src, bytes + 2 * count, offsets, true, &err);
+    if (U_FAILURE(err) || target - out != count)
+        return false;
+    for (int k = 0; k < count; ++k) {
+        if (offsets[k] != 2 * k)
+            return false;
+        units[k] = char16_t(out[k]);
+    }
+    return true;
 }
 
 const char *ConverterName(quint16 codePage)

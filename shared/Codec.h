@@ -49,6 +49,14 @@ using UnitFix = QString (*)(QString &&);
 // Empty when the fix changes the text's length (it is then no unit-for-unit fix).
 std::vector<char16_t> UnitMap(UnitFix fix);
 
+// The longest run DecodePairs reads.
+constexpr int kMaxPairRun = 256;
+
+// Count two-byte sequences (bytes holds 2 * Count) decoded by the converter as one run, after a
+// reset: true when each gave exactly one code unit of its own, written to Units[k] (undefined
+// characters come out as the converter's substitute); false otherwise, Units then unspecified.
+bool DecodePairs(UConverter *cnv, const char *bytes, int count, char16_t *units);
+
 // fix(Decode(bytes, codePage, ok)). The code pages with decoders of their own (932, 20932, 51932,
 // 65001, ISO-2022-JP) fix each character as they decode it, in the same pass.
 QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok = nullptr);

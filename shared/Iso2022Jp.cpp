@@ -78,27 +78,6 @@ char16_t DecodeSjisPair(UConverter *cnv, uchar lead, uchar trail)
     return U_SUCCESS(err) && n == 1 ? char16_t(out[0]) : kReplacement;
 }
 
-// The characters of one JIS X 0208 row, its 94 Shift_JIS pairs decoded as one run; false unless
-// each pair gave exactly one character of its own (the row is then read pair by pair).
-bool DecodeSjisRow(UConverter *cnv, const char (&bytes)[2 * 94], char16_t (&row)[94])
-{
-    UChar units[2 * 94];
-    int32_t offsets[2 * 94];
-    UChar *target = units;
-    const char *source = bytes;
-    UErrorCode err = U_ZERO_ERROR;
-    ucnv_reset(cnv);
-    ucnv_toUnicode(cnv, &target, units + std::size(units), &source, bytes + std::size(bytes), offsets, true, &err);
-    if (U_FAILURE(err) || target - units != 94)
-        return false;
-    for (int cell = 0; cell < 94; ++cell) {
-        if (offsets[cell] != 2 * cell)
-            return false;
-        row[cell] = char16_t(units[cell]);
-    }
-    return true;
-}
-
 std::unique_ptr<Tables> BuildTables()
 {
     auto tables = std::make_unique<Tables>();
@@ -119,7 +98,8 @@ std::unique_ptr<Tables> BuildTables()
             bytes[2 * (cell - 1) + 1] = char(trail);
         }
         char16_t decoded[94];
-        if (!DecodeSjisRow(cnv, bytes, decoded)) {
+        // The row as one run; pair by pair unless each pair gave one character of its own.
+        if (!Codec::DecodePairs(cnv, bytes, 94, decoded)) {
             for (int cell = 0; cell < 94; ++cell)
                 decoded[cell] = DecodeSjisPair(cnv, uchar(bytes[2 * cell]), uchar(bytes[2 * cell + 1]));
         }
