@@ -1,6 +1,7 @@
 #include "quillane/mail/CharNkfConv.h"
 
 #include "quillane/mail/QuotedPrintable.h"
+#include "quillane/mail/RecentCodePages.h"
 #include "shared/Base64.h"
 #include "shared/CodePage.h"
 #include "shared/Codec.h"
@@ -58,24 +59,16 @@ qsizetype EncodedWordLength(QByteArrayView text)
 // name the same few charsets over and over: the last ones looked up are kept, per thread.
 int32_t CharsetCodePage(QByteArrayView charset)
 {
-    struct TKept
-    {
-        QByteArray Charset; // as the word spelt it; null for a null view
-        int32_t CodePage = 0;
-        bool Used = false;
-    };
-    thread_local std::array<TKept, 8> kept;
-    thread_local size_t next = 0;
-    for (const TKept &entry : kept) {
-        if (entry.Used && entry.Charset.isNull() == charset.isNull() && QByteArrayView(entry.Charset) == charset)
-            return entry.CodePage;
-    }
+    thread_local TRecentCodePages<QByteArray, 8> kept;
+    const auto known = kept.Find([charset](const QByteArray &key) {
+        return key.isNull() == charset.isNull() && QByteArrayView(key) == charset;
+    });
+    if (known)
+        return *known;
     const QByteArray upper = charset.isNull() ? QByteArray() : charset.toByteArray().toUpper();
     const int32_t codePage = StringUtility::TCodePage::GetInstance().GetCodePage(QString::fromLatin1(upper));
-    if (charset.size() <= 64) {
-        kept[next] = TKept{charset.isNull() ? QByteArray() : charset.toByteArray(), codePage, true};
-        next = (next + 1) % kept.size();
-    }
+    if (charset.size() <= 64)
+        kept.Keep(charset.isNull() ? QByteArray() : charset.toByteArray(), codePage);
     return codePage;
 }
 

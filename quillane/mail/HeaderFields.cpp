@@ -1,6 +1,7 @@
 #include "quillane/mail/HeaderFields.h"
 
 #include "quillane/mail/CharNkfConv.h"
+#include "quillane/mail/RecentCodePages.h"
 #include "shared/CodePage.h"
 #include "shared/SysUtils.h"
 
@@ -441,22 +442,12 @@ namespace {
 // lines of a folder repeat: the last ones are kept with their code pages, per thread.
 int32_t PlainContentTypeCodePage(QByteArrayView line)
 {
-    struct TKept
-    {
-        QByteArray Line;
-        int32_t CodePage = 0;
-    };
-    thread_local std::array<TKept, 16> kept;
-    thread_local size_t next = 0;
-    for (const TKept &entry : kept) {
-        if (!entry.Line.isNull() && QByteArrayView(entry.Line) == line)
-            return entry.CodePage;
-    }
+    thread_local TRecentCodePages<QByteArray, 16> kept;
+    if (const auto known = kept.Find([line](const QByteArray &key) { return QByteArrayView(key) == line; }))
+        return *known;
     const int32_t codePage = CodePageFromContentType(QString::fromLatin1(line));
-    if (line.size() <= kKeptContentTypeSize) {
-        kept[next] = TKept{line.isNull() ? QByteArray("") : line.toByteArray(), codePage};
-        next = (next + 1) % kept.size();
-    }
+    if (line.size() <= kKeptContentTypeSize)
+        kept.Keep(line.toByteArray(), codePage);
     return codePage;
 }
 
@@ -680,24 +671,12 @@ int32_t CodePageFromContentType(const QString &ContentType)
     constexpr int32_t detect = TCharNkfConv::DetectCodePage;
     if (ContentType.isEmpty())
         return detect;
-    // The mails of a folder name the same few Content-Types over and over: the last ones looked
-    // up are kept, per thread.
-    struct TKept
-    {
-        QString ContentType;
-        int32_t CodePage = 0;
-    };
-    thread_local std::array<TKept, 32> kept;
-    thread_local size_t next = 0;
-    for (const TKept &entry : kept) {
-        if (entry.ContentType == ContentType)
-            return entry.CodePage;
-    }
+    thread_local TRecentCodePages<QString, 32> kept;
+    if (const auto known = kept.Find([&ContentType](const QString &key) { return key == ContentType; }))
+        return *known;
     const int32_t codePage = LookUpContentTypeCodePage(ContentType);
-    if (ContentType.size() <= kKeptContentTypeSize) {
-        kept[next] = TKept{ContentType, codePage};
-        next = (next + 1) % kept.size();
-    }
+    if (ContentType.size() <= kKeptContentTypeSize)
+        kept.Keep(ContentType, codePage);
     return codePage;
 }
 
