@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -24,8 +26,27 @@ struct THeaderKeyLess
     bool operator()(const QString &a, const QString &b) const noexcept
     {
         // Through views: QString::utf16() copies a literal's data to make it terminated.
-        return std::u16string_view(QStringView(a).utf16(), size_t(a.size())) <
-               std::u16string_view(QStringView(b).utf16(), size_t(b.size()));
+        const char16_t *const x = QStringView(a).utf16();
+        const char16_t *const y = QStringView(b).utf16();
+        const qsizetype common = std::min(a.size(), b.size());
+        // Keys mostly differ in their first code unit.
+        if (common > 0 && x[0] != y[0])
+            return x[0] < y[0];
+        qsizetype i = 0;
+        // Four code units at a time up to the first block that differs.
+        for (; i + 4 <= common; i += 4) {
+            uint64_t u;
+            uint64_t v;
+            std::memcpy(&u, x + i, sizeof u);
+            std::memcpy(&v, y + i, sizeof v);
+            if (u != v)
+                break;
+        }
+        for (; i < common; ++i) {
+            if (x[i] != y[i])
+                return x[i] < y[i];
+        }
+        return a.size() < b.size();
     }
 };
 

@@ -3,14 +3,20 @@
 #include "quillane/mail/CharNkfConv.h"
 #include "quillane/mail/RecentCodePages.h"
 #include "shared/CodePage.h"
+#include "shared/Codec.h"
 #include "shared/SysUtils.h"
 
 #include <QHash>
 #include <QVarLengthArray>
 #include <QtGlobal>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -37,8 +43,9 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// The raw values of one header key, as views into the header lines; most keys have one.
-using TRawValues = QVarLengthArray<QByteArrayView, 2>;
+// The raw lines of one value, as views into the header lines; most values have one, a Received
+// field three.
+using TRawValues = QVarLengthArray<QByteArrayView, 4>;
 
 // Unfolds the physical lines of a header field: the line breaks go, the blank or tab that begins
 // a continuation stays, except between two encoded words (blanks after the first word aside),
@@ -86,19 +93,25 @@ size_t KeyHash(const Unit *units, qsizetype size)
     return hash;
 }
 
-// A header key with its hash.
-struct THashedKey
+// The first four code units of a key, the first in the high bits, none as 0: keys that differ
+// in them are ordered by it as THeaderKeyLess orders them (keys hold no U+0000).
+quint64 KeyPrefix(QStringView key)
 {
-    QString Text;
-    size_t Hash = 0;
-};
+    quint64 prefix = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        prefix = (prefix << 16) | (i < key.size() ? key[i].unicode() : 0u);
+    return prefix;
+}
 
 // The keys of the names every mail has: shared constant keys, answered without an allocation,
 // looked up among those of the name's length.
 struct TCommonKey
 {
     QByteArray Bit5Cleared; // the key's bytes, bit 5 of each cleared
-    THashedKey Key;
+    QString Text;
+    size_t Hash = 0;
+    quint64 Prefix = 0;
+    qsizetype Index = 0; // its place in the list of common keys
 };
 
 // Whether the name, bit 5 of each byte cleared, is Bit5Cleared. The keys hold capital letters, "-"
@@ -135,33 +148,61 @@ constexpr qsizetype kLongestCommonKey = 26;
 class TCommonKeys
 {
 public:
+    // The places of the keys the parse itself looks at.
+    static constexpr qsizetype ContentType = 0;
+    static constexpr qsizetype Subject = 3;
+    static constexpr qsizetype Count = 15;
+
     TCommonKeys()
     {
-        for (const QString &key : {kHeaderContentType, kHeaderContentTransferEncoding, kHeaderContentDisposition,
-                                   kHeaderSubject, QStringLiteral("FROM:"), QStringLiteral("TO:"), QStringLiteral("CC:"),
-                                   QStringLiteral("DATE:"), QStringLiteral("RECEIVED:"), QStringLiteral("MESSAGE-ID:"),
-                                   QStringLiteral("MIME-VERSION:"), QStringLiteral("RETURN-PATH:"),
-                                   QStringLiteral("REPLY-TO:"), QStringLiteral("X-MAILER:"),
-                                   QStringLiteral("DELIVERED-TO:")}) {
+        const QString keys[Count] = {kHeaderContentType,
+                                     kHeaderContentTransferEncoding,
+                                     kHeaderContentDisposition,
+                                     kHeaderSubject,
+                                     QStringLiteral("FROM:"),
+                                     QStringLiteral("TO:"),
+                                     QStringLiteral("CC:"),
+                                     QStringLiteral("DATE:"),
+                                     QStringLiteral("RECEIVED:"),
+                                     QStringLiteral("MESSAGE-ID:"),
+                                     QStringLiteral("MIME-VERSION:"),
+                                     QStringLiteral("RETURN-PATH:"),
+                                     QStringLiteral("REPLY-TO:"),
+                                     QStringLiteral("X-MAILER:"),
+                                     QStringLiteral("DELIVERED-TO:")};
+        for (qsizetype i = 0; i < Count; ++i) {
+            const QString &key = keys[i];
             const QByteArray upper = key.toLatin1();
             Q_ASSERT(upper.size() <= kLongestCommonKey);
             QByteArray cleared = upper;
             for (char &c : cleared)
                 c = char(c & ~0x20);
-            FBySize[size_t(upper.size())].push_back(
-                TCommonKey{cleared, THashedKey{key, KeyHash(upper.constData(), upper.size())}});
+            FBySize[size_t(upper.size())].push_back(TCommonKey{
+                cleared, key, KeyHash(QStringView(key).utf16(), key.size()), KeyPrefix(key), i});
         }
     }
 
     // The common key of a name of printable ASCII, compared without regard to the case of its
     // letters; null when there is none.
-    const THashedKey *Find(QByteArrayView name) const
+    const TCommonKey *Find(QByteArrayView name) const
     {
         if (name.size() > kLongestCommonKey)
             return nullptr;
         for (const TCommonKey &common : FBySize[size_t(name.size())]) {
             if (SameBit5Cleared(name, common.Bit5Cleared))
-                return &common.Key;
+                return &common;
+        }
+        return nullptr;
+    }
+
+    // The common key that is the text; null when there is none.
+    const TCommonKey *FindText(const QString &key) const
+    {
+        if (key.size() > kLongestCommonKey)
+            return nullptr;
+        for (const TCommonKey &common : FBySize[size_t(key.size())]) {
+            if (common.Text == key)
+                return &common;
         }
         return nullptr;
     }
@@ -170,24 +211,23 @@ private:
     std::array<std::vector<TCommonKey>, kLongestCommonKey + 1> FBySize;
 };
 
-// The key of a header name (through its colon): read in code page 932 and upper-cased. Printable
-// ASCII, the usual case, reads as it is and only its letters change.
-THashedKey HeaderKey(QByteArrayView name)
+const TCommonKeys &CommonKeys()
 {
-    if (!TCharNkfConv::IsPlainAscii(name)) {
-        QString key = Sys::AnsiUpperCase(TCharNkfConv::ToUnicode(name.toByteArray(), kHeaderNameCodePage));
-        const size_t hash = KeyHash(QStringView(key).utf16(), key.size());
-        return THashedKey{std::move(key), hash};
-    }
-    static const TCommonKeys common;
-    if (const THashedKey *key = common.Find(name))
-        return *key;
+    static const TCommonKeys keys;
+    return keys;
+}
+
+// The key of a header name (through its colon) that is no common key, upper-cased. A name of
+// printable ASCII reads as it is and only its letters change; any other is read in code page 932.
+QString UncommonKey(QByteArrayView name, bool plainAscii)
+{
+    if (!plainAscii)
+        return Sys::AnsiUpperCase(TCharNkfConv::ToUnicode(name.toByteArray(), kHeaderNameCodePage));
     QString key(name.size(), Qt::Uninitialized);
     QChar *out = key.data();
     for (const char c : name)
         *out++ = QLatin1Char(UpperAscii(c));
-    const size_t hash = KeyHash(QStringView(key).utf16(), key.size());
-    return THashedKey{std::move(key), hash};
+    return key;
 }
 
 // Whether the bytes hold something beyond ASCII and are valid UTF-8 throughout, as Qt's UTF-8
@@ -285,7 +325,8 @@ char16_t UpperCased(QChar c)
 
 // Where Word first starts at or after From in the text with each code unit mapped by Cased;
 // -1 when nowhere. The text is not copied.
-qsizetype FindCased(QStringView text, QStringView word, qsizetype from, char16_t (*cased)(QChar))
+template <typename TCased>
+qsizetype FindCased(QStringView text, QStringView word, qsizetype from, const TCased &cased)
 {
     for (qsizetype at = from; at + word.size() <= text.size(); ++at) {
         qsizetype k = 0;
@@ -300,7 +341,7 @@ qsizetype FindCased(QStringView text, QStringView word, qsizetype from, char16_t
 // Where Word (lower case) first starts in the text lower-cased by Sys::AnsiLowerCase.
 qsizetype FindLowerCased(QStringView text, QStringView word, qsizetype from)
 {
-    return FindCased(text, word, from, LowerCased);
+    return FindCased(text, word, from, [](QChar c) { return LowerCased(c); });
 }
 
 // Whether a value, trimmed and upper-cased, contains the word (upper case, no blanks or control
@@ -308,60 +349,124 @@ qsizetype FindLowerCased(QStringView text, QStringView word, qsizetype from)
 bool ContainsWord(const QStringList &values, QStringView word)
 {
     for (const QString &value : values) {
-        if (FindCased(value, word, 0, UpperCased) >= 0)
+        if (FindCased(value, word, 0, [](QChar c) { return UpperCased(c); }) >= 0)
             return true;
     }
     return false;
 }
 
-// Whether the bytes are printable ASCII and tabs only (TCharNkfConv::IsPlainAscii) without "=?",
-// looked at in one pass: eight bytes at a time, a word holding a byte below 20, above 7E or "="
-// byte by byte.
-bool IsPlainWithoutWordStart(QByteArrayView bytes)
+// What one pass over a header line finds: where it ends (at its first NUL), its first colon, and,
+// for the bytes before and after that colon, whether they hold a byte that is no printable ASCII
+// or tab, a byte above 7F, an "=?". A line without a colon has all its bytes after it.
+struct TLineScan
 {
-    const char *const data = bytes.data();
-    const qsizetype size = bytes.size();
-    const auto fits = [data, size](qsizetype i) {
-        const char c = data[i];
-        if (c == '=')
-            return i + 1 == size || data[i + 1] != '?';
-        return (c >= 0x20 && c < 0x7F) || c == '\t';
-    };
-    constexpr quint64 ones = 0x0101010101010101ULL;
-    constexpr quint64 highs = 0x8080808080808080ULL;
-    const auto wordFits = [data, &fits](qsizetype i) {
-        quint64 word;
-        std::memcpy(&word, data + i, sizeof word);
-        const quint64 below = (word - ones * 0x20) & ~word & highs;
-        const quint64 above = ((word + ones * (0x7F - 0x7E)) | word) & highs;
-        const quint64 equals = word ^ (ones * '=');
-        const quint64 equal = (equals - ones) & ~equals & highs;
-        if ((below | above | equal) == 0)
-            return true;
-        for (qsizetype k = i; k < i + 8; ++k) {
-            if (!fits(k))
-                return false;
-        }
-        return true;
-    };
-    if (size < 8) {
-        for (qsizetype i = 0; i < size; ++i) {
-            if (!fits(i))
-                return false;
-        }
-        return true;
-    }
-    // The last eight bytes are read as one word, overlapping the word before.
-    for (qsizetype i = 0; i + 8 < size; i += 8) {
-        if (!wordFits(i))
+    qsizetype Size = 0;
+    qsizetype Colon = -1;
+    bool Odd[2] = {false, false}; // [0] before the colon, [1] after it
+    bool High[2] = {false, false};
+    bool WordStart[2] = {false, false};
+};
+
+TLineScan ScanLine(QByteArrayView line)
+{
+    TLineScan scan;
+    const char *const data = line.data();
+    const qsizetype size = line.size();
+    scan.Size = size;
+    qsizetype side = 0;
+    // A byte that may matter; false at the NUL.
+    const auto visit = [&scan, &side, data, size](qsizetype at) {
+        const char c = data[at];
+        if (c == '\0') {
+            scan.Size = at;
             return false;
+        }
+        if (c == ':') {
+            if (scan.Colon < 0) {
+                scan.Colon = at;
+                side = 1;
+            }
+        } else if (c == '=') {
+            if (at + 1 < size && data[at + 1] == '?')
+                scan.WordStart[side] = true;
+        } else if (!((c >= 0x20 && c < 0x7F) || c == '\t')) {
+            scan.Odd[side] = true;
+            if (uchar(c) >= 0x80)
+                scan.High[side] = true;
+        }
+        return true;
+    };
+    const auto finish = [&scan]() {
+        if (scan.Colon < 0) {
+            std::swap(scan.Odd[0], scan.Odd[1]);
+            std::swap(scan.High[0], scan.High[1]);
+            std::swap(scan.WordStart[0], scan.WordStart[1]);
+        }
+        return scan;
+    };
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, only those that may matter looked at one by one: NUL, ":", "=" and
+    // those that are neither printable ASCII (above 1F and below 7F; bytes above 7F compare as
+    // negative) nor a tab. A line shorter than that is copied into a block padded with plain bytes.
+    const __m128i low = _mm_set1_epi8(0x1F);
+    const __m128i high = _mm_set1_epi8(0x7F);
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i equals = _mm_set1_epi8('=');
+    const auto marks = [&](const char *from) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(bytes, low), _mm_cmplt_epi8(bytes, high));
+        const __m128i plain = _mm_or_si128(printable, _mm_cmpeq_epi8(bytes, tab));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_cmpeq_epi8(bytes, colon)),
+                         _mm_cmpeq_epi8(bytes, equals));
+        return (~unsigned(_mm_movemask_epi8(plain)) | unsigned(_mm_movemask_epi8(special))) & 0xFFFFu;
+    };
+    for (qsizetype at = 0; at < size; at += 16) {
+        unsigned found;
+        if (size - at >= 16) {
+            found = marks(data + at);
+        } else if (size >= 16) {
+            // The last sixteen bytes, those looked at before shifted out.
+            found = marks(data + size - 16) >> (16 - (size - at));
+        } else {
+            char rest[16];
+            std::memset(rest, 'x', sizeof rest);
+            std::memcpy(rest, data + at, size_t(size - at));
+            found = marks(rest);
+        }
+        for (; found != 0; found &= found - 1) {
+            if (!visit(at + std::countr_zero(found)))
+                return finish();
+        }
     }
-    return wordFits(size - 8);
+#else
+    for (qsizetype at = 0; at < size; ++at) {
+        if (!visit(at))
+            return finish();
+    }
+#endif
+    return finish();
 }
 
-// The value of a header field from its raw lines: unfolded, decoded, trimmed. A value of
-// printable ASCII without an encoded word, in a code page that reads such bytes unchanged (the
-// usual case), is taken as it is.
+// Writes each byte as the character of its code; answers where the writing ended.
+QChar *WidenLatin1(QByteArrayView bytes, QChar *out)
+{
+    const char *at = bytes.data();
+    qsizetype left = bytes.size();
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, each joined with a zero byte above it.
+    for (; left >= 16; left -= 16, at += 16, out += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(chunk, _mm_setzero_si128()));
+    }
+#endif
+    for (; left > 0; --left)
+        *out++ = QLatin1Char(*at++);
+    return out;
+}
+
 // The folded lines of a plain value as one text: joined as they stand (no "=?" anywhere, so no
 // encoded word to fold between), blanks and tabs at the ends removed. The joined bytes are not
 // made.
@@ -391,30 +496,74 @@ QString JoinedPlainLines(const QByteArrayView *lines, qsizetype count)
         return QString(QLatin1String(""));
     QString text(size, Qt::Uninitialized);
     QChar *out = text.data();
-    for (const QByteArrayView piece : pieces) {
-        for (const char c : piece)
-            *out++ = QLatin1Char(c);
-    }
+    for (const QByteArrayView piece : pieces)
+        out = WidenLatin1(piece, out);
     return text;
 }
 
-QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codePage)
+// DecodeHeaderValue; High tells whether the bytes may hold one above 7F.
+QString DecodeRawValue(QByteArrayView raw, int32_t codePage, bool high)
 {
+    if (high && IsUtf8BeyondAscii(raw))
+        return TCharNkfConv::DecodeHeaderInCodePage(InPlace(raw), TCharNkfConv::Utf8CodePage);
+    return TCharNkfConv::DecodeHeader(InPlace(raw), codePage);
+}
+
+// DecodeRawValue, trimmed. Blanks in front of an "=?" are text before any word, read as they
+// stand by both code pages used there (ANSI and UTF-8), and trimmed off again: they are left out
+// of the decoding, only their making the text not null is kept.
+Q_NEVER_INLINE QString TrimmedRawValue(QByteArrayView raw, int32_t codePage, bool high)
+{
+    static_assert(Codec::AnsiCodePage == 932, "text before a word is read in 932, which reads ASCII as it stands");
+    qsizetype blanks = 0;
+    while (blanks < raw.size() && IsBlank(raw[blanks]))
+        ++blanks;
+    if (blanks == 0 || !raw.sliced(blanks).startsWith("=?"))
+        return Trimmed(DecodeRawValue(raw, codePage, high));
+    const QString text = Trimmed(DecodeRawValue(raw.sliced(blanks), codePage, high));
+    return text.isNull() ? QString(QLatin1String("")) : text;
+}
+
+// What the line scans found over the lines of a value.
+struct TValueBytes
+{
+    bool Odd = false;       // a byte that is no printable ASCII or tab
+    bool High = false;      // a byte above 7F
+    bool WordStart = false; // "=?" within a line
+
+    void Add(const TLineScan &scan, qsizetype side)
+    {
+        Odd = Odd || scan.Odd[side];
+        High = High || scan.High[side];
+        WordStart = WordStart || scan.WordStart[side];
+    }
+    void Add(const TValueBytes &bytes)
+    {
+        Odd = Odd || bytes.Odd;
+        High = High || bytes.High;
+        WordStart = WordStart || bytes.WordStart;
+    }
+};
+
+// The decoded, trimmed value of the lines. PlainReadsUnchanged: the code page reads plain ASCII as
+// it stands.
+QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codePage, bool plainReadsUnchanged,
+                     const TValueBytes &bytes)
+{
+    bool plain = plainReadsUnchanged && !bytes.Odd && !bytes.WordStart;
     if (count > 1) {
         // Plain when every line is and no "=" ending one line meets a "?" opening the next.
-        bool plain = TCharNkfConv::ReadsPlainAsciiUnchanged(codePage);
-        qsizetype size = 0;
-        for (qsizetype i = 0; plain && i < count; ++i) {
-            plain = IsPlainWithoutWordStart(lines[i]) &&
-                    !(i > 0 && lines[i - 1].endsWith('=') && lines[i].startsWith('?'));
+        qsizetype size = lines[0].size();
+        for (qsizetype i = 1; plain && i < count; ++i) {
+            plain = !(lines[i - 1].endsWith('=') && lines[i].startsWith('?'));
             size += lines[i].size();
         }
         if (plain)
             return size == 0 ? QString() : JoinedPlainLines(lines, count);
-        return Trimmed(DecodeHeaderValue(UnfoldLines(lines, count), codePage));
+        return TrimmedRawValue(UnfoldLines(lines, count), codePage, bytes.High);
     }
     const QByteArrayView unfolded = lines[0];
-    if (TCharNkfConv::ReadsPlainAsciiUnchanged(codePage) && IsPlainWithoutWordStart(unfolded)) {
+    if (plain) {
         if (unfolded.isEmpty())
             return QString();
         QByteArrayView value(unfolded);
@@ -422,18 +571,20 @@ QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codeP
             value.chop(1);
         while (!value.isEmpty() && IsBlank(value.front()))
             value = value.sliced(1);
-        return QString::fromLatin1(value);
+        if (value.isEmpty())
+            return QString(QLatin1String(""));
+        QString text(value.size(), Qt::Uninitialized);
+        WidenLatin1(value, text.data());
+        return text;
     }
-    return Trimmed(DecodeHeaderValue(InPlace(unfolded), codePage));
+    return TrimmedRawValue(unfolded, codePage, bytes.High);
 }
 
 } // namespace
 
 QString DecodeHeaderValue(const QByteArray &Raw, int32_t CodePage)
 {
-    if (IsUtf8BeyondAscii(Raw))
-        return TCharNkfConv::DecodeHeaderInCodePage(Raw, TCharNkfConv::Utf8CodePage);
-    return TCharNkfConv::DecodeHeader(Raw, CodePage);
+    return DecodeRawValue(QByteArrayView(Raw), CodePage, true);
 }
 
 namespace {
@@ -462,13 +613,7 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
 {
     THeaderMap result;
     try {
-        // A line ends at its first NUL.
-        QVarLengthArray<QByteArrayView, 64> lines(Count);
-        for (qsizetype i = 0; i < Count; ++i) {
-            const QByteArrayView line(HeaderLines[i]);
-            const void *nul = line.isEmpty() ? nullptr : std::memchr(line.data(), '\0', size_t(line.size()));
-            lines[i] = nul ? line.first(static_cast<const char *>(nul) - line.data()) : line;
-        }
+        const TCommonKeys &common = CommonKeys();
         // Each field is a run of lines: its first line (from behind the colon) and the
         // continuations after it. The fields of a key are chained in their order.
         struct TField
@@ -477,40 +622,72 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
             qsizetype Count;      // its lines
             qsizetype ValueStart; // where the value starts in the first line
             qsizetype Next;       // the key's next field; -1 after the last
+            TValueBytes Bytes;    // what its value's bytes hold
         };
         struct TKey
         {
-            THashedKey Key;
+            QString Text;
+            size_t Hash;
+            quint64 Prefix;
             qsizetype First; // its first field
             qsizetype Last;  // its last field
         };
+        QVarLengthArray<QByteArrayView, 64> lines;
         QVarLengthArray<TField, 32> fields;
         QVarLengthArray<TKey, 24> keys;
-        // Keys are looked up one by one while they are few, through a hash once they are many,
-        // so that a block of many distinct names costs time in proportion to its lines.
+        // The keys of the common names, by their place among them; -1 when not met.
+        std::array<qsizetype, TCommonKeys::Count> commonKeys;
+        commonKeys.fill(-1);
+        // Other keys are looked up one by one while they are few, through a hash once they are
+        // many, so that a block of many distinct names costs time in proportion to its lines.
         constexpr qsizetype hashFrom = 16;
         QHash<QString, qsizetype> index;
-        const auto keyOf = [&keys, &index](THashedKey &&key) -> qsizetype {
+        const auto addKey = [&keys](QString text, size_t hash, quint64 prefix) {
+            keys.append(TKey{std::move(text), hash, prefix, -1, -1});
+            return keys.size() - 1;
+        };
+        const auto commonKeyOf = [&commonKeys, &addKey](const TCommonKey &key) {
+            qsizetype &at = commonKeys[size_t(key.Index)];
+            if (at < 0)
+                at = addKey(key.Text, key.Hash, key.Prefix);
+            return at;
+        };
+        // The key of a text that is no common key.
+        const auto keyOf = [&keys, &index, &addKey](QString text) -> qsizetype {
+            const size_t hash = KeyHash(QStringView(text).utf16(), text.size());
             if (keys.size() < hashFrom) {
                 for (qsizetype k = 0; k < keys.size(); ++k) {
-                    if (keys[k].Key.Hash == key.Hash && keys[k].Key.Text == key.Text)
+                    if (keys[k].Hash == hash && keys[k].Text == text)
                         return k;
                 }
             } else {
                 if (index.isEmpty()) {
                     for (qsizetype k = 0; k < keys.size(); ++k)
-                        index.insert(keys[k].Key.Text, k);
+                        index.insert(keys[k].Text, k);
                 }
-                const auto found = index.constFind(key.Text);
+                const auto found = index.constFind(text);
                 if (found != index.cend())
                     return found.value();
-                index.insert(key.Text, keys.size());
+                index.insert(text, keys.size());
             }
-            keys.append(TKey{std::move(key), -1, -1});
-            return keys.size() - 1;
+            const quint64 prefix = KeyPrefix(text);
+            return addKey(std::move(text), hash, prefix);
         };
-        const auto addField = [&fields, &keys](qsizetype key, qsizetype line, qsizetype valueStart) {
-            fields.append(TField{line, 1, valueStart, -1});
+        // The key of a name through its colon.
+        const auto nameKeyOf = [&common, &commonKeyOf, &keyOf](QByteArrayView name, bool plainAscii) {
+            if (plainAscii) {
+                if (const TCommonKey *key = common.Find(name))
+                    return commonKeyOf(*key);
+                return keyOf(UncommonKey(name, true));
+            }
+            QString text = UncommonKey(name, false);
+            if (const TCommonKey *key = common.FindText(text))
+                return commonKeyOf(*key);
+            return keyOf(std::move(text));
+        };
+        const auto addField = [&fields, &keys](qsizetype key, qsizetype line, qsizetype valueStart,
+                                               const TValueBytes &bytes) {
+            fields.append(TField{line, 1, valueStart, -1, bytes});
             const qsizetype field = fields.size() - 1;
             if (keys[key].Last < 0)
                 keys[key].First = field;
@@ -518,23 +695,30 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
                 fields[keys[key].Last].Next = field;
             keys[key].Last = field;
         };
+        lines.reserve(Count);
         for (qsizetype i = 0; i < Count; ++i) {
-            const QByteArrayView line = lines[i];
+            const TLineScan scan = ScanLine(HeaderLines[i]);
+            const QByteArrayView line = QByteArrayView(HeaderLines[i]).first(scan.Size);
+            lines.append(line);
             if (!line.isEmpty() && IsBlank(line[0])) {
-                if (fields.isEmpty())
+                TValueBytes bytes;
+                bytes.Add(scan, 0);
+                bytes.Add(scan, 1);
+                if (fields.isEmpty()) {
                     // A continuation with no field before it stands alone under the empty key.
-                    addField(keyOf(THashedKey{QString(), KeyHash<char>(nullptr, 0)}), i, 0);
-                else
+                    addField(keyOf(QString()), i, 0, bytes);
+                } else {
                     ++fields.last().Count;
+                    fields.last().Bytes.Add(bytes);
+                }
                 continue;
             }
-            const void *colon = line.isEmpty() ? nullptr : std::memchr(line.data(), ':', size_t(line.size()));
-            if (!colon) {
-                addField(keyOf(THashedKey{QString(), KeyHash<char>(nullptr, 0)}), i, 0);
-            } else {
-                const qsizetype end = static_cast<const char *>(colon) - line.data() + 1;
-                addField(keyOf(HeaderKey(line.first(end))), i, end);
-            }
+            TValueBytes bytes;
+            bytes.Add(scan, 1);
+            if (scan.Colon < 0)
+                addField(keyOf(QString()), i, 0, bytes);
+            else
+                addField(nameKeyOf(line.first(scan.Colon + 1), !scan.Odd[0]), i, scan.Colon + 1, bytes);
         }
         // The raw lines of a field, the first one from behind its colon.
         const auto fieldLines = [&lines](const TField &field, TRawValues &raw) {
@@ -545,22 +729,17 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
 
         // The code page of the block's Content-Type, its lines read one by one and joined with
         // one blank.
-        const TKey *contentTypeKey = nullptr;
-        for (const TKey &key : keys) {
-            if (key.Key.Text == kHeaderContentType)
-                contentTypeKey = &key;
-        }
         int32_t codePage = TCharNkfConv::DetectCodePage;
-        if (contentTypeKey) {
-            const TField &first = fields[contentTypeKey->First];
-            const QByteArrayView line = lines[first.First].sliced(first.ValueStart);
-            if (first.Next < 0 && first.Count == 1 && TCharNkfConv::IsPlainAscii(line)) {
+        if (const qsizetype contentTypeKey = commonKeys[TCommonKeys::ContentType]; contentTypeKey >= 0) {
+            const TKey &key = keys[contentTypeKey];
+            const TField &first = fields[key.First];
+            if (first.Next < 0 && first.Count == 1 && !first.Bytes.Odd) {
                 // One line of plain ASCII, the usual case.
-                codePage = PlainContentTypeCodePage(line);
+                codePage = PlainContentTypeCodePage(lines[first.First].sliced(first.ValueStart));
             } else {
                 QString contentType;
                 bool firstLine = true;
-                for (qsizetype f = contentTypeKey->First; f >= 0; f = fields[f].Next) {
+                for (qsizetype f = key.First; f >= 0; f = fields[f].Next) {
                     TRawValues raw;
                     fieldLines(fields[f], raw);
                     for (const QByteArrayView line : raw) {
@@ -575,44 +754,49 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
                 codePage = CodePageFromContentType(contentType);
             }
         }
+        const bool plainReadsUnchanged = TCharNkfConv::ReadsPlainAsciiUnchanged(codePage);
 
         // The keys are decoded in the order of the map, the fields of each key in their order.
-        // The sort compares the keys' code units as THeaderKeyLess does, read through their views.
+        // The sort compares the keys' first code units, then all of them as THeaderKeyLess does.
         struct TOrder
         {
-            std::u16string_view Text;
+            quint64 Prefix;
             const TKey *Key;
         };
         QVarLengthArray<TOrder, 24> order(keys.size());
-        for (qsizetype k = 0; k < keys.size(); ++k) {
-            const QStringView text(keys[k].Key.Text);
-            order[k] = TOrder{std::u16string_view(text.utf16(), size_t(text.size())), &keys[k]};
-        }
-        std::sort(order.begin(), order.end(), [](const TOrder &a, const TOrder &b) { return a.Text < b.Text; });
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            order[k] = TOrder{keys[k].Prefix, &keys[k]};
+        std::sort(order.begin(), order.end(), [](const TOrder &a, const TOrder &b) {
+            return a.Prefix != b.Prefix ? a.Prefix < b.Prefix : THeaderKeyLess()(a.Key->Text, b.Key->Text);
+        });
+        const qsizetype subjectKey = commonKeys[TCommonKeys::Subject];
         for (const TOrder &sorted : order) {
             const TKey *key = sorted.Key;
-            if (key->Key.Text == kHeaderSubject) {
+            if (subjectKey >= 0 && key == &keys[subjectKey]) {
                 // Every subject line, of every Subject field, makes one value.
                 TRawValues raw;
-                for (qsizetype f = key->First; f >= 0; f = fields[f].Next)
+                TValueBytes bytes;
+                for (qsizetype f = key->First; f >= 0; f = fields[f].Next) {
                     fieldLines(fields[f], raw);
-                QStringList values;
-                values.reserve(1);
-                values.append(DecodedValue(raw.data(), raw.size(), codePage));
-                result.emplace_hint(result.end(), key->Key.Text, std::move(values));
+                    bytes.Add(fields[f].Bytes);
+                }
+                QStringList values(1);
+                values.first() = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, bytes);
+                result.emplace_hint(result.end(), key->Text, std::move(values));
                 continue;
             }
             qsizetype count = 0;
             for (qsizetype f = key->First; f >= 0; f = fields[f].Next)
                 ++count;
-            QStringList values;
-            values.reserve(count);
+            // Made at its size, each value decoded into its place.
+            QStringList values(count);
+            QString *out = values.data();
             for (qsizetype f = key->First; f >= 0; f = fields[f].Next) {
                 TRawValues raw;
                 fieldLines(fields[f], raw);
-                values.append(DecodedValue(raw.data(), raw.size(), codePage));
+                *out++ = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, fields[f].Bytes);
             }
-            result.emplace_hint(result.end(), key->Key.Text, std::move(values));
+            result.emplace_hint(result.end(), key->Text, std::move(values));
         }
     } catch (const Exception &e) {
         Warn(OnWarning, e.Message());
@@ -729,7 +913,10 @@ bool IsUUEncoding(const QStringList &Values)
 
 TTransferEncodingKind TransferEncodingKind(const THeaderMap &Headers)
 {
-    const QStringList values = Headers.Values(kHeaderContentTransferEncoding);
+    const auto found = Headers.find(kHeaderContentTransferEncoding);
+    if (found == Headers.end())
+        return teNone;
+    const QStringList &values = found->second;
     if (IsBase64Encoding(values))
         return teBase64;
     if (IsQuotedPrintableEncoding(values))

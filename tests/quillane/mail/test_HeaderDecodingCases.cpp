@@ -4,6 +4,8 @@
 
 #include "quillane/mail/CharNkfConv.h"
 #include "quillane/mail/HeaderFields.h"
+#include "shared/CodePage.h"
+#include "shared/SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -144,9 +146,54 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("a 注文")},
         TDecodeCase{"plain text before a word in the code page", kUtf8Chumon + " " + BWord("UTF-8", "a"), 65001, true,
                     QStringLiteral("注文 a")},
+        TDecodeCase{"Q word first in Shift_JIS with underscores and a trail byte 5F",
+                    "=?Shift_JIS?Q?a_=83=5F_b?= tail", 0xFFFF, false, QStringLiteral("a ダ b tail")},
+        TDecodeCase{"Q word first in UTF-8 with an underscore", "=?UTF-8?Q?a_b?=", 0xFFFF, false, QStringLiteral("a b")},
+        TDecodeCase{"EUC-JP word then a long tail", BWord("EUC-JP", "\xc3\xed\xca\xb8") + " " + QByteArray(100, 't'),
+                    0xFFFF, false, QStringLiteral("注文 ") + QString(100, QLatin1Char('t'))},
         TDecodeCase{"plain text only, in the code page", "plain\ttext", 932, true, QStringLiteral("plain\ttext")},
         TDecodeCase{"plain text only, detected", "plain text", -1, false, QStringLiteral("plain text")}),
     [](const testing::TestParamInfo<TDecodeCase> &info) { return CaseName(info.param.Name); });
+
+// The words that open a value are converted as the code page's decoder converts their bytes,
+// whether or not those bytes are complete characters, and whatever follows them.
+TEST(DecodeHeader, OpeningWordsAsTheirDecoder)
+{
+    const struct
+    {
+        QByteArray Charset;
+        int32_t CodePage;
+    } charsets[] = {{"Shift_JIS", 932}, {"EUC-JP", 0}, {"UTF-8", 65001}, {"ISO-2022-JP", 50220}};
+    const QList<QByteArray> bytes{kSjisChumon,
+                                  kSjisChumon.left(3),
+                                  "\x81",
+                                  "\xc3\xed\xca\xb8",
+                                  "\xc3\xed\xca",
+                                  kUtf8Chumon,
+                                  kUtf8Chumon.left(4),
+                                  "\xEF\xBB\xBF" "a",
+                                  "a\xff" "b",
+                                  "\xed\xa0\x80",
+                                  kJisYamada,
+                                  "plain",
+                                  "a\x7f\x1a\x1c" "b"};
+    // Text, a word of another charset right after, a tail longer than the value before it.
+    const QList<QByteArray> tails{"", " tail", BWord("ISO-8859-1", "x"), QByteArray(" ") + QByteArray(200, 'y')};
+    for (const auto &[charset, knownCodePage] : charsets) {
+        const int32_t codePage = knownCodePage != 0 ? knownCodePage
+                                                    : StringUtility::TCodePage::GetInstance().GetCodePage(
+                                                          QString::fromLatin1(charset));
+        for (const QByteArray &word : bytes) {
+            for (const QByteArray &tail : tails) {
+                const QByteArray value = BWord(charset, word) + tail;
+                const QString expected = TCharNkfConv::ToUnicode(word, codePage) +
+                                         TCharNkfConv::DecodeHeader(tail, 0xFFFF);
+                EXPECT_EQ(TCharNkfConv::DecodeHeader(value, 0xFFFF), expected)
+                    << charset.toStdString() << " " << value.toStdString();
+            }
+        }
+    }
+}
 
 // A raw value is read as UTF-8 exactly when its bytes are valid UTF-8 beyond ASCII, as Qt's UTF-8
 // decoder judges it: every lead byte with every kind of following byte, at the end of the value
@@ -310,7 +357,64 @@ INSTANTIATE_TEST_SUITE_P(
                     "Subject: " + kSjisChumon},
                    {{"X-NAME:", {QStringLiteral("注文")}}, {"SUBJECT:", {QStringLiteral("注文")}},
                     {"CONTENT-TYPE:", {"text/plain;\tcharset=\"Shift_JIS\""}}}},
+        TBlockCase{"blanks before a word",
+                   {"X-A: =?UTF-8?B?QUJD?=", "X-B:\t =?UTF-8?B?QUJD?= d", "X-C:  =?UTF-8?B?" "?=", "X-D:=?UTF-8?B?" "?=",
+                    "X-E:  =?broken", "X-F:", "  =?UTF-8?B?QUJD?=", "X-G: " + BWord("UTF-8", "  "),
+                    "X-H: \x01 =?UTF-8?B?QUJD?="},
+                   {{"X-A:", {"ABC"}},
+                    {"X-B:", {"ABC d"}},
+                    {"X-C:", {""}},
+                    {"X-D:", {QString()}},
+                    {"X-E:", {"=?broken"}},
+                    {"X-F:", {"ABC"}},
+                    {"X-G:", {""}},
+                    {"X-H:", {"ABC"}}}},
         ManyNames()),
     [](const testing::TestParamInfo<TBlockCase> &info) { return CaseName(info.param.Name); });
+
+// A header line is looked at sixteen bytes at a time: a byte that matters (NUL, colon, "=?",
+// control bytes and bytes above 7F) gives the same key and value wherever it stands, in the name or
+// the value, as the general decoding of the cut line gives them.
+TEST(ParseHeaderLines, SpecialBytesAtEveryPlace)
+{
+    const QList<QByteArray> pieces{QByteArray(1, '\0'), ":", "=?", "=", "?", kSjisChumon, kUtf8Chumon, "\x7f",
+                                   "\x01", "\t", "=?UTF-8?B?QUJD?=", " =?UTF-8?B?" "?=", "\x1b$B;3ED\x1b(B"};
+    // The key and value the general decoding gives one line without a Content-Type.
+    const auto expected = [](QByteArray line) {
+        if (const qsizetype nul = line.indexOf('\0'); nul >= 0)
+            line.truncate(nul);
+        const qsizetype colon = line.indexOf(':');
+        const QByteArray name = colon < 0 ? QByteArray() : line.left(colon + 1);
+        const QString key = Sys::AnsiUpperCase(name.isEmpty() ? QString() : TCharNkfConv::ToUnicode(name, 932));
+        const QString value = Sys::Trim(DecodeHeaderValue(line.mid(colon + 1), TCharNkfConv::DetectCodePage));
+        return std::pair{key, value};
+    };
+    int wrong = 0;
+    for (const QByteArray &piece : pieces) {
+        for (int pad = 0; pad <= 40; ++pad) {
+            const QByteArray filler(pad, 'a');
+            for (const QByteArray &line : {"X-Name:" + filler + piece + "tail", "X-" + filler + piece + "b: value",
+                                           filler + piece + "tail"}) {
+                const THeaderMap map = ParseHeaderLines(TRawByteStringDynArray{line});
+                const auto [key, value] = expected(line);
+                const bool same = map.size() == 1 && map.begin()->first == key &&
+                                  map.begin()->second == QStringList{value} &&
+                                  map.begin()->second[0].isNull() == value.isNull();
+                if (!same && ++wrong <= 5)
+                    ADD_FAILURE() << "line " << line.toHex(' ').toStdString();
+            }
+            // The same bytes in a continuation line.
+            const QByteArray folded = " " + filler + piece + "tail";
+            const THeaderMap map = ParseHeaderLines(TRawByteStringDynArray{"X-Name: a", folded});
+            QByteArray unfolded = " a" + folded;
+            const QString value =
+                Sys::Trim(DecodeHeaderValue(unfolded.left(unfolded.indexOf('\0') < 0 ? unfolded.size() : unfolded.indexOf('\0')),
+                                            TCharNkfConv::DetectCodePage));
+            if (map.Values("X-NAME:") != QStringList{value} && ++wrong <= 5)
+                ADD_FAILURE() << "continuation " << folded.toHex(' ').toStdString();
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
 
 } // namespace
