@@ -61,7 +61,8 @@ int32_t CharsetCodePage(QByteArrayView charset)
 {
     thread_local TRecentCodePages<QByteArray, 8> kept;
     const auto known = kept.Find([charset](const QByteArray &key) {
-        return key.isNull() == charset.isNull() && QByteArrayView(key) == charset;
+        return key.size() == charset.size() && key.isNull() == charset.isNull() &&
+               std::equal(charset.begin(), charset.end(), key.constData());
     });
     if (known)
         return *known;
@@ -196,16 +197,17 @@ public:
 
     // Takes the word, whose charset has the code page, into the run when it continues it; answers
     // false when it cannot be joined (a charset without code page, an encoding other than B and Q).
-    template <typename TAppend>
-    bool Add(const TWordParts &word, int32_t codePage, const TAppend &append)
+    // A run the word does not continue is flushed to Convert first.
+    template <typename TConvert>
+    bool Add(const TWordParts &word, int32_t codePage, const TConvert &convert)
     {
         const bool quoted = IsEncoding(word.Encoding, 'Q');
         if (codePage == TCharNkfConv::DetectCodePage || (!quoted && !IsEncoding(word.Encoding, 'B'))) {
-            Flush(append);
+            Flush(convert);
             return false;
         }
         if (FOpen && (codePage != FCodePage || quoted != FQuoted || !SameIgnoringAsciiCase(word.Charset, FCharset)))
-            Flush(append);
+            Flush(convert);
         if (!FOpen) {
             FOpen = true;
             FCodePage = codePage;
@@ -219,18 +221,13 @@ public:
         return true;
     }
 
-    // Converts the run's bytes and hands the text to Append.
-    template <typename TAppend>
-    void Flush(const TAppend &append)
+    // Hands the run's bytes, its code page and whether it is Q-encoded to Convert, and ends the run.
+    template <typename TConvert>
+    void Flush(const TConvert &convert)
     {
         if (!FOpen)
             return;
-        // A run without bytes is converted as the null byte string.
-        QString text = TCharNkfConv::ToUnicode(FBytes.isEmpty() ? QByteArray() : FBytes, FCodePage);
-        // After the conversion, so that a trail byte 5F of a double-byte character survives.
-        if (FQuoted)
-            text.replace(QLatin1Char('_'), QLatin1Char(' '));
-        append(text);
+        convert(FBytes, FCodePage, FQuoted);
         FOpen = false;
         FBytes.resize(0);
     }
@@ -261,28 +258,57 @@ QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_
     const auto piece = [&value](qsizetype from, qsizetype length) {
         return QByteArray::fromRawData(value.data() + from, length);
     };
-    // The pieces are appended into one text of the value's size, mostly enough for all of them.
-    // The text stays null while every piece is null.
+    // The pieces are appended into one text. The first piece becomes it without a copy when it is
+    // the last one; when more follows, the text gets room for the rest of the value too. The text
+    // stays null while every piece is null.
     QString result;
-    result.reserve(value.size());
     bool nonNull = false;
-    const auto append = [&result, &nonNull](const QString &piece) {
+    qsizetype rest = 0; // where the part not yet read starts
+    const auto makeRoom = [&result, &value, &rest](qsizetype pieceSize) {
+        if (result.isNull() && rest < value.size())
+            result.reserve(pieceSize + value.size() - rest);
+    };
+    const auto append = [&result, &nonNull, &makeRoom](const QString &piece) {
         if (!piece.isNull()) {
             nonNull = true;
+            makeRoom(piece.size());
             result += piece;
         }
+    };
+    // Converts a run's bytes and appends the text. The value's first piece, when its bytes are
+    // complete characters of a code page with such a decoder, is decoded straight into the text,
+    // which gets room for the rest of the value too.
+    const auto convert = [&result, &nonNull, &append, &value, &rest](const QByteArray &runBytes, int32_t codePage,
+                                                                  bool quoted) {
+        if (!nonNull && !runBytes.isEmpty() &&
+            (codePage == 932 || codePage == 20932 || (codePage == 65001 && !runBytes.startsWith("\xEF\xBB\xBF")))) {
+            result.reserve(runBytes.size() + value.size() - rest);
+            if (StringUtility::TUtility::ToUnicodeComplete(runBytes, quint16(codePage), result)) {
+                nonNull = true;
+                // After the conversion, so that a trail byte 5F of a double-byte character survives.
+                if (quoted)
+                    result.replace(QLatin1Char('_'), QLatin1Char(' '));
+                return;
+            }
+            result = QString();
+        }
+        // A run without bytes is converted as the null byte string.
+        QString text = TCharNkfConv::ToUnicode(runBytes.isEmpty() ? QByteArray() : runBytes, codePage);
+        if (quoted)
+            text.replace(QLatin1Char('_'), QLatin1Char(' '));
+        append(text);
     };
     QByteArray &bytes = RunBytes();
     TWordRun run(bytes);
     TWordParts known;   // the complete word found where the part not yet read starts
-    qsizetype rest = 0; // where the part not yet read starts
     for (qsizetype p = FindWordStart(value, rest); p >= 0; p = FindWordStart(value, rest)) {
         if (p > rest) {
-            run.Flush(append);
+            run.Flush(convert);
             const QByteArrayView plain = value.sliced(rest, p - rest);
             if (StringUtility::TUtility::ReadsPlainAsciiUnchanged(quint16(beforeCodePage)) &&
                 TCharNkfConv::IsPlainAscii(plain)) {
                 nonNull = true;
+                makeRoom(0);
                 result.append(QLatin1String(plain.data(), plain.size()));
             } else {
                 append(StringUtility::TUtility::ToUnicode(piece(rest, p - rest), beforeCodePage));
@@ -292,14 +318,14 @@ QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_
         const TWordParts word = known.Raw.data() == value.data() + rest ? known : WordAt(value.sliced(rest));
         known = TWordParts{};
         if (word.Raw.isNull()) {
-            run.Flush(append);
+            run.Flush(convert);
             nonNull = true;
             result.append(QLatin1String("=?"));
             rest += 2;
             continue;
         }
         const int32_t codePage = CharsetCodePage(word.Charset);
-        if (!run.Add(word, codePage, append))
+        if (!run.Add(word, codePage, convert))
             append(DecodeWordParts(word, codePage));
         rest += word.Raw.size();
         // A single blank between two complete words is folding, not text.
@@ -310,7 +336,7 @@ QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_
                 ++rest;
         }
     }
-    run.Flush(append);
+    run.Flush(convert);
     if (bytes.capacity() > kKeptRunBytes)
         bytes = QByteArray();
     if (rest < value.size()) {
@@ -323,7 +349,11 @@ QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_
             append(TCharNkfConv::ToUnicode(rest == 0 ? Value : piece(rest, value.size() - rest), codePage));
         }
     }
-    return nonNull ? result : QString();
+    if (!nonNull)
+        return QString();
+    if (result.isNull())
+        result = QString(QLatin1String("")); // only empty pieces, one of them not null
+    return result;
 }
 
 } // namespace
