@@ -453,18 +453,35 @@ TLineScan ScanLine(QByteArrayView line)
 QChar *WidenLatin1(QByteArrayView bytes, QChar *out)
 {
     const char *at = bytes.data();
-    qsizetype left = bytes.size();
+    const qsizetype size = bytes.size();
 #if defined(__SSE2__)
-    // Sixteen bytes at a time, each joined with a zero byte above it.
-    for (; left >= 16; left -= 16, at += 16, out += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(chunk, _mm_setzero_si128()));
+    // Sixteen or eight bytes at a time, each joined with a zero byte above it; the last block
+    // overlaps the one before it.
+    const auto widen16 = [](const char *from, QChar *to) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + 8), _mm_unpackhi_epi8(chunk, _mm_setzero_si128()));
+    };
+    const auto widen8 = [](const char *from, QChar *to) {
+        const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_unpacklo_epi8(chunk, _mm_setzero_si128()));
+    };
+    if (size >= 16) {
+        for (qsizetype i = 0; i + 16 <= size; i += 16)
+            widen16(at + i, out + i);
+        if (size % 16 != 0)
+            widen16(at + size - 16, out + size - 16);
+        return out + size;
+    }
+    if (size >= 8) {
+        widen8(at, out);
+        widen8(at + size - 8, out + size - 8);
+        return out + size;
     }
 #endif
-    for (; left > 0; --left)
-        *out++ = QLatin1Char(*at++);
-    return out;
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = QLatin1Char(at[i]);
+    return out + size;
 }
 
 // The folded lines of a plain value as one text: joined as they stand (no "=?" anywhere, so no
@@ -646,10 +663,12 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
             keys.append(TKey{std::move(text), hash, prefix, -1, -1});
             return keys.size() - 1;
         };
-        const auto commonKeyOf = [&commonKeys, &addKey](const TCommonKey &key) {
+        const auto commonKeyOf = [&commonKeys, &keys](const TCommonKey &key) {
             qsizetype &at = commonKeys[size_t(key.Index)];
-            if (at < 0)
-                at = addKey(key.Text, key.Hash, key.Prefix);
+            if (at < 0) {
+                keys.append(TKey{key.Text, key.Hash, key.Prefix, -1, -1});
+                at = keys.size() - 1;
+            }
             return at;
         };
         // The key of a text that is no common key.
@@ -685,40 +704,41 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
                 return commonKeyOf(*key);
             return keyOf(std::move(text));
         };
-        const auto addField = [&fields, &keys](qsizetype key, qsizetype line, qsizetype valueStart,
-                                               const TValueBytes &bytes) {
-            fields.append(TField{line, 1, valueStart, -1, bytes});
-            const qsizetype field = fields.size() - 1;
-            if (keys[key].Last < 0)
-                keys[key].First = field;
-            else
-                fields[keys[key].Last].Next = field;
-            keys[key].Last = field;
-        };
         lines.reserve(Count);
         for (qsizetype i = 0; i < Count; ++i) {
             const TLineScan scan = ScanLine(HeaderLines[i]);
             const QByteArrayView line = QByteArrayView(HeaderLines[i]).first(scan.Size);
             lines.append(line);
+            TValueBytes bytes;
+            qsizetype key;
+            qsizetype valueStart = 0;
             if (!line.isEmpty() && IsBlank(line[0])) {
-                TValueBytes bytes;
                 bytes.Add(scan, 0);
                 bytes.Add(scan, 1);
-                if (fields.isEmpty()) {
-                    // A continuation with no field before it stands alone under the empty key.
-                    addField(keyOf(QString()), i, 0, bytes);
-                } else {
+                if (!fields.isEmpty()) {
                     ++fields.last().Count;
                     fields.last().Bytes.Add(bytes);
+                    continue;
                 }
-                continue;
+                // A continuation with no field before it stands alone under the empty key.
+                key = keyOf(QString());
+            } else {
+                bytes.Add(scan, 1);
+                if (scan.Colon < 0) {
+                    key = keyOf(QString());
+                } else {
+                    key = nameKeyOf(line.first(scan.Colon + 1), !scan.Odd[0]);
+                    valueStart = scan.Colon + 1;
+                }
             }
-            TValueBytes bytes;
-            bytes.Add(scan, 1);
-            if (scan.Colon < 0)
-                addField(keyOf(QString()), i, 0, bytes);
+            // A new field, chained after the key's last one.
+            fields.append(TField{i, 1, valueStart, -1, bytes});
+            TKey &owner = keys[key];
+            if (owner.Last < 0)
+                owner.First = fields.size() - 1;
             else
-                addField(nameKeyOf(line.first(scan.Colon + 1), !scan.Odd[0]), i, scan.Colon + 1, bytes);
+                fields[owner.Last].Next = fields.size() - 1;
+            owner.Last = fields.size() - 1;
         }
         // The raw lines of a field, the first one from behind its colon.
         const auto fieldLines = [&lines](const TField &field, TRawValues &raw) {
@@ -792,9 +812,15 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
             QStringList values(count);
             QString *out = values.data();
             for (qsizetype f = key->First; f >= 0; f = fields[f].Next) {
-                TRawValues raw;
-                fieldLines(fields[f], raw);
-                *out++ = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, fields[f].Bytes);
+                const TField &field = fields[f];
+                if (field.Count == 1) {
+                    const QByteArrayView value = lines[field.First].sliced(field.ValueStart);
+                    *out++ = DecodedValue(&value, 1, codePage, plainReadsUnchanged, field.Bytes);
+                } else {
+                    TRawValues raw;
+                    fieldLines(field, raw);
+                    *out++ = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, field.Bytes);
+                }
             }
             result.emplace_hint(result.end(), key->Text, std::move(values));
         }
