@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace {
 
 class TFakeMail : public TBasicMail
@@ -37,6 +39,36 @@ TEST(HeaderMap, KeysAreOrderedByUtf16CodeUnits)
     map.Add(QStringLiteral("\U00020000:"), QStringLiteral("astral"));
     EXPECT_EQ(KeysOf(map), (QStringList{QString(), QStringLiteral("CONTENT-TYPE:"), QStringLiteral("SUBJECT:"),
                                         QStringLiteral("\U00020000:"), QStringLiteral("\uFF21:")}));
+}
+
+// Keys are compared four code units at a time: they must come out in plain code-unit order
+// wherever they differ (before, inside or after a block of four, in the low or the high byte of a
+// unit) and whichever is a prefix of the other.
+TEST(HeaderMap, KeyOrderWhereverKeysDiffer)
+{
+    QStringList keys{QString(), QStringLiteral("")};
+    for (const QString &stem : {QStringLiteral("CONTENT-TRANSFER-ENCODING:"), QStringLiteral("ABC")}) {
+        for (qsizetype length = 0; length <= stem.size(); ++length) {
+            const QString head = stem.left(length);
+            keys << head;
+            for (const char16_t unit : {u'\0', u'A', u'Z', u'\x7F', u'\x80', u'\xFF', u'\u0100', u'\u01FF', u'\uFF21'}) {
+                keys << head + QChar(unit);
+                keys << head + QChar(unit) + QStringLiteral("TAIL");
+            }
+        }
+    }
+    const auto units = [](const QString &key) {
+        return std::u16string_view(QStringView(key).utf16(), size_t(key.size()));
+    };
+    int wrong = 0;
+    for (const QString &a : keys) {
+        for (const QString &b : keys) {
+            if (THeaderKeyLess()(a, b) != (units(a) < units(b)) && ++wrong <= 5)
+                ADD_FAILURE() << QStringView(a).toUtf8().toHex(' ').toStdString() << " < "
+                              << QStringView(b).toUtf8().toHex(' ').toStdString();
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(HeaderMap, LookupHelpers)
