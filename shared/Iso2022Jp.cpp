@@ -268,6 +268,12 @@ int Designation(const uchar *p, qsizetype i, qsizetype n, Mode &mode)
     }
 }
 
+// Whether p[i] starts the escape sequence ESC first second.
+inline bool IsSequenceAt(const uchar *p, qsizetype i, qsizetype n, char first, char second)
+{
+    return n - i >= 3 && p[i] == uchar(ESC) && p[i + 1] == uchar(first) && p[i + 2] == uchar(second);
+}
+
 // Copies the bytes from p[i] on as code units up to the first byte that is no ASCII or is
 // ESC, SO or SI. Out has room for every byte from p[i] on at out[w] on (w <= i).
 inline void AsciiRun(const uchar *p, qsizetype n, qsizetype &i, char16_t *out, qsizetype &w)
@@ -309,12 +315,18 @@ qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char
     Mode shiftInMode = Mode::Ascii;
     qsizetype i = 0;
     while (i < n) {
-        // Runs of plain characters in the current mode, without the checks below.
+        // Runs of plain characters in the current mode, without the checks below. The usual
+        // switches between them (ESC $ B after ASCII, ESC ( B after JIS X 0208) are taken at once.
         if (mode == Mode::Ascii) {
             AsciiRun(p, n, i, out, w);
             if (i == n)
                 break;
-        } else if (mode == Mode::Kanji) {
+            if (IsSequenceAt(p, i, n, '$', 'B')) {
+                mode = shiftInMode = Mode::Kanji;
+                i += 3;
+            }
+        }
+        if (mode == Mode::Kanji) {
             while (i + 1 < n) {
                 const unsigned lead = p[i] - 0x21u;
                 const unsigned trail = p[i + 1] - 0x21u;
@@ -325,6 +337,11 @@ qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char
             }
             if (i == n)
                 break;
+            if (IsSequenceAt(p, i, n, '(', 'B')) {
+                mode = shiftInMode = Mode::Ascii;
+                i += 3;
+                continue;
+            }
         }
         const uchar b = p[i];
         if (b == uchar(ESC)) {
