@@ -430,6 +430,7 @@ public:
             if (pair != kNone) {
                 dst[w++] = pair;
                 i += 2;
+                PairRun(src, n, i, dst, w);
                 continue;
             }
             const int prefix = FPrefix[at];
@@ -446,6 +447,23 @@ public:
     }
 
 private:
+    // Reads the whole pairs from src[i] on, up to the first byte that starts none (a single
+    // byte, an unfinished pair, the end).
+    void PairRun(const uchar *src, qsizetype n, qsizetype &i, char16_t *dst, qsizetype &w) const
+    {
+        const char16_t *pairs = FPairs.data();
+        while (n - i >= 2) {
+            const int block = FLead[src[i]];
+            if (block < 0)
+                break;
+            const char16_t pair = pairs[size_t(block) * 256 + src[i + 1]];
+            if (pair == kNone)
+                break;
+            dst[w++] = pair;
+            i += 2;
+        }
+    }
+
     // Marks a byte sequence the table does not decode; no table entry is U+FFFD.
     static constexpr char16_t kNone = 0xFFFD;
 
