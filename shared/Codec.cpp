@@ -807,8 +807,9 @@ QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok)
     case 50222: return Iso2022Jp::Decode(bytes, fix);
     default: break;
     }
-    // A table or loop of our own needs no converter (it was made from one).
-    QString text;
+    // A table or loop of our own needs no converter (it was made from one). The text starts at
+    // the largest length these decoders make, so that they need not allocate again.
+    QString text(bytes.size(), Qt::Uninitialized);
     if (!bytes.isEmpty() && DecodeComplete(bytes, codePage, fix, text))
         return text;
     UConverter *cnv = ThreadConverter(codePage);

@@ -274,6 +274,17 @@ inline bool IsSequenceAt(const uchar *p, qsizetype i, qsizetype n, char first, c
     return n - i >= 3 && p[i] == uchar(ESC) && p[i + 1] == uchar(first) && p[i + 2] == uchar(second);
 }
 
+// Whether a byte ends a run of ASCII: any byte above 7F, and ESC, SO and SI.
+constexpr std::array<bool, 256> MakeAsciiStops()
+{
+    std::array<bool, 256> stops{};
+    for (int b = 0x80; b < 256; ++b)
+        stops[size_t(b)] = true;
+    stops[uchar(ESC)] = stops[uchar(SO)] = stops[uchar(SI)] = true;
+    return stops;
+}
+constexpr std::array<bool, 256> kAsciiStops = MakeAsciiStops();
+
 // Copies the bytes from p[i] on as code units up to the first byte that is no ASCII or is
 // ESC, SO or SI. Out has room for every byte from p[i] on at out[w] on (w <= i).
 inline void AsciiRun(const uchar *p, qsizetype n, qsizetype &i, char16_t *out, qsizetype &w)
@@ -301,7 +312,7 @@ inline void AsciiRun(const uchar *p, qsizetype n, qsizetype &i, char16_t *out, q
         w += 16;
     }
 #endif
-    while (i < n && p[i] < 0x80 && p[i] != uchar(ESC) && p[i] != uchar(SO) && p[i] != uchar(SI))
+    while (i < n && !kAsciiStops[p[i]])
         out[w++] = char16_t(p[i++]);
 }
 
