@@ -1,4 +1,5 @@
-// Decoding and detection of mail-size Japanese text, each beside the bare ICU converter.
+// Decoding and detection of mail-size Japanese text, and of one line of it, each beside the bare
+// ICU converter and glibc iconv.
 
 #include "shared/Codec.h"
 #include "shared/TextConversion.h"
@@ -50,6 +51,29 @@ struct Samples
         50220);
     QByteArray utf8 = StringUtility::TUtility::UnicodeToAnsi(OrderMailText(), 65001);
 };
+
+// One body line of the same mail (40-50 bytes in each code page): the size the mail parser
+// decodes most often, where the cost of a call counts more than the cost of a byte.
+struct LineSamples
+{
+    QString line = QStringLiteral("[商品] 特選ギフトセット 1個 ￥3,980");
+    QByteArray sjis = StringUtility::TUtility::UnicodeToAnsi(line, 932);
+    QByteArray euc = StringUtility::TUtility::UnicodeToAnsi(line, 20932);
+    QByteArray jis = StringUtility::TUtility::UnicodeToAnsi(line, 50220);
+    QByteArray utf8 = StringUtility::TUtility::UnicodeToAnsi(line, 65001);
+};
+
+const QByteArray &LineFor(quint16 codePage)
+{
+    static const LineSamples lines;
+    switch (codePage) {
+    case 932: return lines.sjis;
+    case 20932: return lines.euc;
+    case 50220:
+    case 50221: return lines.jis;
+    default: return lines.utf8;
+    }
+}
 
 const Samples &GetSamples()
 {
@@ -104,13 +128,15 @@ void BM_BareIcu(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
-// glibc iconv on one open descriptor, into UTF-16LE: CP932, EUC-JP-MS and ISO-2022-JP
-// (50221 stands for the ISO-2022-JP text without extension codes).
-void BM_Iconv(benchmark::State &state)
+// glibc iconv on one open descriptor, into UTF-16LE and a buffer kept between calls (nothing
+// allocated per call): CP932, EUC-JP-MS, UTF-8 and ISO-2022-JP (50221 stands for the
+// ISO-2022-JP text without extension codes).
+void RunIconv(benchmark::State &state, const QByteArray &bytes, quint16 codePage)
 {
-    const quint16 codePage = quint16(state.range(0));
-    const QByteArray &bytes = SampleFor(codePage);
-    const char *name = codePage == 932 ? "CP932" : codePage == 20932 ? "EUC-JP-MS" : "ISO-2022-JP";
+    const char *name = codePage == 932     ? "CP932"
+                       : codePage == 20932 ? "EUC-JP-MS"
+                       : codePage == 65001 ? "UTF-8"
+                                           : "ISO-2022-JP";
     iconv_t cd = iconv_open("UTF-16LE", name);
     if (cd == iconv_t(-1)) {
         state.SkipWithError("iconv_open");
@@ -132,6 +158,29 @@ void BM_Iconv(benchmark::State &state)
     }
     iconv_close(cd);
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+void BM_Iconv(benchmark::State &state)
+{
+    const quint16 codePage = quint16(state.range(0));
+    RunIconv(state, SampleFor(codePage), codePage);
+}
+
+void BM_ToUnicodeLine(benchmark::State &state)
+{
+    const quint16 codePage = quint16(state.range(0));
+    const QByteArray &bytes = LineFor(codePage);
+    for (auto _ : state) {
+        QString text = StringUtility::TUtility::ToUnicode(bytes, codePage);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+void BM_IconvLine(benchmark::State &state)
+{
+    const quint16 codePage = quint16(state.range(0));
+    RunIconv(state, LineFor(codePage), codePage);
 }
 
 void BM_CodecOnly(benchmark::State &state)
@@ -162,6 +211,8 @@ void BM_CheckEncoding(benchmark::State &state)
 BENCHMARK(BM_ToUnicode)->Arg(932)->Arg(20932)->Arg(50220)->Arg(50221)->Arg(65001);
 BENCHMARK(BM_Iconv)->Arg(932)->Arg(20932)->Arg(50221);
 BENCHMARK(BM_BareIcu)->Arg(932)->Arg(20932)->Arg(50220)->Arg(65001);
+BENCHMARK(BM_ToUnicodeLine)->Arg(932)->Arg(20932)->Arg(50220)->Arg(65001);
+BENCHMARK(BM_IconvLine)->Arg(932)->Arg(20932)->Arg(50220)->Arg(65001);
 BENCHMARK(BM_CodecOnly)->Arg(932)->Arg(20932)->Arg(65001);
 BENCHMARK(BM_CheckEncoding)->Arg(932)->Arg(20932)->Arg(50220)->Arg(65001);
 

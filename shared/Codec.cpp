@@ -2,11 +2,15 @@
 
 #include "shared/Iso2022Jp.h"
 
+#include <QtEndian>
+
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -289,17 +293,24 @@ char16_t ToIbmControl(char16_t c)
 
 bool IsSwappedControl(char16_t c) { return c == 0x1A || c == 0x1C || c == 0x7F; }
 
-// Copies the ASCII bytes from src[i] on as code units, up to the first other byte.
+// Copies the ASCII bytes from src[i] on as code units, up to the first other byte. Dst has room
+// for every byte from src[i] on at dst[w] on (w <= i).
 inline void WidenAscii(const uchar *src, qsizetype n, qsizetype &i, char16_t *dst, qsizetype &w)
 {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     while (i + 16 <= n) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
-        if (_mm_movemask_epi8(bytes) != 0)
-            break;
+        // All sixteen are written (dst has room for them); only those before the first byte
+        // above 7F count.
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + w), _mm_unpacklo_epi8(bytes, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + w + 8), _mm_unpackhi_epi8(bytes, zero));
+        if (const unsigned high = unsigned(_mm_movemask_epi8(bytes))) {
+            const int run = std::countr_zero(high);
+            i += run;
+            w += run;
+            return;
+        }
         i += 16;
         w += 16;
     }
@@ -419,6 +430,7 @@ public:
             if (pair != kNone) {
                 dst[w++] = pair;
                 i += 2;
+                PairRun(src, n, i, dst, w);
                 continue;
             }
             const int prefix = FPrefix[at];
@@ -435,6 +447,23 @@ public:
     }
 
 private:
+    // Reads the whole pairs from src[i] on, up to the first byte that starts none (a single
+    // byte, an unfinished pair, the end).
+    void PairRun(const uchar *src, qsizetype n, qsizetype &i, char16_t *dst, qsizetype &w) const
+    {
+        const char16_t *pairs = FPairs.data();
+        while (n - i >= 2) {
+            const int block = FLead[src[i]];
+            if (block < 0)
+                break;
+            const char16_t pair = pairs[size_t(block) * 256 + src[i + 1]];
+            if (pair == kNone)
+                break;
+            dst[w++] = pair;
+            i += 2;
+        }
+    }
+
     // Marks a byte sequence the table does not decode; no table entry is U+FFFD.
     static constexpr char16_t kNone = 0xFFFD;
 
@@ -653,6 +682,30 @@ bool DecodeUtf8(QByteArrayView bytes, const Utf8Fix &fix, QString &result)
             continue;
         }
         if (b < 0xF0) {
+            // A run of three-byte sequences (most Japanese text) read whole while four bytes are
+            // left; the first one that is not a well-formed sequence of three, and the last one of
+            // the text, are left to the checks below.
+            const uchar *at = src + i;
+            const uchar *const end = src + n;
+            char16_t *to = dst + w;
+            while (end - at >= 4) {
+                // The three bytes as the low ones of a little-endian word (the fourth unused).
+                quint32 word;
+                std::memcpy(&word, at, 4);
+                word = qFromLittleEndian(word);
+                if ((word & 0xC0C0F0u) != 0x8080E0u) // lead E0-EF, trail bytes 80-BF
+                    break;
+                const char32_t code = ((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word >> 16) & 0x3Fu);
+                if (code < 0x800 || code - 0xD800 < 0x800) // overlong, surrogate
+                    break;
+                *to++ = code < mapSize ? map[code] : char16_t(code);
+                at += 3;
+            }
+            const qsizetype runStart = i;
+            i = at - src;
+            w = to - dst;
+            if (i != runStart)
+                continue;
             if (i + 2 >= n || !trail(i + 1) || !trail(i + 2))
                 return false;
             const uchar second = src[i + 1];
@@ -754,8 +807,9 @@ QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok)
     case 50222: return Iso2022Jp::Decode(bytes, fix);
     default: break;
     }
-    // A table or loop of our own needs no converter (it was made from one).
-    QString text;
+    // A table or loop of our own needs no converter (it was made from one). The text starts at
+    // the largest length these decoders make, so that they need not allocate again.
+    QString text(bytes.size(), Qt::Uninitialized);
     if (!bytes.isEmpty() && DecodeComplete(bytes, codePage, fix, text))
         return text;
     UConverter *cnv = ThreadConverter(codePage);

@@ -268,6 +268,23 @@ int Designation(const uchar *p, qsizetype i, qsizetype n, Mode &mode)
     }
 }
 
+// Whether p[i] starts the escape sequence ESC first second.
+inline bool IsSequenceAt(const uchar *p, qsizetype i, qsizetype n, char first, char second)
+{
+    return n - i >= 3 && p[i] == uchar(ESC) && p[i + 1] == uchar(first) && p[i + 2] == uchar(second);
+}
+
+// Whether a byte ends a run of ASCII: any byte above 7F, and ESC, SO and SI.
+constexpr std::array<bool, 256> MakeAsciiStops()
+{
+    std::array<bool, 256> stops{};
+    for (int b = 0x80; b < 256; ++b)
+        stops[size_t(b)] = true;
+    stops[uchar(ESC)] = stops[uchar(SO)] = stops[uchar(SI)] = true;
+    return stops;
+}
+constexpr std::array<bool, 256> kAsciiStops = MakeAsciiStops();
+
 // Copies the bytes from p[i] on as code units up to the first byte that is no ASCII or is
 // ESC, SO or SI. Out has room for every byte from p[i] on at out[w] on (w <= i).
 inline void AsciiRun(const uchar *p, qsizetype n, qsizetype &i, char16_t *out, qsizetype &w)
@@ -295,7 +312,7 @@ inline void AsciiRun(const uchar *p, qsizetype n, qsizetype &i, char16_t *out, q
         w += 16;
     }
 #endif
-    while (i < n && p[i] < 0x80 && p[i] != uchar(ESC) && p[i] != uchar(SO) && p[i] != uchar(SI))
+    while (i < n && !kAsciiStops[p[i]])
         out[w++] = char16_t(p[i++]);
 }
 
@@ -309,12 +326,18 @@ qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char
     Mode shiftInMode = Mode::Ascii;
     qsizetype i = 0;
     while (i < n) {
-        // Runs of plain characters in the current mode, without the checks below.
+        // Runs of plain characters in the current mode, without the checks below. The usual
+        // switches between them (ESC $ B after ASCII, ESC ( B after JIS X 0208) are taken at once.
         if (mode == Mode::Ascii) {
             AsciiRun(p, n, i, out, w);
             if (i == n)
                 break;
-        } else if (mode == Mode::Kanji) {
+            if (IsSequenceAt(p, i, n, '$', 'B')) {
+                mode = shiftInMode = Mode::Kanji;
+                i += 3;
+            }
+        }
+        if (mode == Mode::Kanji) {
             while (i + 1 < n) {
                 const unsigned lead = p[i] - 0x21u;
                 const unsigned trail = p[i + 1] - 0x21u;
@@ -325,6 +348,11 @@ qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char
             }
             if (i == n)
                 break;
+            if (IsSequenceAt(p, i, n, '(', 'B')) {
+                mode = shiftInMode = Mode::Ascii;
+                i += 3;
+                continue;
+            }
         }
         const uchar b = p[i];
         if (b == uchar(ESC)) {

@@ -77,20 +77,6 @@ bool IsPlainAscii(const QByteArray &text, quint16 codePage)
 
 } // namespace
 
-bool ReadsPlainAsciiUnchanged(quint16 CodePage)
-{
-    switch (CodePage) {
-    case 932:
-    case 20932:
-    case 50220:
-    case 50221:
-    case 50222:
-    case 51932:
-    case 65001: return true;
-    default: return false;
-    }
-}
-
 quint16 EncodingToCodePage(int EncodeDetectIndex)
 {
     switch (EncodeDetectIndex) {

@@ -39,7 +39,20 @@ quint16 EncodingToCodePage(int EncodeDetectIndex);
 QString ToUnicode(const QByteArray &Text, quint16 CodePage);
 // Whether ToUnicode reads printable ASCII and tabs in the code page as the characters of the same
 // codes (the Japanese code pages and UTF-8, mapping fixes included).
-bool ReadsPlainAsciiUnchanged(quint16 CodePage);
+// Inline: the mail parser asks it for every line and header value.
+constexpr bool ReadsPlainAsciiUnchanged(quint16 CodePage)
+{
+    switch (CodePage) {
+    case 932:
+    case 20932:
+    case 50220:
+    case 50221:
+    case 50222:
+    case 51932:
+    case 65001: return true;
+    default: return false;
+    }
+}
 // Detects the code page in the first 102400 bytes, then decodes.
 QString ToUnicode(const QByteArray &Text);
 // Detects in the first 102400 bytes of the stream, then decodes the whole stream.

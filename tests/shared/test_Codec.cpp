@@ -281,6 +281,39 @@ TEST(Codec, Utf8WithTheJisFixReadsEverySequenceAsIcuThenTheFix)
         same.CheckAloneAndAmid(Hex(hex));
 }
 
+// Runs of three-byte sequences and of ASCII are read whole, up to the first sequence that ends
+// them: pieces of each kind (well-formed, fixed by the JIS fix, overlong, surrogate, cut short,
+// with a bad trail byte) and ASCII runs shorter and longer than sixteen bytes, joined at random
+// (fixed seed), read as ICU then the fix read them.
+TEST(Codec, RunsOfCharactersAndOfAsciiReadAsIcuThenTheFix)
+{
+    const std::pair<quint16, std::vector<QByteArray>> pages[] = {
+        {65001,
+         {"\xE3\x81\x82", "\xE6\xB3\xA8\xE6\x96\x87", "\xE3\x80\x9C", "\xE2\x88\x92", "\xEF\xBD\xB1",
+          "\xE0\xA0\x80", "\xEF\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80", "\xE0\x80\x80", "\xE0\x9F\xBF",
+          "\xED\xA0\x80", "\xED\xBF\xBF", "\xE3\x81", "\xE3", "\xE3\x41\x82", "\xE3\x81\xC0",
+          "\xC2\xA2", "\xC3\xA9", "\xF0\x9F\x98\x80", "\x80", "\xFF"}},
+        {932, {"\x82\xA0", "\x92\x8D\x95\xB6", "\x81\x60", "\xB1", "\x87\x40", "\x82", "\x82\x20", "\xFF"}},
+        {20932, {"\xA4\xA2", "\xC3\xED\xCA\xB8", "\xA1\xC1", "\x8E\xB1", "\x8F\xA2\xB7", "\xA4", "\xA4\x41"}},
+    };
+    const QByteArray ascii = "[order] 2024-01-15 10:23:45, total 3,980 yen (tax incl.)";
+    std::mt19937 random(20240116);
+    for (const auto &[codePage, pieces] : pages) {
+        SameAsIcu same(codePage);
+        std::uniform_int_distribution<size_t> piece(0, pieces.size() + 2);
+        std::uniform_int_distribution<int> count(1, 30);
+        std::uniform_int_distribution<qsizetype> length(1, ascii.size());
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes;
+            for (int k = count(random); k > 0; --k) {
+                const size_t at = piece(random);
+                bytes += at < pieces.size() ? pieces[at] : ascii.left(length(random));
+            }
+            same.Check(bytes);
+        }
+    }
+}
+
 // Fixes that change ASCII or the length cannot go into the tables: they run after the decoding.
 TEST(Codec, DecodeWithAFixIsTheFixOfTheDecodedText)
 {
