@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -16,6 +17,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using StringUtility::TRawByteStringDynArray;
 
@@ -88,13 +93,13 @@ std::unique_ptr<TEMLMail> TEMLParser::GetMail(int32_t Index, const QString &Atta
     // into it: the mail copies what it keeps, so neither outlives the parse. A parse started from
     // within one on the same thread (by a warning handler) takes buffers of its own.
     thread_local QByteArray keptBuffer;
-    thread_local TRawByteStringDynArray keptLines;
+    thread_local std::vector<QByteArrayView> keptLines;
     thread_local bool inUse = false;
     QByteArray ownBuffer;
-    TRawByteStringDynArray ownLines;
+    std::vector<QByteArrayView> ownLines;
     const bool reuse = !inUse;
     QByteArray &buffer = reuse ? keptBuffer : ownBuffer;
-    TRawByteStringDynArray &lines = reuse ? keptLines : ownLines;
+    std::vector<QByteArrayView> &lines = reuse ? keptLines : ownLines;
 
     std::unique_ptr<TEMLMail> mail;
     {
@@ -106,16 +111,16 @@ std::unique_ptr<TEMLMail> TEMLParser::GetMail(int32_t Index, const QString &Atta
                 // A very large mail does not keep its size of memory held for good.
                 if (buffer.capacity() > kKeptBufferBytes) {
                     buffer = QByteArray();
-                    lines = TRawByteStringDynArray();
+                    lines = std::vector<QByteArrayView>();
                 }
             }
         });
         lines.clear();
         ReadMailFile(path, buffer);
-        SplitLines(buffer, lines, true);
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast(); // the file's final line end
-        mail.reset(new TEMLMail(lines, FOptions, AttachmentFolder, TEMLMail::TSplitLines()));
+        SplitLines(buffer, lines);
+        if (lines.back().isEmpty())
+            lines.pop_back(); // the file's final line end
+        mail.reset(new TEMLMail(TLineViews(lines), FOptions, AttachmentFolder));
     }
     mail->SetFileName(path);
     return mail;
@@ -171,51 +176,83 @@ void TEMLParser::ReadMailFile(const QString &Path, QByteArray &Bytes)
 
 TRawByteStringDynArray TEMLParser::SplitSavedMail(const QByteArray &Bytes)
 {
-    // Each line is a byte string of its own, so that no line keeps the whole file in memory.
+    // Split over a copy that shares Bytes until a line with a CR inside is written over; the
+    // views stay valid while both live. Each line is then a byte string of its own, so that no
+    // line keeps the whole file in memory.
+    QByteArray bytes = Bytes;
+    std::vector<QByteArrayView> views;
+    SplitLines(bytes, views);
     TRawByteStringDynArray lines;
-    SplitLines(Bytes, lines, false);
+    lines.reserve(qsizetype(views.size()));
+    for (const QByteArrayView line : views)
+        lines.append(line.isEmpty() ? QByteArray() : line.toByteArray());
     return lines;
 }
 
-void TEMLParser::SplitLines(const QByteArray &Bytes, TRawByteStringDynArray &Lines, bool InPlace)
+namespace {
+
+// Where the next CR or LF stands at or after From; Size when there is none.
+qsizetype NextLineByte(const char *data, qsizetype from, qsizetype size)
 {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; from + 16 <= size; from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
+        const unsigned found =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+        if (found != 0)
+            return from + std::countr_zero(found);
+    }
+#endif
+    while (from < size && data[from] != '\r' && data[from] != '\n')
+        ++from;
+    return from;
+}
+
+} // namespace
+
+void TEMLParser::SplitLines(QByteArray &Bytes, std::vector<QByteArrayView> &Lines)
+{
+    // Each LF ends a line and every CR is dropped; an empty line is a null view. The list is
+    // sized ahead for lines of about 32 bytes.
+    Lines.reserve(Lines.size() + size_t(Bytes.size() / 32 + 16));
     const char *data = Bytes.constData();
     const qsizetype size = Bytes.size();
-
-    // The list is sized ahead (doubled when that is too short) and its lines, made null, are
-    // filled in place; the room left over is cut off at the end.
-    qsizetype used = Lines.size();
-    Lines.resize(used + size / 32 + 16);
-    QByteArray *lines = Lines.data();
+    const auto add = [&Lines, &data](qsizetype start, qsizetype end) {
+        Lines.push_back(end > start ? QByteArrayView(data + start, end - start) : QByteArrayView());
+    };
     qsizetype start = 0;
-    for (;;) {
-        const void *found = size > start ? std::memchr(data + start, '\n', size_t(size - start)) : nullptr;
+    for (qsizetype at = NextLineByte(data, 0, size);; at = NextLineByte(data, at + 1, size)) {
+        if (at == size) {
+            add(start, size);
+            return;
+        }
+        if (data[at] == '\n') {
+            add(start, at);
+            start = at + 1;
+            continue;
+        }
+        if (at + 1 < size && data[at + 1] == '\n') {
+            add(start, at);
+            start = at + 2;
+            ++at;
+            continue;
+        }
+        // A CR that ends no line: the rest of the line is moved together over its CRs.
+        const void *found = std::memchr(data + at, '\n', size_t(size - at));
         const qsizetype end = found ? static_cast<const char *>(found) - data : size;
-        qsizetype last = end;
-        if (last > start && data[last - 1] == '\r')
-            --last;
-        if (used == Lines.size()) {
-            Lines.resize(used * 2);
-            lines = Lines.data();
+        char *const writable = Bytes.data();
+        data = writable;
+        qsizetype out = at;
+        for (qsizetype i = at; i < end; ++i) {
+            if (writable[i] != '\r')
+                writable[out++] = writable[i];
         }
-        QByteArray &line = lines[used++];
-        if (last == start) {
-            // stays null
-        } else if (std::memchr(data + start, '\r', size_t(last - start))) {
-            QByteArray text(data + start, last - start);
-            text.removeIf([](char c) { return c == '\r'; });
-            line = std::move(text);
-        } else if (InPlace) {
-            line = QByteArray::fromRawData(data + start, last - start);
-        } else {
-            line = QByteArray(data + start, last - start);
-        }
+        add(start, out);
         if (!found)
-            break;
+            return;
         start = end + 1;
+        at = end;
     }
-    Lines.resize(used);
-    // A list handed out keeps no room it does not use.
-    if (!InPlace)
-        Lines.squeeze();
 }
