@@ -191,23 +191,35 @@ TRawByteStringDynArray TEMLParser::SplitSavedMail(const QByteArray &Bytes)
 
 namespace {
 
-// Where the next CR or LF stands at or after From; Size when there is none.
-qsizetype NextLineByte(const char *data, qsizetype from, qsizetype size)
+// The bits of the LFs and of the CRs among 64 bytes.
+struct TLineByteMasks
 {
+    uint64_t Lf = 0;
+    uint64_t Cr = 0;
+};
+
+TLineByteMasks LineByteMasks(const char *bytes)
+{
+    TLineByteMasks masks;
 #if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    for (; from + 16 <= size; from += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
-        const unsigned found =
-            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
-        if (found != 0)
-            return from + std::countr_zero(found);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const auto add = [bytes, lf, cr, &masks](int block) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + block));
+        masks.Lf |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(units, lf)))) << block;
+        masks.Cr |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(units, cr)))) << block;
+    };
+    add(0);
+    add(16);
+    add(32);
+    add(48);
+#else
+    for (int i = 0; i < 64; ++i) {
+        masks.Lf |= uint64_t(bytes[i] == '\n') << i;
+        masks.Cr |= uint64_t(bytes[i] == '\r') << i;
     }
 #endif
-    while (from < size && data[from] != '\r' && data[from] != '\n')
-        ++from;
-    return from;
+    return masks;
 }
 
 } // namespace
@@ -215,44 +227,76 @@ qsizetype NextLineByte(const char *data, qsizetype from, qsizetype size)
 void TEMLParser::SplitLines(QByteArray &Bytes, std::vector<QByteArrayView> &Lines)
 {
     // Each LF ends a line and every CR is dropped; an empty line is a null view. The list is
-    // sized ahead for lines of about 32 bytes.
-    Lines.reserve(Lines.size() + size_t(Bytes.size() / 32 + 16));
-    const char *data = Bytes.constData();
+    // sized ahead (doubled when that is too short) and cut to the lines found at the end.
     const qsizetype size = Bytes.size();
-    const auto add = [&Lines, &data](qsizetype start, qsizetype end) {
-        Lines.push_back(end > start ? QByteArrayView(data + start, end - start) : QByteArrayView());
+    const char *data = Bytes.constData();
+    const size_t first = Lines.size();
+    Lines.resize(first + size_t(size / 32 + 16));
+    QByteArrayView *out = Lines.data() + first;
+    QByteArrayView *limit = Lines.data() + Lines.size();
+    const auto add = [&](qsizetype from, qsizetype end) {
+        if (out == limit) {
+            const size_t used = Lines.size();
+            Lines.resize(used * 2);
+            out = Lines.data() + used;
+            limit = Lines.data() + Lines.size();
+        }
+        *out++ = end > from ? QByteArrayView(data + from, end - from) : QByteArrayView();
     };
+
+    // The line ends are read from masks of the LFs and CRs of each 64 bytes; a CR or LF before
+    // Start belongs to a line already taken.
     qsizetype start = 0;
-    for (qsizetype at = NextLineByte(data, 0, size);; at = NextLineByte(data, at + 1, size)) {
-        if (at == size) {
-            add(start, size);
-            return;
+    char last[65]; // the last bytes, padded with bytes that are no line break
+    for (qsizetype chunk = 0; chunk < size; chunk += 64) {
+        const char *bytes = data + chunk;
+        if (size - chunk < 65) {
+            std::memset(last, 0, sizeof last);
+            std::memcpy(last, bytes, size_t(size - chunk));
+            bytes = last;
         }
-        if (data[at] == '\n') {
-            add(start, at);
-            start = at + 1;
+        const TLineByteMasks masks = LineByteMasks(bytes);
+        uint64_t lf = masks.Lf;
+        const uint64_t cr = masks.Cr;
+        // Usually each CR stands directly before an LF: the LFs alone then end the lines.
+        const uint64_t beforeLf = (lf >> 1) | (uint64_t(bytes[64] == '\n') << 63);
+        if ((cr & ~beforeLf) == 0) {
+            for (; lf != 0; lf &= lf - 1) {
+                const qsizetype at = chunk + std::countr_zero(lf);
+                if (at < start)
+                    continue;
+                add(start, at > start && data[at - 1] == '\r' ? at - 1 : at);
+                start = at + 1;
+            }
             continue;
         }
-        if (at + 1 < size && data[at + 1] == '\n') {
-            add(start, at);
-            start = at + 2;
-            ++at;
-            continue;
+        for (uint64_t mask = lf | cr; mask != 0; mask &= mask - 1) {
+            const qsizetype at = chunk + std::countr_zero(mask);
+            if (at < start)
+                continue;
+            if (data[at] == '\n') {
+                add(start, at);
+                start = at + 1;
+            } else if (at + 1 < size && data[at + 1] == '\n') {
+                add(start, at);
+                start = at + 2;
+            } else {
+                // A CR that ends no line: the rest of the line is moved together over its CRs.
+                const void *found = std::memchr(data + at, '\n', size_t(size - at));
+                const qsizetype end = found ? static_cast<const char *>(found) - data : size;
+                char *const writable = Bytes.data(); // a shared buffer detaches here
+                data = writable;
+                qsizetype out = at;
+                for (qsizetype i = at; i < end; ++i) {
+                    if (writable[i] != '\r')
+                        writable[out++] = writable[i];
+                }
+                add(start, out);
+                start = end + 1; // past the end when the line is the last one
+            }
         }
-        // A CR that ends no line: the rest of the line is moved together over its CRs.
-        const void *found = std::memchr(data + at, '\n', size_t(size - at));
-        const qsizetype end = found ? static_cast<const char *>(found) - data : size;
-        char *const writable = Bytes.data();
-        data = writable;
-        qsizetype out = at;
-        for (qsizetype i = at; i < end; ++i) {
-            if (writable[i] != '\r')
-                writable[out++] = writable[i];
-        }
-        add(start, out);
-        if (!found)
-            return;
-        start = end + 1;
-        at = end;
     }
+    if (start <= size)
+        add(start, size);
+    Lines.resize(size_t(out - Lines.data()));
 }
