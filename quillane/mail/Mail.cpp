@@ -77,14 +77,20 @@ void TMail::ParseLines(TLineViews Lines)
     const auto joined = [&contentTypes](QStringView separator) {
         return contentTypes.size() == 1 ? contentTypes.first() : contentTypes.join(separator);
     };
-    const QString contentType = LowerCaseText(joined(u" "));
+    // The readers of the Content-Type compare ASCII letters case-blind: only a text beyond ASCII is
+    // lower-cased first.
+    QString contentType = joined(u" ");
+    const bool ascii = std::all_of(contentType.cbegin(), contentType.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        contentType = LowerCaseText(contentType);
     FCodePage = ContentTypeCodePage(contentType);
     FBoundary = BoundaryFromContentType(joined(QStringView()));
 
     if (!FBoundary.isEmpty()) {
         ParseMultipartBody(Lines, bodyStart, FBoundary, FCodePage, contentType, FOptions, FParts, FBodyLines,
                            FAttachedFileNames, FAttachmentFolder);
-    } else if (contentType.isEmpty() || contentType.contains(QLatin1String("text/"))) {
+    } else if (contentType.isEmpty() ||
+               contentType.contains(QLatin1String("text/"), ascii ? Qt::CaseInsensitive : Qt::CaseSensitive)) {
         DecodeTextBody(Lines, bodyStart, FHeaders, FCodePage, FBodyLines);
     } else {
         ReadSingleAttachment(Lines, bodyStart, FHeaders, FAttachedFileNames, FAttachmentFolder);

@@ -15,7 +15,8 @@
 
 // Walks the parts of the boundary up to its first close delimiter, chooses the text part (the lines
 // before the first part become the body when none is chosen, converted with CodePage) and lists
-// the attachment names. ContentType is the mail's lower-cased Content-Type text.
+// the attachment names. ContentType is the mail's Content-Type text (its media type is compared
+// case-blind).
 void ParseMultipartBody(const StringUtility::TRawByteStringDynArray &Lines, qsizetype BodyStart,
                         const QString &Boundary, int32_t CodePage, const QString &ContentType,
                         const TMailOptions &Options, QList<TMailMultipart> &Parts, QStringList &BodyLines,

@@ -93,28 +93,30 @@ qsizetype NextLineBreak(const char16_t *data, qsizetype from, qsizetype size)
 QStringList SplitUnits(const QString &Text, qsizetype size)
 {
     const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
-    // The breaks counted first, so that the list is sized once.
-    qsizetype breaks = 0;
+    // Where each line ends and the next starts, found in one pass, so that the list is sized once.
+    struct TBreak
+    {
+        qsizetype End;
+        qsizetype Next;
+    };
+    QVarLengthArray<TBreak, 64> breaks;
     for (qsizetype i = NextLineBreak(data, 0, size); i < size; i = NextLineBreak(data, i + 1, size)) {
+        const qsizetype end = i;
         if (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n')
             ++i;
-        ++breaks;
+        breaks.append({end, i + 1});
     }
-    // Each line is cut into its place; the place of a last line without line end is dropped when
-    // there is none.
-    QStringList lines(breaks + 1);
+    // A last line without line end follows the breaks.
+    const qsizetype tail = breaks.isEmpty() ? 0 : breaks.last().Next;
+    QStringList lines(breaks.size() + (tail < size ? 1 : 0));
     QString *line = lines.data();
     qsizetype start = 0;
-    for (qsizetype i = NextLineBreak(data, 0, size); i < size; i = NextLineBreak(data, i + 1, size)) {
-        *line++ = Text.mid(start, i - start);
-        if (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    for (const TBreak &lineBreak : breaks) {
+        *line++ = Text.mid(start, lineBreak.End - start);
+        start = lineBreak.Next;
     }
     if (start < size)
         *line = Text.mid(start, size - start);
-    else
-        lines.removeLast();
     return lines;
 }
 
