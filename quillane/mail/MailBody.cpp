@@ -85,8 +85,9 @@ void ParseMultipartBody(TLineViews Lines, qsizetype BodyStart, const QString &Bo
     const qsizetype semicolon = ContentType.indexOf(QLatin1Char(';'));
     const QString mediaType = semicolon < 0 ? QString() : ContentType.left(semicolon);
     if (!SelectTextPart(Parts, mediaType, Options, BodyLines)) {
+        const TRawLineDecoder decode(CodePage);
         for (uint32_t i = preambleStart; i < preambleEnd; ++i)
-            BodyLines.append(RawLineToText(Lines[i], CodePage));
+            BodyLines.append(decode(Lines[i]));
     }
     CollectAttachmentNames(Parts, AttachedFileNames);
 }
@@ -172,8 +173,9 @@ void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Hea
     const qsizetype first = BodyLines.size();
     BodyLines.resize(first + std::max<qsizetype>(count - start, 0));
     QString *out = BodyLines.data() + first;
+    const TRawLineDecoder decode(codePage);
     for (qsizetype i = start; i < count; ++i)
-        *out++ = RawLineToText(Lines[i], codePage);
+        *out++ = decode(Lines[i]);
 }
 
 void CollectAttachmentNames(const QList<TMailMultipart> &Parts, QStringList &Names)

@@ -303,8 +303,9 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, TLineViews Lines, cons
         const qsizetype first = Part.FLines.size();
         Part.FLines.resize(first + count);
         QString *out = Part.FLines.data() + first;
+        const TRawLineDecoder decode(codePage);
         for (qsizetype i = 0; i < count; ++i)
-            out[i] = RawLineToText(body[i], codePage);
+            out[i] = decode(body[i]);
         break;
     }
     }
@@ -406,13 +407,23 @@ QStringList SplitDecodedLines(const QString &Text)
 
 QString RawLineToText(QByteArrayView Line, int32_t CodePage)
 {
+    return TRawLineDecoder(CodePage)(Line);
+}
+
+TRawLineDecoder::TRawLineDecoder(int32_t CodePage)
+    : FCodePage(CodePage), FAsciiSame(TCharNkfConv::ReadsPlainAsciiUnchanged(CodePage))
+{
+}
+
+QString TRawLineDecoder::operator()(QByteArrayView Line) const
+{
     // Detection finds nothing in such a line, or a code page that reads it the same.
-    if (TCharNkfConv::ReadsPlainAsciiUnchanged(CodePage) && TCharNkfConv::IsPlainAscii(Line))
+    if (FAsciiSame && TCharNkfConv::IsPlainAscii(Line))
         return QString::fromLatin1(Line);
     // A known code page goes straight to its decoder.
-    if (CodePage == TCharNkfConv::DetectCodePage)
-        return TCharNkfConv::ToUnicode(RawLine(Line), CodePage);
-    return StringUtility::TUtility::ToUnicode(RawLine(Line), quint16(CodePage));
+    if (FCodePage == TCharNkfConv::DetectCodePage)
+        return TCharNkfConv::ToUnicode(RawLine(Line), FCodePage);
+    return StringUtility::TUtility::ToUnicode(RawLine(Line), quint16(FCodePage));
 }
 
 QString LowerCaseText(const QString &Text)

@@ -146,6 +146,17 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
 // TCharNkfConv::ToUnicode of one raw line, taking a line of printable ASCII and tabs as it is
 // where the code page reads those unchanged.
 QString RawLineToText(QByteArrayView Line, int32_t CodePage);
+// RawLineToText for the lines of one body, what depends on the code page alone settled once.
+class TRawLineDecoder
+{
+public:
+    explicit TRawLineDecoder(int32_t CodePage);
+    QString operator()(QByteArrayView Line) const;
+
+private:
+    int32_t FCodePage;
+    bool FAsciiSame;
+};
 
 // Sys::AnsiLowerCase of the text; ASCII text is lower-cased without the per-character mapping,
 // and is shared as it is when it holds no capital letter.
