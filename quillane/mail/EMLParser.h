@@ -5,10 +5,9 @@
 #include "quillane/mail/EMLMail.h"
 #include "shared/StringUtility.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
-
-#include <QByteArrayView>
 
 #include <cstdint>
 #include <memory>

@@ -84,6 +84,9 @@ public:
     // The same with the boundary's delimiters made already.
     static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines, const TPartDelimiters &Delimiters,
                                     uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading);
+    // The same over views of the lines.
+    static TMailMultipart ParsePart(TLineViews Lines, const TPartDelimiters &Delimiters, uint32_t &Index,
+                                    const QString &AttachmentFolder, const TPartReading &Reading);
     // True when Index is not below the line count or the line is "--Boundary" or "--Boundary--",
     // compared byte for byte.
     static bool IsDelimiterLine(const StringUtility::TRawByteStringDynArray &Lines, const QString &Boundary,
@@ -115,10 +118,6 @@ public:
     const QStringList &Lines() const { return FLines; }
     const QList<TMailMultipart> &Parts() const { return FParts; }
     const QString &ContentType() const { return FContentType; }
-
-    // The same over views of the lines.
-    static TMailMultipart ParsePart(TLineViews Lines, const TPartDelimiters &Delimiters, uint32_t &Index,
-                                    const QString &AttachmentFolder, const TPartReading &Reading);
 
 private:
     static TMailMultipart ParsePart(TLineViews Lines, const TPartDelimiters &Delimiters, uint32_t &Index,
