@@ -108,15 +108,19 @@ QStringList SplitUnits(const QString &Text, qsizetype size)
     }
     // A last line without line end follows the breaks.
     const qsizetype tail = breaks.isEmpty() ? 0 : breaks.last().Next;
+    // Each line is copied out of the text; a text that is one line is shared as it is.
+    const auto cut = [&Text](qsizetype from, qsizetype length) {
+        return from == 0 && length == Text.size() ? Text : QString(Text.constData() + from, length);
+    };
     QStringList lines(breaks.size() + (tail < size ? 1 : 0));
     QString *line = lines.data();
     qsizetype start = 0;
     for (const TBreak &lineBreak : breaks) {
-        *line++ = Text.mid(start, lineBreak.End - start);
+        *line++ = cut(start, lineBreak.End - start);
         start = lineBreak.Next;
     }
     if (start < size)
-        *line = Text.mid(start, size - start);
+        *line = cut(start, size - start);
     return lines;
 }
 
