@@ -9,7 +9,8 @@
 
 QString GetAttachedFileName(const QStringList &Values)
 {
-    return GetAttachedFileName(Values.join(QString()));
+    // One value, the usual case, is its own join.
+    return GetAttachedFileName(Values.size() == 1 ? Values.first() : Values.join(QString()));
 }
 
 namespace {

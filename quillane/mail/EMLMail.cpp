@@ -22,8 +22,7 @@ TEMLMail::TEMLMail(StringUtility::TRawByteStringDynArray Lines, const TMailOptio
 {
 }
 
-TEMLMail::TEMLMail(const StringUtility::TRawByteStringDynArray &Lines, const TMailOptions &Options,
-                   const QString &AttachmentFolder, TSplitLines)
+TEMLMail::TEMLMail(TLineViews Lines, const TMailOptions &Options, const QString &AttachmentFolder)
     : TMail(Lines, Options, kSavedMailCodePage, AttachmentFolder)
 {
 }

@@ -15,12 +15,8 @@ public:
 
 private:
     friend class TEMLParser;
-    // Lines whose final empty line is dropped already, taken as they are (not copied).
-    struct TSplitLines
-    {
-    };
-    TEMLMail(const StringUtility::TRawByteStringDynArray &Lines, const TMailOptions &Options,
-             const QString &AttachmentFolder, TSplitLines);
+    // Views of lines whose final empty line is dropped already, read while the parse runs.
+    TEMLMail(TLineViews Lines, const TMailOptions &Options, const QString &AttachmentFolder);
 
     QString FFileName;
 };

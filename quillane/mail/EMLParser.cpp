@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -16,6 +17,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using StringUtility::TRawByteStringDynArray;
 
@@ -88,13 +93,13 @@ std::unique_ptr<TEMLMail> TEMLParser::GetMail(int32_t Index, const QString &Atta
     // into it: the mail copies what it keeps, so neither outlives the parse. A parse started from
     // within one on the same thread (by a warning handler) takes buffers of its own.
     thread_local QByteArray keptBuffer;
-    thread_local TRawByteStringDynArray keptLines;
+    thread_local std::vector<QByteArrayView> keptLines;
     thread_local bool inUse = false;
     QByteArray ownBuffer;
-    TRawByteStringDynArray ownLines;
+    std::vector<QByteArrayView> ownLines;
     const bool reuse = !inUse;
     QByteArray &buffer = reuse ? keptBuffer : ownBuffer;
-    TRawByteStringDynArray &lines = reuse ? keptLines : ownLines;
+    std::vector<QByteArrayView> &lines = reuse ? keptLines : ownLines;
 
     std::unique_ptr<TEMLMail> mail;
     {
@@ -106,16 +111,16 @@ std::unique_ptr<TEMLMail> TEMLParser::GetMail(int32_t Index, const QString &Atta
                 // A very large mail does not keep its size of memory held for good.
                 if (buffer.capacity() > kKeptBufferBytes) {
                     buffer = QByteArray();
-                    lines = TRawByteStringDynArray();
+                    lines = std::vector<QByteArrayView>();
                 }
             }
         });
         lines.clear();
         ReadMailFile(path, buffer);
-        SplitLines(buffer, lines, true);
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast(); // the file's final line end
-        mail.reset(new TEMLMail(lines, FOptions, AttachmentFolder, TEMLMail::TSplitLines()));
+        SplitLines(buffer, lines);
+        if (lines.back().isEmpty())
+            lines.pop_back(); // the file's final line end
+        mail.reset(new TEMLMail(TLineViews(lines), FOptions, AttachmentFolder));
     }
     mail->SetFileName(path);
     return mail;
@@ -171,51 +176,127 @@ void TEMLParser::ReadMailFile(const QString &Path, QByteArray &Bytes)
 
 TRawByteStringDynArray TEMLParser::SplitSavedMail(const QByteArray &Bytes)
 {
-    // Each line is a byte string of its own, so that no line keeps the whole file in memory.
+    // Split over a copy that shares Bytes until a line with a CR inside is written over; the
+    // views stay valid while both live. Each line is then a byte string of its own, so that no
+    // line keeps the whole file in memory.
+    QByteArray bytes = Bytes;
+    std::vector<QByteArrayView> views;
+    SplitLines(bytes, views);
     TRawByteStringDynArray lines;
-    SplitLines(Bytes, lines, false);
+    lines.reserve(qsizetype(views.size()));
+    for (const QByteArrayView line : views)
+        lines.append(line.isEmpty() ? QByteArray() : line.toByteArray());
     return lines;
 }
 
-void TEMLParser::SplitLines(const QByteArray &Bytes, TRawByteStringDynArray &Lines, bool InPlace)
-{
-    const char *data = Bytes.constData();
-    const qsizetype size = Bytes.size();
+namespace {
 
-    // The list is sized ahead (doubled when that is too short) and its lines, made null, are
-    // filled in place; the room left over is cut off at the end.
-    qsizetype used = Lines.size();
-    Lines.resize(used + size / 32 + 16);
-    QByteArray *lines = Lines.data();
-    qsizetype start = 0;
-    for (;;) {
-        const void *found = size > start ? std::memchr(data + start, '\n', size_t(size - start)) : nullptr;
-        const qsizetype end = found ? static_cast<const char *>(found) - data : size;
-        qsizetype last = end;
-        if (last > start && data[last - 1] == '\r')
-            --last;
-        if (used == Lines.size()) {
-            Lines.resize(used * 2);
-            lines = Lines.data();
-        }
-        QByteArray &line = lines[used++];
-        if (last == start) {
-            // stays null
-        } else if (std::memchr(data + start, '\r', size_t(last - start))) {
-            QByteArray text(data + start, last - start);
-            text.removeIf([](char c) { return c == '\r'; });
-            line = std::move(text);
-        } else if (InPlace) {
-            line = QByteArray::fromRawData(data + start, last - start);
-        } else {
-            line = QByteArray(data + start, last - start);
-        }
-        if (!found)
-            break;
-        start = end + 1;
+// The bits of the LFs and of the CRs among 64 bytes.
+struct TLineByteMasks
+{
+    uint64_t Lf = 0;
+    uint64_t Cr = 0;
+};
+
+TLineByteMasks LineByteMasks(const char *bytes)
+{
+    TLineByteMasks masks;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const auto add = [bytes, lf, cr, &masks](int block) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + block));
+        masks.Lf |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(units, lf)))) << block;
+        masks.Cr |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(units, cr)))) << block;
+    };
+    add(0);
+    add(16);
+    add(32);
+    add(48);
+#else
+    for (int i = 0; i < 64; ++i) {
+        masks.Lf |= uint64_t(bytes[i] == '\n') << i;
+        masks.Cr |= uint64_t(bytes[i] == '\r') << i;
     }
-    Lines.resize(used);
-    // A list handed out keeps no room it does not use.
-    if (!InPlace)
-        Lines.squeeze();
+#endif
+    return masks;
+}
+
+} // namespace
+
+void TEMLParser::SplitLines(QByteArray &Bytes, std::vector<QByteArrayView> &Lines)
+{
+    // Each LF ends a line and every CR is dropped; an empty line is a null view. The list is
+    // sized ahead (doubled when that is too short) and cut to the lines found at the end.
+    const qsizetype size = Bytes.size();
+    const char *data = Bytes.constData();
+    const size_t first = Lines.size();
+    Lines.resize(first + size_t(size / 32 + 16));
+    QByteArrayView *out = Lines.data() + first;
+    QByteArrayView *limit = Lines.data() + Lines.size();
+    const auto add = [&](qsizetype from, qsizetype end) {
+        if (out == limit) {
+            const size_t used = Lines.size();
+            Lines.resize(used * 2);
+            out = Lines.data() + used;
+            limit = Lines.data() + Lines.size();
+        }
+        *out++ = end > from ? QByteArrayView(data + from, end - from) : QByteArrayView();
+    };
+
+    // The line ends are read from masks of the LFs and CRs of each 64 bytes; a CR or LF before
+    // Start belongs to a line already taken.
+    qsizetype start = 0;
+    char last[65]; // the last bytes, padded with bytes that are no line break
+    for (qsizetype chunk = 0; chunk < size; chunk += 64) {
+        const char *bytes = data + chunk;
+        if (size - chunk < 65) {
+            std::memset(last, 0, sizeof last);
+            std::memcpy(last, bytes, size_t(size - chunk));
+            bytes = last;
+        }
+        const TLineByteMasks masks = LineByteMasks(bytes);
+        uint64_t lf = masks.Lf;
+        const uint64_t cr = masks.Cr;
+        // Usually each CR stands directly before an LF: the LFs alone then end the lines.
+        const uint64_t beforeLf = (lf >> 1) | (uint64_t(bytes[64] == '\n') << 63);
+        if ((cr & ~beforeLf) == 0) {
+            for (; lf != 0; lf &= lf - 1) {
+                const qsizetype at = chunk + std::countr_zero(lf);
+                if (at < start)
+                    continue;
+                add(start, at > start && data[at - 1] == '\r' ? at - 1 : at);
+                start = at + 1;
+            }
+            continue;
+        }
+        for (uint64_t mask = lf | cr; mask != 0; mask &= mask - 1) {
+            const qsizetype at = chunk + std::countr_zero(mask);
+            if (at < start)
+                continue;
+            if (data[at] == '\n') {
+                add(start, at);
+                start = at + 1;
+            } else if (at + 1 < size && data[at + 1] == '\n') {
+                add(start, at);
+                start = at + 2;
+            } else {
+                // A CR that ends no line: the rest of the line is moved together over its CRs.
+                const void *found = std::memchr(data + at, '\n', size_t(size - at));
+                const qsizetype end = found ? static_cast<const char *>(found) - data : size;
+                char *const writable = Bytes.data(); // a shared buffer detaches here
+                data = writable;
+                qsizetype out = at;
+                for (qsizetype i = at; i < end; ++i) {
+                    if (writable[i] != '\r')
+                        writable[out++] = writable[i];
+                }
+                add(start, out);
+                start = end + 1; // past the end when the line is the last one
+            }
+        }
+    }
+    if (start <= size)
+        add(start, size);
+    Lines.resize(size_t(out - Lines.data()));
 }

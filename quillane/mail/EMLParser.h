@@ -5,11 +5,13 @@
 #include "quillane/mail/EMLMail.h"
 #include "shared/StringUtility.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TBasicMailParser
 {
@@ -54,9 +56,9 @@ public:
     static void ReadMailFile(const QString &Path, QByteArray &Bytes);
 
 private:
-    // Appends the lines of the bytes as SplitSavedMail splits them; InPlace: the lines without a
-    // CR inside are views into Bytes, for use while Bytes lives unchanged.
-    static void SplitLines(const QByteArray &Bytes, StringUtility::TRawByteStringDynArray &Lines, bool InPlace);
+    // Appends the lines of the bytes, as SplitSavedMail splits them, as views into Bytes: a line
+    // with a CR inside is written without its CRs over its own place (Bytes detaches then).
+    static void SplitLines(QByteArray &Bytes, std::vector<QByteArrayView> &Lines);
 
     QStringList FFileNames;
     TMailOptions FOptions;

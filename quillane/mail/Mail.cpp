@@ -40,6 +40,12 @@ TMail::TMail(const TRawByteStringDynArray &Lines, const TMailOptions &Options, i
     TMail::Parse(Lines);
 }
 
+TMail::TMail(TLineViews Lines, const TMailOptions &Options, int32_t CodePage, const QString &AttachmentFolder)
+    : FCodePage(CodePage), FAttachmentFolder(AttachmentFolder), FOptions(FirstThreeWords(Options))
+{
+    ParseLines(Lines);
+}
+
 // A mail read from a stream prefers the plain text part whatever the options say; only the
 // warning callback is taken.
 TMail::TMail(QIODevice &Stream, const TMailOptions &Options, int32_t CodePage, const QString &AttachmentFolder)
@@ -52,27 +58,39 @@ TMail::~TMail() = default;
 
 void TMail::Parse(const TRawByteStringDynArray &Lines)
 {
+    ParseLines(LineViews(Lines));
+}
+
+void TMail::ParseLines(TLineViews Lines)
+{
+    const qsizetype count = qsizetype(Lines.size());
     qsizetype bodyStart = 0;
-    while (bodyStart < Lines.size() && !Lines.at(bodyStart).isEmpty())
+    while (bodyStart < count && !Lines[bodyStart].isEmpty())
         ++bodyStart;
     const qsizetype headerEnd = bodyStart;
-    if (bodyStart < Lines.size())
+    if (bodyStart < count)
         ++bodyStart; // past the empty line
 
-    FHeaders = ParseHeaderLines(Lines.constData(), headerEnd, FOptions.OnWarning);
+    FHeaders = ParseHeaderLines(RawLines(Lines.first(size_t(headerEnd))).constData(), headerEnd, FOptions.OnWarning);
     const QStringList &contentTypes = FHeaders[kHeaderContentType];
     // One value, the usual case, is its own join.
     const auto joined = [&contentTypes](QStringView separator) {
         return contentTypes.size() == 1 ? contentTypes.first() : contentTypes.join(separator);
     };
-    const QString contentType = LowerCaseText(joined(u" "));
+    // The readers of the Content-Type compare ASCII letters case-blind: only a text beyond ASCII is
+    // lower-cased first.
+    QString contentType = joined(u" ");
+    const bool ascii = std::all_of(contentType.cbegin(), contentType.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        contentType = LowerCaseText(contentType);
     FCodePage = ContentTypeCodePage(contentType);
     FBoundary = BoundaryFromContentType(joined(QStringView()));
 
     if (!FBoundary.isEmpty()) {
         ParseMultipartBody(Lines, bodyStart, FBoundary, FCodePage, contentType, FOptions, FParts, FBodyLines,
                            FAttachedFileNames, FAttachmentFolder);
-    } else if (contentType.isEmpty() || contentType.contains(QLatin1String("text/"))) {
+    } else if (contentType.isEmpty() ||
+               contentType.contains(QLatin1String("text/"), ascii ? Qt::CaseInsensitive : Qt::CaseSensitive)) {
         DecodeTextBody(Lines, bodyStart, FHeaders, FCodePage, FBodyLines);
     } else {
         ReadSingleAttachment(Lines, bodyStart, FHeaders, FAttachedFileNames, FAttachmentFolder);
@@ -81,19 +99,19 @@ void TMail::Parse(const TRawByteStringDynArray &Lines)
     // Decoded when first asked for: nothing on the way of an import reads them. They are copied
     // into one block of their own, so that lines sharing the storage of a whole file cannot keep
     // it in memory.
-    FHeaderLines = std::make_unique<THeaderLines>();
-    THeaderLines &headerLines = *FHeaderLines;
+    THeaderLines &headerLines = FHeaderLines;
     qsizetype size = 0;
     for (qsizetype i = 0; i < headerEnd; ++i)
-        size += Lines.at(i).size();
+        size += Lines[i].size();
     headerLines.Raw.resize(size);
+    headerLines.Ends.clear();
     headerLines.Ends.reserve(headerEnd);
     char *out = headerLines.Raw.data();
     qsizetype end = 0;
     for (qsizetype i = 0; i < headerEnd; ++i) {
-        const QByteArray &line = Lines.at(i);
+        const QByteArrayView line = Lines[i];
         if (!line.isEmpty())
-            std::memcpy(out + end, line.constData(), size_t(line.size()));
+            std::memcpy(out + end, line.data(), size_t(line.size()));
         end += line.size();
         headerLines.Ends.append(end);
     }
@@ -135,7 +153,7 @@ QString TMail::GetBody() const
 const QStringList &TMail::GetHeaderLines() const
 {
     // Decoded once, whichever thread asks first; the others wait for it.
-    THeaderLines &lines = *FHeaderLines;
+    THeaderLines &lines = FHeaderLines;
     std::call_once(lines.Once, [this, &lines] {
         lines.Decoded.reserve(lines.Ends.size());
         qsizetype start = 0;

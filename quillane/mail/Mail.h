@@ -57,9 +57,14 @@ public:
     TMailOptions GetOptions() const { return FOptions; }
 
 protected:
+    // The same over views of the lines, read only while the constructor runs.
+    TMail(TLineViews Lines, const TMailOptions &Options, int32_t CodePage, const QString &AttachmentFolder);
+
     virtual void Parse(const StringUtility::TRawByteStringDynArray &Lines);
 
 private:
+    void ParseLines(TLineViews Lines);
+
     // The raw header lines (one block, with where each line ends in it) until they are first
     // asked for, then their decoded text.
     struct THeaderLines
@@ -74,7 +79,7 @@ private:
     QStringList FBodyLines;
     QString FBoundary;
     int32_t FCodePage;
-    std::unique_ptr<THeaderLines> FHeaderLines; // made by Parse
+    mutable THeaderLines FHeaderLines; // filled by Parse
     QStringList FAttachedFileNames;
     QList<TMailMultipart> FParts;
     QString FAttachmentFolder;

@@ -17,11 +17,12 @@ namespace {
 constexpr int kDetectBytes = 102400;
 
 // The lines joined with nothing between them, stopping once Limit bytes are held (0: no limit).
-QByteArray JoinBody(const TRawByteStringDynArray &lines, qsizetype bodyStart, qsizetype limit = 0)
+QByteArray JoinBody(TLineViews lines, qsizetype bodyStart, qsizetype limit = 0)
 {
+    const qsizetype count = qsizetype(lines.size());
     qsizetype size = 0;
-    for (qsizetype i = bodyStart; i < lines.size() && (limit <= 0 || size < limit); ++i)
-        size += lines.at(i).size();
+    for (qsizetype i = bodyStart; i < count && (limit <= 0 || size < limit); ++i)
+        size += lines[i].size();
     // The sizes counted above cover every line copied below: the copy stops where the count did.
     QByteArray joined;
     if (size <= 0)
@@ -29,10 +30,10 @@ QByteArray JoinBody(const TRawByteStringDynArray &lines, qsizetype bodyStart, qs
     joined.resize(size);
     char *const out = joined.data();
     qsizetype end = 0;
-    for (qsizetype i = bodyStart; i < lines.size() && end < size; ++i) {
-        const QByteArray &line = lines.at(i);
+    for (qsizetype i = bodyStart; i < count && end < size; ++i) {
+        const QByteArrayView line = lines[i];
         if (!line.isEmpty())
-            std::memcpy(out + end, line.constData(), size_t(line.size()));
+            std::memcpy(out + end, line.data(), size_t(line.size()));
         end += line.size();
     }
     return joined;
@@ -50,6 +51,14 @@ void ParseMultipartBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart
                         QList<TMailMultipart> &Parts, QStringList &BodyLines, QStringList &AttachedFileNames,
                         const QString &AttachmentFolder)
 {
+    ParseMultipartBody(LineViews(Lines), BodyStart, Boundary, CodePage, ContentType, Options, Parts, BodyLines,
+                       AttachedFileNames, AttachmentFolder);
+}
+
+void ParseMultipartBody(TLineViews Lines, qsizetype BodyStart, const QString &Boundary, int32_t CodePage,
+                        const QString &ContentType, const TMailOptions &Options, QList<TMailMultipart> &Parts,
+                        QStringList &BodyLines, QStringList &AttachedFileNames, const QString &AttachmentFolder)
+{
     const TPartDelimiters delimiters(Boundary);
     TAttachmentNumbering numbering;
     TPartReading reading;
@@ -60,8 +69,8 @@ void ParseMultipartBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart
     const uint32_t preambleStart = uint32_t(std::max<qsizetype>(BodyStart, 0));
     uint32_t preambleEnd = preambleStart;
     uint32_t index = preambleStart;
-    while (index < uint64_t(Lines.size())) {
-        const QByteArray &line = Lines.at(index);
+    while (index < Lines.size()) {
+        const QByteArrayView line = Lines[index];
         if (delimiters.IsPart(line)) {
             Parts.append(TMailMultipart::ParsePart(Lines, delimiters, index, AttachmentFolder, reading));
             continue;
@@ -76,13 +85,20 @@ void ParseMultipartBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart
     const qsizetype semicolon = ContentType.indexOf(QLatin1Char(';'));
     const QString mediaType = semicolon < 0 ? QString() : ContentType.left(semicolon);
     if (!SelectTextPart(Parts, mediaType, Options, BodyLines)) {
+        const TRawLineDecoder decode(CodePage);
         for (uint32_t i = preambleStart; i < preambleEnd; ++i)
-            BodyLines.append(RawLineToText(Lines.at(i), CodePage));
+            BodyLines.append(decode(Lines[i]));
     }
     CollectAttachmentNames(Parts, AttachedFileNames);
 }
 
 void ReadSingleAttachment(const TRawByteStringDynArray &Lines, qsizetype BodyStart, const THeaderMap &Headers,
+                          QStringList &AttachedFileNames, const QString &AttachmentFolder)
+{
+    ReadSingleAttachment(LineViews(Lines), BodyStart, Headers, AttachedFileNames, AttachmentFolder);
+}
+
+void ReadSingleAttachment(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Headers,
                           QStringList &AttachedFileNames, const QString &AttachmentFolder)
 {
     const auto disposition = Headers.find(kHeaderContentDisposition);
@@ -101,8 +117,8 @@ void ReadSingleAttachment(const TRawByteStringDynArray &Lines, qsizetype BodySta
     if (kind == teBase64) {
         writer->Write(JoinBody(Lines, BodyStart));
     } else {
-        for (qsizetype i = std::max<qsizetype>(BodyStart, 0); i < Lines.size(); ++i)
-            writer->Write(Lines.at(i));
+        for (qsizetype i = std::max<qsizetype>(BodyStart, 0); i < qsizetype(Lines.size()); ++i)
+            writer->Write(RawLine(Lines[i]));
     }
     writer->Finish();
 }
@@ -110,6 +126,13 @@ void ReadSingleAttachment(const TRawByteStringDynArray &Lines, qsizetype BodySta
 void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, const THeaderMap &Headers,
                     int32_t CodePage, QStringList &BodyLines)
 {
+    DecodeTextBody(LineViews(Lines), BodyStart, Headers, CodePage, BodyLines);
+}
+
+void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Headers, int32_t CodePage,
+                    QStringList &BodyLines)
+{
+    const qsizetype count = qsizetype(Lines.size());
     int32_t codePage = CodePage;
     const qsizetype start = std::max<qsizetype>(BodyStart, 0);
     switch (TransferEncodingKind(Headers)) {
@@ -122,15 +145,15 @@ void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, co
     }
     case teQuotedPrintable: {
         qsizetype size = 0;
-        for (qsizetype i = start; i < Lines.size(); ++i)
-            size += Lines.at(i).size() + 2;
+        for (qsizetype i = start; i < count; ++i)
+            size += Lines[i].size() + 2;
         // Each line followed by CR LF, copied into place.
         QByteArray text(size, Qt::Uninitialized);
         char *out = text.data();
-        for (qsizetype i = start; i < Lines.size(); ++i) {
-            const QByteArray &line = Lines.at(i);
+        for (qsizetype i = start; i < count; ++i) {
+            const QByteArrayView line = Lines[i];
             if (!line.isEmpty())
-                std::memcpy(out, line.constData(), size_t(line.size()));
+                std::memcpy(out, line.data(), size_t(line.size()));
             out += line.size();
             *out++ = '\r';
             *out++ = '\n';
@@ -148,10 +171,11 @@ void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, co
         codePage = Detect(JoinBody(Lines, start, kDetectBytes));
     // The list grows once; each line is decoded into its place.
     const qsizetype first = BodyLines.size();
-    BodyLines.resize(first + std::max<qsizetype>(Lines.size() - start, 0));
+    BodyLines.resize(first + std::max<qsizetype>(count - start, 0));
     QString *out = BodyLines.data() + first;
-    for (qsizetype i = start; i < Lines.size(); ++i)
-        *out++ = RawLineToText(Lines.at(i), codePage);
+    const TRawLineDecoder decode(codePage);
+    for (qsizetype i = start; i < count; ++i)
+        *out++ = decode(Lines[i]);
 }
 
 void CollectAttachmentNames(const QList<TMailMultipart> &Parts, QStringList &Names)

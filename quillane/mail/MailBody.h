@@ -15,22 +15,30 @@
 
 // Walks the parts of the boundary up to its first close delimiter, chooses the text part (the lines
 // before the first part become the body when none is chosen, converted with CodePage) and lists
-// the attachment names. ContentType is the mail's lower-cased Content-Type text.
+// the attachment names. ContentType is the mail's Content-Type text (its media type is compared
+// case-blind).
 void ParseMultipartBody(const StringUtility::TRawByteStringDynArray &Lines, qsizetype BodyStart,
                         const QString &Boundary, int32_t CodePage, const QString &ContentType,
                         const TMailOptions &Options, QList<TMailMultipart> &Parts, QStringList &BodyLines,
                         QStringList &AttachedFileNames, const QString &AttachmentFolder);
+void ParseMultipartBody(TLineViews Lines, qsizetype BodyStart, const QString &Boundary, int32_t CodePage,
+                        const QString &ContentType, const TMailOptions &Options, QList<TMailMultipart> &Parts,
+                        QStringList &BodyLines, QStringList &AttachedFileNames, const QString &AttachmentFolder);
 
 // A single part that is no text: its Content-Disposition names the attachment (nothing happens
 // without one); the body is written into AttachmentFolder when that is not empty. No body lines.
 void ReadSingleAttachment(const StringUtility::TRawByteStringDynArray &Lines, qsizetype BodyStart,
                           const THeaderMap &Headers, QStringList &AttachedFileNames,
                           const QString &AttachmentFolder);
+void ReadSingleAttachment(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Headers,
+                          QStringList &AttachedFileNames, const QString &AttachmentFolder);
 
 // A single text part: Base64 or quoted-printable undone, converted with CodePage, or with the code
 // page detected for this body when CodePage is TCharNkfConv::DetectCodePage.
 void DecodeTextBody(const StringUtility::TRawByteStringDynArray &Lines, qsizetype BodyStart,
                     const THeaderMap &Headers, int32_t CodePage, QStringList &BodyLines);
+void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Headers, int32_t CodePage,
+                    QStringList &BodyLines);
 
 // The attachment names of the parts in order; a part without a name contributes its children's.
 void CollectAttachmentNames(const QList<TMailMultipart> &Parts, QStringList &Names);

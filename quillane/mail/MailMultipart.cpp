@@ -23,9 +23,9 @@ namespace {
 
 constexpr int kDetectBytes = 102400;
 
-bool AtDelimiter(const TRawByteStringDynArray &lines, const TPartDelimiters &delimiters, uint32_t index)
+bool AtDelimiter(TLineViews lines, const TPartDelimiters &delimiters, uint32_t index)
 {
-    return index >= uint64_t(lines.size()) || delimiters.EndsPart(lines.at(index));
+    return index >= lines.size() || delimiters.EndsPart(lines[index]);
 }
 
 bool AnyValueContains(const QStringList &values, const QString &word)
@@ -39,7 +39,7 @@ bool AnyValueContains(const QStringList &values, const QString &word)
 
 // Hands the attachment's lines after the empty line that ended its headers, up to the next
 // delimiter, to a writer; answers the name of the file written, empty when none could be made.
-QString WriteAttachment(const TRawByteStringDynArray &lines, const TPartDelimiters &delimiters, uint32_t &index,
+QString WriteAttachment(TLineViews lines, const TPartDelimiters &delimiters, uint32_t &index,
                         const THeaderMap &headers, const QString &fileName, const QString &folder,
                         TAttachmentNumbering *numbering)
 {
@@ -47,14 +47,15 @@ QString WriteAttachment(const TRawByteStringDynArray &lines, const TPartDelimite
         TSaveAttachedFile::Create(TransferEncodingKind(headers), fileName, folder, numbering);
     ++index; // the separating empty line is no part of the content
     for (; !AtDelimiter(lines, delimiters, index); ++index)
-        writer->Write(lines.at(index));
+        writer->Write(RawLine(lines[index]));
     writer->Finish();
     const QString path = writer->GetFileName();
     return path.isEmpty() ? QString() : QFileInfo(path).fileName();
 }
 
 // Count lines from Lines with Separator between neighbours.
-QByteArray JoinLines(const QByteArray *lines, qsizetype count, QByteArrayView separator)
+template <typename Line>
+QByteArray JoinLines(const Line *lines, qsizetype count, QByteArrayView separator)
 {
     qsizetype size = 0;
     for (qsizetype i = 0; i < count; ++i)
@@ -64,7 +65,7 @@ QByteArray JoinLines(const QByteArray *lines, qsizetype count, QByteArrayView se
     for (qsizetype i = 0; i < count; ++i) {
         if (i > 0)
             result.append(separator);
-        result += lines[i];
+        result.append(lines[i]);
     }
     return result;
 }
@@ -92,28 +93,34 @@ qsizetype NextLineBreak(const char16_t *data, qsizetype from, qsizetype size)
 QStringList SplitUnits(const QString &Text, qsizetype size)
 {
     const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
-    // The breaks counted first, so that the list is sized once.
-    qsizetype breaks = 0;
+    // Where each line ends and the next starts, found in one pass, so that the list is sized once.
+    struct TBreak
+    {
+        qsizetype End;
+        qsizetype Next;
+    };
+    QVarLengthArray<TBreak, 64> breaks;
     for (qsizetype i = NextLineBreak(data, 0, size); i < size; i = NextLineBreak(data, i + 1, size)) {
+        const qsizetype end = i;
         if (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n')
             ++i;
-        ++breaks;
+        breaks.append({end, i + 1});
     }
-    // Each line is cut into its place; the place of a last line without line end is dropped when
-    // there is none.
-    QStringList lines(breaks + 1);
+    // A last line without line end follows the breaks.
+    const qsizetype tail = breaks.isEmpty() ? 0 : breaks.last().Next;
+    // Each line is copied out of the text; a text that is one line is shared as it is.
+    const auto cut = [&Text](qsizetype from, qsizetype length) {
+        return from == 0 && length == Text.size() ? Text : QString(Text.constData() + from, length);
+    };
+    QStringList lines(breaks.size() + (tail < size ? 1 : 0));
     QString *line = lines.data();
     qsizetype start = 0;
-    for (qsizetype i = NextLineBreak(data, 0, size); i < size; i = NextLineBreak(data, i + 1, size)) {
-        *line++ = Text.mid(start, i - start);
-        if (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    for (const TBreak &lineBreak : breaks) {
+        *line++ = cut(start, lineBreak.End - start);
+        start = lineBreak.Next;
     }
     if (start < size)
-        *line = Text.mid(start, size - start);
-    else
-        lines.removeLast();
+        *line = cut(start, size - start);
     return lines;
 }
 
@@ -146,7 +153,7 @@ TPartDelimiters::TPartDelimiters(const QString &Boundary, const TPartDelimiters 
     Close = Part + "--";
 }
 
-bool TPartDelimiters::Padded(const QByteArray &Line, const QByteArray &Delimiter)
+bool TPartDelimiters::Padded(QByteArrayView Line, QByteArrayView Delimiter)
 {
     if (!Line.startsWith(Delimiter))
         return false;
@@ -157,7 +164,7 @@ bool TPartDelimiters::Padded(const QByteArray &Line, const QByteArray &Delimiter
     return true;
 }
 
-bool TPartDelimiters::EndsPart(const QByteArray &Line) const
+bool TPartDelimiters::EndsPart(QByteArrayView Line) const
 {
     // Every delimiter starts with "--": most lines are passed over here.
     if (Line.size() < 2 || Line.at(0) != '-' || Line.at(1) != '-')
@@ -183,18 +190,23 @@ TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, co
 TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const QString &Boundary,
                                          uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading)
 {
-    return ParsePart(Lines, TPartDelimiters(Boundary), Index, AttachmentFolder, Reading, 0);
+    return ParsePart(LineViews(Lines), TPartDelimiters(Boundary), Index, AttachmentFolder, Reading, 0);
 }
 
 TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const TPartDelimiters &Delimiters,
                                          uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading)
 {
+    return ParsePart(LineViews(Lines), Delimiters, Index, AttachmentFolder, Reading, 0);
+}
+
+TMailMultipart TMailMultipart::ParsePart(TLineViews Lines, const TPartDelimiters &Delimiters, uint32_t &Index,
+                                         const QString &AttachmentFolder, const TPartReading &Reading)
+{
     return ParsePart(Lines, Delimiters, Index, AttachmentFolder, Reading, 0);
 }
 
-TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const TPartDelimiters &Delimiters,
-                                         uint32_t &Index, const QString &AttachmentFolder,
-                                         const TPartReading &Reading, int Depth)
+TMailMultipart TMailMultipart::ParsePart(TLineViews Lines, const TPartDelimiters &Delimiters, uint32_t &Index,
+                                         const QString &AttachmentFolder, const TPartReading &Reading, int Depth)
 {
     TMailMultipart part(int32_t(Index), Delimiters.Boundary);
     ++Index;
@@ -203,12 +215,13 @@ TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, co
     for (;;) {
         if (AtDelimiter(Lines, Delimiters, Index))
             return part; // no header block: no headers, no lines
-        if (Lines.at(Index).isEmpty())
+        if (Lines[Index].isEmpty())
             break;
         ++Index;
     }
 
-    part.FHeaders = ParseHeaderLines(Lines.constData() + headerStart, Index - headerStart, Reading.OnWarning);
+    part.FHeaders = ParseHeaderLines(RawLines(Lines.subspan(headerStart, Index - headerStart)).constData(),
+                                     Index - headerStart, Reading.OnWarning);
     part.SetContentType(part.FHeaders.Values(kHeaderContentType));
     const QString type = MediaTypeOf(part.FContentType);
 
@@ -242,7 +255,7 @@ TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, co
             while (!AtDelimiter(Lines, own, Index))
                 ++Index;
             // The close delimiter, or a delimiter of a body around this one, ends it.
-            if (Index >= uint64_t(Lines.size()) || !own.IsPart(Lines.at(Index)))
+            if (Index >= Lines.size() || !own.IsPart(Lines[Index]))
                 return part;
             part.FParts.append(ParsePart(Lines, own, Index, QString(), Reading, Depth + 1));
         }
@@ -255,23 +268,23 @@ TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, co
 
 bool TMailMultipart::IsDelimiterLine(const TRawByteStringDynArray &Lines, const QString &Boundary, uint32_t Index)
 {
-    return AtDelimiter(Lines, TPartDelimiters(Boundary), Index);
+    return Index >= uint64_t(Lines.size()) || TPartDelimiters(Boundary).EndsPart(Lines.at(Index));
 }
 
 void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDynArray &Lines, uint32_t &Index)
 {
-    DecodePartBody(Part, Lines, TPartDelimiters(Part.FParentBoundary), Index);
+    DecodePartBody(Part, LineViews(Lines), TPartDelimiters(Part.FParentBoundary), Index);
 }
 
-void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDynArray &Lines,
-                                    const TPartDelimiters &delimiters, uint32_t &Index)
+void TMailMultipart::DecodePartBody(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &delimiters,
+                                    uint32_t &Index)
 {
     const uint32_t first = Index;
     while (!AtDelimiter(Lines, delimiters, Index))
         ++Index;
     if (Index == first)
         return;
-    const QByteArray *const body = Lines.constData() + first;
+    const QByteArrayView *const body = Lines.data() + first;
     const qsizetype count = Index - first;
 
     const QStringList types = Part.FHeaders.Values(kHeaderContentType);
@@ -294,8 +307,9 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDy
         const qsizetype first = Part.FLines.size();
         Part.FLines.resize(first + count);
         QString *out = Part.FLines.data() + first;
+        const TRawLineDecoder decode(codePage);
         for (qsizetype i = 0; i < count; ++i)
-            out[i] = RawLineToText(body[i], codePage);
+            out[i] = decode(body[i]);
         break;
     }
     }
@@ -317,6 +331,20 @@ bool TMailMultipart::IsInlineTextPart(const TMailMultipart &Part)
         return false;
     const auto disposition = Part.FHeaders.find(kHeaderContentDisposition);
     return disposition != Part.FHeaders.end() && AnyValueContains(disposition->second, QStringLiteral("inline"));
+}
+
+std::vector<QByteArrayView> LineViews(const TRawByteStringDynArray &Lines)
+{
+    return std::vector<QByteArrayView>(Lines.cbegin(), Lines.cend());
+}
+
+TRawLineArray RawLines(TLineViews Lines)
+{
+    TRawLineArray lines;
+    lines.reserve(qsizetype(Lines.size()));
+    for (const QByteArrayView line : Lines)
+        lines.append(RawLine(line));
+    return lines;
 }
 
 QByteArray TMailMultipart::JoinRawLines(const TRawByteStringDynArray &Lines, const QByteArray &Separator)
@@ -381,15 +409,25 @@ QStringList SplitDecodedLines(const QString &Text)
     return SplitUnits(Text, Text.size());
 }
 
-QString RawLineToText(const QByteArray &Line, int32_t CodePage)
+QString RawLineToText(QByteArrayView Line, int32_t CodePage)
+{
+    return TRawLineDecoder(CodePage)(Line);
+}
+
+TRawLineDecoder::TRawLineDecoder(int32_t CodePage)
+    : FCodePage(CodePage), FAsciiSame(TCharNkfConv::ReadsPlainAsciiUnchanged(CodePage))
+{
+}
+
+QString TRawLineDecoder::operator()(QByteArrayView Line) const
 {
     // Detection finds nothing in such a line, or a code page that reads it the same.
-    if (TCharNkfConv::ReadsPlainAsciiUnchanged(CodePage) && TCharNkfConv::IsPlainAscii(Line))
+    if (FAsciiSame && TCharNkfConv::IsPlainAscii(Line))
         return QString::fromLatin1(Line);
     // A known code page goes straight to its decoder.
-    if (CodePage == TCharNkfConv::DetectCodePage)
-        return TCharNkfConv::ToUnicode(Line, CodePage);
-    return StringUtility::TUtility::ToUnicode(Line, quint16(CodePage));
+    if (FCodePage == TCharNkfConv::DetectCodePage)
+        return TCharNkfConv::ToUnicode(RawLine(Line), FCodePage);
+    return StringUtility::TUtility::ToUnicode(RawLine(Line), quint16(FCodePage));
 }
 
 QString LowerCaseText(const QString &Text)

@@ -9,12 +9,29 @@
 #include "shared/StringUtility.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <cstdint>
+#include <span>
 #include <utility>
+#include <vector>
+
+// Views of a mail's raw lines (without line ends), read while the parse runs.
+using TLineViews = std::span<const QByteArrayView>;
+// Views of the lines of a list.
+std::vector<QByteArrayView> LineViews(const StringUtility::TRawByteStringDynArray &Lines);
+// Byte strings over viewed lines, without copies, for the calls that take byte strings.
+using TRawLineArray = QVarLengthArray<QByteArray, 48>;
+TRawLineArray RawLines(TLineViews Lines);
+// One viewed line as a byte string over its bytes (null when the view is).
+inline QByteArray RawLine(QByteArrayView Line)
+{
+    return Line.isNull() ? QByteArray() : QByteArray::fromRawData(Line.data(), Line.size());
+}
 
 // The delimiter lines of a boundary as bytes: "--" boundary and "--" boundary "--", either may be
 // followed by blanks and tabs (transport padding). Each byte of a line stands for the character
@@ -24,11 +41,11 @@ struct TPartDelimiters
 {
     explicit TPartDelimiters(const QString &Boundary, const TPartDelimiters *Outer = nullptr);
 
-    bool IsPart(const QByteArray &Line) const { return Valid && Padded(Line, Part); }
-    bool IsClose(const QByteArray &Line) const { return Valid && Padded(Line, Close); }
-    bool Matches(const QByteArray &Line) const { return IsPart(Line) || IsClose(Line); }
+    bool IsPart(QByteArrayView Line) const { return Valid && Padded(Line, Part); }
+    bool IsClose(QByteArrayView Line) const { return Valid && Padded(Line, Close); }
+    bool Matches(QByteArrayView Line) const { return IsPart(Line) || IsClose(Line); }
     // A delimiter of this body or of any body around it.
-    bool EndsPart(const QByteArray &Line) const;
+    bool EndsPart(QByteArrayView Line) const;
 
     QString Boundary;
     bool Valid = false;
@@ -37,7 +54,7 @@ struct TPartDelimiters
     const TPartDelimiters *Outer = nullptr;
 
 private:
-    static bool Padded(const QByteArray &Line, const QByteArray &Delimiter);
+    static bool Padded(QByteArrayView Line, QByteArrayView Delimiter);
 };
 
 // What the parts of one mail share while they are read.
@@ -67,6 +84,9 @@ public:
     // The same with the boundary's delimiters made already.
     static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines, const TPartDelimiters &Delimiters,
                                     uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading);
+    // The same over views of the lines.
+    static TMailMultipart ParsePart(TLineViews Lines, const TPartDelimiters &Delimiters, uint32_t &Index,
+                                    const QString &AttachmentFolder, const TPartReading &Reading);
     // True when Index is not below the line count or the line is "--Boundary" or "--Boundary--",
     // compared byte for byte.
     static bool IsDelimiterLine(const StringUtility::TRawByteStringDynArray &Lines, const QString &Boundary,
@@ -100,11 +120,10 @@ public:
     const QString &ContentType() const { return FContentType; }
 
 private:
-    static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines,
-                                    const TPartDelimiters &Delimiters, uint32_t &Index,
+    static TMailMultipart ParsePart(TLineViews Lines, const TPartDelimiters &Delimiters, uint32_t &Index,
                                     const QString &AttachmentFolder, const TPartReading &Reading, int Depth);
-    static void DecodePartBody(TMailMultipart &Part, const StringUtility::TRawByteStringDynArray &Lines,
-                               const TPartDelimiters &Delimiters, uint32_t &Index);
+    static void DecodePartBody(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &Delimiters,
+                               uint32_t &Index);
 
     THeaderMap FHeaders;
     QStringList FLines;
@@ -125,7 +144,18 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
 
 // TCharNkfConv::ToUnicode of one raw line, taking a line of printable ASCII and tabs as it is
 // where the code page reads those unchanged.
-QString RawLineToText(const QByteArray &Line, int32_t CodePage);
+QString RawLineToText(QByteArrayView Line, int32_t CodePage);
+// RawLineToText for the lines of one body, what depends on the code page alone settled once.
+class TRawLineDecoder
+{
+public:
+    explicit TRawLineDecoder(int32_t CodePage);
+    QString operator()(QByteArrayView Line) const;
+
+private:
+    int32_t FCodePage;
+    bool FAsciiSame;
+};
 
 // Sys::AnsiLowerCase of the text; ASCII text is lower-cased without the per-character mapping,
 // and is shared as it is when it holds no capital letter.

@@ -260,3 +260,52 @@ TEST(EMLParser, MailsReadInPlaceAreTheMailsOfTheirLines)
     EXPECT_EQ(mails[0]->GetAttachedFileNames(), QStringList{"a.pdf"});
     EXPECT_EQ(mails[2]->GetHeaderLines(), (QStringList{"Subject: ab", "X-Cr: c"})) << "CRs inside dropped";
 }
+
+// Line ends and stray CRs at every place around the 64-byte blocks the splitter reads at a time,
+// split as a plain split at LF with every CR dropped; mails read in place from such files give
+// the lines of the split.
+TEST(EMLParser, SplitSavedMailAroundBlockEdges)
+{
+    const auto plainSplit = [](const QByteArray &bytes) {
+        TRawByteStringDynArray lines;
+        for (QByteArray line : bytes.split('\n')) {
+            line.removeIf([](char c) { return c == '\r'; });
+            lines.append(line);
+        }
+        return lines;
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray piece;
+    } pieces[] = {
+        {"LF", "\n"},        {"CR LF", "\r\n"},     {"bare CR", "\r"},         {"CR CR LF", "\r\r\n"},
+        {"LF CR", "\n\r"},   {"CR x LF", "\r.\n"},  {"two bare CRs", "\r.\r"},
+    };
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    int files = 0;
+    for (const auto &piece : pieces) {
+        for (qsizetype at = 0; at <= 140; ++at) {
+            for (const qsizetype size : {qsizetype(64), qsizetype(65), qsizetype(128), qsizetype(150)}) {
+                if (at > size)
+                    continue;
+                // CR LF lines around the piece, so that both the usual and the stray CR paths meet it.
+                QByteArray bytes = QByteArray("ab\r\n").repeated(size / 4) + QByteArray(size % 4, 'y');
+                bytes.insert(at, piece.piece);
+                const std::string name = std::string(piece.name) + " at " + std::to_string(at) + " of " +
+                                         std::to_string(size);
+                EXPECT_EQ(TEMLParser::SplitSavedMail(bytes), plainSplit(bytes)) << name;
+                if (size == 128 && at % 7 == 0)
+                    Write(temp.filePath(QStringLiteral("%1.eml").arg(files++, 4, 10, QLatin1Char('0'))),
+                          "Subject: s\r\n\r\n" + bytes);
+            }
+        }
+    }
+    TEMLParser parser(temp.path(), TMailOptions());
+    ASSERT_EQ(parser.GetCount(), files);
+    for (int32_t i = 0; i < parser.GetCount(); ++i) {
+        const TEMLMail fromLines(parser.LoadLines(i), TMailOptions(), QString());
+        EXPECT_EQ(parser.GetMail(i, QString())->GetBodyLines(), fromLines.GetBodyLines()) << i;
+    }
+}

@@ -274,3 +274,39 @@ TEST(Mail, AttachmentFolderIsUsed)
     EXPECT_FALSE(written.contains(QLatin1Char('/'))) << "only a name inside the folder";
     EXPECT_TRUE(QFile::exists(temp.filePath(written)));
 }
+
+// A Content-Type in capitals, ASCII or not, reads as its lower-cased form: the same code page,
+// body kind, chosen part and body lines (the boundaries are lower case in both).
+TEST(Mail, ContentTypeInAnyCaseReadsAsLowerCase)
+{
+    const QByteArray parts = "--b\nContent-Type: text/html\n\nhtml\n--b\nContent-Type: text/plain\n\nplain\n--b--";
+    const struct
+    {
+        const char *name;
+        QByteArray contentType;
+        QByteArray body;
+    } cases[] = {
+        {"charset in capitals", "TEXT/PLAIN; CHARSET=SHIFT_JIS", MailTest::kSjis},
+        {"mixed case, quoted charset", "Text/Plain; Charset=\"ISO-2022-JP\"", MailTest::kJis},
+        {"charset label only in the text", "text/plain; X-Type=EUC-JP", MailTest::kEuc},
+        {"no text media type", "APPLICATION/PDF", "JVBERi0="},
+        {"TEXT/ inside another word", "X-TEXT/PLAIN", "x"},
+        {"report takes its first part", "MULTIPART/REPORT; boundary=b", parts},
+        {"alternative takes the plain part", "MultiPart/Alternative; boundary=b", parts},
+        {"letters beyond ASCII", "TEXT/PLAIN; CHARSET=UTF-8; NAME=\"\xEF\xBC\xAB\xC3\x84\"", MailTest::kUtf8},
+        {"report beyond ASCII", "MULTIPART/REPORT; boundary=b; X=\"\xC3\x84\"", parts},
+        {"no text beyond ASCII", "APPLICATION/\xC3\x84", "x"},
+    };
+    for (const auto &c : cases) {
+        const QString lower = QString::fromUtf8(c.contentType).toLower();
+        const TMail given = Make("Content-Type: " + c.contentType + "\n\n" + c.body);
+        const TMail lowered = Make("Content-Type: " + lower.toUtf8() + "\n\n" + c.body);
+        EXPECT_EQ(given.GetCodePage(), lowered.GetCodePage()) << c.name;
+        EXPECT_EQ(given.GetBodyLines(), lowered.GetBodyLines()) << c.name;
+        EXPECT_EQ(given.GetParts().size(), lowered.GetParts().size()) << c.name;
+        EXPECT_EQ(given.GetAttachedFileNames(), lowered.GetAttachedFileNames()) << c.name;
+    }
+    EXPECT_EQ(Make("Content-Type: MULTIPART/REPORT; boundary=b\n\n" + parts).GetBodyLines(), QStringList{"html"});
+    EXPECT_EQ(Make("Content-Type: TEXT/PLAIN; CHARSET=SHIFT_JIS\n\n" + MailTest::kSjis).GetBodyLines(),
+              QStringList{MailTest::kText});
+}
