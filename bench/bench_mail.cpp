@@ -16,9 +16,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -56,11 +59,36 @@ QString &BenchFolder()
     return folder;
 }
 
+// The user and system CPU time this thread spends between construction and Report, per
+// iteration, as the counters user_ms and sys_ms: reading is mostly system time, parsing adds user
+// time.
+class TCpuTimes
+{
+public:
+    TCpuTimes() { getrusage(RUSAGE_THREAD, &FStart); }
+
+    void Report(benchmark::State &state) const
+    {
+        rusage end = {};
+        getrusage(RUSAGE_THREAD, &end);
+        const auto ms = [](const timeval &from, const timeval &to) {
+            return double(to.tv_sec - from.tv_sec) * 1e3 + double(to.tv_usec - from.tv_usec) / 1e3;
+        };
+        const double iterations = double(std::max<int64_t>(1, state.iterations()));
+        state.counters["user_ms"] = ms(FStart.ru_utime, end.ru_utime) / iterations;
+        state.counters["sys_ms"] = ms(FStart.ru_stime, end.ru_stime) / iterations;
+    }
+
+private:
+    rusage FStart = {};
+};
+
 // The folder listed and its files merely read, each with one read: the floor for parsing them.
 void BM_ReadFiles(benchmark::State &state)
 {
     int64_t bytes = 0;
     qsizetype count = 0;
+    const TCpuTimes times;
     for (auto _ : state) {
         const TEMLParser parser(BenchFolder(), TMailOptions());
         const QStringList files = parser.GetFileNames();
@@ -71,6 +99,7 @@ void BM_ReadFiles(benchmark::State &state)
             benchmark::DoNotOptimize(data.constData());
         }
     }
+    times.Report(state);
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
     state.SetBytesProcessed(bytes);
 }
@@ -110,6 +139,7 @@ void BM_ParseFolder(benchmark::State &state)
 {
     int64_t bodyLines = 0;
     int32_t count = 0;
+    const TCpuTimes times;
     for (auto _ : state) {
         TEMLParser parser(BenchFolder(), TMailOptions());
         count = parser.GetCount();
@@ -118,6 +148,7 @@ void BM_ParseFolder(benchmark::State &state)
             bodyLines += mail->GetBodyLines().size();
         }
     }
+    times.Report(state);
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
     state.counters["body_lines_per_mail"] = double(bodyLines) / double(std::max<int64_t>(1, state.iterations() * count));
 }

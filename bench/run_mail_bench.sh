@@ -33,7 +33,13 @@ python3 - "$results" "$python_line" <<'PY'
 import glob, json, statistics, sys
 rounds = []
 for path in sorted(glob.glob(sys.argv[1] + "/*.json")):
-    runs = {b["run_name"].split("/")[0]: b["real_time"] for b in json.load(open(path))["benchmarks"]}
+    runs = {}
+    for b in json.load(open(path))["benchmarks"]:
+        name = b["run_name"].split("/")[0]
+        runs[name] = b["real_time"]
+        for cpu in ("user_ms", "sys_ms"):
+            if cpu in b:
+                runs[name + "." + cpu] = b[cpu]
     rounds.append(runs)
 median = lambda key: statistics.median(r[key] for r in rounds)
 ratios = sorted(r["BM_ParseFolder"] / r["BM_ReadFiles"] for r in rounds)
@@ -41,6 +47,9 @@ python_ms = float(sys.argv[2].split()[1])
 parse = median("BM_ParseFolder")
 print("5000 mails, %d rounds (medians): read %.1f ms, parse %.1f ms (header maps %.1f ms), Python email %.1f ms" %
       (len(rounds), median("BM_ReadFiles"), parse, median("BM_HeaderMaps"), python_ms))
+print("CPU per pass (medians): read %.1f ms user + %.1f ms system, parse %.1f ms user + %.1f ms system" %
+      (median("BM_ReadFiles.user_ms"), median("BM_ReadFiles.sys_ms"),
+       median("BM_ParseFolder.user_ms"), median("BM_ParseFolder.sys_ms")))
 print("parse / read  = %.2f   (median of the rounds' ratios, %.2f to %.2f; goal: at most 1.5)" %
       (statistics.median(ratios), ratios[0], ratios[-1]))
 print("python / parse = %.1f  (goal: at least 5)" % (python_ms / parse))
