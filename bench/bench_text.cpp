@@ -93,15 +93,19 @@ const QByteArray &SampleFor(quint16 codePage)
     }
 }
 
-void BM_ToUnicode(benchmark::State &state)
+void RunToUnicode(benchmark::State &state, const QByteArray &bytes, quint16 codePage)
 {
-    const quint16 codePage = quint16(state.range(0));
-    const QByteArray &bytes = SampleFor(codePage);
     for (auto _ : state) {
         QString text = StringUtility::TUtility::ToUnicode(bytes, codePage);
         benchmark::DoNotOptimize(text);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+void BM_ToUnicode(benchmark::State &state)
+{
+    const quint16 codePage = quint16(state.range(0));
+    RunToUnicode(state, SampleFor(codePage), codePage);
 }
 
 // ucnv_toUChars on one cached converter; 50220 against ICU's own ISO-2022-JP converter.
@@ -169,12 +173,7 @@ void BM_Iconv(benchmark::State &state)
 void BM_ToUnicodeLine(benchmark::State &state)
 {
     const quint16 codePage = quint16(state.range(0));
-    const QByteArray &bytes = LineFor(codePage);
-    for (auto _ : state) {
-        QString text = StringUtility::TUtility::ToUnicode(bytes, codePage);
-        benchmark::DoNotOptimize(text);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    RunToUnicode(state, LineFor(codePage), codePage);
 }
 
 void BM_IconvLine(benchmark::State &state)

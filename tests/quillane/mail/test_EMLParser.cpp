@@ -157,18 +157,21 @@ TEST(EMLParser, SplitSavedMail)
     EXPECT_EQ(last, "Third and more") << "the last holder of the buffer";
 }
 
+// The lines of the bytes as a plain split at LF with every CR dropped.
+static TRawByteStringDynArray PlainSplit(const QByteArray &bytes)
+{
+    TRawByteStringDynArray lines;
+    for (QByteArray line : bytes.split('\n')) {
+        line.removeIf([](char c) { return c == '\r'; });
+        lines.append(line);
+    }
+    return lines;
+}
+
 // Files of many short lines (more than the list is first sized for), read as a plain split at LF
 // with every CR dropped.
 TEST(EMLParser, SplitSavedMailOfManyShortLines)
 {
-    const auto plainSplit = [](const QByteArray &bytes) {
-        TRawByteStringDynArray lines;
-        for (QByteArray line : bytes.split('\n')) {
-            line.removeIf([](char c) { return c == '\r'; });
-            lines.append(line);
-        }
-        return lines;
-    };
     const struct
     {
         const char *name;
@@ -186,7 +189,7 @@ TEST(EMLParser, SplitSavedMailOfManyShortLines)
     };
     for (const auto &c : cases) {
         const TRawByteStringDynArray lines = TEMLParser::SplitSavedMail(c.bytes);
-        EXPECT_EQ(lines, plainSplit(c.bytes)) << c.name;
+        EXPECT_EQ(lines, PlainSplit(c.bytes)) << c.name;
         EXPECT_TRUE(std::all_of(lines.cbegin(), lines.cend(), [](const QByteArray &line) {
             return !line.isEmpty() || line.isNull();
         })) << c.name << ": an empty line is a null byte string";
@@ -266,14 +269,6 @@ TEST(EMLParser, MailsReadInPlaceAreTheMailsOfTheirLines)
 // the lines of the split.
 TEST(EMLParser, SplitSavedMailAroundBlockEdges)
 {
-    const auto plainSplit = [](const QByteArray &bytes) {
-        TRawByteStringDynArray lines;
-        for (QByteArray line : bytes.split('\n')) {
-            line.removeIf([](char c) { return c == '\r'; });
-            lines.append(line);
-        }
-        return lines;
-    };
     const struct
     {
         const char *name;
@@ -295,7 +290,7 @@ TEST(EMLParser, SplitSavedMailAroundBlockEdges)
                 bytes.insert(at, piece.piece);
                 const std::string name = std::string(piece.name) + " at " + std::to_string(at) + " of " +
                                          std::to_string(size);
-                EXPECT_EQ(TEMLParser::SplitSavedMail(bytes), plainSplit(bytes)) << name;
+                EXPECT_EQ(TEMLParser::SplitSavedMail(bytes), PlainSplit(bytes)) << name;
                 if (size == 128 && at % 7 == 0)
                     Write(temp.filePath(QStringLiteral("%1.eml").arg(files++, 4, 10, QLatin1Char('0'))),
                           "Subject: s\r\n\r\n" + bytes);
