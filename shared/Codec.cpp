@@ -1,6 +1,8 @@
 #include "shared/Codec.h"
 
 #include "shared/Iso2022Jp.h"
+#include "shared/RecentLookups.h"
+#include "shared/WidenAscii.h"
 
 #include <QtEndian>
 
@@ -14,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -293,32 +296,6 @@ char16_t ToIbmControl(char16_t c)
 
 bool IsSwappedControl(char16_t c) { return c == 0x1A || c == 0x1C || c == 0x7F; }
 
-// Copies the ASCII bytes from src[i] on as code units, up to the first other byte. Dst has room
-// for every byte from src[i] on at dst[w] on (w <= i).
-inline void WidenAscii(const uchar *src, qsizetype n, qsizetype &i, char16_t *dst, qsizetype &w)
-{
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    while (i + 16 <= n) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
-        // All sixteen are written (dst has room for them); only those before the first byte
-        // above 7F count.
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + w), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + w + 8), _mm_unpackhi_epi8(bytes, zero));
-        if (const unsigned high = unsigned(_mm_movemask_epi8(bytes))) {
-            const int run = std::countr_zero(high);
-            i += run;
-            w += run;
-            return;
-        }
-        i += 16;
-        w += 16;
-    }
-#endif
-    while (i < n && src[i] < 0x80)
-        dst[w++] = src[i++];
-}
-
 // A multi-byte code page as tables taken once from its ICU converter: single bytes, pairs and
 // triples (after a pair that is only the start of a character). Only complete, valid characters
 // are in it; a text with any other byte sequence goes to ICU, so errors and their replacement
@@ -561,28 +538,17 @@ struct Utf8Fix
 class Tables
 {
 public:
+    // Each thread keeps the last answer: a decoder asks for the same table line after line.
     static const ByteTable *Table(quint16 tablePage, UnitFix fix)
     {
-        thread_local const ByteTable *last = nullptr;
-        thread_local quint16 lastPage = 0;
-        thread_local UnitFix lastFix = nullptr;
-        if (last == nullptr || lastPage != tablePage || lastFix != fix) {
-            last = Instance().Find(tablePage, fix);
-            lastPage = tablePage;
-            lastFix = fix;
-        }
-        return last;
+        thread_local TRecentLookups<std::pair<quint16, UnitFix>, const ByteTable *, 1> last;
+        return last.Get({tablePage, fix}, [](const auto &key) { return Instance().Find(key.first, key.second); });
     }
 
     static const Utf8Fix *Utf8(UnitFix fix)
     {
-        thread_local const Utf8Fix *last = nullptr;
-        thread_local UnitFix lastFix = nullptr;
-        if (last == nullptr || lastFix != fix) {
-            last = Instance().FindUtf8(fix);
-            lastFix = fix;
-        }
-        return last;
+        thread_local TRecentLookups<UnitFix, const Utf8Fix *, 1> last;
+        return last.Get(fix, [](UnitFix key) { return Instance().FindUtf8(key); });
     }
 
 private:

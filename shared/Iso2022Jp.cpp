@@ -1,6 +1,8 @@
 #include "shared/Iso2022Jp.h"
 
 #include "shared/Codec.h"
+#include "shared/RecentLookups.h"
+#include "shared/WidenAscii.h"
 
 #include <unicode/ucnv.h>
 
@@ -177,15 +179,11 @@ const DecodeTable &PlainTable()
 class FixedTables
 {
 public:
+    // Each thread keeps the last answer: a decoder asks for the same fix line after line.
     static const DecodeTable *Get(Codec::UnitFix fix)
     {
-        thread_local const DecodeTable *last = nullptr;
-        thread_local Codec::UnitFix lastFix = nullptr;
-        if (lastFix != fix) {
-            last = Instance().Find(fix);
-            lastFix = fix;
-        }
-        return last;
+        thread_local TRecentLookups<Codec::UnitFix, const DecodeTable *, 1> last;
+        return last.Get(fix, [](Codec::UnitFix key) { return Instance().Find(key); });
     }
 
 private:
@@ -274,48 +272,6 @@ inline bool IsSequenceAt(const uchar *p, qsizetype i, qsizetype n, char first, c
     return n - i >= 3 && p[i] == uchar(ESC) && p[i + 1] == uchar(first) && p[i + 2] == uchar(second);
 }
 
-// Whether a byte ends a run of ASCII: any byte above 7F, and ESC, SO and SI.
-constexpr std::array<bool, 256> MakeAsciiStops()
-{
-    std::array<bool, 256> stops{};
-    for (int b = 0x80; b < 256; ++b)
-        stops[size_t(b)] = true;
-    stops[uchar(ESC)] = stops[uchar(SO)] = stops[uchar(SI)] = true;
-    return stops;
-}
-constexpr std::array<bool, 256> kAsciiStops = MakeAsciiStops();
-
-// Copies the bytes from p[i] on as code units up to the first byte that is no ASCII or is
-// ESC, SO or SI. Out has room for every byte from p[i] on at out[w] on (w <= i).
-inline void AsciiRun(const uchar *p, qsizetype n, qsizetype &i, char16_t *out, qsizetype &w)
-{
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i esc = _mm_set1_epi8(ESC);
-    const __m128i so = _mm_set1_epi8(SO);
-    const __m128i si = _mm_set1_epi8(SI);
-    while (i + 16 <= n) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, esc),
-                                             _mm_or_si128(_mm_cmpeq_epi8(bytes, so), _mm_cmpeq_epi8(bytes, si)));
-        const unsigned stop = unsigned(_mm_movemask_epi8(_mm_or_si128(bytes, special)));
-        // All sixteen are written; only those before the first stop count.
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + w), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + w + 8), _mm_unpackhi_epi8(bytes, zero));
-        if (stop != 0) {
-            const int run = std::countr_zero(stop);
-            i += run;
-            w += run;
-            return;
-        }
-        i += 16;
-        w += 16;
-    }
-#endif
-    while (i < n && !kAsciiStops[p[i]])
-        out[w++] = char16_t(p[i++]);
-}
-
 // Decodes the n bytes at p into out, which has room for n code units (no byte makes more than
 // one); answers the number written.
 qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char16_t *out)
@@ -329,7 +285,7 @@ qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char
         // Runs of plain characters in the current mode, without the checks below. The usual
         // switches between them (ESC $ B after ASCII, ESC ( B after JIS X 0208) are taken at once.
         if (mode == Mode::Ascii) {
-            AsciiRun(p, n, i, out, w);
+            Codec::WidenAscii<ESC, SO, SI>(p, n, i, out, w);
             if (i == n)
                 break;
             if (IsSequenceAt(p, i, n, '$', 'B')) {

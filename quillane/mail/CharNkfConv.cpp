@@ -1,10 +1,10 @@
 #include "quillane/mail/CharNkfConv.h"
 
 #include "quillane/mail/QuotedPrintable.h"
-#include "quillane/mail/RecentCodePages.h"
 #include "shared/Base64.h"
 #include "shared/CodePage.h"
 #include "shared/Codec.h"
+#include "shared/RecentLookups.h"
 #include "shared/TextConversion.h"
 
 #include <QByteArrayView>
@@ -59,7 +59,7 @@ qsizetype EncodedWordLength(QByteArrayView text)
 // name the same few charsets over and over: the last ones looked up are kept, per thread.
 int32_t CharsetCodePage(QByteArrayView charset)
 {
-    thread_local TRecentCodePages<QByteArray, 8> kept;
+    thread_local TRecentLookups<QByteArray, int32_t, 8> kept;
     const auto known = kept.Find([charset](const QByteArray &key) {
         return key.size() == charset.size() && key.isNull() == charset.isNull() &&
                std::equal(charset.begin(), charset.end(), key.constData());

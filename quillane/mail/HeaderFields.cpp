@@ -1,9 +1,9 @@
 #include "quillane/mail/HeaderFields.h"
 
 #include "quillane/mail/CharNkfConv.h"
-#include "quillane/mail/RecentCodePages.h"
 #include "shared/CodePage.h"
 #include "shared/Codec.h"
+#include "shared/RecentLookups.h"
 #include "shared/SysUtils.h"
 
 #include <QHash>
@@ -610,7 +610,7 @@ namespace {
 // lines of a folder repeat: the last ones are kept with their code pages, per thread.
 int32_t PlainContentTypeCodePage(QByteArrayView line)
 {
-    thread_local TRecentCodePages<QByteArray, 16> kept;
+    thread_local TRecentLookups<QByteArray, int32_t, 16> kept;
     if (const auto known = kept.Find([line](const QByteArray &key) { return QByteArrayView(key) == line; }))
         return *known;
     const int32_t codePage = CodePageFromContentType(QString::fromLatin1(line));
@@ -881,7 +881,7 @@ int32_t CodePageFromContentType(const QString &ContentType)
     constexpr int32_t detect = TCharNkfConv::DetectCodePage;
     if (ContentType.isEmpty())
         return detect;
-    thread_local TRecentCodePages<QString, 32> kept;
+    thread_local TRecentLookups<QString, int32_t, 32> kept;
     if (const auto known = kept.Find([&ContentType](const QString &key) { return key == ContentType; }))
         return *known;
     const int32_t codePage = LookUpContentTypeCodePage(ContentType);
