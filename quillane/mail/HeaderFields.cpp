@@ -360,11 +360,15 @@ bool ContainsWord(const QStringList &values, QStringView word)
 // or tab, a byte above 7F, an "=?". A line without a colon has all its bytes after it.
 struct TLineScan
 {
+    enum : unsigned { OddBit = 1, HighBit = 2, WordStartBit = 4, AfterColon = 3 };
+
     qsizetype Size = 0;
     qsizetype Colon = -1;
-    bool Odd[2] = {false, false}; // [0] before the colon, [1] after it
-    bool High[2] = {false, false};
-    bool WordStart[2] = {false, false};
+    unsigned Flags = 0; // the bits of the bytes before the colon, then those after it shifted by AfterColon
+
+    bool Odd(unsigned side) const { return (Flags >> side) & OddBit; }
+    bool High(unsigned side) const { return (Flags >> side) & HighBit; }
+    bool WordStart(unsigned side) const { return (Flags >> side) & WordStartBit; }
 };
 
 TLineScan ScanLine(QByteArrayView line)
@@ -373,7 +377,7 @@ TLineScan ScanLine(QByteArrayView line)
     const char *const data = line.data();
     const qsizetype size = line.size();
     scan.Size = size;
-    qsizetype side = 0;
+    unsigned side = 0; // the shift of the flags of the bytes met
     // A byte that may matter; false at the NUL.
     const auto visit = [&scan, &side, data, size](qsizetype at) {
         const char c = data[at];
@@ -384,30 +388,29 @@ TLineScan ScanLine(QByteArrayView line)
         if (c == ':') {
             if (scan.Colon < 0) {
                 scan.Colon = at;
-                side = 1;
+                side = TLineScan::AfterColon;
             }
         } else if (c == '=') {
             if (at + 1 < size && data[at + 1] == '?')
-                scan.WordStart[side] = true;
-        } else if (!((c >= 0x20 && c < 0x7F) || c == '\t')) {
-            scan.Odd[side] = true;
-            if (uchar(c) >= 0x80)
-                scan.High[side] = true;
+                scan.Flags |= TLineScan::WordStartBit << side;
+        } else {
+            // No printable ASCII or tab.
+            scan.Flags |= (uchar(c) >= 0x80 ? TLineScan::OddBit | TLineScan::HighBit : TLineScan::OddBit) << side;
         }
         return true;
     };
+    // A line without a colon has all its bytes after it.
     const auto finish = [&scan]() {
-        if (scan.Colon < 0) {
-            std::swap(scan.Odd[0], scan.Odd[1]);
-            std::swap(scan.High[0], scan.High[1]);
-            std::swap(scan.WordStart[0], scan.WordStart[1]);
-        }
+        if (scan.Colon < 0)
+            scan.Flags <<= TLineScan::AfterColon;
         return scan;
     };
 #if defined(__SSE2__)
     // Sixteen bytes at a time, only those that may matter looked at one by one: NUL, ":", "=" and
     // those that are neither printable ASCII (above 1F and below 7F; bytes above 7F compare as
-    // negative) nor a tab. A line shorter than that is copied into a block padded with plain bytes.
+    // negative) nor a tab. The last bytes of a line are looked at as its last sixteen, those
+    // looked at before shifted out; a line shorter than that is copied into a block padded with
+    // plain bytes.
     const __m128i low = _mm_set1_epi8(0x1F);
     const __m128i high = _mm_set1_epi8(0x7F);
     const __m128i tab = _mm_set1_epi8('\t');
@@ -420,30 +423,34 @@ TLineScan ScanLine(QByteArrayView line)
         const __m128i special =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_cmpeq_epi8(bytes, colon)),
                          _mm_cmpeq_epi8(bytes, equals));
-        return (~unsigned(_mm_movemask_epi8(plain)) | unsigned(_mm_movemask_epi8(special))) & 0xFFFFu;
+        return (unsigned(_mm_movemask_epi8(plain)) ^ 0xFFFFu) | unsigned(_mm_movemask_epi8(special));
     };
-    for (qsizetype at = 0; at < size; at += 16) {
-        unsigned found;
-        if (size - at >= 16) {
-            found = marks(data + at);
-        } else if (size >= 16) {
-            // The last sixteen bytes, those looked at before shifted out.
-            found = marks(data + size - 16) >> (16 - (size - at));
-        } else {
-            char rest[16];
-            std::memset(rest, 'x', sizeof rest);
-            std::memcpy(rest, data + at, size_t(size - at));
-            found = marks(rest);
-        }
-        for (; found != 0; found &= found - 1) {
+    qsizetype at = 0;
+    for (; at + 16 <= size; at += 16) {
+        for (unsigned found = marks(data + at); found != 0; found &= found - 1) {
             if (!visit(at + std::countr_zero(found)))
                 return finish();
         }
     }
+    if (at == size)
+        return finish();
+    unsigned found;
+    if (size >= 16) {
+        found = marks(data + size - 16) >> (16 - (size - at));
+    } else {
+        char padded[16];
+        std::memset(padded, 'x', sizeof padded);
+        std::memcpy(padded, data, size_t(size));
+        found = marks(padded);
+    }
+    for (; found != 0; found &= found - 1) {
+        if (!visit(at + std::countr_zero(found)))
+            break;
+    }
 #else
     for (qsizetype at = 0; at < size; ++at) {
         if (!visit(at))
-            return finish();
+            break;
     }
 #endif
     return finish();
@@ -548,11 +555,11 @@ struct TValueBytes
     bool High = false;      // a byte above 7F
     bool WordStart = false; // "=?" within a line
 
-    void Add(const TLineScan &scan, qsizetype side)
+    void Add(const TLineScan &scan, unsigned side)
     {
-        Odd = Odd || scan.Odd[side];
-        High = High || scan.High[side];
-        WordStart = WordStart || scan.WordStart[side];
+        Odd = Odd || scan.Odd(side);
+        High = High || scan.High(side);
+        WordStart = WordStart || scan.WordStart(side);
     }
     void Add(const TValueBytes &bytes)
     {
@@ -714,7 +721,7 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
             qsizetype valueStart = 0;
             if (!line.isEmpty() && IsBlank(line[0])) {
                 bytes.Add(scan, 0);
-                bytes.Add(scan, 1);
+                bytes.Add(scan, TLineScan::AfterColon);
                 if (!fields.isEmpty()) {
                     ++fields.last().Count;
                     fields.last().Bytes.Add(bytes);
@@ -723,11 +730,11 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
                 // A continuation with no field before it stands alone under the empty key.
                 key = keyOf(QString());
             } else {
-                bytes.Add(scan, 1);
+                bytes.Add(scan, TLineScan::AfterColon);
                 if (scan.Colon < 0) {
                     key = keyOf(QString());
                 } else {
-                    key = nameKeyOf(line.first(scan.Colon + 1), !scan.Odd[0]);
+                    key = nameKeyOf(line.first(scan.Colon + 1), !scan.Odd(0));
                     valueStart = scan.Colon + 1;
                 }
             }
