@@ -328,7 +328,12 @@ char16_t UpperCased(QChar c)
 template <typename TCased>
 qsizetype FindCased(QStringView text, QStringView word, qsizetype from, const TCased &cased)
 {
+    // An ASCII unit maps to itself or to the other case of a letter, which differs from it in bit 5
+    // only: an ASCII unit that differs from the word's first unit in another bit cannot start it.
+    const char16_t first = word.isEmpty() ? 0 : char16_t(word[0].unicode() | 0x20);
     for (qsizetype at = from; at + word.size() <= text.size(); ++at) {
+        if (const char16_t unit = text[at].unicode(); !word.isEmpty() && unit < 0x80 && (unit | 0x20) != first)
+            continue;
         qsizetype k = 0;
         while (k < word.size() && cased(text[at + k]) == word[k].unicode())
             ++k;
@@ -901,6 +906,11 @@ int32_t CodePageFromContentType(const QString &ContentType)
 int32_t CodePageFromContentType(const QStringList &Values)
 {
     return CodePageFromContentType(Values.join(QLatin1Char(' ')));
+}
+
+qsizetype IndexOfLowerCased(QStringView Text, QStringView Word, qsizetype From)
+{
+    return FindLowerCased(Text, Word, From);
 }
 
 QString BoundaryFromContentType(const QString &ContentType)

@@ -269,6 +269,39 @@ TEST(ContentType, Boundary)
     EXPECT_TRUE(none.Values("CONTENT-TYPE:").isEmpty());
 }
 
+// The search passes ASCII units that cannot start the word without mapping them: it must find
+// what a search in the lower-cased copy finds, non-ASCII units that lower-case to ASCII included.
+TEST(ContentType, IndexOfLowerCasedAsInTheLowerCasedText)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+        QString word;
+        qsizetype from;
+    } cases[] = {
+        {"either case", "Attachment; FileName=a", "filename=", 0},
+        {"not there", "attachment; name=a", "filename=", 0},
+        {"at the very end", "xx filename=", "filename=", 0},
+        {"cut off at the end", "xx filenam", "filename=", 0},
+        {"from behind the first", "a=1; A=2", "a=", 1},
+        {"from beyond the end", "abc", "c", 5},
+        {"capital dotted I", QStringLiteral("F\u0130LENAME=x"), "filename=", 0},
+        {"Kelvin sign", QStringLiteral("\u212Aey=1"), "key=", 0},
+        {"CR where a hyphen is looked for", "a\rb a-b", "a-b", 0},
+        {"units that differ in bit 5 only", "@`[{ ab", "ab", 0},
+        {"surrogates", QStringLiteral("\U0001F600filename=1"), "filename=", 0},
+        {"empty text", "", "a", 0},
+        {"empty word", "abc", "", 1},
+        {"word longer than the text", "ab", "abc", 0},
+        {"repeated first letter", "ffffilename=", "filename=", 0},
+        {"digits", "BASE64 7Bit", "7bit", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IndexOfLowerCased(c.text, c.word, c.from), Sys::AnsiLowerCase(c.text).indexOf(c.word, c.from))
+            << c.name;
+}
+
 TEST(ContentType, TransferEncodingKind)
 {
     const std::pair<QStringList, TTransferEncodingKind> cases[] = {
