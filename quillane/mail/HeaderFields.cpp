@@ -323,21 +323,49 @@ char16_t UpperCased(QChar c)
     return upper <= 0xFFFF ? char16_t(upper) : unit;
 }
 
-// Where Word first starts at or after From in the text with each code unit mapped by Cased;
-// -1 when nowhere. The text is not copied.
+// Where Word first starts at or after From (not negative) in the text with each code unit mapped
+// by Cased; -1 when nowhere. The text is not copied. Cased maps an ASCII unit to itself or to the
+// other case of a letter, which differs from it in bit 5 only: an ASCII unit that differs from the
+// word's first unit in another bit cannot start the word and is passed without a look at the rest.
 template <typename TCased>
 qsizetype FindCased(QStringView text, QStringView word, qsizetype from, const TCased &cased)
 {
-    // An ASCII unit maps to itself or to the other case of a letter, which differs from it in bit 5
-    // only: an ASCII unit that differs from the word's first unit in another bit cannot start it.
-    const char16_t first = word.isEmpty() ? 0 : char16_t(word[0].unicode() | 0x20);
-    for (qsizetype at = from; at + word.size() <= text.size(); ++at) {
-        if (const char16_t unit = text[at].unicode(); !word.isEmpty() && unit < 0x80 && (unit | 0x20) != first)
+    const qsizetype size = word.size();
+    if (size == 0)
+        return from <= text.size() ? from : -1;
+    const qsizetype last = text.size() - size; // the last place the word may start at
+    const char16_t *const units = text.utf16();
+    const char16_t first = char16_t(word[0].unicode() | 0x20);
+    const auto startsAt = [&](qsizetype at) {
+        for (qsizetype k = 0; k < size; ++k) {
+            if (cased(QChar(units[at + k])) != word[k].unicode())
+                return false;
+        }
+        return true;
+    };
+    qsizetype at = from;
+#if defined(__SSE2__)
+    // Eight places at a time: those whose unit is above 7F or, bit 5 set, the word's first unit.
+    const __m128i bit5 = _mm_set1_epi16(0x20);
+    const __m128i firstUnit = _mm_set1_epi16(short(first));
+    const __m128i aboveAscii = _mm_set1_epi16(short(0xFF80));
+    for (; at + 8 <= last + 1; at += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(chunk, aboveAscii), _mm_setzero_si128());
+        const __m128i same = _mm_cmpeq_epi16(_mm_or_si128(chunk, bit5), firstUnit);
+        // Two mask bits a unit; the lower one of each pair kept.
+        for (unsigned found = unsigned(_mm_movemask_epi8(_mm_or_si128(same, _mm_andnot_si128(ascii, _mm_set1_epi16(-1))))) &
+                              0x5555u;
+             found != 0; found &= found - 1) {
+            if (const qsizetype place = at + std::countr_zero(found) / 2; startsAt(place))
+                return place;
+        }
+    }
+#endif
+    for (; at <= last; ++at) {
+        if (const char16_t unit = units[at]; unit < 0x80 && (unit | 0x20) != first)
             continue;
-        qsizetype k = 0;
-        while (k < word.size() && cased(text[at + k]) == word[k].unicode())
-            ++k;
-        if (k == word.size())
+        if (startsAt(at))
             return at;
     }
     return -1;
@@ -910,7 +938,7 @@ int32_t CodePageFromContentType(const QStringList &Values)
 
 qsizetype IndexOfLowerCased(QStringView Text, QStringView Word, qsizetype From)
 {
-    return FindLowerCased(Text, Word, From);
+    return FindLowerCased(Text, Word, std::max<qsizetype>(From, 0));
 }
 
 QString BoundaryFromContentType(const QString &ContentType)

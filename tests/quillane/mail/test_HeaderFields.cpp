@@ -300,6 +300,17 @@ TEST(ContentType, IndexOfLowerCasedAsInTheLowerCasedText)
     for (const auto &c : cases)
         EXPECT_EQ(IndexOfLowerCased(c.text, c.word, c.from), Sys::AnsiLowerCase(c.text).indexOf(c.word, c.from))
             << c.name;
+    // Eight units are looked at at a time: the same answers at every place around those blocks.
+    for (const QString &piece : {QStringLiteral("KEY="), QStringLiteral("\u212Aey="), QStringLiteral("ke\u00FD="),
+                                 QStringLiteral("k\U0001F600ey=")}) {
+        for (int pad = 0; pad <= 20; ++pad) {
+            for (const QString &filler : {QString(pad, QLatin1Char('x')), QString(pad, QChar(0x00E9))}) {
+                const QString text = filler + piece + filler;
+                EXPECT_EQ(IndexOfLowerCased(text, u"key="), Sys::AnsiLowerCase(text).indexOf(u"key="))
+                    << text.toStdString();
+            }
+        }
+    }
 }
 
 TEST(ContentType, TransferEncodingKind)
