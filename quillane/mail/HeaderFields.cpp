@@ -982,12 +982,41 @@ bool IsUUEncoding(const QStringList &Values)
     return ContainsWord(Values, u"X-UUENCODE");
 }
 
+namespace {
+
+// Whether the text is the word (lower-case ASCII) with its ASCII letters in either case.
+bool IsWordInEitherCase(QStringView text, std::string_view word)
+{
+    if (text.size() != qsizetype(word.size()))
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        const char letter = word[size_t(i)];
+        if (unit != char16_t(letter) && !(letter >= 'a' && letter <= 'z' && unit == char16_t(letter - ('a' - 'A'))))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TTransferEncodingKind TransferEncodingKind(const THeaderMap &Headers)
 {
     const auto found = Headers.find(kHeaderContentTransferEncoding);
     if (found == Headers.end())
         return teNone;
     const QStringList &values = found->second;
+    if (values.size() == 1) {
+        // The usual single value: shorter than the shortest word it holds none of them, and a word
+        // as it stands is that word.
+        const QString &value = values.front();
+        if (value.size() < 6)
+            return teNone;
+        if (IsWordInEitherCase(value, "base64"))
+            return teBase64;
+        if (IsWordInEitherCase(value, "quoted-printable"))
+            return teQuotedPrintable;
+    }
     if (IsBase64Encoding(values))
         return teBase64;
     if (IsQuotedPrintableEncoding(values))

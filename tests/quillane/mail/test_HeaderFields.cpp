@@ -323,6 +323,20 @@ TEST(ContentType, TransferEncodingKind)
         {{"7bit"}, teNone},
         {{"8bit", "Base64"}, teBase64},
         {{}, teNone},
+        // Single values that are a word as it stands are answered without the search; the others
+        // (letters upper-cased outside ASCII, words inside longer values) must give the same kinds.
+        {{"BASE64"}, teBase64},
+        {{"QUOTED-printable"}, teQuotedPrintable},
+        {{"quoted\rprintable"}, teNone},
+        {{"base6"}, teNone},
+        {{"base64x"}, teBase64},
+        {{"xbase64"}, teBase64},
+        {{QStringLiteral("ba\u017Fe64")}, teBase64},
+        {{QStringLiteral("quoted-pr\u0131ntable")}, teQuotedPrintable},
+        {{"quoted-printable; base64"}, teBase64},
+        {{"X-UUENCODE"}, teUUEncode},
+        {{"binary"}, teNone},
+        {{""}, teNone},
     };
     for (const auto &[values, kind] : cases) {
         THeaderMap map;
