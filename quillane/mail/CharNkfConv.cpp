@@ -193,7 +193,12 @@ QByteArray &RunBytes()
 class TWordRun
 {
 public:
-    explicit TWordRun(QByteArray &bytes) : FBytes(bytes) { FBytes.resize(0); }
+    // The buffer is left empty by the run before.
+    explicit TWordRun(QByteArray &bytes) : FBytes(bytes)
+    {
+        if (!FBytes.isEmpty())
+            FBytes.resize(0);
+    }
 
     // Takes the word, whose charset has the code page, into the run when it continues it; answers
     // false when it cannot be joined (a charset without code page, an encoding other than B and Q).
@@ -230,6 +235,16 @@ public:
         convert(FBytes, FCodePage, FQuoted);
         FOpen = false;
         FBytes.resize(0);
+    }
+
+    // The code page of a word's charset: that of the open run when the word names its charset as
+    // the run's first word did, else CharsetCodePage.
+    int32_t CodePageOf(QByteArrayView charset) const
+    {
+        if (FOpen && charset.size() == FCharset.size() && charset.isNull() == FCharset.isNull() &&
+            std::equal(charset.begin(), charset.end(), FCharset.begin()))
+            return FCodePage;
+        return CharsetCodePage(charset);
     }
 
 private:
@@ -324,7 +339,7 @@ QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_
             rest += 2;
             continue;
         }
-        const int32_t codePage = CharsetCodePage(word.Charset);
+        const int32_t codePage = run.CodePageOf(word.Charset);
         if (!run.Add(word, codePage, convert))
             append(DecodeWordParts(word, codePage));
         rest += word.Raw.size();

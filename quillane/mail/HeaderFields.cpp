@@ -285,6 +285,9 @@ bool IsUtf8BeyondAscii(QByteArrayView bytes)
 // Sys::Trim of a text no one else holds, without a copy.
 QString Trimmed(QString text)
 {
+    // Decoded values seldom have anything to trim.
+    if (text.isEmpty() || (text.front().unicode() > 32 && text.back().unicode() > 32))
+        return text;
     qsizetype end = text.size();
     while (end > 0 && text[end - 1].unicode() <= 32)
         --end;
