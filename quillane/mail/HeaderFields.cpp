@@ -407,7 +407,7 @@ struct TLineScan
     bool WordStart(unsigned side) const { return (Flags >> side) & WordStartBit; }
 };
 
-TLineScan ScanLine(QByteArrayView line)
+Q_ALWAYS_INLINE TLineScan ScanLine(QByteArrayView line)
 {
     TLineScan scan;
     const char *const data = line.data();
@@ -442,24 +442,21 @@ TLineScan ScanLine(QByteArrayView line)
         return scan;
     };
 #if defined(__SSE2__)
-    // Sixteen bytes at a time, only those that may matter looked at one by one: NUL, ":", "=" and
-    // those that are neither printable ASCII (above 1F and below 7F; bytes above 7F compare as
-    // negative) nor a tab. The last bytes of a line are looked at as its last sixteen, those
-    // looked at before shifted out; a line shorter than that is copied into a block padded with
-    // plain bytes.
-    const __m128i low = _mm_set1_epi8(0x1F);
-    const __m128i high = _mm_set1_epi8(0x7F);
+    // Sixteen bytes at a time, only those that may matter looked at one by one: ":", "=" and
+    // those that are neither printable ASCII nor a tab (NUL among them). Adding 60 moves 20-7E to
+    // 80-DE, the lowest signed bytes, and every other byte above them. The last bytes of a line
+    // are looked at as its last sixteen, those looked at before shifted out; a line shorter than
+    // that is copied into a block padded with plain bytes.
+    const __m128i shift = _mm_set1_epi8(0x60);
+    const __m128i limit = _mm_set1_epi8(char(0xDF));
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i colon = _mm_set1_epi8(':');
     const __m128i equals = _mm_set1_epi8('=');
     const auto marks = [&](const char *from) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(bytes, low), _mm_cmplt_epi8(bytes, high));
-        const __m128i plain = _mm_or_si128(printable, _mm_cmpeq_epi8(bytes, tab));
-        const __m128i special =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_cmpeq_epi8(bytes, colon)),
-                         _mm_cmpeq_epi8(bytes, equals));
-        return (unsigned(_mm_movemask_epi8(plain)) ^ 0xFFFFu) | unsigned(_mm_movemask_epi8(special));
+        const __m128i plain = _mm_or_si128(_mm_cmplt_epi8(_mm_add_epi8(bytes, shift), limit), _mm_cmpeq_epi8(bytes, tab));
+        const __m128i marked = _mm_or_si128(_mm_cmpeq_epi8(bytes, colon), _mm_cmpeq_epi8(bytes, equals));
+        return unsigned(_mm_movemask_epi8(_mm_andnot_si128(marked, plain))) ^ 0xFFFFu;
     };
     qsizetype at = 0;
     for (; at + 16 <= size; at += 16) {
