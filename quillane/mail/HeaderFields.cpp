@@ -179,8 +179,14 @@ public:
                 c = char(c & ~0x20);
             FBySize[size_t(upper.size())].push_back(TCommonKey{
                 cleared, key, KeyHash(QStringView(key).utf16(), key.size()), KeyPrefix(key), i});
+            ByOrder[size_t(i)] = i;
         }
+        std::sort(ByOrder.begin(), ByOrder.end(),
+                  [&keys](qsizetype a, qsizetype b) { return THeaderKeyLess()(keys[a], keys[b]); });
     }
+
+    // The places of the keys in the order of the header map.
+    std::array<qsizetype, Count> ByOrder;
 
     // The common key of a name of printable ASCII, compared without regard to the case of its
     // letters; null when there is none.
@@ -688,6 +694,7 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
             quint64 Prefix;
             qsizetype First; // its first field
             qsizetype Last;  // its last field
+            bool Common;     // one of the common keys
         };
         QVarLengthArray<QByteArrayView, 64> lines;
         QVarLengthArray<TField, 32> fields;
@@ -700,13 +707,13 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
         constexpr qsizetype hashFrom = 16;
         QHash<QString, qsizetype> index;
         const auto addKey = [&keys](QString text, size_t hash, quint64 prefix) {
-            keys.append(TKey{std::move(text), hash, prefix, -1, -1});
+            keys.append(TKey{std::move(text), hash, prefix, -1, -1, false});
             return keys.size() - 1;
         };
         const auto commonKeyOf = [&commonKeys, &keys](const TCommonKey &key) {
             qsizetype &at = commonKeys[size_t(key.Index)];
             if (at < 0) {
-                keys.append(TKey{key.Text, key.Hash, key.Prefix, -1, -1});
+                keys.append(TKey{key.Text, key.Hash, key.Prefix, -1, -1, true});
                 at = keys.size() - 1;
             }
             return at;
@@ -733,12 +740,11 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
             return addKey(std::move(text), hash, prefix);
         };
         // The key of a name through its colon.
-        const auto nameKeyOf = [&common, &commonKeyOf, &keyOf](QByteArrayView name, bool plainAscii) {
-            if (plainAscii) {
-                if (const TCommonKey *key = common.Find(name))
-                    return commonKeyOf(*key);
+        // The key of a name through its colon that is no common name of printable ASCII.
+        const auto otherNameKeyOf = [&common, &commonKeyOf, &keyOf](QByteArrayView name, bool plainAscii)
+                                        Q_DECL_COLD_FUNCTION {
+            if (plainAscii)
                 return keyOf(UncommonKey(name, true));
-            }
             QString text = UncommonKey(name, false);
             if (const TCommonKey *key = common.FindText(text))
                 return commonKeyOf(*key);
@@ -767,7 +773,9 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
                 if (scan.Colon < 0) {
                     key = keyOf(QString());
                 } else {
-                    key = nameKeyOf(line.first(scan.Colon + 1), !scan.Odd(0));
+                    const QByteArrayView name = line.first(scan.Colon + 1);
+                    const TCommonKey *found = scan.Odd(0) ? nullptr : common.Find(name);
+                    key = found ? commonKeyOf(*found) : otherNameKeyOf(name, !scan.Odd(0));
                     valueStart = scan.Colon + 1;
                 }
             }
@@ -816,22 +824,30 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
         }
         const bool plainReadsUnchanged = TCharNkfConv::ReadsPlainAsciiUnchanged(codePage);
 
-        // The keys are decoded in the order of the map, the fields of each key in their order.
-        // The sort compares the keys' first code units, then all of them as THeaderKeyLess does.
-        struct TOrder
-        {
-            quint64 Prefix;
-            const TKey *Key;
+        // The keys are decoded in the order of the map, the fields of each key in their order. The
+        // common keys met are taken in their known order, the others (few) sorted and merged in;
+        // keys are compared by their first code units, then all of them as THeaderKeyLess does.
+        const auto less = [](const TKey *a, const TKey *b) {
+            return a->Prefix != b->Prefix ? a->Prefix < b->Prefix : THeaderKeyLess()(a->Text, b->Text);
         };
-        QVarLengthArray<TOrder, 24> order(keys.size());
-        for (qsizetype k = 0; k < keys.size(); ++k)
-            order[k] = TOrder{keys[k].Prefix, &keys[k]};
-        std::sort(order.begin(), order.end(), [](const TOrder &a, const TOrder &b) {
-            return a.Prefix != b.Prefix ? a.Prefix < b.Prefix : THeaderKeyLess()(a.Key->Text, b.Key->Text);
-        });
+        QVarLengthArray<const TKey *, 8> others;
+        for (const TKey &key : keys) {
+            if (!key.Common)
+                others.append(&key);
+        }
+        std::sort(others.begin(), others.end(), less);
+        QVarLengthArray<const TKey *, 24> order;
+        const TKey *const *other = others.cbegin();
+        for (const qsizetype place : common.ByOrder) {
+            if (const qsizetype k = commonKeys[size_t(place)]; k >= 0) {
+                for (; other != others.cend() && less(*other, &keys[k]); ++other)
+                    order.append(*other);
+                order.append(&keys[k]);
+            }
+        }
+        order.append(other, others.cend() - other);
         const qsizetype subjectKey = commonKeys[TCommonKeys::Subject];
-        for (const TOrder &sorted : order) {
-            const TKey *key = sorted.Key;
+        for (const TKey *key : order) {
             if (subjectKey >= 0 && key == &keys[subjectKey]) {
                 // Every subject line, of every Subject field, makes one value.
                 TRawValues raw;
