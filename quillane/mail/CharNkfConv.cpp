@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -166,17 +167,29 @@ namespace {
 TWordParts WordAt(QByteArrayView text)
 {
     const char *const begin = text.data();
-    const char *const end = begin + text.size();
-    const auto mark = [end](const char *from) -> const char * {
-        return from < end ? static_cast<const char *>(std::memchr(from, '?', size_t(end - from))) : nullptr;
-    };
-    const char *const first = mark(begin + 2);
-    const char *const second = first ? mark(first + 1) : nullptr;
-    const char *const third = second ? mark(second + 1) : nullptr;
-    if (!third || third + 1 == end || third[1] != '=')
+    const qsizetype size = text.size();
+    // The first three "?" behind the "=?".
+    std::array<qsizetype, 3> marks{};
+    size_t found = 0;
+    qsizetype at = 2;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they last; the rest one by one.
+    const __m128i question = _mm_set1_epi8('?');
+    for (; found < marks.size() && at + 16 <= size; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(begin + at));
+        for (unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, question)));
+             bits != 0 && found < marks.size(); bits &= bits - 1)
+            marks[found++] = at + std::countr_zero(bits);
+    }
+#endif
+    for (; found < marks.size() && at < size; ++at) {
+        if (begin[at] == '?')
+            marks[found++] = at;
+    }
+    if (found < marks.size() || marks[2] + 1 == size || begin[marks[2] + 1] != '=')
         return TWordParts{};
-    return TWordParts{QByteArrayView(begin + 2, first), QByteArrayView(first + 1, second),
-                      QByteArrayView(second + 1, third), QByteArrayView(begin, third + 2)};
+    return TWordParts{QByteArrayView(begin + 2, begin + marks[0]), QByteArrayView(begin + marks[0] + 1, begin + marks[1]),
+                      QByteArrayView(begin + marks[1] + 1, begin + marks[2]), QByteArrayView(begin, begin + marks[2] + 2)};
 }
 
 // The bytes of a thread's runs of words, kept from run to run; a larger buffer than this is let go.

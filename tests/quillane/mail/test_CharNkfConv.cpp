@@ -84,6 +84,29 @@ TEST(CharNkfConv, ParseEncodedWord)
     EXPECT_EQ(word.Raw, "=?iso-2022-jp?b?GyRCOzMbKEI=?=");
 }
 
+// A word's marks are looked for sixteen bytes at a time: words whose marks fall at every place of
+// those blocks decode as the word taken apart one mark after the other does, and a word cut
+// short anywhere stays text as it stands.
+TEST(CharNkfConv, WordMarksAtEveryPlace)
+{
+    for (const QByteArray charset : {"UTF-8", "Shift_JIS", "ISO-2022-JP", "EUC-JP", "no-such-charset"}) {
+        for (int length = 0; length <= 24; ++length) {
+            const QByteArray bytes(length, 'a');
+            for (const QByteArray &text :
+                 {bytes.toBase64(), bytes.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals)}) {
+                const QByteArray word = "=?" + charset + "?B?" + text + "?=";
+                const QString decoded =
+                    TCharNkfConv::DecodeEncodedWord(TCharNkfConv::ParseEncodedWord(word)) + QStringLiteral(" tail");
+                EXPECT_EQ(TCharNkfConv::DecodeHeader(word + " tail", 932), decoded) << word.toStdString();
+                for (qsizetype cut = 0; cut < word.size(); ++cut) {
+                    const QByteArray value = word.left(cut) + " tail";
+                    EXPECT_EQ(TCharNkfConv::DecodeHeader(value, 932), QString::fromLatin1(value)) << value.toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST(CharNkfConv, DecodeHeaderWords)
 {
     struct Case
