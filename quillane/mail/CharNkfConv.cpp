@@ -276,11 +276,87 @@ private:
     QByteArray &FBytes;
 };
 
+// DecodeHeaderWith for the usual value: complete B-encoded words that name one charset with a code
+// page, single blanks or nothing between them, then plain ASCII without "=?" that the code page
+// after the words reads as it stands. The words are one run, decoded as the general loop decodes
+// it. False, Result untouched, for a value of any other shape.
+bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Result)
+{
+    if (!value.startsWith("=?"))
+        return false;
+    // The words, up to 8 of them.
+    std::array<QByteArrayView, 8> texts;
+    size_t count = 0;
+    QByteArrayView charset;
+    qsizetype rest = 0;
+    for (;;) {
+        const TWordParts word = WordAt(value.sliced(rest));
+        if (word.Raw.isNull() || !IsEncoding(word.Encoding, 'B') || count == texts.size())
+            return false;
+        if (count == 0)
+            charset = word.Charset;
+        else if (word.Charset != charset || word.Charset.isNull() != charset.isNull())
+            return false;
+        texts[count++] = word.Text;
+        rest += word.Raw.size();
+        const QByteArrayView after = value.sliced(rest);
+        if (after.startsWith("=?"))
+            continue;
+        // A single blank before another complete word is folding; before anything else it is text.
+        if (after.size() > 2 && after.startsWith(" =?") && !WordAt(after.sliced(1)).Raw.isNull()) {
+            ++rest;
+            continue;
+        }
+        break;
+    }
+    const QByteArrayView tail = value.sliced(rest);
+    const int32_t tailCodePage = afterCodePage == -1 ? TCharNkfConv::DetectCodePage : afterCodePage;
+    if (FindWordStart(tail, 0) >= 0 || !TCharNkfConv::ReadsPlainAsciiUnchanged(tailCodePage) ||
+        !TCharNkfConv::IsPlainAscii(tail))
+        return false;
+    const int32_t codePage = CharsetCodePage(charset);
+    if (codePage == TCharNkfConv::DetectCodePage)
+        return false;
+
+    QByteArray &bytes = RunBytes();
+    if (!bytes.isEmpty())
+        bytes.resize(0);
+    for (size_t i = 0; i < count; ++i)
+        Base64::TBase64::DecodeAppend(texts[i], bytes);
+    QString text;
+    bool done = false;
+    if (!bytes.isEmpty() &&
+        (codePage == 932 || codePage == 20932 || (codePage == 65001 && !bytes.startsWith("\xEF\xBB\xBF")))) {
+        // Decoded straight into the value, with room for the tail.
+        text.reserve(bytes.size() + tail.size());
+        done = StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), text);
+    }
+    if (!done) {
+        // A run without bytes is converted as the null byte string.
+        text = TCharNkfConv::ToUnicode(bytes.isEmpty() ? QByteArray() : bytes, codePage);
+        if (!text.isNull() && !tail.isEmpty()) {
+            QString joined;
+            joined.reserve(text.size() + tail.size());
+            joined += text;
+            text = std::move(joined);
+        }
+    }
+    bytes.resize(0);
+    if (bytes.capacity() > kKeptRunBytes)
+        bytes = QByteArray();
+    if (!tail.isEmpty())
+        text.append(QLatin1String(tail.data(), tail.size()));
+    Result = std::move(text);
+    return true;
+}
+
 // DecodeHeader with the code pages of the plain bytes before a word and after the last one.
 QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_t afterCodePage)
 {
     if (Value.isEmpty())
         return QString();
+    if (QString usual; DecodeUsualValue(Value, afterCodePage, usual))
+        return usual;
     // The pieces are read in place, as raw data over Value, not copied.
     const QByteArrayView value(Value);
     const auto piece = [&value](qsizetype from, qsizetype length) {
