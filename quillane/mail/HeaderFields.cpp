@@ -49,15 +49,15 @@ using TRawValues = QVarLengthArray<QByteArrayView, 4>;
 
 // Unfolds the physical lines of a header field: the line breaks go, the blank or tab that begins
 // a continuation stays, except between two encoded words (blanks after the first word aside),
-// where it is folding only.
-QByteArray UnfoldLines(const QByteArrayView *raw, qsizetype count)
+// where it is folding only. Lines beyond the first are joined in Joined, whose room is reused.
+QByteArrayView UnfoldLines(const QByteArrayView *raw, qsizetype count, QByteArray &joined)
 {
     if (count == 1)
-        return QByteArray::fromRawData(raw[0].data(), raw[0].size());
+        return raw[0];
     qsizetype size = 0;
     for (qsizetype i = 0; i < count; ++i)
         size += raw[i].size();
-    QByteArray joined;
+    joined.resize(0);
     joined.reserve(size);
     for (qsizetype i = 0; i < count; ++i) {
         const QByteArrayView line = raw[i];
@@ -68,11 +68,11 @@ QByteArray UnfoldLines(const QByteArrayView *raw, qsizetype count)
         qsizetype text = 0;
         while (text < line.size() && IsBlank(line[text]))
             ++text;
-        qsizetype end = joined.size();
-        while (end > 0 && IsBlank(joined[end - 1]))
+        const QByteArrayView before(joined);
+        qsizetype end = before.size();
+        while (end > 0 && IsBlank(before[end - 1]))
             --end;
-        const bool betweenWords =
-            QByteArrayView(joined).first(end).endsWith("?=") && line.sliced(text).startsWith("=?");
+        const bool betweenWords = before.first(end).endsWith("?=") && line.sliced(text).startsWith("=?");
         joined += betweenWords ? line.sliced(1) : line;
     }
     return joined;
@@ -81,16 +81,6 @@ QByteArray UnfoldLines(const QByteArrayView *raw, qsizetype count)
 char UpperAscii(char c)
 {
     return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c;
-}
-
-// A hash of a key's code units, the same for a key however it was made.
-template <typename Unit>
-size_t KeyHash(const Unit *units, qsizetype size)
-{
-    size_t hash = 14695981039346656037ULL;
-    for (qsizetype i = 0; i < size; ++i)
-        hash = (hash ^ size_t(std::make_unsigned_t<Unit>(units[i]))) * 1099511628211ULL;
-    return hash;
 }
 
 // The first four code units of a key, the first in the high bits, none as 0: keys that differ
@@ -109,7 +99,6 @@ struct TCommonKey
 {
     QByteArray Bit5Cleared; // the key's bytes, bit 5 of each cleared
     QString Text;
-    size_t Hash = 0;
     quint64 Prefix = 0;
     qsizetype Index = 0; // its place in the list of common keys
 };
@@ -178,7 +167,7 @@ public:
             for (char &c : cleared)
                 c = char(c & ~0x20);
             FBySize[size_t(upper.size())].push_back(TCommonKey{
-                cleared, key, KeyHash(QStringView(key).utf16(), key.size()), KeyPrefix(key), i});
+                cleared, key, KeyPrefix(key), i});
             ByOrder[size_t(i)] = i;
         }
         std::sort(ByOrder.begin(), ByOrder.end(),
@@ -496,7 +485,7 @@ Q_ALWAYS_INLINE TLineScan ScanLine(QByteArrayView line)
 }
 
 // Writes each byte as the character of its code; answers where the writing ended.
-QChar *WidenLatin1(QByteArrayView bytes, QChar *out)
+Q_ALWAYS_INLINE QChar *WidenLatin1(QByteArrayView bytes, QChar *out)
 {
     const char *at = bytes.data();
     const qsizetype size = bytes.size();
@@ -623,7 +612,14 @@ QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codeP
         }
         if (plain)
             return size == 0 ? QString() : JoinedPlainLines(lines, count);
-        return TrimmedRawValue(UnfoldLines(lines, count), codePage, bytes.High);
+        // The joined lines of a thread's values, kept from value to value; a larger buffer than
+        // this is let go.
+        constexpr qsizetype keptBytes = 64 * 1024;
+        thread_local QByteArray joined;
+        QString text = TrimmedRawValue(UnfoldLines(lines, count, joined), codePage, bytes.High);
+        if (joined.capacity() > keptBytes)
+            joined = QByteArray();
+        return text;
     }
     const QByteArrayView unfolded = lines[0];
     if (plain) {
@@ -690,7 +686,6 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
         struct TKey
         {
             QString Text;
-            size_t Hash;
             quint64 Prefix;
             qsizetype First; // its first field
             qsizetype Last;  // its last field
@@ -706,24 +701,24 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
         // many, so that a block of many distinct names costs time in proportion to its lines.
         constexpr qsizetype hashFrom = 16;
         QHash<QString, qsizetype> index;
-        const auto addKey = [&keys](QString text, size_t hash, quint64 prefix) {
-            keys.append(TKey{std::move(text), hash, prefix, -1, -1, false});
+        const auto addKey = [&keys](QString text, quint64 prefix) {
+            keys.append(TKey{std::move(text), prefix, -1, -1, false});
             return keys.size() - 1;
         };
         const auto commonKeyOf = [&commonKeys, &keys](const TCommonKey &key) {
             qsizetype &at = commonKeys[size_t(key.Index)];
             if (at < 0) {
-                keys.append(TKey{key.Text, key.Hash, key.Prefix, -1, -1, true});
+                keys.append(TKey{key.Text, key.Prefix, -1, -1, true});
                 at = keys.size() - 1;
             }
             return at;
         };
         // The key of a text that is no common key.
         const auto keyOf = [&keys, &index, &addKey](QString text) -> qsizetype {
-            const size_t hash = KeyHash(QStringView(text).utf16(), text.size());
+            const quint64 prefix = KeyPrefix(text);
             if (keys.size() < hashFrom) {
                 for (qsizetype k = 0; k < keys.size(); ++k) {
-                    if (keys[k].Hash == hash && keys[k].Text == text)
+                    if (keys[k].Prefix == prefix && keys[k].Text == text)
                         return k;
                 }
             } else {
@@ -736,10 +731,8 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
                     return found.value();
                 index.insert(text, keys.size());
             }
-            const quint64 prefix = KeyPrefix(text);
-            return addKey(std::move(text), hash, prefix);
+            return addKey(std::move(text), prefix);
         };
-        // The key of a name through its colon.
         // The key of a name through its colon that is no common name of printable ASCII.
         const auto otherNameKeyOf = [&common, &commonKeyOf, &keyOf](QByteArrayView name, bool plainAscii)
                                         Q_DECL_COLD_FUNCTION {
