@@ -1,6 +1,8 @@
 #include "quillane/mail/AttachedFileParser.h"
 
+#include "quillane/mail/HeaderFields.h"
 #include "shared/CodePage.h"
+#include "shared/RecentLookups.h"
 #include "shared/StringUtility.h"
 #include "shared/SysUtils.h"
 #include "shared/TextConversion.h"
@@ -54,12 +56,15 @@ int32_t FindAfterKey(const QString &Text, QStringView key)
 
 QString GetAttachedFileName(const QString &Text)
 {
-    const QString lower = Sys::AnsiLowerCase(Text);
-    if (const int32_t plain = FindAfterKey(lower, u"filename="); plain > 0)
-        return PlainParameterValue(Text, plain);
-    if (const int32_t extended = FindAfterKey(lower, u"filename*="); extended > 0)
-        return ExtractParameterValue(Text, extended);
+    // The lower-cased text keeps the length of the text: its places are the text's.
+    static constexpr QStringView plainKey = u"filename=";
+    if (const qsizetype plain = IndexOfLowerCased(Text, plainKey); plain >= 0)
+        return PlainParameterValue(Text, int32_t(plain + 1 + plainKey.size()));
+    static constexpr QStringView extendedKey = u"filename*=";
+    if (const qsizetype extended = IndexOfLowerCased(Text, extendedKey); extended >= 0)
+        return ExtractParameterValue(Text, int32_t(extended + 1 + extendedKey.size()));
 
+    const QString lower = Sys::AnsiLowerCase(Text);
     QString gathered;
     for (int n = 0;; ++n) {
         const QString key = QStringLiteral("filename*") + QString::number(n);
@@ -97,24 +102,81 @@ QString GetContentTypeFileName(const QStringList &Values)
     return ExtractParameterValue(gathered, 0);
 }
 
+namespace {
+
+// The code page of a charset name. The parts of a folder name the same few charsets over and over:
+// the last ones looked up are kept, per thread.
+int32_t NamedCodePage(const QString &charset)
+{
+    thread_local TRecentLookups<QString, int32_t, 8> kept;
+    const auto known = kept.Find([&charset](const QString &key) {
+        return key.isNull() == charset.isNull() && key == charset;
+    });
+    if (known)
+        return *known;
+    const int32_t codePage = StringUtility::TCodePage::GetInstance().GetCodePage(Sys::AnsiUpperCase(charset));
+    if (charset.size() <= 64)
+        kept.Keep(charset, codePage);
+    return codePage;
+}
+
+// TUtility::UrlDecodeLenient of printable ASCII: "+" a blank, "%%" a "%", "%" and two hexadecimal
+// digits the byte, any other "%" kept as it is. Read from the text itself, without its bytes made.
+QByteArray PercentDecodedAscii(QStringView text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == '+') {
+            *out++ = ' ';
+            continue;
+        }
+        if (c != '%') {
+            *out++ = char(c);
+            continue;
+        }
+        if (i + 1 < size && text[i + 1] == QLatin1Char('%')) {
+            *out++ = '%';
+            ++i;
+            continue;
+        }
+        const int high = i + 1 < size ? Sys::HexDigitValue(text[i + 1].unicode()) : -1;
+        const int low = i + 2 < size ? Sys::HexDigitValue(text[i + 2].unicode()) : -1;
+        if (high < 0 || low < 0) {
+            *out++ = '%';
+            continue;
+        }
+        *out++ = char((high << 4) | low);
+        i += 2;
+    }
+    bytes.truncate(out - bytes.constData());
+    return bytes;
+}
+
+} // namespace
+
 QString DecodeRfc2231Value(const QString &Value)
 {
     const qsizetype apostrophe = Value.indexOf(QLatin1Char('\''));
-    const QString charset = apostrophe < 0 ? QString() : Value.left(apostrophe);
-    QString rest = apostrophe < 0 ? Value : Value.mid(apostrophe + 1);
+    QStringView rest = apostrophe < 0 ? QStringView(Value) : QStringView(Value).sliced(apostrophe + 1);
     const qsizetype language = rest.indexOf(QLatin1Char('\''));
     if (language >= 0)
-        rest = rest.mid(language + 1);
-    const int32_t codePage = StringUtility::TCodePage::GetInstance().GetCodePage(Sys::AnsiUpperCase(charset));
+        rest = rest.sliced(language + 1);
+    const int32_t codePage = NamedCodePage(apostrophe < 0 ? QString() : Value.left(apostrophe));
     // Percent-encoding only: a "+" is a plus sign, not a blank.
-    if (rest.contains(QLatin1Char('+')))
-        rest.replace(QLatin1Char('+'), QStringLiteral("%2B"));
+    QString plusEscaped;
+    if (rest.contains(QLatin1Char('+'))) {
+        plusEscaped = rest.toString().replace(QLatin1Char('+'), QStringLiteral("%2B"));
+        rest = plusEscaped;
+    }
     // Code page 437 keeps printable ASCII as it is (not so the control codes it swaps around).
     const bool plainAscii = !rest.isEmpty() && std::all_of(rest.cbegin(), rest.cend(), [](QChar c) {
         return c.unicode() >= 0x20 && c.unicode() < 0x7F;
     });
-    const QByteArray bytes = plainAscii ? StringUtility::TUtility::UrlDecodeLenient(rest.toLatin1())
-                                        : StringUtility::TUtility::UrlDecodeLenient(rest, 437);
+    const QByteArray bytes = plainAscii ? PercentDecodedAscii(rest)
+                                        : StringUtility::TUtility::UrlDecodeLenient(rest.toString(), 437);
     return StringUtility::TUtility::ToUnicode(bytes, codePage);
 }
 

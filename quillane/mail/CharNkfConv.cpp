@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -166,17 +167,29 @@ namespace {
 TWordParts WordAt(QByteArrayView text)
 {
     const char *const begin = text.data();
-    const char *const end = begin + text.size();
-    const auto mark = [end](const char *from) -> const char * {
-        return from < end ? static_cast<const char *>(std::memchr(from, '?', size_t(end - from))) : nullptr;
-    };
-    const char *const first = mark(begin + 2);
-    const char *const second = first ? mark(first + 1) : nullptr;
-    const char *const third = second ? mark(second + 1) : nullptr;
-    if (!third || third + 1 == end || third[1] != '=')
+    const qsizetype size = text.size();
+    // The first three "?" behind the "=?".
+    std::array<qsizetype, 3> marks{};
+    size_t found = 0;
+    qsizetype at = 2;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they last; the rest one by one.
+    const __m128i question = _mm_set1_epi8('?');
+    for (; found < marks.size() && at + 16 <= size; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(begin + at));
+        for (unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, question)));
+             bits != 0 && found < marks.size(); bits &= bits - 1)
+            marks[found++] = at + std::countr_zero(bits);
+    }
+#endif
+    for (; found < marks.size() && at < size; ++at) {
+        if (begin[at] == '?')
+            marks[found++] = at;
+    }
+    if (found < marks.size() || marks[2] + 1 == size || begin[marks[2] + 1] != '=')
         return TWordParts{};
-    return TWordParts{QByteArrayView(begin + 2, first), QByteArrayView(first + 1, second),
-                      QByteArrayView(second + 1, third), QByteArrayView(begin, third + 2)};
+    return TWordParts{QByteArrayView(begin + 2, begin + marks[0]), QByteArrayView(begin + marks[0] + 1, begin + marks[1]),
+                      QByteArrayView(begin + marks[1] + 1, begin + marks[2]), QByteArrayView(begin, begin + marks[2] + 2)};
 }
 
 // The bytes of a thread's runs of words, kept from run to run; a larger buffer than this is let go.
@@ -193,7 +206,12 @@ QByteArray &RunBytes()
 class TWordRun
 {
 public:
-    explicit TWordRun(QByteArray &bytes) : FBytes(bytes) { FBytes.resize(0); }
+    // The buffer is left empty by the run before.
+    explicit TWordRun(QByteArray &bytes) : FBytes(bytes)
+    {
+        if (!FBytes.isEmpty())
+            FBytes.resize(0);
+    }
 
     // Takes the word, whose charset has the code page, into the run when it continues it; answers
     // false when it cannot be joined (a charset without code page, an encoding other than B and Q).
@@ -232,6 +250,16 @@ public:
         FBytes.resize(0);
     }
 
+    // The code page of a word's charset: that of the open run when the word names its charset as
+    // the run's first word did, else CharsetCodePage.
+    int32_t CodePageOf(QByteArrayView charset) const
+    {
+        if (FOpen && charset.size() == FCharset.size() && charset.isNull() == FCharset.isNull() &&
+            std::equal(charset.begin(), charset.end(), FCharset.begin()))
+            return FCodePage;
+        return CharsetCodePage(charset);
+    }
+
 private:
     // Whether the two are equal once their ASCII letters are upper-cased.
     static bool SameIgnoringAsciiCase(QByteArrayView a, QByteArrayView b)
@@ -248,11 +276,87 @@ private:
     QByteArray &FBytes;
 };
 
+// DecodeHeaderWith for the usual value: complete B-encoded words that name one charset with a code
+// page, single blanks or nothing between them, then plain ASCII without "=?" that the code page
+// after the words reads as it stands. The words are one run, decoded as the general loop decodes
+// it. False, Result untouched, for a value of any other shape.
+bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Result)
+{
+    if (!value.startsWith("=?"))
+        return false;
+    // The words, up to 8 of them.
+    std::array<QByteArrayView, 8> texts;
+    size_t count = 0;
+    QByteArrayView charset;
+    qsizetype rest = 0;
+    for (;;) {
+        const TWordParts word = WordAt(value.sliced(rest));
+        if (word.Raw.isNull() || !IsEncoding(word.Encoding, 'B') || count == texts.size())
+            return false;
+        if (count == 0)
+            charset = word.Charset;
+        else if (word.Charset != charset || word.Charset.isNull() != charset.isNull())
+            return false;
+        texts[count++] = word.Text;
+        rest += word.Raw.size();
+        const QByteArrayView after = value.sliced(rest);
+        if (after.startsWith("=?"))
+            continue;
+        // A single blank before another complete word is folding; before anything else it is text.
+        if (after.size() > 2 && after.startsWith(" =?") && !WordAt(after.sliced(1)).Raw.isNull()) {
+            ++rest;
+            continue;
+        }
+        break;
+    }
+    const QByteArrayView tail = value.sliced(rest);
+    const int32_t tailCodePage = afterCodePage == -1 ? TCharNkfConv::DetectCodePage : afterCodePage;
+    if (FindWordStart(tail, 0) >= 0 || !TCharNkfConv::ReadsPlainAsciiUnchanged(tailCodePage) ||
+        !TCharNkfConv::IsPlainAscii(tail))
+        return false;
+    const int32_t codePage = CharsetCodePage(charset);
+    if (codePage == TCharNkfConv::DetectCodePage)
+        return false;
+
+    QByteArray &bytes = RunBytes();
+    if (!bytes.isEmpty())
+        bytes.resize(0);
+    for (size_t i = 0; i < count; ++i)
+        Base64::TBase64::DecodeAppend(texts[i], bytes);
+    QString text;
+    bool done = false;
+    if (!bytes.isEmpty() &&
+        (codePage == 932 || codePage == 20932 || (codePage == 65001 && !bytes.startsWith("\xEF\xBB\xBF")))) {
+        // Decoded straight into the value, with room for the tail.
+        text.reserve(bytes.size() + tail.size());
+        done = StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), text);
+    }
+    if (!done) {
+        // A run without bytes is converted as the null byte string.
+        text = TCharNkfConv::ToUnicode(bytes.isEmpty() ? QByteArray() : bytes, codePage);
+        if (!text.isNull() && !tail.isEmpty()) {
+            QString joined;
+            joined.reserve(text.size() + tail.size());
+            joined += text;
+            text = std::move(joined);
+        }
+    }
+    bytes.resize(0);
+    if (bytes.capacity() > kKeptRunBytes)
+        bytes = QByteArray();
+    if (!tail.isEmpty())
+        text.append(QLatin1String(tail.data(), tail.size()));
+    Result = std::move(text);
+    return true;
+}
+
 // DecodeHeader with the code pages of the plain bytes before a word and after the last one.
 QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_t afterCodePage)
 {
     if (Value.isEmpty())
         return QString();
+    if (QString usual; DecodeUsualValue(Value, afterCodePage, usual))
+        return usual;
     // The pieces are read in place, as raw data over Value, not copied.
     const QByteArrayView value(Value);
     const auto piece = [&value](qsizetype from, qsizetype length) {
@@ -324,7 +428,7 @@ QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_
             rest += 2;
             continue;
         }
-        const int32_t codePage = CharsetCodePage(word.Charset);
+        const int32_t codePage = run.CodePageOf(word.Charset);
         if (!run.Add(word, codePage, convert))
             append(DecodeWordParts(word, codePage));
         rest += word.Raw.size();

@@ -49,15 +49,15 @@ using TRawValues = QVarLengthArray<QByteArrayView, 4>;
 
 // Unfolds the physical lines of a header field: the line breaks go, the blank or tab that begins
 // a continuation stays, except between two encoded words (blanks after the first word aside),
-// where it is folding only.
-QByteArray UnfoldLines(const QByteArrayView *raw, qsizetype count)
+// where it is folding only. Lines beyond the first are joined in Joined, whose room is reused.
+QByteArrayView UnfoldLines(const QByteArrayView *raw, qsizetype count, QByteArray &joined)
 {
     if (count == 1)
-        return QByteArray::fromRawData(raw[0].data(), raw[0].size());
+        return raw[0];
     qsizetype size = 0;
     for (qsizetype i = 0; i < count; ++i)
         size += raw[i].size();
-    QByteArray joined;
+    joined.resize(0);
     joined.reserve(size);
     for (qsizetype i = 0; i < count; ++i) {
         const QByteArrayView line = raw[i];
@@ -68,11 +68,11 @@ QByteArray UnfoldLines(const QByteArrayView *raw, qsizetype count)
         qsizetype text = 0;
         while (text < line.size() && IsBlank(line[text]))
             ++text;
-        qsizetype end = joined.size();
-        while (end > 0 && IsBlank(joined[end - 1]))
+        const QByteArrayView before(joined);
+        qsizetype end = before.size();
+        while (end > 0 && IsBlank(before[end - 1]))
             --end;
-        const bool betweenWords =
-            QByteArrayView(joined).first(end).endsWith("?=") && line.sliced(text).startsWith("=?");
+        const bool betweenWords = before.first(end).endsWith("?=") && line.sliced(text).startsWith("=?");
         joined += betweenWords ? line.sliced(1) : line;
     }
     return joined;
@@ -81,16 +81,6 @@ QByteArray UnfoldLines(const QByteArrayView *raw, qsizetype count)
 char UpperAscii(char c)
 {
     return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c;
-}
-
-// A hash of a key's code units, the same for a key however it was made.
-template <typename Unit>
-size_t KeyHash(const Unit *units, qsizetype size)
-{
-    size_t hash = 14695981039346656037ULL;
-    for (qsizetype i = 0; i < size; ++i)
-        hash = (hash ^ size_t(std::make_unsigned_t<Unit>(units[i]))) * 1099511628211ULL;
-    return hash;
 }
 
 // The first four code units of a key, the first in the high bits, none as 0: keys that differ
@@ -109,7 +99,6 @@ struct TCommonKey
 {
     QByteArray Bit5Cleared; // the key's bytes, bit 5 of each cleared
     QString Text;
-    size_t Hash = 0;
     quint64 Prefix = 0;
     qsizetype Index = 0; // its place in the list of common keys
 };
@@ -178,9 +167,15 @@ public:
             for (char &c : cleared)
                 c = char(c & ~0x20);
             FBySize[size_t(upper.size())].push_back(TCommonKey{
-                cleared, key, KeyHash(QStringView(key).utf16(), key.size()), KeyPrefix(key), i});
+                cleared, key, KeyPrefix(key), i});
+            ByOrder[size_t(i)] = i;
         }
+        std::sort(ByOrder.begin(), ByOrder.end(),
+                  [&keys](qsizetype a, qsizetype b) { return THeaderKeyLess()(keys[a], keys[b]); });
     }
+
+    // The places of the keys in the order of the header map.
+    std::array<qsizetype, Count> ByOrder;
 
     // The common key of a name of printable ASCII, compared without regard to the case of its
     // letters; null when there is none.
@@ -285,6 +280,9 @@ bool IsUtf8BeyondAscii(QByteArrayView bytes)
 // Sys::Trim of a text no one else holds, without a copy.
 QString Trimmed(QString text)
 {
+    // Decoded values seldom have anything to trim.
+    if (text.isEmpty() || (text.front().unicode() > 32 && text.back().unicode() > 32))
+        return text;
     qsizetype end = text.size();
     while (end > 0 && text[end - 1].unicode() <= 32)
         --end;
@@ -323,16 +321,49 @@ char16_t UpperCased(QChar c)
     return upper <= 0xFFFF ? char16_t(upper) : unit;
 }
 
-// Where Word first starts at or after From in the text with each code unit mapped by Cased;
-// -1 when nowhere. The text is not copied.
+// Where Word first starts at or after From (not negative) in the text with each code unit mapped
+// by Cased; -1 when nowhere. The text is not copied. Cased maps an ASCII unit to itself or to the
+// other case of a letter, which differs from it in bit 5 only: an ASCII unit that differs from the
+// word's first unit in another bit cannot start the word and is passed without a look at the rest.
 template <typename TCased>
 qsizetype FindCased(QStringView text, QStringView word, qsizetype from, const TCased &cased)
 {
-    for (qsizetype at = from; at + word.size() <= text.size(); ++at) {
-        qsizetype k = 0;
-        while (k < word.size() && cased(text[at + k]) == word[k].unicode())
-            ++k;
-        if (k == word.size())
+    const qsizetype size = word.size();
+    if (size == 0)
+        return from <= text.size() ? from : -1;
+    const qsizetype last = text.size() - size; // the last place the word may start at
+    const char16_t *const units = text.utf16();
+    const char16_t first = char16_t(word[0].unicode() | 0x20);
+    const auto startsAt = [&](qsizetype at) {
+        for (qsizetype k = 0; k < size; ++k) {
+            if (cased(QChar(units[at + k])) != word[k].unicode())
+                return false;
+        }
+        return true;
+    };
+    qsizetype at = from;
+#if defined(__SSE2__)
+    // Eight places at a time: those whose unit is above 7F or, bit 5 set, the word's first unit.
+    const __m128i bit5 = _mm_set1_epi16(0x20);
+    const __m128i firstUnit = _mm_set1_epi16(short(first));
+    const __m128i aboveAscii = _mm_set1_epi16(short(0xFF80));
+    for (; at + 8 <= last + 1; at += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(chunk, aboveAscii), _mm_setzero_si128());
+        const __m128i same = _mm_cmpeq_epi16(_mm_or_si128(chunk, bit5), firstUnit);
+        // Two mask bits a unit; the lower one of each pair kept.
+        for (unsigned found = unsigned(_mm_movemask_epi8(_mm_or_si128(same, _mm_andnot_si128(ascii, _mm_set1_epi16(-1))))) &
+                              0x5555u;
+             found != 0; found &= found - 1) {
+            if (const qsizetype place = at + std::countr_zero(found) / 2; startsAt(place))
+                return place;
+        }
+    }
+#endif
+    for (; at <= last; ++at) {
+        if (const char16_t unit = units[at]; unit < 0x80 && (unit | 0x20) != first)
+            continue;
+        if (startsAt(at))
             return at;
     }
     return -1;
@@ -360,20 +391,24 @@ bool ContainsWord(const QStringList &values, QStringView word)
 // or tab, a byte above 7F, an "=?". A line without a colon has all its bytes after it.
 struct TLineScan
 {
+    enum : unsigned { OddBit = 1, HighBit = 2, WordStartBit = 4, AfterColon = 3 };
+
     qsizetype Size = 0;
     qsizetype Colon = -1;
-    bool Odd[2] = {false, false}; // [0] before the colon, [1] after it
-    bool High[2] = {false, false};
-    bool WordStart[2] = {false, false};
+    unsigned Flags = 0; // the bits of the bytes before the colon, then those after it shifted by AfterColon
+
+    bool Odd(unsigned side) const { return (Flags >> side) & OddBit; }
+    bool High(unsigned side) const { return (Flags >> side) & HighBit; }
+    bool WordStart(unsigned side) const { return (Flags >> side) & WordStartBit; }
 };
 
-TLineScan ScanLine(QByteArrayView line)
+Q_ALWAYS_INLINE TLineScan ScanLine(QByteArrayView line)
 {
     TLineScan scan;
     const char *const data = line.data();
     const qsizetype size = line.size();
     scan.Size = size;
-    qsizetype side = 0;
+    unsigned side = 0; // the shift of the flags of the bytes met
     // A byte that may matter; false at the NUL.
     const auto visit = [&scan, &side, data, size](qsizetype at) {
         const char c = data[at];
@@ -384,73 +419,73 @@ TLineScan ScanLine(QByteArrayView line)
         if (c == ':') {
             if (scan.Colon < 0) {
                 scan.Colon = at;
-                side = 1;
+                side = TLineScan::AfterColon;
             }
         } else if (c == '=') {
             if (at + 1 < size && data[at + 1] == '?')
-                scan.WordStart[side] = true;
-        } else if (!((c >= 0x20 && c < 0x7F) || c == '\t')) {
-            scan.Odd[side] = true;
-            if (uchar(c) >= 0x80)
-                scan.High[side] = true;
+                scan.Flags |= TLineScan::WordStartBit << side;
+        } else {
+            // No printable ASCII or tab.
+            scan.Flags |= (uchar(c) >= 0x80 ? TLineScan::OddBit | TLineScan::HighBit : TLineScan::OddBit) << side;
         }
         return true;
     };
+    // A line without a colon has all its bytes after it.
     const auto finish = [&scan]() {
-        if (scan.Colon < 0) {
-            std::swap(scan.Odd[0], scan.Odd[1]);
-            std::swap(scan.High[0], scan.High[1]);
-            std::swap(scan.WordStart[0], scan.WordStart[1]);
-        }
+        if (scan.Colon < 0)
+            scan.Flags <<= TLineScan::AfterColon;
         return scan;
     };
 #if defined(__SSE2__)
-    // Sixteen bytes at a time, only those that may matter looked at one by one: NUL, ":", "=" and
-    // those that are neither printable ASCII (above 1F and below 7F; bytes above 7F compare as
-    // negative) nor a tab. A line shorter than that is copied into a block padded with plain bytes.
-    const __m128i low = _mm_set1_epi8(0x1F);
-    const __m128i high = _mm_set1_epi8(0x7F);
+    // Sixteen bytes at a time, only those that may matter looked at one by one: ":", "=" and
+    // those that are neither printable ASCII nor a tab (NUL among them). Adding 60 moves 20-7E to
+    // 80-DE, the lowest signed bytes, and every other byte above them. The last bytes of a line
+    // are looked at as its last sixteen, those looked at before shifted out; a line shorter than
+    // that is copied into a block padded with plain bytes.
+    const __m128i shift = _mm_set1_epi8(0x60);
+    const __m128i limit = _mm_set1_epi8(char(0xDF));
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i colon = _mm_set1_epi8(':');
     const __m128i equals = _mm_set1_epi8('=');
     const auto marks = [&](const char *from) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(bytes, low), _mm_cmplt_epi8(bytes, high));
-        const __m128i plain = _mm_or_si128(printable, _mm_cmpeq_epi8(bytes, tab));
-        const __m128i special =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_cmpeq_epi8(bytes, colon)),
-                         _mm_cmpeq_epi8(bytes, equals));
-        return (~unsigned(_mm_movemask_epi8(plain)) | unsigned(_mm_movemask_epi8(special))) & 0xFFFFu;
+        const __m128i plain = _mm_or_si128(_mm_cmplt_epi8(_mm_add_epi8(bytes, shift), limit), _mm_cmpeq_epi8(bytes, tab));
+        const __m128i marked = _mm_or_si128(_mm_cmpeq_epi8(bytes, colon), _mm_cmpeq_epi8(bytes, equals));
+        return unsigned(_mm_movemask_epi8(_mm_andnot_si128(marked, plain))) ^ 0xFFFFu;
     };
-    for (qsizetype at = 0; at < size; at += 16) {
-        unsigned found;
-        if (size - at >= 16) {
-            found = marks(data + at);
-        } else if (size >= 16) {
-            // The last sixteen bytes, those looked at before shifted out.
-            found = marks(data + size - 16) >> (16 - (size - at));
-        } else {
-            char rest[16];
-            std::memset(rest, 'x', sizeof rest);
-            std::memcpy(rest, data + at, size_t(size - at));
-            found = marks(rest);
-        }
-        for (; found != 0; found &= found - 1) {
+    qsizetype at = 0;
+    for (; at + 16 <= size; at += 16) {
+        for (unsigned found = marks(data + at); found != 0; found &= found - 1) {
             if (!visit(at + std::countr_zero(found)))
                 return finish();
         }
     }
+    if (at == size)
+        return finish();
+    unsigned found;
+    if (size >= 16) {
+        found = marks(data + size - 16) >> (16 - (size - at));
+    } else {
+        char padded[16];
+        std::memset(padded, 'x', sizeof padded);
+        std::memcpy(padded, data, size_t(size));
+        found = marks(padded);
+    }
+    for (; found != 0; found &= found - 1) {
+        if (!visit(at + std::countr_zero(found)))
+            break;
+    }
 #else
     for (qsizetype at = 0; at < size; ++at) {
         if (!visit(at))
-            return finish();
+            break;
     }
 #endif
     return finish();
 }
 
 // Writes each byte as the character of its code; answers where the writing ended.
-QChar *WidenLatin1(QByteArrayView bytes, QChar *out)
+Q_ALWAYS_INLINE QChar *WidenLatin1(QByteArrayView bytes, QChar *out)
 {
     const char *at = bytes.data();
     const qsizetype size = bytes.size();
@@ -548,11 +583,11 @@ struct TValueBytes
     bool High = false;      // a byte above 7F
     bool WordStart = false; // "=?" within a line
 
-    void Add(const TLineScan &scan, qsizetype side)
+    void Add(const TLineScan &scan, unsigned side)
     {
-        Odd = Odd || scan.Odd[side];
-        High = High || scan.High[side];
-        WordStart = WordStart || scan.WordStart[side];
+        Odd = Odd || scan.Odd(side);
+        High = High || scan.High(side);
+        WordStart = WordStart || scan.WordStart(side);
     }
     void Add(const TValueBytes &bytes)
     {
@@ -577,7 +612,14 @@ QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codeP
         }
         if (plain)
             return size == 0 ? QString() : JoinedPlainLines(lines, count);
-        return TrimmedRawValue(UnfoldLines(lines, count), codePage, bytes.High);
+        // The joined lines of a thread's values, kept from value to value; a larger buffer than
+        // this is let go.
+        constexpr qsizetype keptBytes = 64 * 1024;
+        thread_local QByteArray joined;
+        QString text = TrimmedRawValue(UnfoldLines(lines, count, joined), codePage, bytes.High);
+        if (joined.capacity() > keptBytes)
+            joined = QByteArray();
+        return text;
     }
     const QByteArrayView unfolded = lines[0];
     if (plain) {
@@ -644,10 +686,10 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
         struct TKey
         {
             QString Text;
-            size_t Hash;
             quint64 Prefix;
             qsizetype First; // its first field
             qsizetype Last;  // its last field
+            bool Common;     // one of the common keys
         };
         QVarLengthArray<QByteArrayView, 64> lines;
         QVarLengthArray<TField, 32> fields;
@@ -659,24 +701,24 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
         // many, so that a block of many distinct names costs time in proportion to its lines.
         constexpr qsizetype hashFrom = 16;
         QHash<QString, qsizetype> index;
-        const auto addKey = [&keys](QString text, size_t hash, quint64 prefix) {
-            keys.append(TKey{std::move(text), hash, prefix, -1, -1});
+        const auto addKey = [&keys](QString text, quint64 prefix) {
+            keys.append(TKey{std::move(text), prefix, -1, -1, false});
             return keys.size() - 1;
         };
         const auto commonKeyOf = [&commonKeys, &keys](const TCommonKey &key) {
             qsizetype &at = commonKeys[size_t(key.Index)];
             if (at < 0) {
-                keys.append(TKey{key.Text, key.Hash, key.Prefix, -1, -1});
+                keys.append(TKey{key.Text, key.Prefix, -1, -1, true});
                 at = keys.size() - 1;
             }
             return at;
         };
         // The key of a text that is no common key.
         const auto keyOf = [&keys, &index, &addKey](QString text) -> qsizetype {
-            const size_t hash = KeyHash(QStringView(text).utf16(), text.size());
+            const quint64 prefix = KeyPrefix(text);
             if (keys.size() < hashFrom) {
                 for (qsizetype k = 0; k < keys.size(); ++k) {
-                    if (keys[k].Hash == hash && keys[k].Text == text)
+                    if (keys[k].Prefix == prefix && keys[k].Text == text)
                         return k;
                 }
             } else {
@@ -689,16 +731,13 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
                     return found.value();
                 index.insert(text, keys.size());
             }
-            const quint64 prefix = KeyPrefix(text);
-            return addKey(std::move(text), hash, prefix);
+            return addKey(std::move(text), prefix);
         };
-        // The key of a name through its colon.
-        const auto nameKeyOf = [&common, &commonKeyOf, &keyOf](QByteArrayView name, bool plainAscii) {
-            if (plainAscii) {
-                if (const TCommonKey *key = common.Find(name))
-                    return commonKeyOf(*key);
+        // The key of a name through its colon that is no common name of printable ASCII.
+        const auto otherNameKeyOf = [&common, &commonKeyOf, &keyOf](QByteArrayView name, bool plainAscii)
+                                        Q_DECL_COLD_FUNCTION {
+            if (plainAscii)
                 return keyOf(UncommonKey(name, true));
-            }
             QString text = UncommonKey(name, false);
             if (const TCommonKey *key = common.FindText(text))
                 return commonKeyOf(*key);
@@ -714,7 +753,7 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
             qsizetype valueStart = 0;
             if (!line.isEmpty() && IsBlank(line[0])) {
                 bytes.Add(scan, 0);
-                bytes.Add(scan, 1);
+                bytes.Add(scan, TLineScan::AfterColon);
                 if (!fields.isEmpty()) {
                     ++fields.last().Count;
                     fields.last().Bytes.Add(bytes);
@@ -723,11 +762,13 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
                 // A continuation with no field before it stands alone under the empty key.
                 key = keyOf(QString());
             } else {
-                bytes.Add(scan, 1);
+                bytes.Add(scan, TLineScan::AfterColon);
                 if (scan.Colon < 0) {
                     key = keyOf(QString());
                 } else {
-                    key = nameKeyOf(line.first(scan.Colon + 1), !scan.Odd[0]);
+                    const QByteArrayView name = line.first(scan.Colon + 1);
+                    const TCommonKey *found = scan.Odd(0) ? nullptr : common.Find(name);
+                    key = found ? commonKeyOf(*found) : otherNameKeyOf(name, !scan.Odd(0));
                     valueStart = scan.Colon + 1;
                 }
             }
@@ -776,22 +817,30 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
         }
         const bool plainReadsUnchanged = TCharNkfConv::ReadsPlainAsciiUnchanged(codePage);
 
-        // The keys are decoded in the order of the map, the fields of each key in their order.
-        // The sort compares the keys' first code units, then all of them as THeaderKeyLess does.
-        struct TOrder
-        {
-            quint64 Prefix;
-            const TKey *Key;
+        // The keys are decoded in the order of the map, the fields of each key in their order. The
+        // common keys met are taken in their known order, the others (few) sorted and merged in;
+        // keys are compared by their first code units, then all of them as THeaderKeyLess does.
+        const auto less = [](const TKey *a, const TKey *b) {
+            return a->Prefix != b->Prefix ? a->Prefix < b->Prefix : THeaderKeyLess()(a->Text, b->Text);
         };
-        QVarLengthArray<TOrder, 24> order(keys.size());
-        for (qsizetype k = 0; k < keys.size(); ++k)
-            order[k] = TOrder{keys[k].Prefix, &keys[k]};
-        std::sort(order.begin(), order.end(), [](const TOrder &a, const TOrder &b) {
-            return a.Prefix != b.Prefix ? a.Prefix < b.Prefix : THeaderKeyLess()(a.Key->Text, b.Key->Text);
-        });
+        QVarLengthArray<const TKey *, 8> others;
+        for (const TKey &key : keys) {
+            if (!key.Common)
+                others.append(&key);
+        }
+        std::sort(others.begin(), others.end(), less);
+        QVarLengthArray<const TKey *, 24> order;
+        const TKey *const *other = others.cbegin();
+        for (const qsizetype place : common.ByOrder) {
+            if (const qsizetype k = commonKeys[size_t(place)]; k >= 0) {
+                for (; other != others.cend() && less(*other, &keys[k]); ++other)
+                    order.append(*other);
+                order.append(&keys[k]);
+            }
+        }
+        order.append(other, others.cend() - other);
         const qsizetype subjectKey = commonKeys[TCommonKeys::Subject];
-        for (const TOrder &sorted : order) {
-            const TKey *key = sorted.Key;
+        for (const TKey *key : order) {
             if (subjectKey >= 0 && key == &keys[subjectKey]) {
                 // Every subject line, of every Subject field, makes one value.
                 TRawValues raw;
@@ -896,6 +945,11 @@ int32_t CodePageFromContentType(const QStringList &Values)
     return CodePageFromContentType(Values.join(QLatin1Char(' ')));
 }
 
+qsizetype IndexOfLowerCased(QStringView Text, QStringView Word, qsizetype From)
+{
+    return FindLowerCased(Text, Word, std::max<qsizetype>(From, 0));
+}
+
 QString BoundaryFromContentType(const QString &ContentType)
 {
     static constexpr QStringView parameter = u"boundary=";
@@ -937,12 +991,41 @@ bool IsUUEncoding(const QStringList &Values)
     return ContainsWord(Values, u"X-UUENCODE");
 }
 
+namespace {
+
+// Whether the text is the word (lower-case ASCII) with its ASCII letters in either case.
+bool IsWordInEitherCase(QStringView text, std::string_view word)
+{
+    if (text.size() != qsizetype(word.size()))
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        const char letter = word[size_t(i)];
+        if (unit != char16_t(letter) && !(letter >= 'a' && letter <= 'z' && unit == char16_t(letter - ('a' - 'A'))))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TTransferEncodingKind TransferEncodingKind(const THeaderMap &Headers)
 {
     const auto found = Headers.find(kHeaderContentTransferEncoding);
     if (found == Headers.end())
         return teNone;
     const QStringList &values = found->second;
+    if (values.size() == 1) {
+        // The usual single value: shorter than the shortest word it holds none of them, and a word
+        // as it stands is that word.
+        const QString &value = values.front();
+        if (value.size() < 6)
+            return teNone;
+        if (IsWordInEitherCase(value, "base64"))
+            return teBase64;
+        if (IsWordInEitherCase(value, "quoted-printable"))
+            return teQuotedPrintable;
+    }
     if (IsBase64Encoding(values))
         return teBase64;
     if (IsQuotedPrintableEncoding(values))

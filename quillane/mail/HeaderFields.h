@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,11 @@ int32_t CodePageFromContentType(const QString &ContentType);
 int32_t CodePageFromContentType(const QStringList &Values);
 // The charset parameter of a Content-Type, lower-cased; empty when there is none.
 QString GetCharsetName(const QString &ContentType);
+
+// Where Word (lower case) first starts at or after From (below 0: the start) in the text
+// lower-cased code unit by code unit as Sys::AnsiLowerCase does it (which keeps its length); -1
+// when nowhere. The text is not copied.
+qsizetype IndexOfLowerCased(QStringView Text, QStringView Word, qsizetype From = 0);
 
 // The boundary parameter of a Content-Type text: "boundary=" found in any case, an opening quote
 // skipped, ended by the next quote or ";" (an unquoted one also by a blank or tab), case kept.

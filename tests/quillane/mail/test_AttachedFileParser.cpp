@@ -68,6 +68,8 @@ TEST(AttachedFileName, Forms)
         {"attachment; filename*=UTF-8''%zz%E3%81%82", QStringLiteral("%zzあ"), "a % without hex digits stays"},
         {"attachment; filename*=UTF-8''a+b.txt", "a+b.txt", "a plus sign stays a plus sign"},
         {"attachment; filename*0*=UTF-8''1+1; filename*1*=%3D2.txt", "1+1=2.txt", "in continuations too"},
+        {QStringLiteral("attachment; F\u0130LENAME=x.txt"), "", "a capital dotted I is no i"},
+        {QStringLiteral("attachment; \u212Aey; filename*=UTF-8''%41"), "A", "a Kelvin sign before the key"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(GetAttachedFileName(c.disposition), c.name) << c.why;
@@ -130,9 +132,28 @@ TEST(AttachedFileName, ExtendedValuesDecodeAsThroughCodePage437)
         {"unknown charset", "no-such-charset''%E9t%E9"},
         {"no apostrophe", "plain%41"},
         {"empty", ""},
+        {"doubled percent", "UTF-8''100%%25%%%41"},
+        {"percent before a plus sign", "UTF-8''a%+b%%+c"},
+        {"percent and one digit at the end", "UTF-8''a%4"},
+        {"percent at the end", "UTF-8''a%"},
+        {"hex digits in either case", "UTF-8''%e3%81%82%E3%81%82%2b%2B"},
+        {"hex-like letters beyond F", "UTF-8''%G1%1G%g1"},
+        {"empty charset", "''%41"},
+        {"charset only", "UTF-8''"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DecodeRfc2231Value(c.value), DecodeRfc2231ValueTheLongWay(c.value)) << c.name;
+
+    // The code pages of the last charsets are kept per thread: many charsets taking turns, in
+    // either case, must each still give their own text.
+    const QStringList charsets{"UTF-8",  "utf-8",     "Shift_JIS", "EUC-JP", "ISO-2022-JP", "no-such", "",
+                               "cp932", "windows-1252", "ISO-8859-1", "UTF-16", "us-ascii",   "x-sjis"};
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &charset : charsets) {
+            const QString value = charset + "''%E3%81%82%8C%A9%41";
+            EXPECT_EQ(DecodeRfc2231Value(value), DecodeRfc2231ValueTheLongWay(value)) << charset.toStdString();
+        }
+    }
 }
 
 TEST(AttachedFileName, EncodedWordsAreDecodedByTheHeaderMapFirst)

@@ -84,6 +84,81 @@ TEST(CharNkfConv, ParseEncodedWord)
     EXPECT_EQ(word.Raw, "=?iso-2022-jp?b?GyRCOzMbKEI=?=");
 }
 
+// A word's marks are looked for sixteen bytes at a time: words whose marks fall at every place of
+// those blocks decode as the word taken apart one mark after the other does, and a word cut
+// short anywhere stays text as it stands.
+TEST(CharNkfConv, WordMarksAtEveryPlace)
+{
+    for (const QByteArray charset : {"UTF-8", "Shift_JIS", "ISO-2022-JP", "EUC-JP", "no-such-charset"}) {
+        for (int length = 0; length <= 24; ++length) {
+            const QByteArray bytes(length, 'a');
+            for (const QByteArray &text :
+                 {bytes.toBase64(), bytes.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals)}) {
+                const QByteArray word = "=?" + charset + "?B?" + text + "?=";
+                const QString decoded =
+                    TCharNkfConv::DecodeEncodedWord(TCharNkfConv::ParseEncodedWord(word)) + QStringLiteral(" tail");
+                EXPECT_EQ(TCharNkfConv::DecodeHeader(word + " tail", 932), decoded) << word.toStdString();
+                for (qsizetype cut = 0; cut < word.size(); ++cut) {
+                    const QByteArray value = word.left(cut) + " tail";
+                    EXPECT_EQ(TCharNkfConv::DecodeHeader(value, 932), QString::fromLatin1(value)) << value.toStdString();
+                }
+            }
+        }
+    }
+}
+
+// Values of the usual shape (B-encoded words of one charset, single blanks or nothing between
+// them, plain ASCII after them) are decoded without the general loop. With " =?" behind them the
+// general loop reads them (the plain text after the words then in the ANSI code page, which reads
+// printable ASCII as it stands), and the two must give the same text.
+TEST(CharNkfConv, UsualValuesAsTheGeneralLoop)
+{
+    const QByteArray utf8 = BWord("UTF-8", kUtf8Chumon);
+    const QByteArray sjis = BWord("Shift_JIS", kSjisChumon);
+    QByteArray nineWords;
+    for (int i = 0; i < 9; ++i)
+        nineWords += (i > 0 ? " " : "") + BWord("UTF-8", QByteArray(1, char('a' + i)));
+    const struct
+    {
+        const char *name;
+        QByteArray value;
+    } cases[] = {
+        {"one UTF-8 word", utf8},
+        {"a word and an address", sjis + " <shop@example.com>"},
+        {"ISO-2022-JP words with a blank between", BWord("ISO-2022-JP", kJisYamada) + " " + BWord("ISO-2022-JP", kJisTaro)},
+        {"words without a blank between", sjis + sjis + " x"},
+        {"two blanks between words", utf8 + "  " + utf8},
+        {"a tab between words", utf8 + "\t" + utf8},
+        {"a character split between words", BWord("UTF-8", kUtf8Chumon.left(2)) + " " + BWord("UTF-8", kUtf8Chumon.mid(2))},
+        {"the charset in another case", BWord("utf-8", kUtf8Chumon.left(2)) + " " + BWord("UTF-8", kUtf8Chumon.mid(2))},
+        {"two charsets", utf8 + " " + sjis},
+        {"a lower-case b", "=?UTF-8?b?" + kUtf8Chumon.toBase64() + "?= x"},
+        {"a Q word", "=?UTF-8?Q?=E6=B3=A8_x?= y"},
+        {"an empty word", "=?UTF-8?B?" "?="},
+        {"an empty word and text", "=?UTF-8?B?" "?= x"},
+        {"a byte-order mark", BWord("UTF-8", "\xEF\xBB\xBF" + kUtf8Chumon)},
+        {"UTF-8 cut short", BWord("UTF-8", kUtf8Chumon.left(4)) + " x"},
+        {"Shift_JIS cut short", BWord("Shift_JIS", "\x81") + " x"},
+        {"EUC-JP", BWord("EUC-JP", "\xc3\xed\xca\xb8") + " x"},
+        {"an unknown charset", BWord("x-unknown", "abc") + " x"},
+        {"nine words", nineWords + " x"},
+        {"a blank then a word cut short", utf8 + " =?UTF-8?B?"},
+        {"words with text between", utf8 + " x " + utf8},
+        {"a word cut short", "=?UTF-8?B?abc"},
+        {"blanks at the end", utf8 + "   "},
+    };
+    for (const auto &c : cases) {
+        for (const int32_t codePage : {932, 65001, int32_t(TCharNkfConv::DetectCodePage), 1252, 50220}) {
+            EXPECT_EQ(TCharNkfConv::DecodeHeader(c.value, codePage) + " =?",
+                      TCharNkfConv::DecodeHeader(c.value + " =?", codePage))
+                << c.name << " in " << codePage;
+        }
+    }
+    EXPECT_EQ(TCharNkfConv::DecodeHeader(sjis + " <a@b>", 932), QStringLiteral("注文 <a@b>"));
+    EXPECT_TRUE(TCharNkfConv::DecodeHeader("=?UTF-8?B?" "?=", 932).isNull()) << "nothing decoded, nothing after";
+    EXPECT_EQ(TCharNkfConv::DecodeHeader("=?UTF-8?B?" "?= x", 932), " x");
+}
+
 TEST(CharNkfConv, DecodeHeaderWords)
 {
     struct Case

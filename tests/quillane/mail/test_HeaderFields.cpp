@@ -269,6 +269,50 @@ TEST(ContentType, Boundary)
     EXPECT_TRUE(none.Values("CONTENT-TYPE:").isEmpty());
 }
 
+// The search passes ASCII units that cannot start the word without mapping them: it must find
+// what a search in the lower-cased copy finds, non-ASCII units that lower-case to ASCII included.
+TEST(ContentType, IndexOfLowerCasedAsInTheLowerCasedText)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+        QString word;
+        qsizetype from;
+    } cases[] = {
+        {"either case", "Attachment; FileName=a", "filename=", 0},
+        {"not there", "attachment; name=a", "filename=", 0},
+        {"at the very end", "xx filename=", "filename=", 0},
+        {"cut off at the end", "xx filenam", "filename=", 0},
+        {"from behind the first", "a=1; A=2", "a=", 1},
+        {"from beyond the end", "abc", "c", 5},
+        {"capital dotted I", QStringLiteral("F\u0130LENAME=x"), "filename=", 0},
+        {"Kelvin sign", QStringLiteral("\u212Aey=1"), "key=", 0},
+        {"CR where a hyphen is looked for", "a\rb a-b", "a-b", 0},
+        {"units that differ in bit 5 only", "@`[{ ab", "ab", 0},
+        {"surrogates", QStringLiteral("\U0001F600filename=1"), "filename=", 0},
+        {"empty text", "", "a", 0},
+        {"empty word", "abc", "", 1},
+        {"word longer than the text", "ab", "abc", 0},
+        {"repeated first letter", "ffffilename=", "filename=", 0},
+        {"digits", "BASE64 7Bit", "7bit", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IndexOfLowerCased(c.text, c.word, c.from), Sys::AnsiLowerCase(c.text).indexOf(c.word, c.from))
+            << c.name;
+    // Eight units are looked at at a time: the same answers at every place around those blocks.
+    for (const QString &piece : {QStringLiteral("KEY="), QStringLiteral("\u212Aey="), QStringLiteral("ke\u00FD="),
+                                 QStringLiteral("k\U0001F600ey=")}) {
+        for (int pad = 0; pad <= 20; ++pad) {
+            for (const QString &filler : {QString(pad, QLatin1Char('x')), QString(pad, QChar(0x00E9))}) {
+                const QString text = filler + piece + filler;
+                EXPECT_EQ(IndexOfLowerCased(text, u"key="), Sys::AnsiLowerCase(text).indexOf(u"key="))
+                    << text.toStdString();
+            }
+        }
+    }
+}
+
 TEST(ContentType, TransferEncodingKind)
 {
     const std::pair<QStringList, TTransferEncodingKind> cases[] = {
@@ -279,6 +323,20 @@ TEST(ContentType, TransferEncodingKind)
         {{"7bit"}, teNone},
         {{"8bit", "Base64"}, teBase64},
         {{}, teNone},
+        // Single values that are a word as it stands are answered without the search; the others
+        // (letters upper-cased outside ASCII, words inside longer values) must give the same kinds.
+        {{"BASE64"}, teBase64},
+        {{"QUOTED-printable"}, teQuotedPrintable},
+        {{"quoted\rprintable"}, teNone},
+        {{"base6"}, teNone},
+        {{"base64x"}, teBase64},
+        {{"xbase64"}, teBase64},
+        {{QStringLiteral("ba\u017Fe64")}, teBase64},
+        {{QStringLiteral("quoted-pr\u0131ntable")}, teQuotedPrintable},
+        {{"quoted-printable; base64"}, teBase64},
+        {{"X-UUENCODE"}, teUUEncode},
+        {{"binary"}, teNone},
+        {{""}, teNone},
     };
     for (const auto &[values, kind] : cases) {
         THeaderMap map;
