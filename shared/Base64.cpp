@@ -196,7 +196,12 @@ BlockDecoder BestBlockDecoder()
     return NoBlocks;
 }
 
-const BlockDecoder kBestBlocks = BestBlockDecoder();
+// Chosen on first use (not at static initialisation, which another file's may precede).
+BlockDecoder BestBlocks()
+{
+    static const BlockDecoder blocks = BestBlockDecoder();
+    return blocks;
+}
 
 // Decodes the units into Out, which has room for DecodedRoom(size) bytes; answers the bytes
 // written. Blocks decodes runs of whole blocks of data letters (bytes only).
@@ -302,18 +307,21 @@ QByteArray TBase64::Encode(QIODevice &Stream)
 
 QByteArray TBase64::Decode(const QByteArray &S)
 {
-    return DecodeUnits(S.constData(), S.size(), kBestBlocks);
+    return DecodeUnits(S.constData(), S.size(), BestBlocks());
 }
 
 void TBase64::DecodeAppend(QByteArrayView S, QByteArray &Out)
 {
     const qsizetype start = Out.size();
     Out.resize(start + DecodedRoom(S.size()));
-    Out.resize(start + DecodeUnitsTo(S.data(), S.size(), Out.data() + start, kBestBlocks));
+    Out.resize(start + DecodeUnitsTo(S.data(), S.size(), Out.data() + start, BestBlocks()));
 }
 
 bool TBase64::KernelAvailable(TDecodeKernel Kernel)
 {
+#if defined(BASE64_SIMD)
+    __builtin_cpu_init();
+#endif
     switch (Kernel) {
     case TDecodeKernel::Scalar: return true;
 #if defined(BASE64_SIMD)
