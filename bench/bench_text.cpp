@@ -1,6 +1,7 @@
 // Decoding and detection of mail-size Japanese text, and of one line of it, each beside the bare
-// ICU converter and glibc iconv.
+// ICU converter and glibc iconv; Base64 decoding by each of its kernels.
 
+#include "shared/Base64.h"
 #include "shared/Codec.h"
 #include "shared/TextConversion.h"
 
@@ -205,8 +206,32 @@ void BM_CheckEncoding(benchmark::State &state)
     state.counters["bytes"] = double(bytes.size());
 }
 
+// A Base64 attachment of about 10 KB in lines of 76 letters, joined as the mail parser hands it
+// over, read by each kernel (0 scalar, 1 SSSE3, 2 AVX2) and by Decode (3, the widest available).
+void BM_Base64Decode(benchmark::State &state)
+{
+    using Kernel = Base64::TBase64::TDecodeKernel;
+    static const QByteArray text = [] {
+        QByteArray data;
+        for (int i = 0; i < 7500; ++i)
+            data.append(char((i * 37 + 11) & 0xFF));
+        return Base64::TBase64::Encode(data, true).replace("\r\n", "");
+    }();
+    const int kernel = int(state.range(0));
+    if (kernel < 3 && !Base64::TBase64::KernelAvailable(Kernel(kernel))) {
+        state.SkipWithError("kernel not available");
+        return;
+    }
+    for (auto _ : state) {
+        QByteArray bytes = kernel < 3 ? Base64::TBase64::DecodeWithKernel(text, Kernel(kernel)) : Base64::TBase64::Decode(text);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
+}
+
 } // namespace
 
+BENCHMARK(BM_Base64Decode)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 BENCHMARK(BM_ToUnicode)->Arg(932)->Arg(20932)->Arg(50220)->Arg(50221)->Arg(65001);
 BENCHMARK(BM_Iconv)->Arg(932)->Arg(20932)->Arg(50221);
 BENCHMARK(BM_BareIcu)->Arg(932)->Arg(20932)->Arg(50220)->Arg(65001);

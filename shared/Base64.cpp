@@ -6,6 +6,11 @@
 
 #include <array>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define BASE64_SIMD 1
+#endif
+
 namespace Base64 {
 
 namespace {
@@ -84,11 +89,127 @@ void FlushGroup(const unsigned char (&group)[4], int count, char *&out)
         *out++ = static_cast<char>(bits & 0xFF);
 }
 
-// Decodes the units into Out, which has room for size / 4 * 3 + 3 bytes; answers the bytes written.
+// Four letters give at most three bytes.
+qsizetype DecodedRoom(qsizetype letters)
+{
+    return letters / 4 * 3 + 3;
+}
+
+// A decoder of whole blocks of data letters: decodes the letters from data[i] on while a full
+// block of them lies ahead and the bytes fit before outEnd, stopping before the first block that
+// holds anything else ("=", a line break, any other byte).
+using BlockDecoder = void (*)(const char *data, qsizetype size, qsizetype &i, char *&out, const char *outEnd);
+
+void NoBlocks(const char *, qsizetype, qsizetype &, char *&, const char *) {}
+
+#if defined(BASE64_SIMD)
+
+// Blocks of sixteen letters to their twelve bytes: the nibble tables flag every byte outside the
+// 64 data letters (a byte is one when the entries of its low and its high nibble share no bit),
+// the roll table turns a letter into its value, and two multiply-adds pack the values.
+constexpr char kLutLo[16] = {0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                             0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A};
+constexpr char kLutHi[16] = {0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                             0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10};
+// What to add to a letter for its value, by its high nibble ("/" at 1).
+constexpr char kLutRoll[16] = {0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0};
+// The three bytes of each group of four values, in order.
+constexpr char kPack[16] = {2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1};
+
+__attribute__((target("ssse3"))) void Ssse3Blocks(const char *data, qsizetype size, qsizetype &i, char *&out,
+                                                  const char *outEnd)
+{
+    const __m128i lutLo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLutLo));
+    const __m128i lutHi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLutHi));
+    const __m128i lutRoll = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLutRoll));
+    const __m128i pack = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kPack));
+    const __m128i slash = _mm_set1_epi8(0x2F);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    // Sixteen bytes are stored for twelve.
+    while (size - i >= 16 && outEnd - out >= 16) {
+        const __m128i letters = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i hiNibbles = _mm_and_si128(_mm_srli_epi32(letters, 4), nibble);
+        const __m128i loNibbles = _mm_and_si128(letters, nibble);
+        const __m128i flags = _mm_and_si128(_mm_shuffle_epi8(lutLo, loNibbles), _mm_shuffle_epi8(lutHi, hiNibbles));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(flags, _mm_setzero_si128())) != 0xFFFF)
+            return;
+        const __m128i roll = _mm_shuffle_epi8(lutRoll, _mm_add_epi8(_mm_cmpeq_epi8(letters, slash), hiNibbles));
+        const __m128i values = _mm_add_epi8(letters, roll);
+        // 00aaaaaa 00bbbbbb ... to aaaaaabb bbbbcccc ccdddddd per group.
+        const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
+        const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(groups, pack));
+        out += 12;
+        i += 16;
+    }
+}
+
+__attribute__((target("avx2"))) void Avx2Blocks(const char *data, qsizetype size, qsizetype &i, char *&out,
+                                                const char *outEnd)
+{
+    const __m128i lutLo128 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLutLo));
+    const __m128i lutHi128 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLutHi));
+    const __m128i lutRoll128 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kLutRoll));
+    const __m128i pack128 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kPack));
+    const __m256i lutLo = _mm256_broadcastsi128_si256(lutLo128);
+    const __m256i lutHi = _mm256_broadcastsi128_si256(lutHi128);
+    const __m256i lutRoll = _mm256_broadcastsi128_si256(lutRoll128);
+    const __m256i pack = _mm256_broadcastsi128_si256(pack128);
+    // The twelve bytes of each half side by side.
+    const __m256i gather = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    const __m256i slash = _mm256_set1_epi8(0x2F);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    // Thirty-two bytes are stored for twenty-four.
+    while (size - i >= 32 && outEnd - out >= 32) {
+        const __m256i letters = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + i));
+        const __m256i hiNibbles = _mm256_and_si256(_mm256_srli_epi32(letters, 4), nibble);
+        const __m256i loNibbles = _mm256_and_si256(letters, nibble);
+        const __m256i flags =
+            _mm256_and_si256(_mm256_shuffle_epi8(lutLo, loNibbles), _mm256_shuffle_epi8(lutHi, hiNibbles));
+        if (!_mm256_testz_si256(flags, flags))
+            break;
+        const __m256i roll =
+            _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(_mm256_cmpeq_epi8(letters, slash), hiNibbles));
+        const __m256i values = _mm256_add_epi8(letters, roll);
+        const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+        const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, pack), gather);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), packed);
+        out += 24;
+        i += 32;
+    }
+    // A last block of sixteen.
+    Ssse3Blocks(data, size, i, out, outEnd);
+}
+
+#endif
+
+BlockDecoder BestBlockDecoder()
+{
+#if defined(BASE64_SIMD)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return Avx2Blocks;
+    if (__builtin_cpu_supports("ssse3"))
+        return Ssse3Blocks;
+#endif
+    return NoBlocks;
+}
+
+// Chosen on first use (not at static initialisation, which another file's may precede).
+BlockDecoder BestBlocks()
+{
+    static const BlockDecoder blocks = BestBlockDecoder();
+    return blocks;
+}
+
+// Decodes the units into Out, which has room for DecodedRoom(size) bytes; answers the bytes
+// written. Blocks decodes runs of whole blocks of data letters (bytes only).
 template <typename Unit>
-qsizetype DecodeUnitsTo(const Unit *data, qsizetype size, char *const begin)
+qsizetype DecodeUnitsTo(const Unit *data, qsizetype size, char *const begin, BlockDecoder blocks = NoBlocks)
 {
     char *out = begin;
+    const char *const outEnd = begin + DecodedRoom(size);
     unsigned char group[4];
     int count = 0;
     qsizetype i = 0;
@@ -96,6 +217,8 @@ qsizetype DecodeUnitsTo(const Unit *data, qsizetype size, char *const begin)
         // At the start of a group, four data letters in a row (the usual case) give three bytes
         // at once; anything else (a "=", a line break, any other character) goes one at a time.
         if (count == 0) {
+            if constexpr (sizeof(Unit) == 1)
+                blocks(data, size, i, out, outEnd);
             while (size - i >= 4) {
                 const quint32 bits = GroupBits(data + i);
                 if (bits & NoData)
@@ -124,18 +247,12 @@ qsizetype DecodeUnitsTo(const Unit *data, qsizetype size, char *const begin)
     return out - begin;
 }
 
-// Four letters give at most three bytes.
-qsizetype DecodedRoom(qsizetype letters)
-{
-    return letters / 4 * 3 + 3;
-}
-
 template <typename Unit>
-QByteArray DecodeUnits(const Unit *data, qsizetype size)
+QByteArray DecodeUnits(const Unit *data, qsizetype size, BlockDecoder blocks = NoBlocks)
 {
     // Written straight into a buffer of the largest size.
     QByteArray result(DecodedRoom(size), Qt::Uninitialized);
-    result.truncate(DecodeUnitsTo(data, size, result.data()));
+    result.truncate(DecodeUnitsTo(data, size, result.data(), blocks));
     return result;
 }
 
@@ -190,14 +307,43 @@ QByteArray TBase64::Encode(QIODevice &Stream)
 
 QByteArray TBase64::Decode(const QByteArray &S)
 {
-    return DecodeUnits(S.constData(), S.size());
+    return DecodeUnits(S.constData(), S.size(), BestBlocks());
 }
 
 void TBase64::DecodeAppend(QByteArrayView S, QByteArray &Out)
 {
     const qsizetype start = Out.size();
     Out.resize(start + DecodedRoom(S.size()));
-    Out.resize(start + DecodeUnitsTo(S.data(), S.size(), Out.data() + start));
+    Out.resize(start + DecodeUnitsTo(S.data(), S.size(), Out.data() + start, BestBlocks()));
+}
+
+bool TBase64::KernelAvailable(TDecodeKernel Kernel)
+{
+#if defined(BASE64_SIMD)
+    __builtin_cpu_init();
+#endif
+    switch (Kernel) {
+    case TDecodeKernel::Scalar: return true;
+#if defined(BASE64_SIMD)
+    case TDecodeKernel::Ssse3: return __builtin_cpu_supports("ssse3");
+    case TDecodeKernel::Avx2: return __builtin_cpu_supports("avx2");
+#endif
+    default: return false;
+    }
+}
+
+QByteArray TBase64::DecodeWithKernel(QByteArrayView S, TDecodeKernel Kernel)
+{
+    BlockDecoder blocks = NoBlocks;
+#if defined(BASE64_SIMD)
+    if (Kernel == TDecodeKernel::Ssse3)
+        blocks = Ssse3Blocks;
+    else if (Kernel == TDecodeKernel::Avx2)
+        blocks = Avx2Blocks;
+#endif
+    if (!KernelAvailable(Kernel))
+        blocks = NoBlocks;
+    return DecodeUnits(S.data(), S.size(), blocks);
 }
 
 void TBase64::Decode(QIODevice &Stream, const QByteArray &S)

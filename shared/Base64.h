@@ -34,6 +34,14 @@ struct TBase64
     // Characters outside the alphabet (any non-ASCII character included) are skipped whole.
     static QByteArray Decode(const QString &S);
 
+    // The ways Decode reads runs of data letters, for tests that hold them against each other:
+    // four letters at a time, or blocks of 16 (SSSE3) or 32 (AVX2) where the processor has them.
+    // Decode takes the widest one available; all give the same bytes.
+    enum class TDecodeKernel { Scalar, Ssse3, Avx2 };
+    static bool KernelAvailable(TDecodeKernel Kernel);
+    // Decode with the kernel (the scalar one where the processor lacks it).
+    static QByteArray DecodeWithKernel(QByteArrayView S, TDecodeKernel Kernel);
+
     // Whether the byte at the 1-based position Index is the lead or trail byte of a double-byte
     // character of code page 932.
     static bool IsKanji(const SJISString &S, int Index);

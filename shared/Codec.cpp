@@ -383,7 +383,8 @@ public:
     {
         const auto *src = reinterpret_cast<const uchar *>(bytes.data());
         const qsizetype n = bytes.size();
-        result.resize(n);
+        if (result.size() != n) // Decode hands over a text of this size
+            result.resize(n);
         char16_t *dst = reinterpret_cast<char16_t *>(result.data());
         qsizetype w = 0;
         qsizetype i = 0;
@@ -538,10 +539,11 @@ struct Utf8Fix
 class Tables
 {
 public:
-    // Each thread keeps the last answer: a decoder asks for the same table line after line.
+    // Each thread keeps the last few answers: a decoder asks for the same table line after line,
+    // and a mail's parts and headers take turns between a few code pages and fixes.
     static const ByteTable *Table(quint16 tablePage, UnitFix fix)
     {
-        thread_local TRecentLookups<std::pair<quint16, UnitFix>, const ByteTable *, 1> last;
+        thread_local TRecentLookups<std::pair<quint16, UnitFix>, const ByteTable *, 4> last;
         return last.Get({tablePage, fix}, [](const auto &key) { return Instance().Find(key.first, key.second); });
     }
 
@@ -626,7 +628,8 @@ bool DecodeUtf8(QByteArrayView bytes, const Utf8Fix &fix, QString &result)
     const qsizetype n = bytes.size();
     const char16_t *map = fix.map.data();
     const char32_t mapSize = char32_t(fix.map.size());
-    result.resize(n);
+    if (result.size() != n) // Decode hands over a text of this size
+        result.resize(n);
     char16_t *dst = reinterpret_cast<char16_t *>(result.data());
     qsizetype w = 0;
     qsizetype i = 0;

@@ -6,7 +6,12 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace EncodeDetect {
 
@@ -20,6 +25,24 @@ const quint8 *Bytes(QByteArrayView data)
 bool InRange(quint8 b, quint8 low, quint8 high)
 {
     return b >= low && b <= high;
+}
+
+// The first byte from i on that is above 7F (or an escape, with StopAtEscape); n when none is.
+template <bool StopAtEscape = false>
+qsizetype SkipAscii(const quint8 *p, qsizetype i, qsizetype n)
+{
+#if defined(__SSE2__)
+    for (; n - i >= 16; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if constexpr (StopAtEscape)
+            bytes = _mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x1B)));
+        if (const unsigned stops = unsigned(_mm_movemask_epi8(bytes)))
+            return i + std::countr_zero(stops);
+    }
+#endif
+    while (i < n && p[i] <= 0x7F && (!StopAtEscape || p[i] != 0x1B))
+        ++i;
+    return i;
 }
 
 } // namespace
@@ -63,7 +86,7 @@ bool IsUTF8(QByteArrayView Data, int &Score, TIgnoreEncodes Ignore)
         const quint8 b = p[i];
         int following;
         if (b <= 0x7F) {
-            ++i;
+            i = SkipAscii(p, i + 1, n);
             continue;
         }
         if (InRange(b, 0xC0, 0xDF))
@@ -97,7 +120,11 @@ bool IsSJIS(QByteArrayView Data, int &Score, TIgnoreEncodes Ignore)
     qsizetype i = 0;
     while (i < n) {
         const quint8 b = p[i];
-        if (b <= 0x7F || InRange(b, 0xA1, 0xDF)) {
+        if (b <= 0x7F) {
+            i = SkipAscii(p, i + 1, n);
+            continue;
+        }
+        if (InRange(b, 0xA1, 0xDF)) {
             ++i;
             continue;
         }
@@ -124,7 +151,7 @@ bool IsEUC(QByteArrayView Data, int &Score, TIgnoreEncodes Ignore)
     while (i < n) {
         const quint8 b = p[i];
         if (b <= 0x7F) {
-            ++i;
+            i = SkipAscii(p, i + 1, n);
             continue;
         }
         if (InRange(b, 0xA1, 0xFE)) {
@@ -196,11 +223,9 @@ bool IsJIS(QByteArrayView Data, TIgnoreEncodes Ignore)
         "\x1B(B", "\x1B(J", "\x1B(I", "\x1B$@", "\x1B$B", "\x1B$(D", "\x1B&@\x1B$B"};
     const quint8 *p = Bytes(Data);
     const qsizetype n = Data.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = SkipAscii<true>(p, 0, n); i < n; i = SkipAscii<true>(p, i + 1, n)) {
         if (p[i] > 0x7F)
             return false;
-        if (p[i] != 0x1B)
-            continue;
         const QByteArrayView rest = Data.sliced(i);
         for (const char *seq : kSequences)
             if (rest.startsWith(QByteArrayView(seq)))
@@ -216,7 +241,7 @@ int CheckEncoding(QByteArrayView Data, TIgnoreEncodes Ignore)
     // Seven-bit data without an escape holds no mark and no JIS sequence and scores nothing as
     // Shift_JIS, EUC or UTF-8: only UTF-7 is left to test.
     const quint8 *p = Bytes(Data);
-    if (std::none_of(p, p + Data.size(), [](quint8 b) { return b > 0x7F || b == 0x1B; })) {
+    if (SkipAscii<true>(p, 0, Data.size()) == Data.size()) {
         int utf7 = 0;
         return IsUTF7(Data, utf7, Ignore) && utf7 > 0 ? ENC_UTF7 : ENC_UNKNOWN;
     }

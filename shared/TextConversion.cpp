@@ -184,6 +184,8 @@ QString ToUnicode(const QByteArray &Text, quint16 CodePage)
     case 50222:
     case 51932:
     case 65001: return Codec::Decode(Text, CodePage, kJisX0208Fix);
+    // AnsiToUTF16, whose 932 text the mapping fix leaves as it is.
+    case 932: return Codec::Decode(Text, CodePage);
     default: return MappingFixIn(MECSUtils::AnsiToUTF16(Text, CodePage), CodePage);
     }
 }

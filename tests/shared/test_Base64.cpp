@@ -263,6 +263,124 @@ TEST(Base64Decode, AppendsAfterTheBufferContent)
     EXPECT_TRUE(empty.isEmpty());
 }
 
+namespace {
+
+using Kernel = TBase64::TDecodeKernel;
+
+struct KernelCase
+{
+    Kernel kernel;
+    const char *name;
+};
+
+class Base64Kernel : public testing::TestWithParam<KernelCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (!TBase64::KernelAvailable(GetParam().kernel))
+            GTEST_SKIP() << "the processor lacks " << GetParam().name;
+    }
+
+    // The kernel's bytes against the scalar reading and the rules.
+    static void ExpectSame(const QByteArray &text)
+    {
+        const QByteArray expected = DecodeByTheRules(text);
+        ASSERT_EQ(TBase64::DecodeWithKernel(text, Kernel::Scalar), expected) << text.toPercentEncoding().constData();
+        ASSERT_EQ(TBase64::DecodeWithKernel(text, GetParam().kernel), expected) << text.toPercentEncoding().constData();
+    }
+};
+
+void PrintTo(const KernelCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const QByteArray kAlphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+
+} // namespace
+
+// Every letter at every place of a block decodes to its value.
+TEST_P(Base64Kernel, EveryLetterAtEveryPlace)
+{
+    for (qsizetype shift = 0; shift < 64; ++shift) {
+        const QByteArray rotated = kAlphabet.mid(shift) + kAlphabet.left(shift);
+        ExpectSame(rotated + rotated + rotated);
+    }
+}
+
+// A block stops at any byte that is no data letter, wherever it stands, and the bytes around it
+// decode as the scalar reading does (lengths 31-97 cross the block sizes and the buffer end).
+TEST_P(Base64Kernel, EveryOtherByteAtEveryPlace)
+{
+    const QByteArray letters = TBase64::Encode(AllBytes(72), false); // 96 letters, no "="
+    for (int byte = 0; byte < 256; ++byte) {
+        if (kAlphabet.contains(char(byte)))
+            continue;
+        for (qsizetype at = 0; at < 70; ++at) {
+            QByteArray text = letters.left(at + 27);
+            text[at] = char(byte);
+            ExpectSame(text);
+            ExpectSame(letters.left(at) + char(byte) + letters.mid(at));
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+TEST_P(Base64Kernel, AwkwardTexts)
+{
+    const QByteArray line = TBase64::Encode(AllBytes(57), false); // one line of 76 letters
+    const QByteArray texts[] = {
+        QByteArray(),
+        line.left(15),
+        line.left(16),
+        line.left(31),
+        line.left(32),
+        line.left(33),
+        line,
+        line + "\r\n" + line + "\r\n" + line,
+        line + "\n" + line + "\n",
+        TBase64::Encode(AllBytes(1000), true),
+        TBase64::Encode(AllBytes(1001), false),
+        TBase64::Encode(AllBytes(1002), false),
+        line + "YQ==" + line,
+        line.left(30) + "==" + line,
+        line.left(33) + "=" + line,
+        line + QByteArray(1, '\0') + line,
+        line.left(17) + "\x80\xFF" + line,
+        QByteArray(64, '/') + QByteArray(64, '+'),
+        QByteArray(100, 'A'),
+    };
+    for (const QByteArray &text : texts)
+        ExpectSame(text);
+}
+
+// Random texts, mostly letters with odd bytes between them, of every length up to a few blocks.
+TEST_P(Base64Kernel, RandomTextsDecodeAsTheScalarReading)
+{
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const qsizetype length = next() % 200;
+        const int oddEvery = int(next() % 80) + 2;
+        QByteArray text;
+        for (qsizetype i = 0; i < length; ++i)
+            text.append(next() % quint32(oddEvery) == 0 ? char(next() & 0xFF) : kAlphabet.at(next() % 64));
+        ExpectSame(text);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Base64Kernel,
+                         testing::Values(KernelCase{Kernel::Scalar, "Scalar"}, KernelCase{Kernel::Ssse3, "Ssse3"},
+                                         KernelCase{Kernel::Avx2, "Avx2"}),
+                         [](const testing::TestParamInfo<KernelCase> &info) { return std::string(info.param.name); });
+
 TEST(Base64Decode, TextForm)
 {
     EXPECT_EQ(TBase64::Decode(QStringLiteral("YWJj")), "abc");

@@ -314,6 +314,47 @@ TEST(Codec, RunsOfCharactersAndOfAsciiReadAsIcuThenTheFix)
     }
 }
 
+// Long runs of three-byte sequences are read block by block: a piece that ends a run (or that
+// the fix changes) at every place of the first few blocks, with and without the fix.
+TEST(Codec, Utf8RunsWithAnOddPieceAtEveryPlaceReadAsIcu)
+{
+    const QByteArray kanji = "\xE6\xB3\xA8"; // U+6CE8, no fix
+    const struct
+    {
+        const char *name;
+        QByteArray piece;
+    } pieces[] = {
+        {"fixed wave dash", "\xE3\x80\x9C"},
+        {"fixed minus", "\xE2\x88\x92"},
+        {"lowest three-byte", "\xE0\xA0\x80"},
+        {"highest three-byte", "\xEF\xBF\xBF"},
+        {"below surrogates", "\xED\x9F\xBF"},
+        {"above surrogates", "\xEE\x80\x80"},
+        {"overlong", "\xE0\x9F\xBF"},
+        {"surrogate", "\xED\xA0\x80"},
+        {"last surrogate", "\xED\xBF\xBF"},
+        {"cut short", "\xE3\x81"},
+        {"bad trail", "\xE3\x41\x82"},
+        {"trail C0", "\xE3\x81\xC0"},
+        {"two-byte", "\xC3\xA9"},
+        {"four-byte", "\xF0\x9F\x98\x80"},
+        {"ASCII", "a"},
+        {"lone trail", "\x80"},
+    };
+    for (const auto &p : pieces) {
+        for (int before = 0; before < 14; ++before) {
+            QByteArray bytes;
+            for (int k = 0; k < before; ++k)
+                bytes += kanji;
+            bytes += p.piece;
+            for (int k = 0; k < 10; ++k)
+                bytes += kanji;
+            EXPECT_EQ(Codec::Decode(bytes, 65001, kJisFix), IcuThenFix(bytes, 65001)) << p.name << " after " << before;
+            EXPECT_EQ(Codec::Decode(bytes, 65001), IcuThen(bytes, 65001, nullptr)) << p.name << " after " << before;
+        }
+    }
+}
+
 // Fixes that change ASCII or the length cannot go into the tables: they run after the decoding.
 TEST(Codec, DecodeWithAFixIsTheFixOfTheDecodedText)
 {

@@ -172,6 +172,43 @@ TEST(EncodeDetect, IsJISNeedsAnEscapeBeforeAny8BitByte)
         EXPECT_EQ(IsJIS(c.data), c.jis) << c.data.toHex().constData();
 }
 
+// ASCII runs are skipped sixteen bytes at a time: ASCII of any length before and after the
+// cases above changes neither the answer nor the score (as long as the case does not end the
+// text), and an escape or an 8-bit byte is found wherever it stands in a run.
+TEST(EncodeDetect, AsciiAroundTheBytesChangesNothing)
+{
+    using Test = bool (*)(QByteArrayView, int &, TIgnoreEncodes);
+    struct Case { const char *name; Test test; QByteArray data; };
+    const Case cases[] = {
+        {"SJIS pair", IsSJIS, Hex("82a0")},        {"SJIS kana", IsSJIS, Hex("b1")},
+        {"SJIS trail 7F", IsSJIS, Hex("827f")},    {"SJIS 80", IsSJIS, Hex("80")},
+        {"EUC pair", IsEUC, Hex("a4a2")},          {"EUC 3-byte", IsEUC, Hex("8fa1a1")},
+        {"EUC 80", IsEUC, Hex("80")},              {"EUC bad trail", IsEUC, Hex("a441")},
+        {"UTF-8 3-byte", IsUTF8, Hex("e38182")},   {"UTF-8 4-byte", IsUTF8, Hex("f09f9880")},
+        {"UTF-8 lone trail", IsUTF8, Hex("80")},   {"UTF-8 bad trail", IsUTF8, Hex("e341")},
+    };
+    const QByteArray ascii = "The order 123456-20240101 (3,980 yen) was received.\r\n\t~";
+    for (const Case &c : cases) {
+        int alone = 0;
+        const bool ok = c.test(c.data + "z", alone, {});
+        for (qsizetype before = 0; before <= 40; ++before) {
+            const QByteArray text = ascii.left(before) + c.data + ascii.mid(before);
+            int score = 0;
+            EXPECT_EQ(c.test(text, score, {}), ok) << c.name << " after " << before;
+            EXPECT_EQ(score, alone) << c.name << " after " << before;
+        }
+    }
+    for (qsizetype before = 0; before <= 40; ++before) {
+        const QByteArray run = ascii.left(before);
+        EXPECT_TRUE(IsJIS(run + "\x1B$B" + ascii)) << before;
+        EXPECT_FALSE(IsJIS(run + "\x80\x1B$B" + ascii)) << before;
+        EXPECT_FALSE(IsJIS(run + "\x1B$" + ascii)) << before;
+        EXPECT_EQ(CheckEncoding(run + "\x1B$B" + ascii), ENC_JIS) << before;
+        EXPECT_EQ(CheckEncoding(run + Hex("82a082a0") + ascii), ENC_SJIS) << before;
+        EXPECT_EQ(CheckEncoding(run + ascii), ENC_UNKNOWN) << before;
+    }
+}
+
 TEST(EncodeDetect, StreamFormReadsTheFirstBytesFromTheStart)
 {
     QByteArray data = Hex("82a082a2");
