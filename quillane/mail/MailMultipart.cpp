@@ -3,7 +3,9 @@
 #include "quillane/mail/AttachedFileParser.h"
 #include "quillane/mail/CharNkfConv.h"
 #include "quillane/mail/HeaderFields.h"
+#include "quillane/mail/QuotedPrintable.h"
 #include "quillane/mail/SaveAttachedFile.h"
+#include "shared/Base64.h"
 #include "shared/SysUtils.h"
 #include "shared/TextConversion.h"
 
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -90,7 +93,8 @@ qsizetype NextLineBreak(const char16_t *data, qsizetype from, qsizetype size)
 }
 
 // The first Size units of the text split at CR LF, CR or LF, no empty line for a final line end.
-QStringList SplitUnits(const QString &Text, qsizetype size)
+// A text that is one line is shared as it is when Share is set, copied like the others otherwise.
+QStringList SplitUnits(const QString &Text, qsizetype size, bool share = true)
 {
     const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
     // Where each line ends and the next starts, found in one pass, so that the list is sized once.
@@ -109,8 +113,8 @@ QStringList SplitUnits(const QString &Text, qsizetype size)
     // A last line without line end follows the breaks.
     const qsizetype tail = breaks.isEmpty() ? 0 : breaks.last().Next;
     // Each line is copied out of the text; a text that is one line is shared as it is.
-    const auto cut = [&Text](qsizetype from, qsizetype length) {
-        return from == 0 && length == Text.size() ? Text : QString(Text.constData() + from, length);
+    const auto cut = [&Text, share](qsizetype from, qsizetype length) {
+        return share && from == 0 && length == Text.size() ? Text : QString(Text.constData() + from, length);
     };
     QStringList lines(breaks.size() + (tail < size ? 1 : 0));
     QString *line = lines.data();
@@ -136,6 +140,52 @@ void AppendSharing(QStringList &list, const QStringList &lines)
 bool IsIso2022Jp(int32_t codePage)
 {
     return codePage == 50220 || codePage == 50221 || codePage == 50222;
+}
+
+// Bytes of no code page: no byte above 7F and no ESC.
+bool IsUndetectable(QByteArrayView bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80 && c != '\x1B'; });
+}
+
+// The room one thread reuses for the transfer-encoded bodies it decodes. Nothing that runs while
+// a body is decoded can start another one on the same thread.
+struct TBodyScratch
+{
+    QByteArray Encoded;
+    QByteArray Bytes;
+    QString Text;
+};
+
+// The largest room of each kind kept for the next body.
+constexpr qsizetype kKeptScratchBytes = qsizetype(1) << 20;
+
+// The body's lines joined into Out (whose room is reused).
+void JoinInto(const TEncodedBody &body, QByteArray &out)
+{
+    const qsizetype separators = body.Count == 0 ? 0 : body.Trailing ? body.Count : body.Count - 1;
+    qsizetype size = separators * body.Separator.size();
+    for (qsizetype i = 0; i < body.Count; ++i)
+        size += body.Lines[i].size();
+    out.resize(size);
+    if (size == 0)
+        return;
+    char *p = out.data();
+    const auto separate = [&p, &body] {
+        if (!body.Separator.isEmpty())
+            std::memcpy(p, body.Separator.data(), size_t(body.Separator.size()));
+        p += body.Separator.size();
+    };
+    for (qsizetype i = 0; i < body.Count; ++i) {
+        if (i > 0 && !body.Trailing)
+            separate();
+        const QByteArrayView line = body.Lines[i];
+        if (!line.isEmpty())
+            std::memcpy(p, line.data(), size_t(line.size()));
+        p += line.size();
+        if (body.Trailing)
+            separate();
+    }
 }
 
 } // namespace
@@ -291,16 +341,13 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, TLineViews Lines, cons
     // One value, the usual case, is its own join.
     const int32_t codePage = ContentTypeCodePage(types.size() == 1 ? types.first() : types.join(QLatin1Char(' ')));
     switch (TransferEncodingKind(Part.FHeaders)) {
-    case teBase64: {
-        const QByteArray bytes = TCharNkfConv::Base64ToRaw(JoinLines(body, count, QByteArrayView()));
-        AppendLines(Part.FLines, SplitTextLines(BodyBytesToText(bytes, codePage)));
+    case teBase64:
+        AppendEncodedBodyLines({body, count, true, QByteArrayView(), false, false}, codePage, Part.FLines);
         break;
-    }
-    case teQuotedPrintable: {
-        const QByteArray bytes = TCharNkfConv::QuotedPrintableToRaw(JoinLines(body, count, "\n"));
-        AppendLines(Part.FLines, SplitDecodedLines(BodyBytesToText(bytes, codePage)));
+    case teQuotedPrintable:
+        // Lines joined with LF between them.
+        AppendEncodedBodyLines({body, count, false, "\n", false, false}, codePage, Part.FLines);
         break;
-    }
     case teNone:
     case teUUEncode: {
         // The list grows once; each line is decoded into its place.
@@ -474,7 +521,7 @@ QString BodyBytesToText(const QByteArray &Bytes, int32_t CodePage)
 {
     int32_t codePage = CodePage;
     if (codePage == TCharNkfConv::DetectCodePage) {
-        if (std::all_of(Bytes.cbegin(), Bytes.cend(), [](char c) { return uchar(c) < 0x80 && c != '\x1B'; }))
+        if (IsUndetectable(Bytes))
             return QString::fromLatin1(Bytes);
         codePage = StringUtility::TUtility::CheckCharset(Bytes, kDetectBytes);
     }
@@ -497,6 +544,48 @@ QString BodyBytesToText(const QByteArray &Bytes, int32_t CodePage)
         start = next;
     }
     return text;
+}
+
+void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, QStringList &Lines)
+{
+    thread_local TBodyScratch scratch;
+    JoinInto(Body, scratch.Encoded);
+    scratch.Bytes.resize(0);
+    if (Body.Base64)
+        Base64::TBase64::DecodeAppend(scratch.Encoded, scratch.Bytes);
+    else
+        AppendDecodedQuotedPrintable(scratch.Encoded, scratch.Bytes);
+    const QByteArray &bytes = scratch.Bytes;
+
+    // The code page BodyBytesToText would settle on.
+    int32_t codePage = CodePage;
+    if (codePage == TCharNkfConv::DetectCodePage && Body.DetectOnEncoded)
+        codePage = StringUtility::TUtility::CheckCharset(scratch.Encoded, kDetectBytes);
+    if (codePage == TCharNkfConv::DetectCodePage && !IsUndetectable(bytes))
+        codePage = StringUtility::TUtility::CheckCharset(bytes, kDetectBytes);
+
+    // Where the bytes are complete characters of a code page whose decoder reads each the same
+    // wherever it stands (a byte-order mark aside), they are decoded into the kept text, and
+    // only the lines are copied out of it.
+    const bool completePage = codePage == 932 || codePage == 20932 ||
+                              (codePage == 65001 && !bytes.startsWith("\xEF\xBB\xBF"));
+    if (completePage && StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), scratch.Text)) {
+        const QString &text = scratch.Text;
+        qsizetype size = text.size();
+        if (Body.Base64) {
+            const qsizetype nul = text.indexOf(QChar(0));
+            if (nul >= 0)
+                size = nul;
+        }
+        AppendLines(Lines, SplitUnits(text, size, false));
+    } else {
+        const QString text = BodyBytesToText(bytes, codePage);
+        AppendLines(Lines, Body.Base64 ? SplitTextLines(text) : SplitDecodedLines(text));
+    }
+
+    if (scratch.Encoded.capacity() > kKeptScratchBytes || scratch.Bytes.capacity() > kKeptScratchBytes ||
+        scratch.Text.capacity() > kKeptScratchBytes)
+        scratch = TBodyScratch();
 }
 
 int32_t ContentTypeCodePage(const QString &ContentType)

@@ -172,6 +172,24 @@ bool IsAttachmentDisposition(const QStringList &Values);
 // text is converted line by line, so that a line left in a shifted state cannot garble the next.
 QString BodyBytesToText(const QByteArray &Bytes, int32_t CodePage);
 
+// A Base64 or quoted-printable body: its raw lines and how they are joined before they are undone.
+struct TEncodedBody
+{
+    const QByteArrayView *Lines = nullptr;
+    qsizetype Count = 0;
+    bool Base64 = true;          // else quoted-printable
+    QByteArrayView Separator;    // between neighbours, or after each line when Trailing
+    bool Trailing = false;
+    // A code page of TCharNkfConv::DetectCodePage is first detected on the joined (still encoded)
+    // text when set, and on the undone bytes otherwise (or when that finds none).
+    bool DetectOnEncoded = false;
+};
+// Appends the lines of the body converted with CodePage: SplitTextLines (Base64) or
+// SplitDecodedLines (quoted-printable) of BodyBytesToText of the undone bytes. The joined text,
+// the bytes and, where the code page allows, the decoded text are held in room each thread
+// reuses; only the lines are made anew.
+void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, QStringList &Lines);
+
 // The code page of a Content-Type text, as CodePageFromContentType gives it.
 int32_t ContentTypeCodePage(const QString &ContentType);
 
