@@ -277,6 +277,7 @@ template <typename MasksOf>
     // The line ends are read from masks of the LFs and CRs of each 64 bytes; a CR or LF before
     // Start belongs to a line already taken. The byte before Start is always an LF.
     qsizetype start = 0;
+    uint64_t crCarry = 0; // whether the byte before the block is a CR
     char last[65]; // the last bytes, padded with bytes that are no line break
     for (qsizetype chunk = 0; chunk < size; chunk += 64) {
         if (limit - out < kBlockRoom) {
@@ -294,13 +295,15 @@ template <typename MasksOf>
         const TLineByteMasks masks = masksOf(bytes);
         uint64_t lf = masks.Lf;
         const uint64_t cr = masks.Cr;
+        // Bit k: the byte before byte k is a CR (the carry is read before any line's CRs are
+        // moved, and a moved line ends past every line end it covers).
+        const uint64_t crBefore = (cr << 1) | crCarry;
+        crCarry = cr >> 63;
         // Usually each CR stands directly before an LF: the LFs alone then end the lines.
-        const uint64_t beforeLf = (lf >> 1) | (uint64_t(bytes[64] == '\n') << 63);
-        if ((cr & ~beforeLf) == 0) {
+        const uint64_t lone = cr & ~(lf >> 1);
+        if (lone == 0 || (lone == uint64_t(1) << 63 && bytes[64] == '\n')) {
             if (start > chunk)
                 lf &= start - chunk >= 64 ? 0 : ~uint64_t(0) << (start - chunk);
-            // Bit k: the byte before byte k is a CR. Such a CR stands at or after Start.
-            const uint64_t crBefore = (cr << 1) | uint64_t(chunk > 0 && data[chunk - 1] == '\r');
             for (; lf != 0; lf &= lf - 1) {
                 const unsigned bit = unsigned(std::countr_zero(lf));
                 const qsizetype at = chunk + qsizetype(bit);
