@@ -154,10 +154,8 @@ void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Hea
     // The list grows once; each line is decoded into its place.
     const qsizetype first = BodyLines.size();
     BodyLines.resize(first + std::max<qsizetype>(count - start, 0));
-    QString *out = BodyLines.data() + first;
-    const TRawLineDecoder decode(codePage);
-    for (qsizetype i = start; i < count; ++i)
-        *out++ = decode(Lines[i]);
+    if (start < count)
+        TRawLineDecoder(codePage).DecodeInto(Lines.data() + start, count - start, BodyLines.data() + first);
 }
 
 void CollectAttachmentNames(const QList<TMailMultipart> &Parts, QStringList &Names)

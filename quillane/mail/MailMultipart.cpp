@@ -6,6 +6,8 @@
 #include "quillane/mail/QuotedPrintable.h"
 #include "quillane/mail/SaveAttachedFile.h"
 #include "shared/Base64.h"
+#include "shared/Iso2022Jp.h"
+#include "shared/MECSUtils.h"
 #include "shared/SysUtils.h"
 #include "shared/TextConversion.h"
 
@@ -73,23 +75,29 @@ QByteArray JoinLines(const Line *lines, qsizetype count, QByteArrayView separato
     return result;
 }
 
-// Where the next CR or LF stands at or after From; Size when there is none.
-qsizetype NextLineBreak(const char16_t *data, qsizetype from, qsizetype size)
+// Calls Found with the place of each CR and LF among the first Size units, in order.
+template <typename Found>
+void ForEachLineBreak(const char16_t *data, qsizetype size, Found found)
 {
+    qsizetype block = 0;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi16(u'\r');
     const __m128i lf = _mm_set1_epi16(u'\n');
-    for (; from + 8 <= size; from += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
-        const unsigned found =
-            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf))));
-        if (found != 0)
-            return from + std::countr_zero(found) / 2;
+    const auto breaks = [cr, lf](const char16_t *units) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
+        return _mm_or_si128(_mm_cmpeq_epi16(eight, cr), _mm_cmpeq_epi16(eight, lf));
+    };
+    for (; block + 16 <= size; block += 16) {
+        // One bit a unit: the two halves' compare results packed to bytes.
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(breaks(data + block), breaks(data + block + 8))));
+        for (; mask != 0; mask &= mask - 1)
+            found(block + std::countr_zero(mask));
     }
 #endif
-    while (from < size && data[from] != u'\r' && data[from] != u'\n')
-        ++from;
-    return from;
+    for (; block < size; ++block) {
+        if (data[block] == u'\r' || data[block] == u'\n')
+            found(block);
+    }
 }
 
 // The first Size units of the text split at CR LF, CR or LF, no empty line for a final line end.
@@ -104,12 +112,15 @@ QStringList SplitUnits(const QString &Text, qsizetype size, bool share = true)
         qsizetype Next;
     };
     QVarLengthArray<TBreak, 64> breaks;
-    for (qsizetype i = NextLineBreak(data, 0, size); i < size; i = NextLineBreak(data, i + 1, size)) {
-        const qsizetype end = i;
-        if (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n')
-            ++i;
-        breaks.append({end, i + 1});
-    }
+    qsizetype next = 0;
+    ForEachLineBreak(data, size, [&](qsizetype at) {
+        if (at < next)
+            return; // the LF of a CR LF
+        next = at + 1;
+        if (data[at] == u'\r' && next < size && data[next] == u'\n')
+            ++next;
+        breaks.append({at, next});
+    });
     // A last line without line end follows the breaks.
     const qsizetype tail = breaks.isEmpty() ? 0 : breaks.last().Next;
     // Each line is copied out of the text; a text that is one line is shared as it is.
@@ -193,13 +204,18 @@ void JoinInto(const TEncodedBody &body, QByteArray &out)
 TPartDelimiters::TPartDelimiters(const QString &Boundary, const TPartDelimiters *OuterDelimiters)
     : Boundary(Boundary), Outer(OuterDelimiters)
 {
-    const QString part = QStringLiteral("--") + Boundary;
-    for (const QChar c : part) {
+    for (const QChar c : Boundary) {
         if (c.unicode() > 0xFF)
             return;
     }
     Valid = true;
-    Part = part.toLatin1();
+    // "--" and the boundary, each character as its byte.
+    Part.resize(Boundary.size() + 2);
+    char *out = Part.data();
+    *out++ = '-';
+    *out++ = '-';
+    for (const QChar c : Boundary)
+        *out++ = char(c.unicode());
     Close = Part + "--";
 }
 
@@ -214,11 +230,8 @@ bool TPartDelimiters::Padded(QByteArrayView Line, QByteArrayView Delimiter)
     return true;
 }
 
-bool TPartDelimiters::EndsPart(QByteArrayView Line) const
+bool TPartDelimiters::EndsPartAtDashes(QByteArrayView Line) const
 {
-    // Every delimiter starts with "--": most lines are passed over here.
-    if (Line.size() < 2 || Line.at(0) != '-' || Line.at(1) != '-')
-        return false;
     for (const TPartDelimiters *level = this; level; level = level->Outer) {
         if (level->Matches(Line))
             return true;
@@ -273,7 +286,8 @@ TMailMultipart TMailMultipart::ParsePart(TLineViews Lines, const TPartDelimiters
     part.FHeaders = ParseHeaderLines(RawLines(Lines.subspan(headerStart, Index - headerStart)).constData(),
                                      Index - headerStart, Reading.OnWarning);
     part.SetContentType(part.FHeaders.Values(kHeaderContentType));
-    const QString type = MediaTypeOf(part.FContentType);
+    QString madeType;
+    const QStringView type = MediaTypeIn(part.FContentType, madeType);
 
     const auto disposition = part.FHeaders.find(kHeaderContentDisposition);
     if (disposition != part.FHeaders.end() && IsAttachmentDisposition(disposition->second)) {
@@ -354,9 +368,7 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, TLineViews Lines, cons
         const qsizetype first = Part.FLines.size();
         Part.FLines.resize(first + count);
         QString *out = Part.FLines.data() + first;
-        const TRawLineDecoder decode(codePage);
-        for (qsizetype i = 0; i < count; ++i)
-            out[i] = decode(body[i]);
+        TRawLineDecoder(codePage).DecodeInto(body, count, out);
         break;
     }
     }
@@ -374,7 +386,8 @@ QStringList TMailMultipart::CollectTextLines(const TMailMultipart &Part)
 
 bool TMailMultipart::IsInlineTextPart(const TMailMultipart &Part)
 {
-    if (MediaTypeOf(Part.FContentType) != QLatin1String("text/plain"))
+    QString made;
+    if (MediaTypeIn(Part.FContentType, made) != QLatin1String("text/plain"))
         return false;
     const auto disposition = Part.FHeaders.find(kHeaderContentDisposition);
     return disposition != Part.FHeaders.end() && AnyValueContains(disposition->second, QStringLiteral("inline"));
@@ -427,7 +440,8 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
         const auto disposition = part.Headers().find(kHeaderContentDisposition);
         if (disposition != part.Headers().end() && IsAttachmentDisposition(disposition->second))
             continue;
-        const QString type = MediaTypeOf(part.ContentType());
+        QString made;
+        const QStringView type = MediaTypeIn(part.ContentType(), made);
         if (!plain && type == QLatin1String("text/plain"))
             plain = &part;
         else if (!html && type == QLatin1String("text/html"))
@@ -462,11 +476,12 @@ QString RawLineToText(QByteArrayView Line, int32_t CodePage)
 }
 
 TRawLineDecoder::TRawLineDecoder(int32_t CodePage)
-    : FCodePage(CodePage), FAsciiSame(TCharNkfConv::ReadsPlainAsciiUnchanged(CodePage))
+    : FCodePage(CodePage), FAsciiSame(TCharNkfConv::ReadsPlainAsciiUnchanged(CodePage)),
+      FIso2022Jp(Iso2022Jp::IsIso2022JpPage(quint16(CodePage)))
 {
 }
 
-QString TRawLineDecoder::operator()(QByteArrayView Line) const
+QString TRawLineDecoder::Decode(QByteArrayView Line) const
 {
     // Detection finds nothing in such a line, or a code page that reads it the same.
     if (FAsciiSame && TCharNkfConv::IsPlainAscii(Line))
@@ -474,7 +489,21 @@ QString TRawLineDecoder::operator()(QByteArrayView Line) const
     // A known code page goes straight to its decoder.
     if (FCodePage == TCharNkfConv::DetectCodePage)
         return TCharNkfConv::ToUnicode(RawLine(Line), FCodePage);
+    // ISO-2022-JP straight to its decoder, as the conversion hands it over.
+    if (FIso2022Jp && !Line.isEmpty())
+        return Iso2022Jp::Decode(Line, &MECSUtils::MecsMappingFix_JISX0208ToUnicode);
     return StringUtility::TUtility::ToUnicode(RawLine(Line), quint16(FCodePage));
+}
+
+QString TRawLineDecoder::operator()(QByteArrayView Line) const
+{
+    return Decode(Line);
+}
+
+void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, QString *Out) const
+{
+    for (qsizetype i = 0; i < Count; ++i)
+        Out[i] = Decode(Lines[i]);
 }
 
 QString LowerCaseText(const QString &Text)
@@ -508,10 +537,28 @@ QString MediaTypeOf(const QString &ContentType)
     return LowerCaseText(Sys::Trim(semicolon < 0 ? ContentType : ContentType.left(semicolon)));
 }
 
+QStringView MediaTypeIn(const QString &ContentType, QString &Made)
+{
+    QStringView type(ContentType);
+    const qsizetype semicolon = type.indexOf(u';');
+    if (semicolon >= 0)
+        type = type.first(semicolon);
+    // Trimmed as Sys::Trim trims.
+    while (!type.isEmpty() && type.front().unicode() <= 32)
+        type = type.sliced(1);
+    while (!type.isEmpty() && type.back().unicode() <= 32)
+        type.chop(1);
+    if (std::all_of(type.begin(), type.end(), [](QChar c) { return c.unicode() < 0x80 && !(c >= u'A' && c <= u'Z'); }))
+        return type;
+    Made = LowerCaseText(type.toString());
+    return Made;
+}
+
 bool IsAttachmentDisposition(const QStringList &Values)
 {
     for (const QString &value : Values) {
-        if (MediaTypeOf(value) == QLatin1String("attachment"))
+        QString made;
+        if (MediaTypeIn(value, made) == QLatin1String("attachment"))
             return true;
     }
     return false;

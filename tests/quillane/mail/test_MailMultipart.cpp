@@ -716,3 +716,32 @@ TEST(EncodedBodyLines, LargeBodyThenSmallOne)
         EXPECT_EQ(got, SplitTextLines(StringUtility::TUtility::ToUnicode(bytes, 65001)));
     }
 }
+
+// The media type viewed in place reads as the one made by MediaTypeOf: trimmed at the blanks
+// and control characters Sys::Trim drops, lower-cased, non-ASCII text lower-cased by the full
+// mapping (KELVIN SIGN becomes "k").
+TEST(MediaTypeIn, SameAsMediaTypeOf)
+{
+    const QString types[] = {
+        "",
+        ";",
+        "text/plain",
+        "text/plain; charset=utf-8",
+        " Text/Plain ;charset=x",
+        "\ttext/html\t",
+        "TEXT/HTML",
+        QString::fromUtf8("\x01multipart/alternative\x1f; boundary=b"),
+        QString::fromUtf8("text/plain\xc2\xa0"),
+        QString::fromUtf8("text/\xe2\x84\xaaiwi"),
+        QString::fromUtf8("t\xef\xbd\x85xt/plain"),
+        QString::fromUtf8("\xc3\x84ttachment"),
+        "attachment; filename=\"a.pdf\"",
+        "ATTACHMENT",
+        "in line",
+    };
+    for (const QString &type : types) {
+        QString made;
+        const QStringView view = MediaTypeIn(type, made);
+        EXPECT_EQ(view.toString(), MediaTypeOf(type)) << type.toStdString();
+    }
+}
