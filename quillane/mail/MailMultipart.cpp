@@ -75,36 +75,48 @@ QByteArray JoinLines(const Line *lines, qsizetype count, QByteArrayView separato
     return result;
 }
 
-// Calls Found with the place of each CR and LF among the first Size units, in order.
-template <typename Found>
-void ForEachLineBreak(const char16_t *data, qsizetype size, Found found)
+// Calls Found with the place of each CR and LF among the first Size units, in order, up to the
+// first NUL when EndAtNul is set; answers where the units end (the NUL, or Size).
+template <bool EndAtNul, typename Found>
+qsizetype ForEachLineBreak(const char16_t *data, qsizetype size, Found found)
 {
     qsizetype block = 0;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi16(u'\r');
     const __m128i lf = _mm_set1_epi16(u'\n');
-    const auto breaks = [cr, lf](const char16_t *units) {
+    const auto marks = [cr, lf](const char16_t *units) {
         const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
-        return _mm_or_si128(_mm_cmpeq_epi16(eight, cr), _mm_cmpeq_epi16(eight, lf));
+        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi16(eight, cr), _mm_cmpeq_epi16(eight, lf));
+        return EndAtNul ? _mm_or_si128(breaks, _mm_cmpeq_epi16(eight, _mm_setzero_si128())) : breaks;
     };
     for (; block + 16 <= size; block += 16) {
         // One bit a unit: the two halves' compare results packed to bytes.
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(breaks(data + block), breaks(data + block + 8))));
-        for (; mask != 0; mask &= mask - 1)
-            found(block + std::countr_zero(mask));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(marks(data + block), marks(data + block + 8))));
+        for (; mask != 0; mask &= mask - 1) {
+            const qsizetype at = block + std::countr_zero(mask);
+            if (EndAtNul && data[at] == 0)
+                return at;
+            found(at);
+        }
     }
 #endif
     for (; block < size; ++block) {
+        if (EndAtNul && data[block] == 0)
+            return block;
         if (data[block] == u'\r' || data[block] == u'\n')
             found(block);
     }
+    return size;
 }
 
-// The first Size units of the text split at CR LF, CR or LF, no empty line for a final line end.
-// A text that is one line is shared as it is when Share is set, copied like the others otherwise.
-QStringList SplitUnits(const QString &Text, qsizetype size, bool share = true)
+// The text split at CR LF, CR or LF, no empty line for a final line end; the text ends at its
+// first NUL when EndAtNul is set. A text that is one line is shared as it is when Share is set,
+// copied like the others otherwise.
+template <bool EndAtNul>
+QStringList SplitUnits(const QString &Text, bool share = true)
 {
     const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
+    const qsizetype units = Text.size();
     // Where each line ends and the next starts, found in one pass, so that the list is sized once.
     struct TBreak
     {
@@ -113,11 +125,12 @@ QStringList SplitUnits(const QString &Text, qsizetype size, bool share = true)
     };
     QVarLengthArray<TBreak, 64> breaks;
     qsizetype next = 0;
-    ForEachLineBreak(data, size, [&](qsizetype at) {
+    // The LF of a CR LF stands before the end (a NUL is no LF), so the pair is read on the text.
+    const qsizetype size = ForEachLineBreak<EndAtNul>(data, units, [&](qsizetype at) {
         if (at < next)
             return; // the LF of a CR LF
         next = at + 1;
-        if (data[at] == u'\r' && next < size && data[next] == u'\n')
+        if (data[at] == u'\r' && next < units && data[next] == u'\n')
             ++next;
         breaks.append({at, next});
     });
@@ -461,13 +474,12 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
 
 QStringList SplitTextLines(const QString &Text)
 {
-    const qsizetype nul = Text.indexOf(QChar(0));
-    return SplitUnits(Text, nul < 0 ? Text.size() : nul);
+    return SplitUnits<true>(Text);
 }
 
 QStringList SplitDecodedLines(const QString &Text)
 {
-    return SplitUnits(Text, Text.size());
+    return SplitUnits<false>(Text);
 }
 
 QString RawLineToText(QByteArrayView Line, int32_t CodePage)
@@ -617,14 +629,7 @@ void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, QStringL
     const bool completePage = codePage == 932 || codePage == 20932 ||
                               (codePage == 65001 && !bytes.startsWith("\xEF\xBB\xBF"));
     if (completePage && StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), scratch.Text)) {
-        const QString &text = scratch.Text;
-        qsizetype size = text.size();
-        if (Body.Base64) {
-            const qsizetype nul = text.indexOf(QChar(0));
-            if (nul >= 0)
-                size = nul;
-        }
-        AppendLines(Lines, SplitUnits(text, size, false));
+        AppendLines(Lines, Body.Base64 ? SplitUnits<true>(scratch.Text, false) : SplitUnits<false>(scratch.Text, false));
     } else {
         const QString text = BodyBytesToText(bytes, codePage);
         AppendLines(Lines, Body.Base64 ? SplitTextLines(text) : SplitDecodedLines(text));
