@@ -21,6 +21,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// 32-byte blocks where the CPU has AVX2, chosen when the program runs.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define RONDEL_SPLIT_AVX2 1
+#else
+#define RONDEL_SPLIT_AVX2 0
+#endif
 
 using StringUtility::TRawByteStringDynArray;
 
@@ -105,7 +112,6 @@ std::unique_ptr<TEMLMail> TEMLParser::GetMail(int32_t Index, const QString &Atta
     {
         inUse = true;
         const auto release = qScopeGuard([reuse, &buffer, &lines] {
-            lines.clear();
             if (reuse) {
                 inUse = false;
                 // A very large mail does not keep its size of memory held for good.
@@ -115,12 +121,12 @@ std::unique_ptr<TEMLMail> TEMLParser::GetMail(int32_t Index, const QString &Atta
                 }
             }
         });
-        lines.clear();
         ReadMailFile(path, buffer);
-        SplitLines(buffer, lines);
-        if (lines.back().isEmpty())
-            lines.pop_back(); // the file's final line end
-        mail.reset(new TEMLMail(TLineViews(lines), FOptions, AttachmentFolder));
+        // The list keeps its length from mail to mail: only the first Count entries are this mail's.
+        size_t count = SplitMailLines(buffer, lines);
+        if (lines[count - 1].isEmpty())
+            --count; // the file's final line end
+        mail.reset(new TEMLMail(TLineViews(lines.data(), count), FOptions, AttachmentFolder));
     }
     mail->SetFileName(path);
     return mail;
@@ -181,7 +187,7 @@ TRawByteStringDynArray TEMLParser::SplitSavedMail(const QByteArray &Bytes)
     // line keeps the whole file in memory.
     QByteArray bytes = Bytes;
     std::vector<QByteArrayView> views;
-    SplitLines(bytes, views);
+    views.resize(SplitMailLines(bytes, views));
     TRawByteStringDynArray lines;
     lines.reserve(qsizetype(views.size()));
     for (const QByteArrayView line : views)
@@ -222,50 +228,86 @@ TLineByteMasks LineByteMasks(const char *bytes)
     return masks;
 }
 
-} // namespace
-
-void TEMLParser::SplitLines(QByteArray &Bytes, std::vector<QByteArrayView> &Lines)
+struct TPlainMasks
 {
-    // Each LF ends a line and every CR is dropped; an empty line is a null view. The list is
-    // sized ahead (doubled when that is too short) and cut to the lines found at the end.
+    TLineByteMasks operator()(const char *bytes) const { return LineByteMasks(bytes); }
+};
+
+#if RONDEL_SPLIT_AVX2
+// The same masks from two 32-byte blocks.
+struct TAvx2Masks
+{
+    __attribute__((target("avx2"))) TLineByteMasks operator()(const char *bytes) const
+    {
+        const __m256i lf = _mm256_set1_epi8('\n');
+        const __m256i cr = _mm256_set1_epi8('\r');
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + 32));
+        const auto bits = [](__m256i units, __m256i byte) __attribute__((target("avx2"))) {
+            return uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(units, byte))));
+        };
+        TLineByteMasks masks;
+        masks.Lf = bits(low, lf) | bits(high, lf) << 32;
+        masks.Cr = bits(low, cr) | bits(high, cr) << 32;
+        return masks;
+    }
+};
+#endif
+
+// Writes the lines of the bytes into Lines from First on (each LF ends a line, every CR is
+// dropped; an empty line is a null view) with the masks of each 64 bytes that MasksOf gives, and
+// answers the index past the last line. Lines is grown ahead, and again before a block when it
+// has less room than the block can end lines; it is never shrunk.
+template <typename MasksOf>
+[[gnu::always_inline]] inline size_t SplitLinesWith(QByteArray &Bytes, std::vector<QByteArrayView> &Lines,
+                                                    size_t First, MasksOf masksOf)
+{
+    constexpr qsizetype kBlockRoom = 66; // the lines one block ends, and the last one
     const qsizetype size = Bytes.size();
     const char *data = Bytes.constData();
-    const size_t first = Lines.size();
-    Lines.resize(first + size_t(size / 32 + 16));
-    QByteArrayView *out = Lines.data() + first;
+    const size_t ahead = First + size_t(size / 32 + kBlockRoom);
+    if (Lines.size() < ahead)
+        Lines.resize(ahead);
+    QByteArrayView *out = Lines.data() + First;
     QByteArrayView *limit = Lines.data() + Lines.size();
     const auto add = [&](qsizetype from, qsizetype end) {
-        if (out == limit) {
-            const size_t used = Lines.size();
-            Lines.resize(used * 2);
-            out = Lines.data() + used;
-            limit = Lines.data() + Lines.size();
-        }
         *out++ = end > from ? QByteArrayView(data + from, end - from) : QByteArrayView();
     };
 
     // The line ends are read from masks of the LFs and CRs of each 64 bytes; a CR or LF before
-    // Start belongs to a line already taken.
+    // Start belongs to a line already taken. The byte before Start is always an LF.
     qsizetype start = 0;
+    uint64_t crCarry = 0; // whether the byte before the block is a CR
     char last[65]; // the last bytes, padded with bytes that are no line break
     for (qsizetype chunk = 0; chunk < size; chunk += 64) {
+        if (limit - out < kBlockRoom) {
+            const size_t used = size_t(out - Lines.data());
+            Lines.resize(Lines.size() * 2);
+            out = Lines.data() + used;
+            limit = Lines.data() + Lines.size();
+        }
         const char *bytes = data + chunk;
         if (size - chunk < 65) {
             std::memset(last, 0, sizeof last);
             std::memcpy(last, bytes, size_t(size - chunk));
             bytes = last;
         }
-        const TLineByteMasks masks = LineByteMasks(bytes);
+        const TLineByteMasks masks = masksOf(bytes);
         uint64_t lf = masks.Lf;
         const uint64_t cr = masks.Cr;
+        // Bit k: the byte before byte k is a CR (the carry is read before any line's CRs are
+        // moved, and a moved line ends past every line end it covers).
+        const uint64_t crBefore = (cr << 1) | crCarry;
+        crCarry = cr >> 63;
         // Usually each CR stands directly before an LF: the LFs alone then end the lines.
-        const uint64_t beforeLf = (lf >> 1) | (uint64_t(bytes[64] == '\n') << 63);
-        if ((cr & ~beforeLf) == 0) {
+        const uint64_t lone = cr & ~(lf >> 1);
+        if (lone == 0 || (lone == uint64_t(1) << 63 && bytes[64] == '\n')) {
+            if (start > chunk)
+                lf &= start - chunk >= 64 ? 0 : ~uint64_t(0) << (start - chunk);
             for (; lf != 0; lf &= lf - 1) {
-                const qsizetype at = chunk + std::countr_zero(lf);
-                if (at < start)
-                    continue;
-                add(start, at > start && data[at - 1] == '\r' ? at - 1 : at);
+                const unsigned bit = unsigned(std::countr_zero(lf));
+                const qsizetype at = chunk + qsizetype(bit);
+                add(start, at - qsizetype((crBefore >> bit) & 1));
                 start = at + 1;
             }
             continue;
@@ -298,5 +340,30 @@ void TEMLParser::SplitLines(QByteArray &Bytes, std::vector<QByteArrayView> &Line
     }
     if (start <= size)
         add(start, size);
-    Lines.resize(size_t(out - Lines.data()));
+    return size_t(out - Lines.data());
+}
+
+#if RONDEL_SPLIT_AVX2
+__attribute__((target("avx2"))) size_t SplitLinesAvx2(QByteArray &Bytes, std::vector<QByteArrayView> &Lines,
+                                                      size_t First)
+{
+    return SplitLinesWith(Bytes, Lines, First, TAvx2Masks());
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+} // namespace
+
+size_t SplitMailLines(QByteArray &Bytes, std::vector<QByteArrayView> &Lines, size_t First, bool Wide)
+{
+#if RONDEL_SPLIT_AVX2
+    if (Wide && HasAvx2())
+        return SplitLinesAvx2(Bytes, Lines, First);
+#endif
+    return SplitLinesWith(Bytes, Lines, First, TPlainMasks());
 }

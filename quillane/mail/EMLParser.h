@@ -13,6 +13,13 @@
 #include <memory>
 #include <vector>
 
+// The lines of the bytes as TEMLParser::SplitSavedMail splits them, as views into Bytes (which
+// detaches where a line with a CR inside is written over without its CRs), written into Lines
+// from First on; answers the index past the last line. Lines is grown where it is too short and
+// never shrunk: the entries after the answer are left over. Wide: 32 bytes are compared at a time
+// where the CPU can; the lines are the same either way.
+size_t SplitMailLines(QByteArray &Bytes, std::vector<QByteArrayView> &Lines, size_t First = 0, bool Wide = true);
+
 class TBasicMailParser
 {
 public:
@@ -56,10 +63,6 @@ public:
     static void ReadMailFile(const QString &Path, QByteArray &Bytes);
 
 private:
-    // Appends the lines of the bytes, as SplitSavedMail splits them, as views into Bytes: a line
-    // with a CR inside is written without its CRs over its own place (Bytes detaches then).
-    static void SplitLines(QByteArray &Bytes, std::vector<QByteArrayView> &Lines);
-
     QStringList FFileNames;
     TMailOptions FOptions;
     QString FFolder;

@@ -135,35 +135,17 @@ void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Hea
     const qsizetype count = qsizetype(Lines.size());
     int32_t codePage = CodePage;
     const qsizetype start = std::max<qsizetype>(BodyStart, 0);
+    const TLineViews body = Lines.subspan(size_t(std::min(start, count)));
     switch (TransferEncodingKind(Headers)) {
-    case teBase64: {
-        const QByteArray text = JoinBody(Lines, start);
-        if (codePage == TCharNkfConv::DetectCodePage)
-            codePage = Detect(text);
-        AppendLines(BodyLines, SplitTextLines(BodyBytesToText(TCharNkfConv::Base64ToRaw(text), codePage)));
+    case teBase64:
+        AppendEncodedBodyLines({body.data(), qsizetype(body.size()), true, QByteArrayView(), false, true}, codePage,
+                               BodyLines);
         return;
-    }
-    case teQuotedPrintable: {
-        qsizetype size = 0;
-        for (qsizetype i = start; i < count; ++i)
-            size += Lines[i].size() + 2;
-        // Each line followed by CR LF, copied into place.
-        QByteArray text(size, Qt::Uninitialized);
-        char *out = text.data();
-        for (qsizetype i = start; i < count; ++i) {
-            const QByteArrayView line = Lines[i];
-            if (!line.isEmpty())
-                std::memcpy(out, line.data(), size_t(line.size()));
-            out += line.size();
-            *out++ = '\r';
-            *out++ = '\n';
-        }
-        const QByteArray bytes = TCharNkfConv::QuotedPrintableToRaw(text);
-        if (codePage == TCharNkfConv::DetectCodePage)
-            codePage = Detect(text);
-        AppendLines(BodyLines, SplitDecodedLines(BodyBytesToText(bytes, codePage)));
+    case teQuotedPrintable:
+        // Each line followed by CR LF.
+        AppendEncodedBodyLines({body.data(), qsizetype(body.size()), false, "\r\n", true, true}, codePage,
+                               BodyLines);
         return;
-    }
     case teNone:
     case teUUEncode: break;
     }
@@ -172,10 +154,8 @@ void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Hea
     // The list grows once; each line is decoded into its place.
     const qsizetype first = BodyLines.size();
     BodyLines.resize(first + std::max<qsizetype>(count - start, 0));
-    QString *out = BodyLines.data() + first;
-    const TRawLineDecoder decode(codePage);
-    for (qsizetype i = start; i < count; ++i)
-        *out++ = decode(Lines[i]);
+    if (start < count)
+        TRawLineDecoder(codePage).DecodeInto(Lines.data() + start, count - start, BodyLines.data() + first);
 }
 
 void CollectAttachmentNames(const QList<TMailMultipart> &Parts, QStringList &Names)

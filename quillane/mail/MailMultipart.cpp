@@ -3,7 +3,11 @@
 #include "quillane/mail/AttachedFileParser.h"
 #include "quillane/mail/CharNkfConv.h"
 #include "quillane/mail/HeaderFields.h"
+#include "quillane/mail/QuotedPrintable.h"
 #include "quillane/mail/SaveAttachedFile.h"
+#include "shared/Base64.h"
+#include "shared/Iso2022Jp.h"
+#include "shared/MECSUtils.h"
 #include "shared/SysUtils.h"
 #include "shared/TextConversion.h"
 
@@ -11,6 +15,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -70,29 +75,48 @@ QByteArray JoinLines(const Line *lines, qsizetype count, QByteArrayView separato
     return result;
 }
 
-// Where the next CR or LF stands at or after From; Size when there is none.
-qsizetype NextLineBreak(const char16_t *data, qsizetype from, qsizetype size)
+// Calls Found with the place of each CR and LF among the first Size units, in order, up to the
+// first NUL when EndAtNul is set; answers where the units end (the NUL, or Size).
+template <bool EndAtNul, typename Found>
+qsizetype ForEachLineBreak(const char16_t *data, qsizetype size, Found found)
 {
+    qsizetype block = 0;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi16(u'\r');
     const __m128i lf = _mm_set1_epi16(u'\n');
-    for (; from + 8 <= size; from += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + from));
-        const unsigned found =
-            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf))));
-        if (found != 0)
-            return from + std::countr_zero(found) / 2;
+    const auto marks = [cr, lf](const char16_t *units) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
+        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi16(eight, cr), _mm_cmpeq_epi16(eight, lf));
+        return EndAtNul ? _mm_or_si128(breaks, _mm_cmpeq_epi16(eight, _mm_setzero_si128())) : breaks;
+    };
+    for (; block + 16 <= size; block += 16) {
+        // One bit a unit: the two halves' compare results packed to bytes.
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(marks(data + block), marks(data + block + 8))));
+        for (; mask != 0; mask &= mask - 1) {
+            const qsizetype at = block + std::countr_zero(mask);
+            if (EndAtNul && data[at] == 0)
+                return at;
+            found(at);
+        }
     }
 #endif
-    while (from < size && data[from] != u'\r' && data[from] != u'\n')
-        ++from;
-    return from;
+    for (; block < size; ++block) {
+        if (EndAtNul && data[block] == 0)
+            return block;
+        if (data[block] == u'\r' || data[block] == u'\n')
+            found(block);
+    }
+    return size;
 }
 
-// The first Size units of the text split at CR LF, CR or LF, no empty line for a final line end.
-QStringList SplitUnits(const QString &Text, qsizetype size)
+// The text split at CR LF, CR or LF, no empty line for a final line end; the text ends at its
+// first NUL when EndAtNul is set. A text that is one line is shared as it is when Share is set,
+// copied like the others otherwise.
+template <bool EndAtNul>
+QStringList SplitUnits(const QString &Text, bool share = true)
 {
     const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
+    const qsizetype units = Text.size();
     // Where each line ends and the next starts, found in one pass, so that the list is sized once.
     struct TBreak
     {
@@ -100,17 +124,21 @@ QStringList SplitUnits(const QString &Text, qsizetype size)
         qsizetype Next;
     };
     QVarLengthArray<TBreak, 64> breaks;
-    for (qsizetype i = NextLineBreak(data, 0, size); i < size; i = NextLineBreak(data, i + 1, size)) {
-        const qsizetype end = i;
-        if (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n')
-            ++i;
-        breaks.append({end, i + 1});
-    }
+    qsizetype next = 0;
+    // The LF of a CR LF stands before the end (a NUL is no LF), so the pair is read on the text.
+    const qsizetype size = ForEachLineBreak<EndAtNul>(data, units, [&](qsizetype at) {
+        if (at < next)
+            return; // the LF of a CR LF
+        next = at + 1;
+        if (data[at] == u'\r' && next < units && data[next] == u'\n')
+            ++next;
+        breaks.append({at, next});
+    });
     // A last line without line end follows the breaks.
     const qsizetype tail = breaks.isEmpty() ? 0 : breaks.last().Next;
     // Each line is copied out of the text; a text that is one line is shared as it is.
-    const auto cut = [&Text](qsizetype from, qsizetype length) {
-        return from == 0 && length == Text.size() ? Text : QString(Text.constData() + from, length);
+    const auto cut = [&Text, share](qsizetype from, qsizetype length) {
+        return share && from == 0 && length == Text.size() ? Text : QString(Text.constData() + from, length);
     };
     QStringList lines(breaks.size() + (tail < size ? 1 : 0));
     QString *line = lines.data();
@@ -138,18 +166,69 @@ bool IsIso2022Jp(int32_t codePage)
     return codePage == 50220 || codePage == 50221 || codePage == 50222;
 }
 
+// Bytes of no code page: no byte above 7F and no ESC.
+bool IsUndetectable(QByteArrayView bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80 && c != '\x1B'; });
+}
+
+// The room one thread reuses for the transfer-encoded bodies it decodes. Nothing that runs while
+// a body is decoded can start another one on the same thread.
+struct TBodyScratch
+{
+    QByteArray Encoded;
+    QByteArray Bytes;
+    QString Text;
+};
+
+// The largest room of each kind kept for the next body.
+constexpr qsizetype kKeptScratchBytes = qsizetype(1) << 20;
+
+// The body's lines joined into Out (whose room is reused).
+void JoinInto(const TEncodedBody &body, QByteArray &out)
+{
+    const qsizetype separators = body.Count == 0 ? 0 : body.Trailing ? body.Count : body.Count - 1;
+    qsizetype size = separators * body.Separator.size();
+    for (qsizetype i = 0; i < body.Count; ++i)
+        size += body.Lines[i].size();
+    out.resize(size);
+    if (size == 0)
+        return;
+    char *p = out.data();
+    const auto separate = [&p, &body] {
+        if (!body.Separator.isEmpty())
+            std::memcpy(p, body.Separator.data(), size_t(body.Separator.size()));
+        p += body.Separator.size();
+    };
+    for (qsizetype i = 0; i < body.Count; ++i) {
+        if (i > 0 && !body.Trailing)
+            separate();
+        const QByteArrayView line = body.Lines[i];
+        if (!line.isEmpty())
+            std::memcpy(p, line.data(), size_t(line.size()));
+        p += line.size();
+        if (body.Trailing)
+            separate();
+    }
+}
+
 } // namespace
 
 TPartDelimiters::TPartDelimiters(const QString &Boundary, const TPartDelimiters *OuterDelimiters)
     : Boundary(Boundary), Outer(OuterDelimiters)
 {
-    const QString part = QStringLiteral("--") + Boundary;
-    for (const QChar c : part) {
+    for (const QChar c : Boundary) {
         if (c.unicode() > 0xFF)
             return;
     }
     Valid = true;
-    Part = part.toLatin1();
+    // "--" and the boundary, each character as its byte.
+    Part.resize(Boundary.size() + 2);
+    char *out = Part.data();
+    *out++ = '-';
+    *out++ = '-';
+    for (const QChar c : Boundary)
+        *out++ = char(c.unicode());
     Close = Part + "--";
 }
 
@@ -164,11 +243,8 @@ bool TPartDelimiters::Padded(QByteArrayView Line, QByteArrayView Delimiter)
     return true;
 }
 
-bool TPartDelimiters::EndsPart(QByteArrayView Line) const
+bool TPartDelimiters::EndsPartAtDashes(QByteArrayView Line) const
 {
-    // Every delimiter starts with "--": most lines are passed over here.
-    if (Line.size() < 2 || Line.at(0) != '-' || Line.at(1) != '-')
-        return false;
     for (const TPartDelimiters *level = this; level; level = level->Outer) {
         if (level->Matches(Line))
             return true;
@@ -223,7 +299,8 @@ TMailMultipart TMailMultipart::ParsePart(TLineViews Lines, const TPartDelimiters
     part.FHeaders = ParseHeaderLines(RawLines(Lines.subspan(headerStart, Index - headerStart)).constData(),
                                      Index - headerStart, Reading.OnWarning);
     part.SetContentType(part.FHeaders.Values(kHeaderContentType));
-    const QString type = MediaTypeOf(part.FContentType);
+    QString madeType;
+    const QStringView type = MediaTypeIn(part.FContentType, madeType);
 
     const auto disposition = part.FHeaders.find(kHeaderContentDisposition);
     if (disposition != part.FHeaders.end() && IsAttachmentDisposition(disposition->second)) {
@@ -291,25 +368,20 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, TLineViews Lines, cons
     // One value, the usual case, is its own join.
     const int32_t codePage = ContentTypeCodePage(types.size() == 1 ? types.first() : types.join(QLatin1Char(' ')));
     switch (TransferEncodingKind(Part.FHeaders)) {
-    case teBase64: {
-        const QByteArray bytes = TCharNkfConv::Base64ToRaw(JoinLines(body, count, QByteArrayView()));
-        AppendLines(Part.FLines, SplitTextLines(BodyBytesToText(bytes, codePage)));
+    case teBase64:
+        AppendEncodedBodyLines({body, count, true, QByteArrayView(), false, false}, codePage, Part.FLines);
         break;
-    }
-    case teQuotedPrintable: {
-        const QByteArray bytes = TCharNkfConv::QuotedPrintableToRaw(JoinLines(body, count, "\n"));
-        AppendLines(Part.FLines, SplitDecodedLines(BodyBytesToText(bytes, codePage)));
+    case teQuotedPrintable:
+        // Lines joined with LF between them.
+        AppendEncodedBodyLines({body, count, false, "\n", false, false}, codePage, Part.FLines);
         break;
-    }
     case teNone:
     case teUUEncode: {
         // The list grows once; each line is decoded into its place.
         const qsizetype first = Part.FLines.size();
         Part.FLines.resize(first + count);
         QString *out = Part.FLines.data() + first;
-        const TRawLineDecoder decode(codePage);
-        for (qsizetype i = 0; i < count; ++i)
-            out[i] = decode(body[i]);
+        TRawLineDecoder(codePage).DecodeInto(body, count, out);
         break;
     }
     }
@@ -327,7 +399,8 @@ QStringList TMailMultipart::CollectTextLines(const TMailMultipart &Part)
 
 bool TMailMultipart::IsInlineTextPart(const TMailMultipart &Part)
 {
-    if (MediaTypeOf(Part.FContentType) != QLatin1String("text/plain"))
+    QString made;
+    if (MediaTypeIn(Part.FContentType, made) != QLatin1String("text/plain"))
         return false;
     const auto disposition = Part.FHeaders.find(kHeaderContentDisposition);
     return disposition != Part.FHeaders.end() && AnyValueContains(disposition->second, QStringLiteral("inline"));
@@ -380,7 +453,8 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
         const auto disposition = part.Headers().find(kHeaderContentDisposition);
         if (disposition != part.Headers().end() && IsAttachmentDisposition(disposition->second))
             continue;
-        const QString type = MediaTypeOf(part.ContentType());
+        QString made;
+        const QStringView type = MediaTypeIn(part.ContentType(), made);
         if (!plain && type == QLatin1String("text/plain"))
             plain = &part;
         else if (!html && type == QLatin1String("text/html"))
@@ -400,13 +474,12 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
 
 QStringList SplitTextLines(const QString &Text)
 {
-    const qsizetype nul = Text.indexOf(QChar(0));
-    return SplitUnits(Text, nul < 0 ? Text.size() : nul);
+    return SplitUnits<true>(Text);
 }
 
 QStringList SplitDecodedLines(const QString &Text)
 {
-    return SplitUnits(Text, Text.size());
+    return SplitUnits<false>(Text);
 }
 
 QString RawLineToText(QByteArrayView Line, int32_t CodePage)
@@ -415,11 +488,12 @@ QString RawLineToText(QByteArrayView Line, int32_t CodePage)
 }
 
 TRawLineDecoder::TRawLineDecoder(int32_t CodePage)
-    : FCodePage(CodePage), FAsciiSame(TCharNkfConv::ReadsPlainAsciiUnchanged(CodePage))
+    : FCodePage(CodePage), FAsciiSame(TCharNkfConv::ReadsPlainAsciiUnchanged(CodePage)),
+      FIso2022Jp(Iso2022Jp::IsIso2022JpPage(quint16(CodePage)))
 {
 }
 
-QString TRawLineDecoder::operator()(QByteArrayView Line) const
+QString TRawLineDecoder::Decode(QByteArrayView Line) const
 {
     // Detection finds nothing in such a line, or a code page that reads it the same.
     if (FAsciiSame && TCharNkfConv::IsPlainAscii(Line))
@@ -427,7 +501,21 @@ QString TRawLineDecoder::operator()(QByteArrayView Line) const
     // A known code page goes straight to its decoder.
     if (FCodePage == TCharNkfConv::DetectCodePage)
         return TCharNkfConv::ToUnicode(RawLine(Line), FCodePage);
+    // ISO-2022-JP straight to its decoder, as the conversion hands it over.
+    if (FIso2022Jp && !Line.isEmpty())
+        return Iso2022Jp::Decode(Line, &MECSUtils::MecsMappingFix_JISX0208ToUnicode);
     return StringUtility::TUtility::ToUnicode(RawLine(Line), quint16(FCodePage));
+}
+
+QString TRawLineDecoder::operator()(QByteArrayView Line) const
+{
+    return Decode(Line);
+}
+
+void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, QString *Out) const
+{
+    for (qsizetype i = 0; i < Count; ++i)
+        Out[i] = Decode(Lines[i]);
 }
 
 QString LowerCaseText(const QString &Text)
@@ -461,10 +549,28 @@ QString MediaTypeOf(const QString &ContentType)
     return LowerCaseText(Sys::Trim(semicolon < 0 ? ContentType : ContentType.left(semicolon)));
 }
 
+QStringView MediaTypeIn(const QString &ContentType, QString &Made)
+{
+    QStringView type(ContentType);
+    const qsizetype semicolon = type.indexOf(u';');
+    if (semicolon >= 0)
+        type = type.first(semicolon);
+    // Trimmed as Sys::Trim trims.
+    while (!type.isEmpty() && type.front().unicode() <= 32)
+        type = type.sliced(1);
+    while (!type.isEmpty() && type.back().unicode() <= 32)
+        type.chop(1);
+    if (std::all_of(type.begin(), type.end(), [](QChar c) { return c.unicode() < 0x80 && !(c >= u'A' && c <= u'Z'); }))
+        return type;
+    Made = LowerCaseText(type.toString());
+    return Made;
+}
+
 bool IsAttachmentDisposition(const QStringList &Values)
 {
     for (const QString &value : Values) {
-        if (MediaTypeOf(value) == QLatin1String("attachment"))
+        QString made;
+        if (MediaTypeIn(value, made) == QLatin1String("attachment"))
             return true;
     }
     return false;
@@ -474,7 +580,7 @@ QString BodyBytesToText(const QByteArray &Bytes, int32_t CodePage)
 {
     int32_t codePage = CodePage;
     if (codePage == TCharNkfConv::DetectCodePage) {
-        if (std::all_of(Bytes.cbegin(), Bytes.cend(), [](char c) { return uchar(c) < 0x80 && c != '\x1B'; }))
+        if (IsUndetectable(Bytes))
             return QString::fromLatin1(Bytes);
         codePage = StringUtility::TUtility::CheckCharset(Bytes, kDetectBytes);
     }
@@ -497,6 +603,41 @@ QString BodyBytesToText(const QByteArray &Bytes, int32_t CodePage)
         start = next;
     }
     return text;
+}
+
+void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, QStringList &Lines)
+{
+    thread_local TBodyScratch scratch;
+    JoinInto(Body, scratch.Encoded);
+    scratch.Bytes.resize(0);
+    if (Body.Base64)
+        Base64::TBase64::DecodeAppend(scratch.Encoded, scratch.Bytes);
+    else
+        AppendDecodedQuotedPrintable(scratch.Encoded, scratch.Bytes);
+    const QByteArray &bytes = scratch.Bytes;
+
+    // The code page BodyBytesToText would settle on.
+    int32_t codePage = CodePage;
+    if (codePage == TCharNkfConv::DetectCodePage && Body.DetectOnEncoded)
+        codePage = StringUtility::TUtility::CheckCharset(scratch.Encoded, kDetectBytes);
+    if (codePage == TCharNkfConv::DetectCodePage && !IsUndetectable(bytes))
+        codePage = StringUtility::TUtility::CheckCharset(bytes, kDetectBytes);
+
+    // Where the bytes are complete characters of a code page whose decoder reads each the same
+    // wherever it stands (a byte-order mark aside), they are decoded into the kept text, and
+    // only the lines are copied out of it.
+    const bool completePage = codePage == 932 || codePage == 20932 ||
+                              (codePage == 65001 && !bytes.startsWith("\xEF\xBB\xBF"));
+    if (completePage && StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), scratch.Text)) {
+        AppendLines(Lines, Body.Base64 ? SplitUnits<true>(scratch.Text, false) : SplitUnits<false>(scratch.Text, false));
+    } else {
+        const QString text = BodyBytesToText(bytes, codePage);
+        AppendLines(Lines, Body.Base64 ? SplitTextLines(text) : SplitDecodedLines(text));
+    }
+
+    if (scratch.Encoded.capacity() > kKeptScratchBytes || scratch.Bytes.capacity() > kKeptScratchBytes ||
+        scratch.Text.capacity() > kKeptScratchBytes)
+        scratch = TBodyScratch();
 }
 
 int32_t ContentTypeCodePage(const QString &ContentType)

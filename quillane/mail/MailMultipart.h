@@ -45,7 +45,11 @@ struct TPartDelimiters
     bool IsClose(QByteArrayView Line) const { return Valid && Padded(Line, Close); }
     bool Matches(QByteArrayView Line) const { return IsPart(Line) || IsClose(Line); }
     // A delimiter of this body or of any body around it.
-    bool EndsPart(QByteArrayView Line) const;
+    bool EndsPart(QByteArrayView Line) const
+    {
+        // Every delimiter starts with "--": most lines are passed over here.
+        return Line.size() >= 2 && Line.data()[0] == '-' && Line.data()[1] == '-' && EndsPartAtDashes(Line);
+    }
 
     QString Boundary;
     bool Valid = false;
@@ -55,6 +59,7 @@ struct TPartDelimiters
 
 private:
     static bool Padded(QByteArrayView Line, QByteArrayView Delimiter);
+    bool EndsPartAtDashes(QByteArrayView Line) const;
 };
 
 // What the parts of one mail share while they are read.
@@ -151,10 +156,16 @@ class TRawLineDecoder
 public:
     explicit TRawLineDecoder(int32_t CodePage);
     QString operator()(QByteArrayView Line) const;
+    // Each of Count lines decoded into its place in Out.
+    void DecodeInto(const QByteArrayView *Lines, qsizetype Count, QString *Out) const;
 
 private:
+    // One line, inlined into the loop of DecodeInto.
+    [[gnu::always_inline]] inline QString Decode(QByteArrayView Line) const;
+
     int32_t FCodePage;
     bool FAsciiSame;
+    bool FIso2022Jp;
 };
 
 // Sys::AnsiLowerCase of the text; ASCII text is lower-cased without the per-character mapping,
@@ -164,6 +175,9 @@ QString LowerCaseText(const QString &Text);
 // The media type of a Content-Type text: the type/subtype before the first ";", trimmed and
 // lower-cased.
 QString MediaTypeOf(const QString &ContentType);
+// MediaTypeOf, viewed inside ContentType where it is plain ASCII without capitals, else made into
+// Made.
+QStringView MediaTypeIn(const QString &ContentType, QString &Made);
 // Whether Content-Disposition values make an attachment: the disposition type of one of them
 // (before its first ";") is "attachment".
 bool IsAttachmentDisposition(const QStringList &Values);
@@ -171,6 +185,24 @@ bool IsAttachmentDisposition(const QStringList &Values);
 // Decoded body bytes to text with the code page (TCharNkfConv::DetectCodePage: detected from the bytes). ISO-2022-JP
 // text is converted line by line, so that a line left in a shifted state cannot garble the next.
 QString BodyBytesToText(const QByteArray &Bytes, int32_t CodePage);
+
+// A Base64 or quoted-printable body: its raw lines and how they are joined before they are undone.
+struct TEncodedBody
+{
+    const QByteArrayView *Lines = nullptr;
+    qsizetype Count = 0;
+    bool Base64 = true;          // else quoted-printable
+    QByteArrayView Separator;    // between neighbours, or after each line when Trailing
+    bool Trailing = false;
+    // A code page of TCharNkfConv::DetectCodePage is first detected on the joined (still encoded)
+    // text when set, and on the undone bytes otherwise (or when that finds none).
+    bool DetectOnEncoded = false;
+};
+// Appends the lines of the body converted with CodePage: SplitTextLines (Base64) or
+// SplitDecodedLines (quoted-printable) of BodyBytesToText of the undone bytes. The joined text,
+// the bytes and, where the code page allows, the decoded text are held in room each thread
+// reuses; only the lines are made anew.
+void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, QStringList &Lines);
 
 // The code page of a Content-Type text, as CodePageFromContentType gives it.
 int32_t ContentTypeCodePage(const QString &ContentType);

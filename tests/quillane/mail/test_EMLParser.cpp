@@ -304,3 +304,40 @@ TEST(EMLParser, SplitSavedMailAroundBlockEdges)
         EXPECT_EQ(parser.GetMail(i, QString())->GetBodyLines(), fromLines.GetBodyLines()) << i;
     }
 }
+
+// The 32-byte scan (where the CPU has it) and the 16-byte one give the same lines, null where
+// empty, around the block edges and stray CRs; lines are written from First on over a list that
+// keeps what it held before First and is never shrunk.
+TEST(EMLParser, SplitMailLinesScansAgree)
+{
+    QList<QByteArray> inputs{"", "\n", "\r", "ab", QByteArray("a\0b\r\nc", 6), QByteArray(1000, '\n'),
+                             QByteArray("a\rb\r\n").repeated(400), QByteArray("\rab\ncd\r\r\nef\r\n\r\ngh").repeated(200)};
+    for (const QByteArray piece : {"\n", "\r\n", "\r", "\r\r\n", "\n\r", "\r.\n"}) {
+        for (qsizetype at = 0; at <= 130; ++at) {
+            QByteArray bytes = QByteArray("ab\r\n").repeated(32) + "y";
+            bytes.insert(at, piece);
+            inputs.append(bytes);
+        }
+    }
+    const auto split = [](const QByteArray &input, size_t first, bool wide) {
+        QByteArray bytes = input;
+        std::vector<QByteArrayView> lines(first + 3, QByteArrayView("kept"));
+        const size_t end = SplitMailLines(bytes, lines, first, wide);
+        EXPECT_GE(lines.size(), first + 3);
+        TRawByteStringDynArray result;
+        for (size_t i = 0; i < end; ++i) {
+            EXPECT_EQ(lines[i].isNull(), i >= first && lines[i].isEmpty());
+            result.append(lines[i].toByteArray());
+        }
+        return result;
+    };
+    for (const QByteArray &bytes : inputs) {
+        const TRawByteStringDynArray plain = PlainSplit(bytes);
+        for (const size_t first : {size_t(0), size_t(2)}) {
+            TRawByteStringDynArray expected(qsizetype(first), "kept");
+            expected += plain;
+            EXPECT_EQ(split(bytes, first, false), expected) << bytes.toHex().toStdString();
+            EXPECT_EQ(split(bytes, first, true), expected) << bytes.toHex().toStdString();
+        }
+    }
+}

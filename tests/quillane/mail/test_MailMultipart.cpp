@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 using MailTest::Encode;
 using MailTest::Lines;
 using StringUtility::TRawByteStringDynArray;
@@ -555,5 +559,189 @@ TEST(ContentTypeCodePage, SameAsTheFullLookup)
                              "text/plain; charset=", "text/plain; charset=unknown; x=iso-2022-jp"}) {
         const QString text = QString::fromLatin1(type);
         EXPECT_EQ(ContentTypeCodePage(text), CodePageFromContentType(text)) << type;
+    }
+}
+
+namespace {
+
+// Decoded bytes of a Base64 or quoted-printable body, named for what their lines hold.
+struct TEncodedBodyCase
+{
+    const char *Name;
+    QByteArray Bytes;
+};
+
+void PrintTo(const TEncodedBodyCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class EncodedBodyLines : public testing::TestWithParam<TEncodedBodyCase>
+{
+};
+
+QList<QByteArray> Base64Lines(const QByteArray &bytes)
+{
+    const QByteArray text = bytes.toBase64();
+    QList<QByteArray> lines;
+    for (qsizetype i = 0; i < text.size(); i += 76)
+        lines.append(text.mid(i, 76));
+    return lines;
+}
+
+// The pieces between LFs, each byte outside printable ASCII (and "=") written as =XX.
+QList<QByteArray> QuotedPrintableLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray &piece : bytes.split('\n')) {
+        QByteArray line;
+        for (const char c : piece) {
+            if (uchar(c) >= 0x21 && uchar(c) <= 0x7E && c != '=')
+                line += c;
+            else
+                line += "=" + QByteArray::number(uchar(c), 16).toUpper().rightJustified(2, '0');
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+QByteArray Joined(const QList<QByteArray> &lines, const QByteArray &separator, bool trailing)
+{
+    QByteArray text;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        text += (i > 0 && !trailing ? separator : QByteArray()) + lines[i] + (trailing ? separator : QByteArray());
+    return text;
+}
+
+} // namespace
+
+// The lines of a transfer-encoded body are those of its whole decoded text split, for every code
+// page, whether or not the fast way through the kept text is taken.
+TEST_P(EncodedBodyLines, AsTheWholeDecodedTextSplit)
+{
+    const QByteArray &bytes = GetParam().Bytes;
+    struct Join
+    {
+        bool Base64;
+        QByteArray Separator;
+        bool Trailing;
+        bool DetectOnEncoded;
+        const char *Kind;
+    };
+    const Join joins[] = {
+        {true, "", false, false, "Base64 part"},
+        {true, "", false, true, "Base64 body"},
+        {false, "\n", false, false, "quoted-printable part"},
+        {false, "\r\n", true, true, "quoted-printable body"},
+    };
+    for (const Join &join : joins) {
+        const QList<QByteArray> lines = join.Base64 ? Base64Lines(bytes) : QuotedPrintableLines(bytes);
+        const std::vector<QByteArrayView> views(lines.cbegin(), lines.cend());
+        const QByteArray joined = Joined(lines, join.Separator, join.Trailing);
+        for (const int32_t codePage : {932, 20932, 65001, 50220, int32_t(TCharNkfConv::DetectCodePage)}) {
+            SCOPED_TRACE(std::string(join.Kind) + ", code page " + std::to_string(codePage));
+            int32_t used = codePage;
+            if (join.DetectOnEncoded && used == TCharNkfConv::DetectCodePage)
+                used = StringUtility::TUtility::CheckCharset(joined, 102400);
+            const QByteArray raw = join.Base64 ? TCharNkfConv::Base64ToRaw(joined)
+                                               : TCharNkfConv::QuotedPrintableToRaw(joined);
+            const QString text = BodyBytesToText(raw, used);
+            const QStringList expected = join.Base64 ? SplitTextLines(text) : SplitDecodedLines(text);
+
+            const TEncodedBody body{views.data(), qsizetype(views.size()), join.Base64, join.Separator,
+                                    join.Trailing, join.DetectOnEncoded};
+            QStringList got;
+            AppendEncodedBodyLines(body, codePage, got);
+            ASSERT_EQ(got, expected);
+            for (qsizetype i = 0; i < got.size(); ++i)
+                EXPECT_EQ(got[i].isNull(), expected[i].isNull()) << "line " << i;
+            // Appended after the lines a list holds already.
+            QStringList more{QStringLiteral("kept")};
+            AppendEncodedBodyLines(body, codePage, more);
+            EXPECT_EQ(more, QStringList{QStringLiteral("kept")} + expected);
+        }
+    }
+}
+
+QByteArray EveryByte()
+{
+    QByteArray bytes;
+    for (int c = 0; c < 256; ++c)
+        bytes += char(c);
+    return bytes;
+}
+
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, EncodedBodyLines,
+    testing::Values(
+        TEncodedBodyCase{"empty", ""},
+        TEncodedBodyCase{"plain ASCII", "abc\r\ndef"},
+        TEncodedBodyCase{"Shift_JIS lines with CR LF", Encode(MailTest::kSentence + "\r\n2行目\r\n", 932)},
+        TEncodedBodyCase{"UTF-8 lines with LF, no final line end",
+                         Encode(MailTest::kSentence + "\n2行目\nend", 65001)},
+        TEncodedBodyCase{"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + Encode(MailTest::kSentence, 65001)},
+        TEncodedBodyCase{"EUC-JP with a lone CR", MailTest::kEuc + "\r" + MailTest::kEuc + "\r\n"},
+        TEncodedBodyCase{"EUC-JP half-width kana and three-byte codes", "\x8E\xB1\x8F\xB0\xA1\r\nx\x8E"},
+        TEncodedBodyCase{"UTF-8 sequence cut short before CR LF", "\xE6\xB3\r\nabc"},
+        TEncodedBodyCase{"UTF-8 sequence cut short at the end", "abc\r\n\xE6"},
+        TEncodedBodyCase{"UTF-8 lone trail bytes and an overlong form", "\x80\xC0\xAF\r\n\xE0\x80\x80"},
+        TEncodedBodyCase{"Shift_JIS lead byte before LF", MailTest::kSjis + "\x92\nabc"},
+        TEncodedBodyCase{"Shift_JIS lead byte at the end", MailTest::kSjis + "\r\n\x92"},
+        TEncodedBodyCase{"NUL between lines", QByteArray("a\r\nb\0c\r\nd", 10)},
+        TEncodedBodyCase{"NUL inside a UTF-8 line", Encode(MailTest::kSentence, 65001) + QByteArray("\0x\r\ny", 5)},
+        TEncodedBodyCase{"empty lines, CR CR LF and LF CR", "\r\n\r\r\n\n\n\rz"},
+        TEncodedBodyCase{"ISO-2022-JP lines", Encode(MailTest::kSentence, 50220) + "\r\n" + MailTest::kJis},
+        TEncodedBodyCase{"every byte once", EveryByte()}),
+    [](const testing::TestParamInfo<TEncodedBodyCase> &info) {
+        std::string name;
+        for (const char *c = info.param.Name; *c; ++c)
+            name += std::isalnum(uchar(*c)) ? *c : '_';
+        return name;
+    });
+
+// A body larger than the room a thread keeps, then a small one: each gives its own lines.
+TEST(EncodedBodyLines, LargeBodyThenSmallOne)
+{
+    const QByteArray line = Encode(MailTest::kSentence, 65001) + "\r\n";
+    const QByteArray large = line.repeated(1024 * 1024 / line.size() + 1);
+    const QByteArray small = Encode(QStringLiteral("小さい\r\n本文"), 65001);
+    for (const QByteArray &bytes : {large, small, large}) {
+        const QList<QByteArray> lines = Base64Lines(bytes);
+        const std::vector<QByteArrayView> views(lines.cbegin(), lines.cend());
+        QStringList got;
+        AppendEncodedBodyLines({views.data(), qsizetype(views.size()), true, QByteArrayView(), false, false}, 65001,
+                               got);
+        EXPECT_EQ(got, SplitTextLines(StringUtility::TUtility::ToUnicode(bytes, 65001)));
+    }
+}
+
+// The media type viewed in place reads as the one made by MediaTypeOf: trimmed at the blanks
+// and control characters Sys::Trim drops, lower-cased, non-ASCII text lower-cased by the full
+// mapping (KELVIN SIGN becomes "k").
+TEST(MediaTypeIn, SameAsMediaTypeOf)
+{
+    const QString types[] = {
+        "",
+        ";",
+        "text/plain",
+        "text/plain; charset=utf-8",
+        " Text/Plain ;charset=x",
+        "\ttext/html\t",
+        "TEXT/HTML",
+        QString::fromUtf8("\x01multipart/alternative\x1f; boundary=b"),
+        QString::fromUtf8("text/plain\xc2\xa0"),
+        QString::fromUtf8("text/\xe2\x84\xaaiwi"),
+        QString::fromUtf8("t\xef\xbd\x85xt/plain"),
+        QString::fromUtf8("\xc3\x84ttachment"),
+        "attachment; filename=\"a.pdf\"",
+        "ATTACHMENT",
+        "in line",
+    };
+    for (const QString &type : types) {
+        QString made;
+        const QStringView view = MediaTypeIn(type, made);
+        EXPECT_EQ(view.toString(), MediaTypeOf(type)) << type.toStdString();
     }
 }
