@@ -138,13 +138,23 @@ void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Hea
     const TLineViews body = Lines.subspan(size_t(std::min(start, count)));
     switch (TransferEncodingKind(Headers)) {
     case teBase64:
-        AppendEncodedBodyLines({body.data(), qsizetype(body.size()), true, QByteArrayView(), false, true}, codePage,
-                               BodyLines);
+        AppendEncodedBodyLines({.Lines = body.data(),
+                                .Count = qsizetype(body.size()),
+                                .Base64 = true,
+                                .Separator = {},
+                                .Trailing = false,
+                                .DetectOnEncoded = true},
+                               codePage, BodyLines);
         return;
     case teQuotedPrintable:
         // Each line followed by CR LF.
-        AppendEncodedBodyLines({body.data(), qsizetype(body.size()), false, "\r\n", true, true}, codePage,
-                               BodyLines);
+        AppendEncodedBodyLines({.Lines = body.data(),
+                                .Count = qsizetype(body.size()),
+                                .Base64 = false,
+                                .Separator = "\r\n",
+                                .Trailing = true,
+                                .DetectOnEncoded = true},
+                               codePage, BodyLines);
         return;
     case teNone:
     case teUUEncode: break;

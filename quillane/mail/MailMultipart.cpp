@@ -369,11 +369,23 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, TLineViews Lines, cons
     const int32_t codePage = ContentTypeCodePage(types.size() == 1 ? types.first() : types.join(QLatin1Char(' ')));
     switch (TransferEncodingKind(Part.FHeaders)) {
     case teBase64:
-        AppendEncodedBodyLines({body, count, true, QByteArrayView(), false, false}, codePage, Part.FLines);
+        AppendEncodedBodyLines({.Lines = body,
+                                .Count = count,
+                                .Base64 = true,
+                                .Separator = {},
+                                .Trailing = false,
+                                .DetectOnEncoded = false},
+                               codePage, Part.FLines);
         break;
     case teQuotedPrintable:
         // Lines joined with LF between them.
-        AppendEncodedBodyLines({body, count, false, "\n", false, false}, codePage, Part.FLines);
+        AppendEncodedBodyLines({.Lines = body,
+                                .Count = count,
+                                .Base64 = false,
+                                .Separator = "\n",
+                                .Trailing = false,
+                                .DetectOnEncoded = false},
+                               codePage, Part.FLines);
         break;
     case teNone:
     case teUUEncode: {
@@ -629,7 +641,8 @@ void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, QStringL
     const bool completePage = codePage == 932 || codePage == 20932 ||
                               (codePage == 65001 && !bytes.startsWith("\xEF\xBB\xBF"));
     if (completePage && StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), scratch.Text)) {
-        AppendLines(Lines, Body.Base64 ? SplitUnits<true>(scratch.Text, false) : SplitUnits<false>(scratch.Text, false));
+        AppendLines(Lines,
+                    Body.Base64 ? SplitUnits<true>(scratch.Text, false) : SplitUnits<false>(scratch.Text, false));
     } else {
         const QString text = BodyBytesToText(bytes, codePage);
         AppendLines(Lines, Body.Base64 ? SplitTextLines(text) : SplitDecodedLines(text));

@@ -711,8 +711,13 @@ TEST(EncodedBodyLines, LargeBodyThenSmallOne)
         const QList<QByteArray> lines = Base64Lines(bytes);
         const std::vector<QByteArrayView> views(lines.cbegin(), lines.cend());
         QStringList got;
-        AppendEncodedBodyLines({views.data(), qsizetype(views.size()), true, QByteArrayView(), false, false}, 65001,
-                               got);
+        AppendEncodedBodyLines({.Lines = views.data(),
+                                .Count = qsizetype(views.size()),
+                                .Base64 = true,
+                                .Separator = {},
+                                .Trailing = false,
+                                .DetectOnEncoded = false},
+                               65001, got);
         EXPECT_EQ(got, SplitTextLines(StringUtility::TUtility::ToUnicode(bytes, 65001)));
     }
 }
