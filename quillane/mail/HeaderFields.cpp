@@ -670,6 +670,15 @@ THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderL
 
 THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, const THeaderWarning &OnWarning)
 {
+    QVarLengthArray<QByteArrayView, 64> views;
+    views.reserve(Count);
+    for (qsizetype i = 0; i < Count; ++i)
+        views.append(HeaderLines[i]);
+    return ParseHeaderLines(views.constData(), Count, OnWarning);
+}
+
+THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, const THeaderWarning &OnWarning)
+{
     THeaderMap result;
     try {
         const TCommonKeys &common = CommonKeys();
@@ -746,7 +755,7 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
         lines.reserve(Count);
         for (qsizetype i = 0; i < Count; ++i) {
             const TLineScan scan = ScanLine(HeaderLines[i]);
-            const QByteArrayView line = QByteArrayView(HeaderLines[i]).first(scan.Size);
+            const QByteArrayView line = HeaderLines[i].first(scan.Size);
             lines.append(line);
             TValueBytes bytes;
             qsizetype key;

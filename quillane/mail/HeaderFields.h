@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QByteArrayView>
 #include <QStringView>
 
 #include <cstdint>
@@ -33,6 +34,8 @@ THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderL
                             const THeaderWarning &OnWarning = THeaderWarning());
 // The same over Count lines from HeaderLines.
 THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count,
+                            const THeaderWarning &OnWarning = THeaderWarning());
+THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count,
                             const THeaderWarning &OnWarning = THeaderWarning());
 
 // A raw header value decoded: TCharNkfConv::DecodeHeader, except that bytes that are valid UTF-8

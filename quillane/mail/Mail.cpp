@@ -71,7 +71,7 @@ void TMail::ParseLines(TLineViews Lines)
     if (bodyStart < count)
         ++bodyStart; // past the empty line
 
-    FHeaders = ParseHeaderLines(RawLines(Lines.first(size_t(headerEnd))).constData(), headerEnd, FOptions.OnWarning);
+    FHeaders = ParseHeaderLines(Lines.data(), headerEnd, FOptions.OnWarning);
     const QStringList &contentTypes = FHeaders[kHeaderContentType];
     // One value, the usual case, is its own join.
     const auto joined = [&contentTypes](QStringView separator) {

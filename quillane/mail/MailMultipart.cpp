@@ -296,8 +296,7 @@ TMailMultipart TMailMultipart::ParsePart(TLineViews Lines, const TPartDelimiters
         ++Index;
     }
 
-    part.FHeaders = ParseHeaderLines(RawLines(Lines.subspan(headerStart, Index - headerStart)).constData(),
-                                     Index - headerStart, Reading.OnWarning);
+    part.FHeaders = ParseHeaderLines(Lines.data() + headerStart, Index - headerStart, Reading.OnWarning);
     part.SetContentType(part.FHeaders.Values(kHeaderContentType));
     QString madeType;
     const QStringView type = MediaTypeIn(part.FContentType, madeType);

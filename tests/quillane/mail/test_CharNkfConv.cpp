@@ -196,9 +196,19 @@ TEST(CharNkfConv, DecodeHeaderWords)
          "plain text after the last word is in the code page passed"},
         {kUtf8Chumon, 65001, QStringLiteral("注文"), "no word: all in the code page passed"},
         {BWord("UTF-8", "x") + " " + kUtf8Chumon, -1, QStringLiteral("x 注文"), "-1 detects"},
+        // み is 24 5F in JIS X 0208: a trail byte 5F stays, an underscore in ASCII becomes a blank.
+        {"a_b =?ISO-2022-JP?Q?=1B$B$_=1B(B_x?=", 0xFFFF, QStringLiteral("a_b み x"),
+         "an ISO-2022-JP Q word after text: only its own underscores become blanks"},
+        {BWord("UTF-8", "a_") + " x " + BWord("ISO-2022-JP", kJisYamada) + "_", 0xFFFF, QStringLiteral("a_ x 山田_"),
+         "an ISO-2022-JP word after another run and text"},
+        {BWord("ISO-2022-JP", "\x1b(B") + " x", 0xFFFF, QStringLiteral(" x"), "an ISO-2022-JP word of an escape only"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TCharNkfConv::DecodeHeader(c.value, c.codePage), c.text) << c.why;
+    // Escapes only decode to an empty text, not to none.
+    const QByteArray escapesOnly[] = {BWord("ISO-2022-JP", "\x1b(B"), "=?ISO-2022-JP?Q?=1B$B=1B(B?="};
+    for (const QByteArray &value : escapesOnly)
+        EXPECT_FALSE(TCharNkfConv::DecodeHeader(value, 0xFFFF).isNull()) << value.constData();
 }
 
 TEST(CharNkfConv, NeighbouringWordsOfOneCharsetAreDecodedTogether)
