@@ -274,7 +274,7 @@ inline bool IsSequenceAt(const uchar *p, qsizetype i, qsizetype n, char first, c
 
 // Decodes the n bytes at p into out, which has room for n code units (no byte makes more than
 // one); answers the number written.
-Q_ALWAYS_INLINE qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char16_t *out)
+qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char16_t *out)
 {
     qsizetype w = 0;
     // SO remembers the mode that SI returns to; a designation sets both.
@@ -382,21 +382,6 @@ QString Decode(QByteArrayView bytes, Codec::UnitFix fix)
     if (const DecodeTable *table = FixedTables::Get(fix))
         return DecodeWith(bytes, *table);
     return fix(Decode(bytes));
-}
-
-void DecodeAppend(QByteArrayView bytes, Codec::UnitFix fix, QString &Text)
-{
-    const DecodeTable *table = fix == nullptr ? &PlainTable() : FixedTables::Get(fix);
-    if (table == nullptr || bytes.isEmpty()) {
-        Text.append(Decode(bytes, fix));
-        return;
-    }
-    // No byte makes more than one code unit: room for all of them, then cut to what was written.
-    const qsizetype start = Text.size();
-    Text.resize(start + bytes.size());
-    const qsizetype written = DecodeInto(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), *table,
-                                         reinterpret_cast<char16_t *>(Text.data()) + start);
-    Text.truncate(start + written);
 }
 
 QByteArray Encode(QStringView text, quint16 codePage)

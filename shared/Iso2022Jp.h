@@ -30,8 +30,6 @@ QString Decode(QByteArrayView bytes);
 // fix(Decode(bytes)), the fix folded into the decoding table where it leaves every character
 // written without the table as it is (the table is made once per fix).
 QString Decode(QByteArrayView bytes, Codec::UnitFix fix);
-// Text.append(Decode(bytes, fix)), the bytes decoded straight into Text's end (no text between).
-void DecodeAppend(QByteArrayView bytes, Codec::UnitFix fix, QString &Text);
 QByteArray Encode(QStringView text, quint16 codePage);
 
 } // namespace Iso2022Jp

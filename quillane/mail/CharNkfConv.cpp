@@ -4,8 +4,6 @@
 #include "shared/Base64.h"
 #include "shared/CodePage.h"
 #include "shared/Codec.h"
-#include "shared/Iso2022Jp.h"
-#include "shared/MECSUtils.h"
 #include "shared/RecentLookups.h"
 #include "shared/TextConversion.h"
 
@@ -23,23 +21,6 @@
 namespace {
 
 constexpr int32_t kDetectBytes = 102400;
-
-// Appends TCharNkfConv::ToUnicode(Bytes, CodePage) to Text, decoded straight into it, when the code
-// page is ISO-2022-JP and there are bytes; false, Text unchanged, otherwise.
-bool AppendIso2022Jp(QByteArrayView Bytes, int32_t CodePage, QString &Text)
-{
-    if (Bytes.isEmpty() || CodePage < 0 || !Iso2022Jp::IsIso2022JpPage(quint16(CodePage)))
-        return false;
-    Iso2022Jp::DecodeAppend(Bytes, &MECSUtils::MecsMappingFix_JISX0208ToUnicode, Text);
-    return true;
-}
-
-// Underscores of a quoted-printable word's text from From on made blanks.
-void UnderscoresToBlanks(QString &Text, qsizetype From)
-{
-    for (qsizetype i = Text.indexOf(QLatin1Char('_'), From); i >= 0; i = Text.indexOf(QLatin1Char('_'), i + 1))
-        Text[i] = QLatin1Char(' ');
-}
 
 QString AnsiToUnicode(const QByteArray &bytes)
 {
@@ -349,9 +330,6 @@ bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Resu
         // Decoded straight into the value, with room for the tail.
         text.reserve(bytes.size() + tail.size());
         done = StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), text);
-    } else if (!bytes.isEmpty() && Iso2022Jp::IsIso2022JpPage(quint16(codePage))) {
-        text.reserve(bytes.size() + tail.size());
-        done = AppendIso2022Jp(bytes, codePage, text);
     }
     if (!done) {
         // A run without bytes is converted as the null byte string.
@@ -404,8 +382,8 @@ QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_
     // Converts a run's bytes and appends the text. The value's first piece, when its bytes are
     // complete characters of a code page with such a decoder, is decoded straight into the text,
     // which gets room for the rest of the value too.
-    const auto convert = [&result, &nonNull, &append, &makeRoom, &value, &rest](const QByteArray &runBytes,
-                                                                             int32_t codePage, bool quoted) {
+    const auto convert = [&result, &nonNull, &append, &value, &rest](const QByteArray &runBytes, int32_t codePage,
+                                                                  bool quoted) {
         if (!nonNull && !runBytes.isEmpty() &&
             (codePage == 932 || codePage == 20932 || (codePage == 65001 && !runBytes.startsWith("\xEF\xBB\xBF")))) {
             result.reserve(runBytes.size() + value.size() - rest);
@@ -417,15 +395,6 @@ QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_
                 return;
             }
             result = QString();
-        }
-        if (!runBytes.isEmpty() && Iso2022Jp::IsIso2022JpPage(quint16(codePage))) {
-            makeRoom(runBytes.size());
-            const qsizetype start = result.size();
-            AppendIso2022Jp(runBytes, codePage, result);
-            nonNull = true;
-            if (quoted)
-                UnderscoresToBlanks(result, start);
-            return;
         }
         // A run without bytes is converted as the null byte string.
         QString text = TCharNkfConv::ToUnicode(runBytes.isEmpty() ? QByteArray() : runBytes, codePage);
