@@ -32,10 +32,9 @@ qsizetype EscapesEnd(QByteArrayView text, qsizetype at, char *&out)
         const int value = HexValues[p[1]] * 16 | HexValues[p[2]];
         if (value < 0)
             break;
-        // Written always, kept unless it is a CR.
-        *o = char(value);
-        o += value != '\r';
         p += 3;
+        if (value != '\r')
+            *o++ = char(value);
     }
     out = o;
     return p - data;
