@@ -496,24 +496,27 @@ bool TCharNkfConv::IsPlainAscii(QByteArrayView Bytes)
     const char *at = Bytes.data();
     qsizetype left = Bytes.size();
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: each is above 1F and below 7F (bytes above 7F compare as negative)
-    // or a tab.
-    const __m128i low = _mm_set1_epi8(0x1F);
-    const __m128i high = _mm_set1_epi8(0x7F);
-    const __m128i tab = _mm_set1_epi8('\t');
-    const auto plain16 = [&](const char *from) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(bytes, low), _mm_cmplt_epi8(bytes, high));
-        return _mm_movemask_epi8(_mm_or_si128(printable, _mm_cmpeq_epi8(bytes, tab))) == 0xFFFF;
+    // Sixteen bytes at once: a byte is plain when, one added, it is above 20 as a signed byte (7F
+    // and the bytes above it come out at 0 or below), or when it is a tab.
+    const auto plain16 = [](__m128i bytes) {
+        const __m128i printable = _mm_cmpgt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
+        return _mm_movemask_epi8(_mm_or_si128(printable, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))) == 0xFFFF;
     };
+    const auto load16 = [](const char *from) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(from)); };
+    const auto load8 = [](const char *from) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from)); };
     if (left >= 16) {
+        // The last sixteen bytes first (some of them looked at twice), then the others.
+        if (!plain16(load16(at + left - 16)))
+            return false;
         for (; left >= 16; left -= 16, at += 16) {
-            if (!plain16(at))
+            if (!plain16(load16(at)))
                 return false;
         }
-        // The rest as the last sixteen bytes, some of them looked at twice.
-        return left == 0 || plain16(at + left - 16);
+        return true;
     }
+    // The first and the last eight bytes, overlapping where there are fewer than sixteen.
+    if (left >= 8)
+        return plain16(_mm_unpacklo_epi64(load8(at), load8(at + left - 8)));
 #else
     // Eight bytes at a time: a word without a byte below 20 or above 7E is plain; one with such a
     // byte (a tab, say) is looked at byte by byte.

@@ -31,6 +31,20 @@ TMailOptions StreamOptions(const TMailOptions &given)
     return options;
 }
 
+// Whether "text/" stands in Text; with CaseBlind its ASCII letters match in either case.
+bool ContainsTextSlash(QStringView text, bool caseBlind)
+{
+    const char16_t *const data = text.utf16();
+    const char16_t fold = caseBlind ? 0x20 : 0;
+    // Each "/" from the fifth unit on is looked at with the four units before it.
+    for (qsizetype i = 4; i < text.size(); ++i) {
+        if (data[i] == u'/' && (data[i - 4] | fold) == u't' && (data[i - 3] | fold) == u'e' &&
+            (data[i - 2] | fold) == u'x' && (data[i - 1] | fold) == u't')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TMail::TMail(const TRawByteStringDynArray &Lines, const TMailOptions &Options, int32_t CodePage,
@@ -90,7 +104,7 @@ void TMail::ParseLines(TLineViews Lines)
         ParseMultipartBody(Lines, bodyStart, FBoundary, FCodePage, contentType, FOptions, FParts, FBodyLines,
                            FAttachedFileNames, FAttachmentFolder);
     } else if (contentType.isEmpty() ||
-               contentType.contains(QLatin1String("text/"), ascii ? Qt::CaseInsensitive : Qt::CaseSensitive)) {
+               ContainsTextSlash(contentType, ascii)) {
         DecodeTextBody(Lines, bodyStart, FHeaders, FCodePage, FBodyLines);
     } else {
         ReadSingleAttachment(Lines, bodyStart, FHeaders, FAttachedFileNames, FAttachmentFolder);

@@ -21,19 +21,23 @@ constexpr std::array<qint8, 256> HexValues = MakeHexValues();
 // CR) written to Out; answers where they end (At when there is none).
 qsizetype EscapesEnd(QByteArrayView text, qsizetype at, char *&out)
 {
-    const auto *data = reinterpret_cast<const uchar *>(text.data());
-    const qsizetype size = text.size();
-    while (at + 2 < size && data[at] == '=') {
-        const int high = HexValues[data[at + 1]];
-        const int low = HexValues[data[at + 2]];
-        if ((high | low) < 0)
+    if (text.size() < 3)
+        return at;
+    const auto *const data = reinterpret_cast<const uchar *>(text.data());
+    const uchar *p = data + at;
+    const uchar *const last = data + text.size() - 2; // escapes start before it
+    char *o = out;
+    while (p < last && *p == '=') {
+        // Negative when either digit is no hex digit.
+        const int value = HexValues[p[1]] * 16 | HexValues[p[2]];
+        if (value < 0)
             break;
-        const char byte = char(high * 16 + low);
-        if (byte != '\r')
-            *out++ = byte;
-        at += 3;
+        p += 3;
+        if (value != '\r')
+            *o++ = char(value);
     }
-    return at;
+    out = o;
+    return p - data;
 }
 
 // Decodes Text into Begin, which has room for Text.size() bytes (the decoded bytes are never

@@ -260,14 +260,14 @@ TEST(CharNkfConv, BytesToText)
     EXPECT_EQ(&TCharNkfConv::GetInstance(), &TCharNkfConv::GetInstance());
 }
 
-// Plain ASCII is tested eight bytes at a time: every byte value at every place of texts around the
+// Plain ASCII is tested eight or sixteen bytes at a time: every byte value at every place of texts around the
 // word size must get the answer of the byte-by-byte test.
 TEST(CharNkfConv, IsPlainAscii)
 {
     const auto plain = [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; };
     EXPECT_TRUE(TCharNkfConv::IsPlainAscii(QByteArrayView()));
     int wrong = 0;
-    for (const qsizetype size : {1, 7, 8, 9, 15, 16, 17, 24, 31}) {
+    for (const qsizetype size : {1, 7, 8, 9, 12, 15, 16, 17, 24, 31, 32, 33}) {
         for (qsizetype at = 0; at < size; ++at) {
             for (int byte = 0; byte < 256; ++byte) {
                 QByteArray text(size, '~');

@@ -310,3 +310,32 @@ TEST(Mail, ContentTypeInAnyCaseReadsAsLowerCase)
     EXPECT_EQ(Make("Content-Type: TEXT/PLAIN; CHARSET=SHIFT_JIS\n\n" + MailTest::kSjis).GetBodyLines(),
               QStringList{MailTest::kText});
 }
+
+// A body is read as text when its Content-Type holds "text/" anywhere, ASCII letters in any case;
+// near misses are single attachments and give no body lines.
+TEST(Mail, TextBodyWhereTheContentTypeHoldsTextSlash)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray contentType;
+        bool text;
+    } cases[] = {
+        {"lower case", "text/plain", true},
+        {"mixed case", "tExT/plain", true},
+        {"at the very end", "x-TEXT/", true},
+        {"after another slash", "a/text/b", true},
+        {"at the very start, nothing after", "text/", true},
+        {"no slash", "text", false},
+        {"short word", "tex/plain", false},
+        {"blank before the slash", "text /plain", false},
+        {"letter doubled", "texxt/plain", false},
+        {"letters beyond ASCII, capitals lowered", "TEXT/PLAIN; NAME=\"\xC3\x84\"", true},
+        {"full-width letters beyond ASCII", "\xEF\xBC\xB4\xEF\xBC\xA5\xEF\xBC\xB8\xEF\xBC\xB4/plain", false},
+        {"beyond ASCII, no text", "image/\xC3\x84", false},
+    };
+    for (const auto &c : cases) {
+        const TMail mail = Make("Content-Type: " + c.contentType + "\n\nbody line");
+        EXPECT_EQ(mail.GetBodyLines(), c.text ? QStringList{"body line"} : QStringList()) << c.name;
+    }
+}
