@@ -422,15 +422,6 @@ std::vector<QByteArrayView> LineViews(const TRawByteStringDynArray &Lines)
     return std::vector<QByteArrayView>(Lines.cbegin(), Lines.cend());
 }
 
-TRawLineArray RawLines(TLineViews Lines)
-{
-    TRawLineArray lines;
-    lines.reserve(qsizetype(Lines.size()));
-    for (const QByteArrayView line : Lines)
-        lines.append(RawLine(line));
-    return lines;
-}
-
 QByteArray TMailMultipart::JoinRawLines(const TRawByteStringDynArray &Lines, const QByteArray &Separator)
 {
     return JoinLines(Lines.constData(), Lines.size(), Separator);

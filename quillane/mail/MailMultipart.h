@@ -24,9 +24,6 @@
 using TLineViews = std::span<const QByteArrayView>;
 // Views of the lines of a list.
 std::vector<QByteArrayView> LineViews(const StringUtility::TRawByteStringDynArray &Lines);
-// Byte strings over viewed lines, without copies, for the calls that take byte strings.
-using TRawLineArray = QVarLengthArray<QByteArray, 48>;
-TRawLineArray RawLines(TLineViews Lines);
 // One viewed line as a byte string over its bytes (null when the view is).
 inline QByteArray RawLine(QByteArrayView Line)
 {
