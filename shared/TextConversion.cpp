@@ -200,6 +200,11 @@ bool ToUnicodeComplete(QByteArrayView Piece, quint16 CodePage, QString &Text)
     }
 }
 
+bool DecodesComplete(QByteArrayView Bytes, int32_t CodePage)
+{
+    return CodePage == 932 || CodePage == 20932 || (CodePage == 65001 && !Bytes.startsWith("\xEF\xBB\xBF"));
+}
+
 QString ToUnicode(const QByteArray &Text)
 {
     return ToUnicode(Text, CheckCharset(Text, kDetectSize));

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
+
 class QIODevice;
 
 namespace StringUtility {
@@ -63,6 +65,9 @@ QString MappingFixIn(const QString &Text, quint16 CodePage);
 // each piece ending after a line feed, decodes as the whole would. False for any other bytes or
 // code page; Text is then unspecified.
 bool ToUnicodeComplete(QByteArrayView Piece, quint16 CodePage, QString &Text);
+// Whether ToUnicodeComplete decodes bytes of the code page as ToUnicode does: 932, 20932, and
+// 65001 unless the bytes start with a byte-order mark (which ToUnicode drops).
+bool DecodesComplete(QByteArrayView Bytes, int32_t CodePage);
 
 // Encoding. 0 is the ANSI code page (932, without its mapping fix), 51932 is written as 20932;
 // 1200/1201 give the UTF-16 code units without mark. Output stops at U+0000; what the code

@@ -325,8 +325,7 @@ bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Resu
         Base64::TBase64::DecodeAppend(texts[i], bytes);
     QString text;
     bool done = false;
-    if (!bytes.isEmpty() &&
-        (codePage == 932 || codePage == 20932 || (codePage == 65001 && !bytes.startsWith("\xEF\xBB\xBF")))) {
+    if (!bytes.isEmpty() && StringUtility::TUtility::DecodesComplete(bytes, codePage)) {
         // Decoded straight into the value, with room for the tail.
         text.reserve(bytes.size() + tail.size());
         done = StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), text);
@@ -384,8 +383,7 @@ QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_
     // which gets room for the rest of the value too.
     const auto convert = [&result, &nonNull, &append, &value, &rest](const QByteArray &runBytes, int32_t codePage,
                                                                   bool quoted) {
-        if (!nonNull && !runBytes.isEmpty() &&
-            (codePage == 932 || codePage == 20932 || (codePage == 65001 && !runBytes.startsWith("\xEF\xBB\xBF")))) {
+        if (!nonNull && !runBytes.isEmpty() && StringUtility::TUtility::DecodesComplete(runBytes, codePage)) {
             result.reserve(runBytes.size() + value.size() - rest);
             if (StringUtility::TUtility::ToUnicodeComplete(runBytes, quint16(codePage), result)) {
                 nonNull = true;

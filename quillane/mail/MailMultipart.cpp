@@ -628,9 +628,8 @@ void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, QStringL
     // Where the bytes are complete characters of a code page whose decoder reads each the same
     // wherever it stands (a byte-order mark aside), they are decoded into the kept text, and
     // only the lines are copied out of it.
-    const bool completePage = codePage == 932 || codePage == 20932 ||
-                              (codePage == 65001 && !bytes.startsWith("\xEF\xBB\xBF"));
-    if (completePage && StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), scratch.Text)) {
+    if (StringUtility::TUtility::DecodesComplete(bytes, codePage) &&
+        StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), scratch.Text)) {
         AppendLines(Lines,
                     Body.Base64 ? SplitUnits<true>(scratch.Text, false) : SplitUnits<false>(scratch.Text, false));
     } else {
