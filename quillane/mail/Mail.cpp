@@ -94,7 +94,8 @@ void TMail::ParseLines(TLineViews Lines)
     // The readers of the Content-Type compare ASCII letters case-blind: only a text beyond ASCII is
     // lower-cased first.
     QString contentType = joined(u" ");
-    const bool ascii = std::all_of(contentType.cbegin(), contentType.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    const bool ascii =
+        std::all_of(contentType.cbegin(), contentType.cend(), [](QChar c) { return c.unicode() < 0x80; });
     if (!ascii)
         contentType = LowerCaseText(contentType);
     FCodePage = ContentTypeCodePage(contentType);
@@ -103,8 +104,7 @@ void TMail::ParseLines(TLineViews Lines)
     if (!FBoundary.isEmpty()) {
         ParseMultipartBody(Lines, bodyStart, FBoundary, FCodePage, contentType, FOptions, FParts, FBodyLines,
                            FAttachedFileNames, FAttachmentFolder);
-    } else if (contentType.isEmpty() ||
-               ContainsTextSlash(contentType, ascii)) {
+    } else if (contentType.isEmpty() || ContainsTextSlash(contentType, ascii)) {
         DecodeTextBody(Lines, bodyStart, FHeaders, FCodePage, FBodyLines);
     } else {
         ReadSingleAttachment(Lines, bodyStart, FHeaders, FAttachedFileNames, FAttachmentFolder);
