@@ -30,6 +30,9 @@ QString Decode(QByteArrayView bytes);
 // fix(Decode(bytes)), the fix folded into the decoding table where it leaves every character
 // written without the table as it is (the table is made once per fix).
 QString Decode(QByteArrayView bytes, Codec::UnitFix fix);
+// Decode(bytes, fix) written to out, which has room for bytes.size() units (no more are ever
+// needed); answers the units written, or -1, with nothing written, where the fix has no table.
+qsizetype DecodeTo(QByteArrayView bytes, Codec::UnitFix fix, char16_t *out);
 QByteArray Encode(QStringView text, quint16 codePage);
 
 } // namespace Iso2022Jp

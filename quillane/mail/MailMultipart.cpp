@@ -9,7 +9,9 @@
 #include "shared/Iso2022Jp.h"
 #include "shared/MECSUtils.h"
 #include "shared/SysUtils.h"
+#include "shared/TextBlock.h"
 #include "shared/TextConversion.h"
+#include "shared/WidenAscii.h"
 
 #include <QFileInfo>
 
@@ -17,6 +19,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -109,14 +112,12 @@ qsizetype ForEachLineBreak(const char16_t *data, qsizetype size, Found found)
     return size;
 }
 
-// The text split at CR LF, CR or LF, no empty line for a final line end; the text ends at its
-// first NUL when EndAtNul is set. A text that is one line is shared as it is when Share is set,
-// copied like the others otherwise.
-template <bool EndAtNul>
-QStringList SplitUnits(const QString &Text, bool share = true)
+// The lines of a text of Units code units at Data, split at CR LF, CR or LF, no empty line for a
+// final line end; the text ends at its first NUL when EndAtNul is set. Cut(from, length) makes
+// each line, in order, once every line end has been found.
+template <bool EndAtNul, typename TCut>
+QStringList SplitUnitsWith(const char16_t *data, qsizetype units, const TCut &cut)
 {
-    const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
-    const qsizetype units = Text.size();
     // Where each line ends and the next starts, found in one pass, so that the list is sized once.
     struct TBreak
     {
@@ -136,10 +137,6 @@ QStringList SplitUnits(const QString &Text, bool share = true)
     });
     // A last line without line end follows the breaks.
     const qsizetype tail = breaks.isEmpty() ? 0 : breaks.last().Next;
-    // Each line is copied out of the text; a text that is one line is shared as it is.
-    const auto cut = [&Text, share](qsizetype from, qsizetype length) {
-        return share && from == 0 && length == Text.size() ? Text : QString(Text.constData() + from, length);
-    };
     QStringList lines(breaks.size() + (tail < size ? 1 : 0));
     QString *line = lines.data();
     qsizetype start = 0;
@@ -150,6 +147,26 @@ QStringList SplitUnits(const QString &Text, bool share = true)
     if (start < size)
         *line = cut(start, size - start);
     return lines;
+}
+
+// SplitUnitsWith of a text, each line copied out of it; a text that is one line is shared as it is.
+template <bool EndAtNul>
+QStringList SplitUnits(const QString &Text)
+{
+    return SplitUnitsWith<EndAtNul>(reinterpret_cast<const char16_t *>(Text.constData()), Text.size(),
+                                    [&Text](qsizetype from, qsizetype length) {
+                                        return from == 0 && length == Text.size() ? Text
+                                                                                  : QString(Text.constData() + from, length);
+                                    });
+}
+
+// SplitUnitsWith of a text taken over, its lines cut from its own room (the line ends become NULs).
+template <bool EndAtNul>
+QStringList CutUnits(QString &&Text)
+{
+    TTextBlock block(std::move(Text));
+    return SplitUnitsWith<EndAtNul>(block.Data(), block.Size(),
+                                    [&block](qsizetype from, qsizetype length) { return block.Piece(from, length); });
 }
 
 // Lines appended to a list; an empty list shares them instead of copying each.
@@ -178,7 +195,6 @@ struct TBodyScratch
 {
     QByteArray Encoded;
     QByteArray Bytes;
-    QString Text;
 };
 
 // The largest room of each kind kept for the next body.
@@ -516,8 +532,43 @@ QString TRawLineDecoder::operator()(QByteArrayView Line) const
 
 void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, QString *Out) const
 {
-    for (qsizetype i = 0; i < Count; ++i)
-        Out[i] = Decode(Lines[i]);
+    if (!FAsciiSame && !FIso2022Jp) {
+        for (qsizetype i = 0; i < Count; ++i)
+            Out[i] = Decode(Lines[i]);
+        return;
+    }
+    // Plain ASCII lines, and ISO-2022-JP ones, are written into one block that their strings
+    // share: no line needs more units than it has bytes, and each is followed by a NUL.
+    std::optional<TTextBlock> block;
+    qsizetype at = 0;
+    const auto room = [&]() -> char16_t * {
+        if (!block) {
+            qsizetype units = Count;
+            for (qsizetype i = 0; i < Count; ++i)
+                units += Lines[i].size();
+            block.emplace(units);
+        }
+        return block->Data() + at;
+    };
+    for (qsizetype i = 0; i < Count; ++i) {
+        const QByteArrayView line = Lines[i];
+        qsizetype units = -1;
+        if (line.isEmpty()) {
+            // Null or empty as Decode makes it.
+        } else if (FAsciiSame && TCharNkfConv::IsPlainAscii(line)) {
+            qsizetype read = 0;
+            units = 0;
+            Codec::WidenAscii<>(reinterpret_cast<const uchar *>(line.data()), line.size(), read, room(), units);
+        } else if (FIso2022Jp) {
+            units = Iso2022Jp::DecodeTo(line, &MECSUtils::MecsMappingFix_JISX0208ToUnicode, room());
+        }
+        if (units < 0) {
+            Out[i] = Decode(line);
+            continue;
+        }
+        Out[i] = block->Piece(at, units);
+        at += units + 1;
+    }
 }
 
 QString LowerCaseText(const QString &Text)
@@ -626,19 +677,15 @@ void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, QStringL
         codePage = StringUtility::TUtility::CheckCharset(bytes, kDetectBytes);
 
     // Where the bytes are complete characters of a code page whose decoder reads each the same
-    // wherever it stands (a byte-order mark aside), they are decoded into the kept text, and
-    // only the lines are copied out of it.
-    if (StringUtility::TUtility::DecodesComplete(bytes, codePage) &&
-        StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), scratch.Text)) {
-        AppendLines(Lines,
-                    Body.Base64 ? SplitUnits<true>(scratch.Text, false) : SplitUnits<false>(scratch.Text, false));
-    } else {
-        const QString text = BodyBytesToText(bytes, codePage);
-        AppendLines(Lines, Body.Base64 ? SplitTextLines(text) : SplitDecodedLines(text));
-    }
+    // wherever it stands (a byte-order mark aside), they are decoded in one go. The lines are cut
+    // from the text they make.
+    QString text;
+    if (!StringUtility::TUtility::DecodesComplete(bytes, codePage) ||
+        !StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), text))
+        text = BodyBytesToText(bytes, codePage);
+    AppendLines(Lines, Body.Base64 ? CutUnits<true>(std::move(text)) : CutUnits<false>(std::move(text)));
 
-    if (scratch.Encoded.capacity() > kKeptScratchBytes || scratch.Bytes.capacity() > kKeptScratchBytes ||
-        scratch.Text.capacity() > kKeptScratchBytes)
+    if (scratch.Encoded.capacity() > kKeptScratchBytes || scratch.Bytes.capacity() > kKeptScratchBytes)
         scratch = TBodyScratch();
 }
 

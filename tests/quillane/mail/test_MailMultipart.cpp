@@ -552,6 +552,51 @@ TEST(RawLineToText, SameAsTheConversion)
     }
 }
 
+// A body's lines decoded together (ASCII and ISO-2022-JP lines share one block) read as each
+// line alone: no line spills into its neighbours, null and empty lines stay what they were.
+TEST(RawLineDecoder, ABodyOfLinesReadsAsEachLineAlone)
+{
+    QByteArray longKanji = "\x1b$B";
+    for (int i = 0; i < 40; ++i)
+        longKanji += "F|K\\";
+    longKanji += "\x1b(B" + QByteArray(37, 'a');
+    const QList<QByteArray> texts{
+        "plain ascii \\ ~ line",
+        "",
+        "\x1b$BCmJ8\x1b(B",
+        "\x1b$BCmJ8",
+        "\x1b$B\x1b(B",
+        QByteArray("nul\0inside", 10),
+        MailTest::kSjis,
+        MailTest::kUtf8,
+        QByteArray(33, 'x'),
+        longKanji,
+        "\x0e" "1234\x0f",
+        "\x1b(I123\x1b(B",
+        "\x1b$B\x7f\x21\x1b(B",
+        "tab\tand ascii",
+    };
+    std::vector<QByteArrayView> views{QByteArrayView()};
+    for (const QByteArray &text : texts)
+        views.push_back(text);
+    for (const int32_t codePage : {50220, 50221, 50222, 932, 20932, 65001, 0xFFFF, 1200}) {
+        QStringList got(qsizetype(views.size()));
+        TRawLineDecoder(codePage).DecodeInto(views.data(), qsizetype(views.size()), got.data());
+        for (size_t i = 0; i < views.size(); ++i) {
+            const QString expected = RawLineToText(views[i], codePage);
+            EXPECT_EQ(got[i], expected) << codePage << " line " << i;
+            EXPECT_EQ(got[i].isNull(), expected.isNull()) << codePage << " line " << i;
+            EXPECT_EQ(got[i].utf16()[got[i].size()], u'\0') << codePage << " line " << i;
+        }
+        // A line changed later leaves the others as they are.
+        const QStringList before = got;
+        for (QString &line : got)
+            line.append(u"+more");
+        for (qsizetype i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i], before[i] + QStringLiteral("+more")) << codePage << " line " << i;
+    }
+}
+
 TEST(ContentTypeCodePage, SameAsTheFullLookup)
 {
     for (const char *type : {"", "text/plain", "text/plain; charset=shift_jis", "text/plain; CHARSET=\"EUC-JP\"",

@@ -1,0 +1,42 @@
+#pragma once
+// Strings cut from one allocation. The lines of a mail body are many short strings made at once
+// and mostly freed at once; cut from one block they cost one allocation, not one each.
+//
+// Each piece holds a reference to the block, so the block lives while any piece does, and a
+// piece behaves as any QString: changed while the block is shared, it is copied first; once it
+// is the block's last holder, it may grow into room no other piece uses any more. The unit after
+// each piece is a NUL, as after QString's own text.
+
+#include <QString>
+
+class TTextBlock
+{
+public:
+    // A block of Units code units, not yet written.
+    explicit TTextBlock(qsizetype Units) : FText(Units, Qt::Uninitialized) {}
+    // A block over Text's own room (shared text is copied first).
+    explicit TTextBlock(QString &&Text) : FText(std::move(Text))
+    {
+        if (!FText.isEmpty())
+            FText.data();
+    }
+
+    char16_t *Data() { return FText.data_ptr().data(); }
+    qsizetype Size() const { return FText.size(); }
+
+    // The Count units at From as a string on the block. The unit after them (at most at Size())
+    // becomes a NUL, so it must belong to no other piece.
+    QString Piece(qsizetype From, qsizetype Count)
+    {
+        if (Count == 0)
+            return QString(reinterpret_cast<const QChar *>(u""), 0); // empty, not null
+        QStringPrivate &block = FText.data_ptr();
+        char16_t *const start = block.data() + From;
+        start[Count] = u'\0';
+        block.d_ptr()->ref();
+        return QString(QStringPrivate(block.d_ptr(), start, Count));
+    }
+
+private:
+    QString FText;
+};
