@@ -1,13 +1,15 @@
 #pragma once
-// Strings cut from one allocation. The lines of a mail body are many short strings made at once
-// and mostly freed at once; cut from one block they cost one allocation, not one each.
+// Strings cut from shared allocations. The lines of a mail body are many short strings made at
+// once and mostly freed at once; cut from a few blocks they cost a few allocations, not one each.
 //
-// Each piece holds a reference to the block, so the block lives while any piece does, and a
+// Each piece holds a reference to its block, so the block lives while any piece does, and a
 // piece behaves as any QString: changed while the block is shared, it is copied first; once it
 // is the block's last holder, it may grow into room no other piece uses any more. The unit after
 // each piece is a NUL, as after QString's own text.
 
 #include <QString>
+
+#include <optional>
 
 class TTextBlock
 {
@@ -39,4 +41,37 @@ public:
 
 private:
     QString FText;
+};
+
+// Strings written one after another into blocks of one small size, a new block when one is full.
+// Blocks of one size are what the allocator hands back fastest; a string too long for a block is
+// left to its caller.
+class TTextBlocks
+{
+public:
+    // The units a block holds: its allocation stays under 1 KB.
+    static constexpr qsizetype kBlockUnits = 480;
+
+    // Where a string of at most Units units is written; nullptr when it is longer than a block.
+    char16_t *Room(qsizetype Units)
+    {
+        if (Units > kBlockUnits)
+            return nullptr;
+        if (!FBlock || FAt + Units > kBlockUnits) {
+            FBlock.emplace(kBlockUnits);
+            FAt = 0;
+        }
+        return FBlock->Data() + FAt;
+    }
+    // The Units units written at the last Room as a string.
+    QString Take(qsizetype Units)
+    {
+        QString piece = FBlock->Piece(FAt, Units);
+        FAt += Units + 1;
+        return piece;
+    }
+
+private:
+    std::optional<TTextBlock> FBlock;
+    qsizetype FAt = 0;
 };

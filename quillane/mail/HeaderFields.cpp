@@ -5,6 +5,7 @@
 #include "shared/Codec.h"
 #include "shared/RecentLookups.h"
 #include "shared/SysUtils.h"
+#include "shared/TextBlock.h"
 
 #include <QHash>
 #include <QVarLengthArray>
@@ -521,8 +522,8 @@ Q_ALWAYS_INLINE QChar *WidenLatin1(QByteArrayView bytes, QChar *out)
 
 // The folded lines of a plain value as one text: joined as they stand (no "=?" anywhere, so no
 // encoded word to fold between), blanks and tabs at the ends removed. The joined bytes are not
-// made.
-QString JoinedPlainLines(const QByteArrayView *lines, qsizetype count)
+// made. The text is written into Blocks where it fits.
+QString JoinedPlainLines(const QByteArrayView *lines, qsizetype count, TTextBlocks &blocks)
 {
     QVarLengthArray<QByteArrayView, 4> pieces(lines, lines + count);
     while (!pieces.isEmpty()) {
@@ -546,11 +547,12 @@ QString JoinedPlainLines(const QByteArrayView *lines, qsizetype count)
         size += piece.size();
     if (size == 0)
         return QString(QLatin1String(""));
-    QString text(size, Qt::Uninitialized);
-    QChar *out = text.data();
+    QString text;
+    char16_t *const room = blocks.Room(size);
+    QChar *out = room != nullptr ? reinterpret_cast<QChar *>(room) : (text = QString(size, Qt::Uninitialized)).data();
     for (const QByteArrayView piece : pieces)
         out = WidenLatin1(piece, out);
-    return text;
+    return room != nullptr ? blocks.Take(size) : text;
 }
 
 // DecodeHeaderValue; High tells whether the bytes may hold one above 7F.
@@ -597,10 +599,10 @@ struct TValueBytes
     }
 };
 
-// The decoded, trimmed value of the lines. PlainReadsUnchanged: the code page reads plain ASCII as
-// it stands.
+// The decoded, trimmed value of the lines; a plain one is written into Blocks where it fits.
+// PlainReadsUnchanged: the code page reads plain ASCII as it stands.
 QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codePage, bool plainReadsUnchanged,
-                     const TValueBytes &bytes)
+                     const TValueBytes &bytes, TTextBlocks &blocks)
 {
     bool plain = plainReadsUnchanged && !bytes.Odd && !bytes.WordStart;
     if (count > 1) {
@@ -611,7 +613,7 @@ QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codeP
             size += lines[i].size();
         }
         if (plain)
-            return size == 0 ? QString() : JoinedPlainLines(lines, count);
+            return size == 0 ? QString() : JoinedPlainLines(lines, count, blocks);
         // The joined lines of a thread's values, kept from value to value; a larger buffer than
         // this is let go.
         constexpr qsizetype keptBytes = 64 * 1024;
@@ -632,6 +634,10 @@ QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codeP
             value = value.sliced(1);
         if (value.isEmpty())
             return QString(QLatin1String(""));
+        if (char16_t *const room = blocks.Room(value.size())) {
+            WidenLatin1(value, reinterpret_cast<QChar *>(room));
+            return blocks.Take(value.size());
+        }
         QString text(value.size(), Qt::Uninitialized);
         WidenLatin1(value, text.data());
         return text;
@@ -849,6 +855,8 @@ THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, 
         }
         order.append(other, others.cend() - other);
         const qsizetype subjectKey = commonKeys[TCommonKeys::Subject];
+        // The plain values share a few blocks.
+        TTextBlocks blocks;
         for (const TKey *key : order) {
             if (subjectKey >= 0 && key == &keys[subjectKey]) {
                 // Every subject line, of every Subject field, makes one value.
@@ -859,7 +867,7 @@ THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, 
                     bytes.Add(fields[f].Bytes);
                 }
                 QStringList values(1);
-                values.first() = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, bytes);
+                values.first() = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, bytes, blocks);
                 result.emplace_hint(result.end(), key->Text, std::move(values));
                 continue;
             }
@@ -873,11 +881,11 @@ THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, 
                 const TField &field = fields[f];
                 if (field.Count == 1) {
                     const QByteArrayView value = lines[field.First].sliced(field.ValueStart);
-                    *out++ = DecodedValue(&value, 1, codePage, plainReadsUnchanged, field.Bytes);
+                    *out++ = DecodedValue(&value, 1, codePage, plainReadsUnchanged, field.Bytes, blocks);
                 } else {
                     TRawValues raw;
                     fieldLines(field, raw);
-                    *out++ = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, field.Bytes);
+                    *out++ = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, field.Bytes, blocks);
                 }
             }
             result.emplace_hint(result.end(), key->Text, std::move(values));

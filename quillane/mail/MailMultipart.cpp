@@ -19,7 +19,6 @@
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -160,6 +159,21 @@ QStringList SplitUnits(const QString &Text)
                                     });
 }
 
+// SplitUnitsWith of a text, each line copied into blocks the lines share.
+template <bool EndAtNul>
+QStringList CopyUnits(const QString &Text)
+{
+    TTextBlocks blocks;
+    const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
+    return SplitUnitsWith<EndAtNul>(data, Text.size(), [&blocks, data](qsizetype from, qsizetype length) {
+        char16_t *const room = blocks.Room(length);
+        if (room == nullptr)
+            return QString(reinterpret_cast<const QChar *>(data + from), length);
+        std::copy_n(data + from, length, room);
+        return blocks.Take(length);
+    });
+}
+
 // SplitUnitsWith of a text taken over, its lines cut from its own room (the line ends become NULs).
 template <bool EndAtNul>
 QStringList CutUnits(QString &&Text)
@@ -195,6 +209,7 @@ struct TBodyScratch
 {
     QByteArray Encoded;
     QByteArray Bytes;
+    QString Text;
 };
 
 // The largest room of each kind kept for the next body.
@@ -537,37 +552,23 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, Q
             Out[i] = Decode(Lines[i]);
         return;
     }
-    // Plain ASCII lines, and ISO-2022-JP ones, are written into one block that their strings
-    // share: no line needs more units than it has bytes, and each is followed by a NUL.
-    std::optional<TTextBlock> block;
-    qsizetype at = 0;
-    const auto room = [&]() -> char16_t * {
-        if (!block) {
-            qsizetype units = Count;
-            for (qsizetype i = 0; i < Count; ++i)
-                units += Lines[i].size();
-            block.emplace(units);
-        }
-        return block->Data() + at;
-    };
+    // Plain ASCII lines, and ISO-2022-JP ones, are written into blocks that their strings share:
+    // no line needs more units than it has bytes.
+    TTextBlocks blocks;
     for (qsizetype i = 0; i < Count; ++i) {
         const QByteArrayView line = Lines[i];
+        char16_t *const room = line.isEmpty() ? nullptr : blocks.Room(line.size());
         qsizetype units = -1;
-        if (line.isEmpty()) {
-            // Null or empty as Decode makes it.
+        if (room == nullptr) {
+            // Null or empty as Decode makes it, or longer than a block.
         } else if (FAsciiSame && TCharNkfConv::IsPlainAscii(line)) {
             qsizetype read = 0;
             units = 0;
-            Codec::WidenAscii<>(reinterpret_cast<const uchar *>(line.data()), line.size(), read, room(), units);
+            Codec::WidenAscii<>(reinterpret_cast<const uchar *>(line.data()), line.size(), read, room, units);
         } else if (FIso2022Jp) {
-            units = Iso2022Jp::DecodeTo(line, &MECSUtils::MecsMappingFix_JISX0208ToUnicode, room());
+            units = Iso2022Jp::DecodeTo(line, &MECSUtils::MecsMappingFix_JISX0208ToUnicode, room);
         }
-        if (units < 0) {
-            Out[i] = Decode(line);
-            continue;
-        }
-        Out[i] = block->Piece(at, units);
-        at += units + 1;
+        Out[i] = units < 0 ? Decode(line) : blocks.Take(units);
     }
 }
 
@@ -677,15 +678,19 @@ void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, QStringL
         codePage = StringUtility::TUtility::CheckCharset(bytes, kDetectBytes);
 
     // Where the bytes are complete characters of a code page whose decoder reads each the same
-    // wherever it stands (a byte-order mark aside), they are decoded in one go. The lines are cut
-    // from the text they make.
-    QString text;
-    if (!StringUtility::TUtility::DecodesComplete(bytes, codePage) ||
-        !StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), text))
-        text = BodyBytesToText(bytes, codePage);
-    AppendLines(Lines, Body.Base64 ? CutUnits<true>(std::move(text)) : CutUnits<false>(std::move(text)));
+    // wherever it stands (a byte-order mark aside), they are decoded into the kept text, and the
+    // lines are copied out of it into blocks they share. Otherwise the lines are cut from the
+    // text made for them.
+    if (StringUtility::TUtility::DecodesComplete(bytes, codePage) &&
+        StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), scratch.Text)) {
+        AppendLines(Lines, Body.Base64 ? CopyUnits<true>(scratch.Text) : CopyUnits<false>(scratch.Text));
+    } else {
+        QString text = BodyBytesToText(bytes, codePage);
+        AppendLines(Lines, Body.Base64 ? CutUnits<true>(std::move(text)) : CutUnits<false>(std::move(text)));
+    }
 
-    if (scratch.Encoded.capacity() > kKeptScratchBytes || scratch.Bytes.capacity() > kKeptScratchBytes)
+    if (scratch.Encoded.capacity() > kKeptScratchBytes || scratch.Bytes.capacity() > kKeptScratchBytes ||
+        scratch.Text.capacity() > kKeptScratchBytes)
         scratch = TBodyScratch();
 }
 

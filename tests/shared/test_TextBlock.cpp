@@ -75,3 +75,37 @@ TEST(TextBlock, CutsTheLinesOfATextTakenOver)
     for (const QString &line : lines)
         EXPECT_EQ(line.utf16()[line.size()], u'\0');
 }
+
+// Strings of every length around a block's size, written one after another: each reads back
+// whole and NUL-ended however the blocks fall, and one too long for a block is refused.
+TEST(TextBlocks, StringsOfAnyLengthFillBlocksInTurn)
+{
+    constexpr qsizetype block = TTextBlocks::kBlockUnits;
+    QList<qsizetype> lengths;
+    for (qsizetype n : {qsizetype(0), qsizetype(1), block - 1, block, block + 1, qsizetype(7), block / 2, block / 2 + 1})
+        lengths.append(n);
+    for (qsizetype n = 0; n < 40; ++n)
+        lengths.append((n * 37) % 61);
+    TTextBlocks blocks;
+    QStringList made;
+    QStringList expected;
+    for (qsizetype i = 0; i < lengths.size(); ++i) {
+        const qsizetype n = lengths[i];
+        QString text(n, QChar(u'a' + char16_t(i % 26)));
+        char16_t *const room = blocks.Room(n);
+        if (n > block) {
+            EXPECT_EQ(room, nullptr) << n;
+            continue;
+        }
+        ASSERT_NE(room, nullptr) << n;
+        std::copy_n(reinterpret_cast<const char16_t *>(text.constData()), n, room);
+        made.append(blocks.Take(n));
+        expected.append(text);
+    }
+    ASSERT_EQ(made.size(), expected.size());
+    for (qsizetype i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(made[i], expected[i]) << "string " << i;
+        EXPECT_FALSE(made[i].isNull()) << "string " << i;
+        EXPECT_EQ(made[i].utf16()[made[i].size()], u'\0') << "string " << i;
+    }
+}

@@ -145,6 +145,39 @@ TEST(ParseHeaderLines, PlainValuesAsTheGeneralDecoding)
     }
 }
 
+// Plain values share a few blocks: values of every length around a block's size, one line or
+// folded, each come out whole, and a value changed later leaves the others as they are.
+TEST(ParseHeaderLines, PlainValuesOfAnyLengthStandApart)
+{
+    TRawByteStringDynArray lines;
+    QStringList expected;
+    const QList<qsizetype> lengths{1, 479, 480, 481, 2, 300, 200, 0, 900, 17, 478, 3};
+    for (qsizetype i = 0; i < lengths.size(); ++i) {
+        const QByteArray value(lengths[i], char('a' + i));
+        const QByteArray name = "X-V" + QByteArray::number(i + 10) + ":";
+        if (i % 3 == 2 && value.size() > 1) {
+            // Folded after its first letter.
+            lines << name + " " + value.left(1) << "\t" + value.mid(1);
+            expected << QString::fromLatin1(value.left(1) + "\t" + value.mid(1));
+        } else {
+            lines << name + " " + value;
+            expected << QString::fromLatin1(value);
+        }
+    }
+    THeaderMap map = ParseHeaderLines(lines);
+    for (qsizetype i = 0; i < lengths.size(); ++i) {
+        const QString key = "X-V" + QString::number(i + 10) + ":";
+        ASSERT_EQ(map.Values(key).size(), 1) << key.toStdString();
+        const QString value = map.Values(key).first();
+        EXPECT_EQ(value, expected[i]) << key.toStdString();
+        EXPECT_EQ(value.utf16()[value.size()], u'\0') << key.toStdString();
+    }
+    for (auto &[key, values] : map)
+        values.first().append(u'+');
+    for (qsizetype i = 0; i < lengths.size(); ++i)
+        EXPECT_EQ(map.Values("X-V" + QString::number(i + 10) + ":"), QStringList{expected[i] + u'+'}) << i;
+}
+
 TEST(ParseHeaderLines, Fixtures)
 {
     {

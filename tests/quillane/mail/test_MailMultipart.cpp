@@ -575,6 +575,13 @@ TEST(RawLineDecoder, ABodyOfLinesReadsAsEachLineAlone)
         "\x1b(I123\x1b(B",
         "\x1b$B\x7f\x21\x1b(B",
         "tab\tand ascii",
+        // Around the size of the blocks the lines share.
+        QByteArray(479, 'p'),
+        QByteArray(480, 'q'),
+        QByteArray(481, 'r'),
+        "\x1b$B" + QByteArray(476, '!') + "\x1b(B",
+        "\x1b$B" + QByteArray(478, '"') + "\x1b(B",
+        QByteArray(5, 's'),
     };
     std::vector<QByteArrayView> views{QByteArrayView()};
     for (const QByteArray &text : texts)
