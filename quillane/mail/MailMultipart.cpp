@@ -552,9 +552,11 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, Q
             Out[i] = Decode(Lines[i]);
         return;
     }
-    // Plain ASCII lines, and ISO-2022-JP ones, are written into blocks that their strings share:
-    // no line needs more units than it has bytes.
+    // Plain ASCII lines, ISO-2022-JP ones and those of complete characters of a code page whose
+    // decoder reads them as the conversion does are written into blocks that their strings share:
+    // none of them needs more units than it has bytes.
     TTextBlocks blocks;
+    thread_local QString decoded; // no longer than a block
     for (qsizetype i = 0; i < Count; ++i) {
         const QByteArrayView line = Lines[i];
         char16_t *const room = line.isEmpty() ? nullptr : blocks.Room(line.size());
@@ -567,6 +569,12 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, Q
             Codec::WidenAscii<>(reinterpret_cast<const uchar *>(line.data()), line.size(), read, room, units);
         } else if (FIso2022Jp) {
             units = Iso2022Jp::DecodeTo(line, &MECSUtils::MecsMappingFix_JISX0208ToUnicode, room);
+        } else if (FCodePage != TCharNkfConv::DetectCodePage &&
+                   StringUtility::TUtility::DecodesComplete(line, FCodePage) &&
+                   StringUtility::TUtility::ToUnicodeComplete(line, quint16(FCodePage), decoded) &&
+                   decoded.size() <= line.size()) {
+            units = decoded.size();
+            std::copy_n(reinterpret_cast<const char16_t *>(decoded.constData()), units, room);
         }
         Out[i] = units < 0 ? Decode(line) : blocks.Take(units);
     }

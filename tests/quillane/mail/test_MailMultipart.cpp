@@ -582,6 +582,12 @@ TEST(RawLineDecoder, ABodyOfLinesReadsAsEachLineAlone)
         "\x1b$B" + QByteArray(476, '!') + "\x1b(B",
         "\x1b$B" + QByteArray(478, '"') + "\x1b(B",
         QByteArray(5, 's'),
+        // Cut, invalid or marked text, which a code page's own decoder does not read alone.
+        MailTest::kSjis + "\x82",
+        "\xef\xbb\xbf" + MailTest::kUtf8,
+        "ok \xc3\x28 bad",
+        "\xa4\xa2\xa4\xa4 euc",
+        "\x8e\xb1\x8f\xb0\xa1",
     };
     std::vector<QByteArrayView> views{QByteArrayView()};
     for (const QByteArray &text : texts)
