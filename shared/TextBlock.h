@@ -5,7 +5,8 @@
 // Each piece holds a reference to its block, so the block lives while any piece does, and a
 // piece behaves as any QString: changed while the block is shared, it is copied first; once it
 // is the block's last holder, it may grow into room no other piece uses any more. The unit after
-// each piece is a NUL, as after QString's own text.
+// each piece is a NUL, as after QString's own text. This rests on Qt 6's string data, whose text
+// may start anywhere in its allocation; the tests hold every kind of change against it.
 
 #include <QString>
 

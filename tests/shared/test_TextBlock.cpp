@@ -49,6 +49,10 @@ TEST(TextBlock, AChangedPieceLeavesTheOthersAlone)
         {"truncate", [](QString &s) { s.truncate(2); }, "al", "ga"},
         {"replace", [](QString &s) { s.replace(1, 2, QStringLiteral("XYZ")); }, "aXYZha", "gXYZma"},
         {"clear", [](QString &s) { s.clear(); }, "", ""},
+        {"squeeze", [](QString &s) { s.squeeze(); }, "alpha", "gamma"},
+        {"reserve, then append", [](QString &s) { s.reserve(4000); s.append(QString(30, u'z')); },
+         "alphazzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", "gammazzzzzzzzzzzzzzzzzzzzzzzzzzzzzz"},
+        {"chop, then squeeze", [](QString &s) { s.chop(3); s.squeeze(); }, "al", "ga"},
     };
     for (const Case &c : cases) {
         QStringList pieces = ThreePieces();
