@@ -1,4 +1,5 @@
 #include "shared/Codec.h"
+#include "shared/Iso2022Jp.h"
 #include "shared/MECSUtils.h"
 
 #include "TextTestHelpers.h"
@@ -677,6 +678,37 @@ TEST(Codec, Iso2022JpFixesOutsideTheTableRunAfterTheDecoding)
         for (size_t f = 0; f < std::size(fixes); ++f)
             EXPECT_EQ(Codec::Decode(bytes, 50220, fixes[f]), fixes[f](Codec::Decode(bytes, 50220)))
                 << "fix " << f << " bytes " << bytes.toHex().constData();
+    }
+}
+
+// The decoder that looks its table up once writes what Decode makes, into room of exactly the
+// input's size: runs of pairs of every length, ended by the end, an escape, a lone or a bad byte.
+TEST(Codec, Iso2022JpFixedDecoderWritesWhatDecodeMakes)
+{
+    QList<QByteArray> inputs{QByteArray("a"), QByteArray("plain ascii\t~"), QByteArray("\x0e" "12\x0f" "ab"),
+                             QByteArray("\x1b(I12\x1b(B\xb1\xff")};
+    for (int pairs = 0; pairs <= 20; ++pairs) {
+        const QByteArray run = "\x1b$B" + QByteArray("F|K\\$\"*1!!~~").repeated(4).left(2 * pairs);
+        for (const QByteArray &end : {QByteArray(), QByteArray("\x1b(B"), QByteArray("!"), QByteArray("! x"),
+                                      QByteArray("\x80!"), QByteArray("\x1b(Babc")})
+            inputs += {run + end, "[" + run + end + "] 2024-01-15"};
+    }
+    const Codec::UnitFix noTable = [](QString &&text) { return text.replace(QLatin1Char('a'), QLatin1Char('b')); };
+    for (const Codec::UnitFix fix : {Codec::UnitFix(nullptr), kJisFix, noTable}) {
+        const Iso2022Jp::TFixedDecoder decoder(fix);
+        EXPECT_EQ(decoder.HasTable(), fix != noTable);
+        for (const QByteArray &bytes : inputs) {
+            std::vector<char16_t> room(size_t(bytes.size()));
+            const qsizetype units = decoder.DecodeTo(bytes, room.data());
+            std::vector<char16_t> other(size_t(bytes.size()));
+            EXPECT_EQ(units, Iso2022Jp::DecodeTo(bytes, fix, other.data())) << bytes.toHex().constData();
+            if (fix == noTable) {
+                EXPECT_EQ(units, -1);
+                continue;
+            }
+            ASSERT_GE(units, 0) << bytes.toHex().constData();
+            EXPECT_EQ(QStringView(room.data(), units), Iso2022Jp::Decode(bytes, fix)) << bytes.toHex().constData();
+        }
     }
 }
 
