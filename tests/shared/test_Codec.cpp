@@ -364,8 +364,10 @@ TEST(Codec, DecodeWithAFixIsTheFixOfTheDecodedText)
         [](QString &&text) { return text.replace(QLatin1Char('a'), QLatin1Char('b')); },
         [](QString &&text) { return text.replace(QStringLiteral("a"), QStringLiteral("aa")); },
         [](QString &&text) { return text.toUpper(); },
+        // A character of three UTF-8 bytes made NUL: the marker of the three-byte table.
+        [](QString &&text) { return text.replace(QChar(0x9AD9), QChar(0)); },
     };
-    const QString text = QStringLiteral("abc 〜−¢ 髙﨑①ｱ 😀 \\~");
+    const QString text = QStringLiteral("abc 〜−¢ 髙﨑①ｱ 😀 \\~ 髙﨑髙﨑髙﨑");
     for (quint16 codePage : {932, 20932, 51932, 65001, 1200, 1201, 50220, 50221, 12000, 1252}) {
         const QByteArray bytes = Codec::Encode(text, codePage);
         for (const QByteArray &sample : {bytes, bytes + "\xff", QByteArray()}) {
