@@ -1,5 +1,6 @@
 #include "shared/Codec.h"
 #include "shared/Iso2022Jp.h"
+#include "shared/WidenAscii.h"
 #include "shared/MECSUtils.h"
 
 #include "TextTestHelpers.h"
@@ -710,6 +711,37 @@ TEST(Codec, Iso2022JpFixedDecoderWritesWhatDecodeMakes)
             }
             ASSERT_GE(units, 0) << bytes.toHex().constData();
             EXPECT_EQ(QStringView(room.data(), units), Iso2022Jp::Decode(bytes, fix)) << bytes.toHex().constData();
+        }
+    }
+}
+
+// ASCII runs are widened sixteen, then eight bytes at a time, then one by one: a run of every
+// length up to forty, ended by the end, by a byte above 7F or by a stop byte at every place,
+// after a start at every place, into room of exactly the text's size.
+TEST(Codec, WidenAsciiStopsAtTheFirstStopOrHighByte)
+{
+    for (const char ender : {'\0', '\x80', '\xFF', '\x1B', '\x0E', '\x0F'}) {
+        for (int length = 0; length <= 40; ++length) {
+            for (int start = 0; start <= 3 && start <= length; ++start) {
+                for (int at = start; at <= length; ++at) {
+                    QByteArray bytes(length, 'x');
+                    for (int k = 0; k < length; ++k)
+                        bytes[k] = char('!' + k % 90);
+                    if (at < length && ender != '\0')
+                        bytes[at] = ender;
+                    const auto *src = reinterpret_cast<const uchar *>(bytes.constData());
+                    std::vector<char16_t> room(size_t(length - start));
+                    qsizetype i = start;
+                    qsizetype w = 0;
+                    Codec::WidenAscii<'\x1B', '\x0E', '\x0F'>(src, length, i, room.data(), w);
+                    const qsizetype end = ender == '\0' ? length : at;
+                    ASSERT_EQ(i, end) << "ender " << int(uchar(ender)) << " length " << length << " start " << start
+                                      << " at " << at;
+                    ASSERT_EQ(w, end - start);
+                    for (qsizetype k = 0; k < w; ++k)
+                        ASSERT_EQ(room[size_t(k)], char16_t(src[start + k])) << "unit " << k;
+                }
+            }
         }
     }
 }
