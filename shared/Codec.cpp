@@ -532,7 +532,25 @@ quint16 TablePage(quint16 codePage)
 struct Utf8Fix
 {
     std::vector<char16_t> map; // units up to the highest one the fix changes
+    // The fixed unit of each code a sequence of three bytes can make, 0 for the codes it cannot
+    // (below 800, surrogates); empty when the fix turns some such code into 0.
+    std::vector<char16_t> three;
 };
+
+// The fixed units of the three-byte codes: Utf8Fix::three of a map.
+std::vector<char16_t> ThreeByteUnits(const std::vector<char16_t> &map)
+{
+    std::vector<char16_t> three(0x10000, 0);
+    for (char32_t code = 0x800; code < 0x10000; ++code) {
+        if (code - 0xD800 < 0x800)
+            continue;
+        const char16_t unit = code < map.size() ? map[code] : char16_t(code);
+        if (unit == 0)
+            return {};
+        three[code] = unit;
+    }
+    return three;
+}
 
 // The tables of the process, built on first use for each code page and fix; nullptr where a
 // code page or a fix cannot be read so.
@@ -612,6 +630,8 @@ private:
             else
                 entry.reset();
         }
+        if (entry)
+            entry->three = ThreeByteUnits(entry->map);
         return FUtf8.emplace(key, std::move(entry)).first->second.get();
     }
 
@@ -628,6 +648,7 @@ bool DecodeUtf8(QByteArrayView bytes, const Utf8Fix &fix, QString &result)
     const qsizetype n = bytes.size();
     const char16_t *map = fix.map.data();
     const char32_t mapSize = char32_t(fix.map.size());
+    const char16_t *const three = fix.three.empty() ? nullptr : fix.three.data();
     if (result.size() != n) // Decode hands over a text of this size
         result.resize(n);
     char16_t *dst = reinterpret_cast<char16_t *>(result.data());
@@ -653,21 +674,22 @@ bool DecodeUtf8(QByteArrayView bytes, const Utf8Fix &fix, QString &result)
         if (b < 0xF0) {
             // A run of three-byte sequences (most Japanese text) read whole while four bytes are
             // left; the first one that is not a well-formed sequence of three, and the last one of
-            // the text, are left to the checks below.
+            // the text, are left to the checks below (as is every one without the table).
             const uchar *at = src + i;
             const uchar *const end = src + n;
             char16_t *to = dst + w;
-            while (end - at >= 4) {
+            while (three != nullptr && end - at >= 4) {
                 // The three bytes as the low ones of a little-endian word (the fourth unused).
                 quint32 word;
                 std::memcpy(&word, at, 4);
                 word = qFromLittleEndian(word);
                 if ((word & 0xC0C0F0u) != 0x8080E0u) // lead E0-EF, trail bytes 80-BF
                     break;
-                const char32_t code = ((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word >> 16) & 0x3Fu);
-                if (code < 0x800 || code - 0xD800 < 0x800) // overlong, surrogate
+                // 0 for an overlong form or a surrogate.
+                const char16_t unit = three[((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word >> 16) & 0x3Fu)];
+                if (unit == 0)
                     break;
-                *to++ = code < mapSize ? map[code] : char16_t(code);
+                *to++ = unit;
                 at += 3;
             }
             const qsizetype runStart = i;

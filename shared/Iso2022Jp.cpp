@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -269,7 +270,8 @@ int Designation(const uchar *p, qsizetype i, qsizetype n, Mode &mode)
 // Whether p[i] starts the escape sequence ESC first second.
 inline bool IsSequenceAt(const uchar *p, qsizetype i, qsizetype n, char first, char second)
 {
-    return n - i >= 3 && p[i] == uchar(ESC) && p[i + 1] == uchar(first) && p[i + 2] == uchar(second);
+    const char rest[2] = {first, second};
+    return n - i >= 3 && p[i] == uchar(ESC) && std::memcmp(p + i + 1, rest, 2) == 0;
 }
 
 // Decodes the n bytes at p into out, which has room for n code units (no byte makes more than
@@ -390,6 +392,18 @@ qsizetype DecodeTo(QByteArrayView bytes, Codec::UnitFix fix, char16_t *out)
     if (table == nullptr)
         return -1;
     return DecodeInto(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), *table, out);
+}
+
+TFixedDecoder::TFixedDecoder(Codec::UnitFix fix)
+{
+    FTable = fix == nullptr ? &PlainTable() : FixedTables::Get(fix);
+}
+
+qsizetype TFixedDecoder::DecodeTo(QByteArrayView bytes, char16_t *out) const
+{
+    if (FTable == nullptr)
+        return -1;
+    return DecodeInto(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), *FTable, out);
 }
 
 QByteArray Encode(QStringView text, quint16 codePage)

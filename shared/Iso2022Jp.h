@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
 namespace Iso2022Jp {
 
 constexpr bool IsIso2022JpPage(quint16 codePage)
@@ -34,5 +36,19 @@ QString Decode(QByteArrayView bytes, Codec::UnitFix fix);
 // needed); answers the units written, or -1, with nothing written, where the fix has no table.
 qsizetype DecodeTo(QByteArrayView bytes, Codec::UnitFix fix, char16_t *out);
 QByteArray Encode(QStringView text, quint16 codePage);
+
+// DecodeTo with one fix for many texts: the fix's table is looked up once.
+class TFixedDecoder
+{
+public:
+    explicit TFixedDecoder(Codec::UnitFix fix);
+    // Whether the fix has a table (DecodeTo answers -1 otherwise).
+    bool HasTable() const { return FTable != nullptr; }
+    // DecodeTo(bytes, fix, out).
+    qsizetype DecodeTo(QByteArrayView bytes, char16_t *out) const;
+
+private:
+    const std::array<char16_t, 94 * 94> *FTable;
+};
 
 } // namespace Iso2022Jp

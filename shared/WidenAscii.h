@@ -43,6 +43,20 @@ inline void WidenAscii(const uchar *src, qsizetype n, qsizetype &i, char16_t *ds
         i += 16;
         w += 16;
     }
+    // Eight more the same way (the eight units are written; dst has room for them).
+    if (n - i >= 8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + i));
+        __m128i special = zero;
+        ((special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Stops)))), ...);
+        // The bit after the eight stops the run there.
+        const unsigned stop = unsigned(_mm_movemask_epi8(_mm_or_si128(bytes, special))) | 0x100u;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + w), _mm_unpacklo_epi8(bytes, zero));
+        const int run = std::countr_zero(stop);
+        i += run;
+        w += run;
+        if (run < 8)
+            return;
+    }
 #endif
     while (i < n && !stops[src[i]])
         dst[w++] = char16_t(src[i++]);

@@ -557,6 +557,17 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, Q
     // none of them needs more units than it has bytes.
     TTextBlocks blocks;
     thread_local QString decoded; // no longer than a block
+    if (FIso2022Jp) {
+        // The decoder reads a plain ASCII line as Decode does: no test for one first.
+        const Iso2022Jp::TFixedDecoder decoder(&MECSUtils::MecsMappingFix_JISX0208ToUnicode);
+        for (qsizetype i = 0; i < Count; ++i) {
+            const QByteArrayView line = Lines[i];
+            char16_t *const room = line.isEmpty() ? nullptr : blocks.Room(line.size());
+            const qsizetype units = room == nullptr ? -1 : decoder.DecodeTo(line, room);
+            Out[i] = units < 0 ? Decode(line) : blocks.Take(units);
+        }
+        return;
+    }
     for (qsizetype i = 0; i < Count; ++i) {
         const QByteArrayView line = Lines[i];
         char16_t *const room = line.isEmpty() ? nullptr : blocks.Room(line.size());
@@ -567,8 +578,6 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, Q
             qsizetype read = 0;
             units = 0;
             Codec::WidenAscii<>(reinterpret_cast<const uchar *>(line.data()), line.size(), read, room, units);
-        } else if (FIso2022Jp) {
-            units = Iso2022Jp::DecodeTo(line, &MECSUtils::MecsMappingFix_JISX0208ToUnicode, room);
         } else if (FCodePage != TCharNkfConv::DetectCodePage &&
                    StringUtility::TUtility::DecodesComplete(line, FCodePage) &&
                    StringUtility::TUtility::ToUnicodeComplete(line, quint16(FCodePage), decoded) &&

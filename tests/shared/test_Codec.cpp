@@ -1,4 +1,6 @@
 #include "shared/Codec.h"
+#include "shared/Iso2022Jp.h"
+#include "shared/WidenAscii.h"
 #include "shared/MECSUtils.h"
 
 #include "TextTestHelpers.h"
@@ -363,8 +365,10 @@ TEST(Codec, DecodeWithAFixIsTheFixOfTheDecodedText)
         [](QString &&text) { return text.replace(QLatin1Char('a'), QLatin1Char('b')); },
         [](QString &&text) { return text.replace(QStringLiteral("a"), QStringLiteral("aa")); },
         [](QString &&text) { return text.toUpper(); },
+        // A character of three UTF-8 bytes made NUL: the marker of the three-byte table.
+        [](QString &&text) { return text.replace(QChar(0x9AD9), QChar(0)); },
     };
-    const QString text = QStringLiteral("abc 〜−¢ 髙﨑①ｱ 😀 \\~");
+    const QString text = QStringLiteral("abc 〜−¢ 髙﨑①ｱ 😀 \\~ 髙﨑髙﨑髙﨑");
     for (quint16 codePage : {932, 20932, 51932, 65001, 1200, 1201, 50220, 50221, 12000, 1252}) {
         const QByteArray bytes = Codec::Encode(text, codePage);
         for (const QByteArray &sample : {bytes, bytes + "\xff", QByteArray()}) {
@@ -677,6 +681,68 @@ TEST(Codec, Iso2022JpFixesOutsideTheTableRunAfterTheDecoding)
         for (size_t f = 0; f < std::size(fixes); ++f)
             EXPECT_EQ(Codec::Decode(bytes, 50220, fixes[f]), fixes[f](Codec::Decode(bytes, 50220)))
                 << "fix " << f << " bytes " << bytes.toHex().constData();
+    }
+}
+
+// The decoder that looks its table up once writes what Decode makes, into room of exactly the
+// input's size: runs of pairs of every length, ended by the end, an escape, a lone or a bad byte.
+TEST(Codec, Iso2022JpFixedDecoderWritesWhatDecodeMakes)
+{
+    QList<QByteArray> inputs{QByteArray("a"), QByteArray("plain ascii\t~"), QByteArray("\x0e" "12\x0f" "ab"),
+                             QByteArray("\x1b(I12\x1b(B\xb1\xff")};
+    for (int pairs = 0; pairs <= 20; ++pairs) {
+        const QByteArray run = "\x1b$B" + QByteArray("F|K\\$\"*1!!~~").repeated(4).left(2 * pairs);
+        for (const QByteArray &end : {QByteArray(), QByteArray("\x1b(B"), QByteArray("!"), QByteArray("! x"),
+                                      QByteArray("\x80!"), QByteArray("\x1b(Babc")})
+            inputs += {run + end, "[" + run + end + "] 2024-01-15"};
+    }
+    const Codec::UnitFix noTable = [](QString &&text) { return text.replace(QLatin1Char('a'), QLatin1Char('b')); };
+    for (const Codec::UnitFix fix : {Codec::UnitFix(nullptr), kJisFix, noTable}) {
+        const Iso2022Jp::TFixedDecoder decoder(fix);
+        EXPECT_EQ(decoder.HasTable(), fix != noTable);
+        for (const QByteArray &bytes : inputs) {
+            std::vector<char16_t> room(size_t(bytes.size()));
+            const qsizetype units = decoder.DecodeTo(bytes, room.data());
+            std::vector<char16_t> other(size_t(bytes.size()));
+            EXPECT_EQ(units, Iso2022Jp::DecodeTo(bytes, fix, other.data())) << bytes.toHex().constData();
+            if (fix == noTable) {
+                EXPECT_EQ(units, -1);
+                continue;
+            }
+            ASSERT_GE(units, 0) << bytes.toHex().constData();
+            EXPECT_EQ(QStringView(room.data(), units), Iso2022Jp::Decode(bytes, fix)) << bytes.toHex().constData();
+        }
+    }
+}
+
+// ASCII runs are widened sixteen, then eight bytes at a time, then one by one: a run of every
+// length up to forty, ended by the end, by a byte above 7F or by a stop byte at every place,
+// after a start at every place, into room of exactly the text's size.
+TEST(Codec, WidenAsciiStopsAtTheFirstStopOrHighByte)
+{
+    for (const char ender : {'\0', '\x80', '\xFF', '\x1B', '\x0E', '\x0F'}) {
+        for (int length = 0; length <= 40; ++length) {
+            for (int start = 0; start <= 3 && start <= length; ++start) {
+                for (int at = start; at <= length; ++at) {
+                    QByteArray bytes(length, 'x');
+                    for (int k = 0; k < length; ++k)
+                        bytes[k] = char('!' + k % 90);
+                    if (at < length && ender != '\0')
+                        bytes[at] = ender;
+                    const auto *src = reinterpret_cast<const uchar *>(bytes.constData());
+                    std::vector<char16_t> room(size_t(length - start));
+                    qsizetype i = start;
+                    qsizetype w = 0;
+                    Codec::WidenAscii<'\x1B', '\x0E', '\x0F'>(src, length, i, room.data(), w);
+                    const qsizetype end = ender == '\0' ? length : at;
+                    ASSERT_EQ(i, end) << "ender " << int(uchar(ender)) << " length " << length << " start " << start
+                                      << " at " << at;
+                    ASSERT_EQ(w, end - start);
+                    for (qsizetype k = 0; k < w; ++k)
+                        ASSERT_EQ(room[size_t(k)], char16_t(src[start + k])) << "unit " << k;
+                }
+            }
+        }
     }
 }
 

@@ -589,8 +589,14 @@ TEST(RawLineDecoder, ABodyOfLinesReadsAsEachLineAlone)
         "\xa4\xa2\xa4\xa4 euc",
         "\x8e\xb1\x8f\xb0\xa1",
     };
+    // Each byte among plain letters: only a line of printable ASCII and tabs is plain.
+    QList<QByteArray> controls;
+    for (int c = 1; c < 256; ++c)
+        controls.append("a" + QByteArray(1, char(c)) + "1b~\\");
     std::vector<QByteArrayView> views{QByteArrayView()};
     for (const QByteArray &text : texts)
+        views.push_back(text);
+    for (const QByteArray &text : controls)
         views.push_back(text);
     for (const int32_t codePage : {50220, 50221, 50222, 932, 20932, 65001, 0xFFFF, 1200}) {
         QStringList got(qsizetype(views.size()));
