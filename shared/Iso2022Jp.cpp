@@ -386,14 +386,6 @@ QString Decode(QByteArrayView bytes, Codec::UnitFix fix)
     return fix(Decode(bytes));
 }
 
-qsizetype DecodeTo(QByteArrayView bytes, Codec::UnitFix fix, char16_t *out)
-{
-    const DecodeTable *table = fix == nullptr ? &PlainTable() : FixedTables::Get(fix);
-    if (table == nullptr)
-        return -1;
-    return DecodeInto(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), *table, out);
-}
-
 TFixedDecoder::TFixedDecoder(Codec::UnitFix fix)
 {
     FTable = fix == nullptr ? &PlainTable() : FixedTables::Get(fix);

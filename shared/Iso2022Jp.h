@@ -32,19 +32,18 @@ QString Decode(QByteArrayView bytes);
 // fix(Decode(bytes)), the fix folded into the decoding table where it leaves every character
 // written without the table as it is (the table is made once per fix).
 QString Decode(QByteArrayView bytes, Codec::UnitFix fix);
-// Decode(bytes, fix) written to out, which has room for bytes.size() units (no more are ever
-// needed); answers the units written, or -1, with nothing written, where the fix has no table.
-qsizetype DecodeTo(QByteArrayView bytes, Codec::UnitFix fix, char16_t *out);
 QByteArray Encode(QStringView text, quint16 codePage);
 
-// DecodeTo with one fix for many texts: the fix's table is looked up once.
+// Decode(bytes, fix) of many texts, written where the caller says; the fix's table is looked up
+// once.
 class TFixedDecoder
 {
 public:
     explicit TFixedDecoder(Codec::UnitFix fix);
     // Whether the fix has a table (DecodeTo answers -1 otherwise).
     bool HasTable() const { return FTable != nullptr; }
-    // DecodeTo(bytes, fix, out).
+    // Decode(bytes, fix) written to out, which has room for bytes.size() units (no more are ever
+    // needed); answers the units written, or -1, with nothing written, where the fix has no table.
     qsizetype DecodeTo(QByteArrayView bytes, char16_t *out) const;
 
 private:
