@@ -92,7 +92,7 @@ void FlushGroup(const unsigned char (&group)[4], int count, char *&out)
 // Four letters give at most three bytes.
 qsizetype DecodedRoom(qsizetype letters)
 {
-    return letters / 4 * 3 + 3;
+    return TBase64::DecodedRoom(letters);
 }
 
 // A decoder of whole blocks of data letters: decodes the letters from data[i] on while a full
@@ -315,6 +315,11 @@ void TBase64::DecodeAppend(QByteArrayView S, QByteArray &Out)
     const qsizetype start = Out.size();
     Out.resize(start + DecodedRoom(S.size()));
     Out.resize(start + DecodeUnitsTo(S.data(), S.size(), Out.data() + start, BestBlocks()));
+}
+
+qsizetype TBase64::DecodeTo(QByteArrayView S, char *Out)
+{
+    return DecodeUnitsTo(S.data(), S.size(), Out, BestBlocks());
 }
 
 bool TBase64::KernelAvailable(TDecodeKernel Kernel)

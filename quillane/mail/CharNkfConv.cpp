@@ -6,6 +6,7 @@
 #include "shared/Codec.h"
 #include "shared/RecentLookups.h"
 #include "shared/TextConversion.h"
+#include "shared/WidenAscii.h"
 
 #include <QByteArrayView>
 
@@ -287,10 +288,11 @@ bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Resu
     // The words, up to 8 of them.
     std::array<QByteArrayView, 8> texts;
     size_t count = 0;
+    qsizetype letters = 0;
     QByteArrayView charset;
     qsizetype rest = 0;
+    TWordParts word = WordAt(value);
     for (;;) {
-        const TWordParts word = WordAt(value.sliced(rest));
         if (word.Raw.isNull() || !IsEncoding(word.Encoding, 'B') || count == texts.size())
             return false;
         if (count == 0)
@@ -298,14 +300,20 @@ bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Resu
         else if (word.Charset != charset || word.Charset.isNull() != charset.isNull())
             return false;
         texts[count++] = word.Text;
+        letters += word.Text.size();
         rest += word.Raw.size();
         const QByteArrayView after = value.sliced(rest);
-        if (after.startsWith("=?"))
+        if (after.startsWith("=?")) {
+            word = WordAt(after);
             continue;
+        }
         // A single blank before another complete word is folding; before anything else it is text.
-        if (after.size() > 2 && after.startsWith(" =?") && !WordAt(after.sliced(1)).Raw.isNull()) {
-            ++rest;
-            continue;
+        if (after.size() > 2 && after.startsWith(" =?")) {
+            word = WordAt(after.sliced(1));
+            if (!word.Raw.isNull()) {
+                ++rest;
+                continue;
+            }
         }
         break;
     }
@@ -318,31 +326,47 @@ bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Resu
     if (codePage == TCharNkfConv::DetectCodePage)
         return false;
 
-    QByteArray &bytes = RunBytes();
-    if (!bytes.isEmpty())
-        bytes.resize(0);
+    // The words' bytes, on the stack when they fit.
+    std::array<char, 768> stackBytes;
+    const qsizetype room = Base64::TBase64::DecodedRoom(letters) + 3 * qsizetype(count);
+    QByteArray &kept = RunBytes();
+    if (room > qsizetype(stackBytes.size()))
+        kept.resize(room);
+    char *const bytes = room > qsizetype(stackBytes.size()) ? kept.data() : stackBytes.data();
+    qsizetype size = 0;
     for (size_t i = 0; i < count; ++i)
-        Base64::TBase64::DecodeAppend(texts[i], bytes);
-    QString text;
-    bool done = false;
-    if (!bytes.isEmpty() && StringUtility::TUtility::DecodesComplete(bytes, codePage)) {
-        // Decoded straight into the value, with room for the tail.
-        text.reserve(bytes.size() + tail.size());
-        done = StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), text);
-    }
-    if (!done) {
-        // A run without bytes is converted as the null byte string.
-        text = TCharNkfConv::ToUnicode(bytes.isEmpty() ? QByteArray() : bytes, codePage);
-        if (!text.isNull() && !tail.isEmpty()) {
-            QString joined;
-            joined.reserve(text.size() + tail.size());
-            joined += text;
-            text = std::move(joined);
+        size += Base64::TBase64::DecodeTo(texts[i], bytes + size);
+    const auto release = [&kept] {
+        kept.resize(0);
+        if (kept.capacity() > kKeptRunBytes)
+            kept = QByteArray();
+    };
+    if (size > 0) {
+        // Decoded straight into the value, which has room for the tail.
+        QString text(size + tail.size(), Qt::Uninitialized);
+        char16_t *const out = reinterpret_cast<char16_t *>(text.data());
+        const qsizetype units = StringUtility::TUtility::ToUnicodeInto(QByteArrayView(bytes, size), codePage, out);
+        if (units >= 0) {
+            qsizetype from = 0;
+            qsizetype to = units;
+            Codec::WidenAscii(reinterpret_cast<const uchar *>(tail.data()), tail.size(), from, out, to);
+            text.truncate(to);
+            if (room > qsizetype(stackBytes.size()))
+                release();
+            Result = std::move(text);
+            return true;
         }
     }
-    bytes.resize(0);
-    if (bytes.capacity() > kKeptRunBytes)
-        bytes = QByteArray();
+    // A run without bytes is converted as the null byte string.
+    QString text = TCharNkfConv::ToUnicode(size == 0 ? QByteArray() : QByteArray(bytes, size), codePage);
+    if (room > qsizetype(stackBytes.size()))
+        release();
+    if (!text.isNull() && !tail.isEmpty()) {
+        QString joined;
+        joined.reserve(text.size() + tail.size());
+        joined += text;
+        text = std::move(joined);
+    }
     if (!tail.isEmpty())
         text.append(QLatin1String(tail.data(), tail.size()));
     Result = std::move(text);

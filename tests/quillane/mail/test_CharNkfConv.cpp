@@ -142,6 +142,12 @@ TEST(CharNkfConv, UsualValuesAsTheGeneralLoop)
         {"EUC-JP", BWord("EUC-JP", "\xc3\xed\xca\xb8") + " x"},
         {"an unknown charset", BWord("x-unknown", "abc") + " x"},
         {"nine words", nineWords + " x"},
+        {"an ISO-2022-JP word and an address", BWord("ISO-2022-JP", kJisYamada) + " <shop@example.com>"},
+        {"an ISO-2022-JP word of escapes only", BWord("ISO-2022-JP", "\x1b$B\x1b(B") + " x"},
+        {"an ISO-2022-JP word cut within a character", BWord("ISO-2022-JP", kJisYamada.left(4)) + " x"},
+        {"words of more bytes than the stack holds", BWord("Shift_JIS", kSjisChumon.repeated(150)) + " " +
+                                                          BWord("Shift_JIS", kSjisChumon.repeated(150)) + " x"},
+        {"UTF-8 words of more bytes than the stack holds, cut short", BWord("UTF-8", kUtf8Chumon.repeated(200).chopped(1))},
         {"a blank then a word cut short", utf8 + " =?UTF-8?B?"},
         {"words with text between", utf8 + " x " + utf8},
         {"a word cut short", "=?UTF-8?B?abc"},
