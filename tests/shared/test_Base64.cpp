@@ -268,11 +268,22 @@ TEST(Base64Decode, AppendsAfterTheBufferContent)
 TEST(Base64Decode, WritesIntoTheRoomItPromises)
 {
     const QByteArray groups = TBase64::Encode(AllBytes(60), false); // 80 letters
-    QList<QByteArray> texts = {"", "Q", "QQ", "YQ==", "YWI=", "YQ==YQ==", "YW\r\nJj", "=YWJ", "!!!", "\x80\xFF"};
+    QList<QByteArray> texts = {"", "Q", "QQ", "YQ==", "YWI=", "YQ==YQ==", "YW\r\nJj", "=YWJ", "!!!", "\x80\xFF",
+                               "Y===", "YW=j", "Y=Jj", "====", "YWJ\n", "YWJj\x80==="};
     for (qsizetype n = 0; n <= groups.size(); ++n) {
         texts << groups.left(n);
         texts << groups.left(n) + "=";
         texts << groups.left(n) + "\n" + groups.mid(n);
+        // Padded texts of every length, and with an odd letter in each place.
+        const QByteArray padded = TBase64::Encode(AllBytes(n), false);
+        texts << padded;
+        for (const char odd : {'=', '.', '\x80'}) {
+            for (qsizetype at = 0; at < padded.size(); at += 3) {
+                QByteArray changed = padded;
+                changed[at] = odd;
+                texts << changed;
+            }
+        }
     }
     constexpr char guard = '\x5A';
     for (const QByteArray &text : texts) {
