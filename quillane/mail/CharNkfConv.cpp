@@ -285,21 +285,27 @@ bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Resu
 {
     if (!value.startsWith("=?"))
         return false;
-    // The words, up to 8 of them.
-    std::array<QByteArrayView, 8> texts;
+    // The words' texts, up to 8 of them (left uninitialised: only the first count are read).
+    struct TText
+    {
+        const char *Data;
+        qsizetype Size;
+    };
+    TText texts[8];
+    constexpr size_t kMaxWords = std::size(texts);
     size_t count = 0;
     qsizetype letters = 0;
     QByteArrayView charset;
     qsizetype rest = 0;
     TWordParts word = WordAt(value);
     for (;;) {
-        if (word.Raw.isNull() || !IsEncoding(word.Encoding, 'B') || count == texts.size())
+        if (word.Raw.isNull() || !IsEncoding(word.Encoding, 'B') || count == kMaxWords)
             return false;
         if (count == 0)
             charset = word.Charset;
         else if (word.Charset != charset || word.Charset.isNull() != charset.isNull())
             return false;
-        texts[count++] = word.Text;
+        texts[count++] = TText{word.Text.data(), word.Text.size()};
         letters += word.Text.size();
         rest += word.Raw.size();
         const QByteArrayView after = value.sliced(rest);
@@ -335,7 +341,7 @@ bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Resu
     char *const bytes = room > qsizetype(stackBytes.size()) ? kept.data() : stackBytes.data();
     qsizetype size = 0;
     for (size_t i = 0; i < count; ++i)
-        size += Base64::TBase64::DecodeTo(texts[i], bytes + size);
+        size += Base64::TBase64::DecodeTo(QByteArrayView(texts[i].Data, texts[i].Size), bytes + size);
     const auto release = [&kept] {
         kept.resize(0);
         if (kept.capacity() > kKeptRunBytes)
