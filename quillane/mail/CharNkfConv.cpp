@@ -277,6 +277,42 @@ private:
     QByteArray &FBytes;
 };
 
+// Printable ASCII and tabs only, without "=?": TCharNkfConv::IsPlainAscii and no word start, in
+// one pass.
+bool IsPlainTail(QByteArrayView bytes)
+{
+    const char *const begin = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    if (size >= 16) {
+        // Sixteen bytes at a time, the last block overlapping the one before it; a "?" must not
+        // follow a "=", within a block or from the byte before it.
+        const auto block = [begin](qsizetype from) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(begin + from));
+            const __m128i printable = _mm_cmpgt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
+            const unsigned plain =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(printable, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+            const unsigned equals = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
+            const unsigned marks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('?'))));
+            const unsigned before = from > 0 && begin[from - 1] == '=' ? 1u : 0u;
+            return plain == 0xFFFF && (((equals << 1) | before) & marks) == 0;
+        };
+        for (; at + 16 <= size; at += 16) {
+            if (!block(at))
+                return false;
+        }
+        return at == size || block(size - 16);
+    }
+#endif
+    for (; at < size; ++at) {
+        const char c = begin[at];
+        if (!((c >= 0x20 && c < 0x7F) || c == '\t') || (c == '?' && at > 0 && begin[at - 1] == '='))
+            return false;
+    }
+    return true;
+}
+
 // DecodeHeaderWith for the usual value: complete B-encoded words that name one charset with a code
 // page, single blanks or nothing between them, then plain ASCII without "=?" that the code page
 // after the words reads as it stands. The words are one run, decoded as the general loop decodes
@@ -325,8 +361,7 @@ bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Resu
     }
     const QByteArrayView tail = value.sliced(rest);
     const int32_t tailCodePage = afterCodePage == -1 ? TCharNkfConv::DetectCodePage : afterCodePage;
-    if (FindWordStart(tail, 0) >= 0 || !TCharNkfConv::ReadsPlainAsciiUnchanged(tailCodePage) ||
-        !TCharNkfConv::IsPlainAscii(tail))
+    if (!TCharNkfConv::ReadsPlainAsciiUnchanged(tailCodePage) || !IsPlainTail(tail))
         return false;
     const int32_t codePage = CharsetCodePage(charset);
     if (codePage == TCharNkfConv::DetectCodePage)

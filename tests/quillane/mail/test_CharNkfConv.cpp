@@ -165,6 +165,30 @@ TEST(CharNkfConv, UsualValuesAsTheGeneralLoop)
     EXPECT_EQ(TCharNkfConv::DecodeHeader("=?UTF-8?B?" "?= x", 932), " x");
 }
 
+// The text after the words is looked at sixteen bytes at a time: a word start or a byte the code
+// page reads in a place of its own, at every place of those blocks, still has the text after the
+// words read as the code page reads it.
+TEST(CharNkfConv, TextAfterTheWordsAtEveryPlace)
+{
+    const QByteArray word = BWord("UTF-8", kUtf8Chumon);
+    const QString chumon = QStringLiteral("注文");
+    for (qsizetype before = 0; before <= 40; ++before) {
+        for (const qsizetype after : {0, 1, 7, 16}) {
+            const QByteArray a(before, 'a');
+            const QByteArray b(after, 'b');
+            const QByteArray withWord = word + " " + a + " " + BWord("UTF-8", "ABC") + b;
+            EXPECT_EQ(TCharNkfConv::DecodeHeader(withWord, 932),
+                      chumon + " " + QString::fromLatin1(a) + " ABC" + QString::fromLatin1(b))
+                << withWord.toStdString();
+            for (const char odd : {'\x7f', '\x1a', '\x85', '\r'}) {
+                const QByteArray tail = " " + a + odd + b;
+                EXPECT_EQ(TCharNkfConv::DecodeHeader(word + tail, 932), chumon + TCharNkfConv::ToUnicode(tail, 932))
+                    << before << " bytes, then byte " << int(uchar(odd)) << ", then " << after << " bytes";
+            }
+        }
+    }
+}
+
 TEST(CharNkfConv, DecodeHeaderWords)
 {
     struct Case
