@@ -556,7 +556,7 @@ QString JoinedPlainLines(const QByteArrayView *lines, qsizetype count, TTextBloc
 }
 
 // DecodeHeaderValue; High tells whether the bytes may hold one above 7F.
-QString DecodeRawValue(QByteArrayView raw, int32_t codePage, bool high)
+Q_ALWAYS_INLINE QString DecodeRawValue(QByteArrayView raw, int32_t codePage, bool high)
 {
     if (high && IsUtf8BeyondAscii(raw))
         return TCharNkfConv::DecodeHeaderInCodePage(InPlace(raw), TCharNkfConv::Utf8CodePage);
