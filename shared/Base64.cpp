@@ -92,7 +92,7 @@ void FlushGroup(const unsigned char (&group)[4], int count, char *&out)
 // Four letters give at most three bytes.
 qsizetype DecodedRoom(qsizetype letters)
 {
-    return letters / 4 * 3 + 3;
+    return TBase64::DecodedRoom(letters);
 }
 
 // A decoder of whole blocks of data letters: decodes the letters from data[i] on while a full
@@ -315,6 +315,46 @@ void TBase64::DecodeAppend(QByteArrayView S, QByteArray &Out)
     const qsizetype start = Out.size();
     Out.resize(start + DecodedRoom(S.size()));
     Out.resize(start + DecodeUnitsTo(S.data(), S.size(), Out.data() + start, BestBlocks()));
+}
+
+qsizetype TBase64::DecodeTo(QByteArrayView S, char *Out)
+{
+    // A short text of whole groups of data letters, the last one perhaps padded with one or two
+    // "=" (an encoded word, say), group by group without the block decoders' setup.
+    const qsizetype size = S.size();
+    if (size > 0 && size <= 64 && size % 4 == 0) {
+        const auto *letters = reinterpret_cast<const uchar *>(S.data());
+        const uchar *const last = letters + size - 4;
+        char *out = Out;
+        for (; letters != last; letters += 4) {
+            const quint32 bits = GroupBits(letters);
+            if (bits & NoData)
+                return DecodeUnitsTo(S.data(), size, Out, BestBlocks());
+            out[0] = static_cast<char>(bits >> 16);
+            out[1] = static_cast<char>((bits >> 8) & 0xFF);
+            out[2] = static_cast<char>(bits & 0xFF);
+            out += 3;
+        }
+        const quint32 two = Shifted18[last[0]] | Shifted12[last[1]];
+        const quint32 three = two | Shifted6[last[2]];
+        if (!(three & NoData) && last[3] == Pad) {
+            out[0] = static_cast<char>(three >> 16);
+            out[1] = static_cast<char>((three >> 8) & 0xFF);
+            return out + 2 - Out;
+        }
+        if (!(two & NoData) && last[2] == Pad && last[3] == Pad) {
+            out[0] = static_cast<char>(two >> 16);
+            return out + 1 - Out;
+        }
+        const quint32 four = three | Shifted0[last[3]];
+        if (!(four & NoData)) {
+            out[0] = static_cast<char>(four >> 16);
+            out[1] = static_cast<char>((four >> 8) & 0xFF);
+            out[2] = static_cast<char>(four & 0xFF);
+            return out + 3 - Out;
+        }
+    }
+    return DecodeUnitsTo(S.data(), size, Out, BestBlocks());
 }
 
 bool TBase64::KernelAvailable(TDecodeKernel Kernel)

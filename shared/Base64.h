@@ -28,6 +28,9 @@ struct TBase64
     static QByteArray Decode(const char *S) { return Decode(QByteArray(S)); }
     // Decode, the bytes appended to Out.
     static void DecodeAppend(QByteArrayView S, QByteArray &Out);
+    // Decode written to Out, which has room for DecodedRoom(S.size()) bytes; answers the bytes written.
+    static qsizetype DecodeTo(QByteArrayView S, char *Out);
+    static constexpr qsizetype DecodedRoom(qsizetype Letters) { return Letters / 4 * 3 + 3; }
     // Writes the decoded bytes at the stream's current position. Raises EStreamError when the
     // bytes cannot all be written.
     static void Decode(QIODevice &Stream, const QByteArray &S);

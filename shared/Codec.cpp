@@ -381,11 +381,21 @@ public:
     // False when the text holds anything outside the table.
     bool Decode(QByteArrayView bytes, QString &result) const
     {
+        if (result.size() != bytes.size()) // Decode hands over a text of this size
+            result.resize(bytes.size());
+        const qsizetype units = DecodeTo(bytes, reinterpret_cast<char16_t *>(result.data()));
+        if (units < 0)
+            return false;
+        result.truncate(units);
+        return true;
+    }
+
+    // Decode written to dst, which has room for bytes.size() units; answers the units written, or
+    // -1 when the text holds anything outside the table.
+    qsizetype DecodeTo(QByteArrayView bytes, char16_t *dst) const
+    {
         const auto *src = reinterpret_cast<const uchar *>(bytes.data());
         const qsizetype n = bytes.size();
-        if (result.size() != n) // Decode hands over a text of this size
-            result.resize(n);
-        char16_t *dst = reinterpret_cast<char16_t *>(result.data());
         qsizetype w = 0;
         qsizetype i = 0;
         while (i < n) {
@@ -402,7 +412,7 @@ public:
             }
             const int block = FLead[b];
             if (block < 0 || i + 1 >= n)
-                return false;
+                return -1;
             const size_t at = size_t(block) * 256 + src[i + 1];
             const char16_t pair = FPairs[at];
             if (pair != kNone) {
@@ -413,15 +423,14 @@ public:
             }
             const int prefix = FPrefix[at];
             if (prefix < 0 || i + 2 >= n)
-                return false;
+                return -1;
             const char16_t triple = FTriples[size_t(prefix) * 256 + src[i + 2]];
             if (triple == kNone)
-                return false;
+                return -1;
             dst[w++] = triple;
             i += 3;
         }
-        result.truncate(w);
-        return true;
+        return w;
     }
 
 private:
@@ -640,18 +649,16 @@ private:
     std::map<quintptr, std::unique_ptr<Utf8Fix>> FUtf8;
 };
 
-// Well-formed UTF-8 only: false at the first ill-formed sequence (ICU then reads the text).
+// Well-formed UTF-8 only: fails at the first ill-formed sequence (ICU then reads the text).
 // A byte-order mark stays, as in ICU.
-bool DecodeUtf8(QByteArrayView bytes, const Utf8Fix &fix, QString &result)
+// Written to dst, which has room for bytes.size() units; answers the units written, or -1.
+qsizetype DecodeUtf8To(QByteArrayView bytes, const Utf8Fix &fix, char16_t *dst)
 {
     const auto *src = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype n = bytes.size();
     const char16_t *map = fix.map.data();
     const char32_t mapSize = char32_t(fix.map.size());
     const char16_t *const three = fix.three.empty() ? nullptr : fix.three.data();
-    if (result.size() != n) // Decode hands over a text of this size
-        result.resize(n);
-    char16_t *dst = reinterpret_cast<char16_t *>(result.data());
     qsizetype w = 0;
     qsizetype i = 0;
     const auto put = [&](char32_t unit) { dst[w++] = unit < mapSize ? map[unit] : char16_t(unit); };
@@ -663,10 +670,10 @@ bool DecodeUtf8(QByteArrayView bytes, const Utf8Fix &fix, QString &result)
             continue;
         }
         if (b < 0xC2) // a trail byte, or the start of an overlong form
-            return false;
+            return -1;
         if (b < 0xE0) {
             if (i + 1 >= n || !trail(i + 1))
-                return false;
+                return -1;
             put((char32_t(b & 0x1F) << 6) | (src[i + 1] & 0x3F));
             i += 2;
             continue;
@@ -698,26 +705,36 @@ bool DecodeUtf8(QByteArrayView bytes, const Utf8Fix &fix, QString &result)
             if (i != runStart)
                 continue;
             if (i + 2 >= n || !trail(i + 1) || !trail(i + 2))
-                return false;
+                return -1;
             const uchar second = src[i + 1];
             if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F)) // overlong, surrogate
-                return false;
+                return -1;
             put((char32_t(b & 0x0F) << 12) | (char32_t(second & 0x3F) << 6) | (src[i + 2] & 0x3F));
             i += 3;
             continue;
         }
         if (b > 0xF4 || i + 3 >= n || !trail(i + 1) || !trail(i + 2) || !trail(i + 3))
-            return false;
+            return -1;
         const uchar second = src[i + 1];
         if ((b == 0xF0 && second < 0x90) || (b == 0xF4 && second > 0x8F)) // overlong, beyond U+10FFFF
-            return false;
+            return -1;
         const char32_t code = (char32_t(b & 0x07) << 18) | (char32_t(second & 0x3F) << 12) |
                               (char32_t(src[i + 2] & 0x3F) << 6) | (src[i + 3] & 0x3F);
         put(QChar::highSurrogate(code));
         put(QChar::lowSurrogate(code));
         i += 4;
     }
-    result.truncate(w);
+    return w;
+}
+
+bool DecodeUtf8(QByteArrayView bytes, const Utf8Fix &fix, QString &result)
+{
+    if (result.size() != bytes.size()) // Decode hands over a text of this size
+        result.resize(bytes.size());
+    const qsizetype units = DecodeUtf8To(bytes, fix, reinterpret_cast<char16_t *>(result.data()));
+    if (units < 0)
+        return false;
+    result.truncate(units);
     return true;
 }
 
@@ -829,6 +846,19 @@ bool DecodeComplete(QByteArrayView bytes, quint16 codePage, UnitFix fix, QString
         return utf8 != nullptr && DecodeUtf8(bytes, *utf8, text);
     }
     return false;
+}
+
+qsizetype DecodeCompleteTo(QByteArrayView bytes, quint16 codePage, UnitFix fix, char16_t *out)
+{
+    if (const quint16 tablePage = TablePage(codePage)) {
+        const ByteTable *table = Tables::Table(tablePage, fix);
+        return table != nullptr ? table->DecodeTo(bytes, out) : -1;
+    }
+    if (codePage == 65001) {
+        const Utf8Fix *utf8 = Tables::Utf8(fix);
+        return utf8 != nullptr ? DecodeUtf8To(bytes, *utf8, out) : -1;
+    }
+    return -1;
 }
 
 QByteArray Encode(QStringView text, quint16 codePage, bool *ok)

@@ -65,6 +65,9 @@ QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok = n
 // fixed into text as Decode(bytes, codePage, fix) would (text's room is reused). False for any
 // other bytes or code page; text is then unspecified.
 bool DecodeComplete(QByteArrayView bytes, quint16 codePage, UnitFix fix, QString &text);
+// DecodeComplete written to out, which has room for bytes.size() units; answers the units
+// written, or -1 where DecodeComplete answers false (out is then unspecified).
+qsizetype DecodeCompleteTo(QByteArrayView bytes, quint16 codePage, UnitFix fix, char16_t *out);
 
 // UTF-16 to the bytes of a code page, the whole text (U+0000 included). 1200/1201: the code
 // units, no mark. *ok is false (and the result empty) for a code page that is not supported.

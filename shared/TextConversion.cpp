@@ -205,6 +205,17 @@ bool DecodesComplete(QByteArrayView Bytes, int32_t CodePage)
     return CodePage == 932 || CodePage == 20932 || (CodePage == 65001 && !Bytes.startsWith("\xEF\xBB\xBF"));
 }
 
+qsizetype ToUnicodeInto(QByteArrayView Bytes, int32_t CodePage, char16_t *Out)
+{
+    if (Bytes.isEmpty())
+        return -1;
+    if (CodePage >= 0 && CodePage <= 0xFFFF && Iso2022Jp::IsIso2022JpPage(quint16(CodePage)))
+        return Iso2022Jp::DecodeTo(Bytes, kJisX0208Fix, Out);
+    if (!DecodesComplete(Bytes, CodePage))
+        return -1;
+    return Codec::DecodeCompleteTo(Bytes, quint16(CodePage), CodePage == 932 ? kCp932Fix : kJisX0208Fix, Out);
+}
+
 QString ToUnicode(const QByteArray &Text)
 {
     return ToUnicode(Text, CheckCharset(Text, kDetectSize));

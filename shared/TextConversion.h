@@ -68,6 +68,11 @@ bool ToUnicodeComplete(QByteArrayView Piece, quint16 CodePage, QString &Text);
 // Whether ToUnicodeComplete decodes bytes of the code page as ToUnicode does: 932, 20932, and
 // 65001 unless the bytes start with a byte-order mark (which ToUnicode drops).
 bool DecodesComplete(QByteArrayView Bytes, int32_t CodePage);
+// ToUnicode(Bytes, CodePage) written to Out, which has room for Bytes.size() units, where no
+// converter is needed: bytes of 50220-50222, and bytes DecodesComplete takes that are only
+// complete, valid characters. Answers the units written, or -1 (Out then unspecified) for empty
+// bytes and any other bytes or code page.
+qsizetype ToUnicodeInto(QByteArrayView Bytes, int32_t CodePage, char16_t *Out);
 
 // Encoding. 0 is the ANSI code page (932, without its mapping fix), 51932 is written as 20932;
 // 1200/1201 give the UTF-16 code units without mark. Output stops at U+0000; what the code

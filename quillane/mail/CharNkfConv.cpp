@@ -6,6 +6,7 @@
 #include "shared/Codec.h"
 #include "shared/RecentLookups.h"
 #include "shared/TextConversion.h"
+#include "shared/WidenAscii.h"
 
 #include <QByteArrayView>
 
@@ -276,6 +277,42 @@ private:
     QByteArray &FBytes;
 };
 
+// Printable ASCII and tabs only, without "=?": TCharNkfConv::IsPlainAscii and no word start, in
+// one pass.
+bool IsPlainTail(QByteArrayView bytes)
+{
+    const char *const begin = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    if (size >= 16) {
+        // Sixteen bytes at a time, the last block overlapping the one before it; a "?" must not
+        // follow a "=", within a block or from the byte before it.
+        const auto block = [begin](qsizetype from) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(begin + from));
+            const __m128i printable = _mm_cmpgt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
+            const unsigned plain =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(printable, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+            const unsigned equals = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
+            const unsigned marks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('?'))));
+            const unsigned before = from > 0 && begin[from - 1] == '=' ? 1u : 0u;
+            return plain == 0xFFFF && (((equals << 1) | before) & marks) == 0;
+        };
+        for (; at + 16 <= size; at += 16) {
+            if (!block(at))
+                return false;
+        }
+        return at == size || block(size - 16);
+    }
+#endif
+    for (; at < size; ++at) {
+        const char c = begin[at];
+        if (!((c >= 0x20 && c < 0x7F) || c == '\t') || (c == '?' && at > 0 && begin[at - 1] == '='))
+            return false;
+    }
+    return true;
+}
+
 // DecodeHeaderWith for the usual value: complete B-encoded words that name one charset with a code
 // page, single blanks or nothing between them, then plain ASCII without "=?" that the code page
 // after the words reads as it stands. The words are one run, decoded as the general loop decodes
@@ -284,65 +321,93 @@ bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Resu
 {
     if (!value.startsWith("=?"))
         return false;
-    // The words, up to 8 of them.
-    std::array<QByteArrayView, 8> texts;
+    // The words' texts, up to 8 of them (left uninitialised: only the first count are read).
+    struct TText
+    {
+        const char *Data;
+        qsizetype Size;
+    };
+    TText texts[8];
+    constexpr size_t kMaxWords = std::size(texts);
     size_t count = 0;
+    qsizetype letters = 0;
     QByteArrayView charset;
     qsizetype rest = 0;
+    TWordParts word = WordAt(value);
     for (;;) {
-        const TWordParts word = WordAt(value.sliced(rest));
-        if (word.Raw.isNull() || !IsEncoding(word.Encoding, 'B') || count == texts.size())
+        if (word.Raw.isNull() || !IsEncoding(word.Encoding, 'B') || count == kMaxWords)
             return false;
         if (count == 0)
             charset = word.Charset;
         else if (word.Charset != charset || word.Charset.isNull() != charset.isNull())
             return false;
-        texts[count++] = word.Text;
+        texts[count++] = TText{word.Text.data(), word.Text.size()};
+        letters += word.Text.size();
         rest += word.Raw.size();
         const QByteArrayView after = value.sliced(rest);
-        if (after.startsWith("=?"))
+        if (after.startsWith("=?")) {
+            word = WordAt(after);
             continue;
+        }
         // A single blank before another complete word is folding; before anything else it is text.
-        if (after.size() > 2 && after.startsWith(" =?") && !WordAt(after.sliced(1)).Raw.isNull()) {
-            ++rest;
-            continue;
+        if (after.size() > 2 && after.startsWith(" =?")) {
+            word = WordAt(after.sliced(1));
+            if (!word.Raw.isNull()) {
+                ++rest;
+                continue;
+            }
         }
         break;
     }
     const QByteArrayView tail = value.sliced(rest);
     const int32_t tailCodePage = afterCodePage == -1 ? TCharNkfConv::DetectCodePage : afterCodePage;
-    if (FindWordStart(tail, 0) >= 0 || !TCharNkfConv::ReadsPlainAsciiUnchanged(tailCodePage) ||
-        !TCharNkfConv::IsPlainAscii(tail))
+    if (!TCharNkfConv::ReadsPlainAsciiUnchanged(tailCodePage) || !IsPlainTail(tail))
         return false;
     const int32_t codePage = CharsetCodePage(charset);
     if (codePage == TCharNkfConv::DetectCodePage)
         return false;
 
-    QByteArray &bytes = RunBytes();
-    if (!bytes.isEmpty())
-        bytes.resize(0);
+    // The words' bytes, on the stack when they fit.
+    std::array<char, 768> stackBytes;
+    const qsizetype room = Base64::TBase64::DecodedRoom(letters) + 3 * qsizetype(count);
+    QByteArray &kept = RunBytes();
+    if (room > qsizetype(stackBytes.size()))
+        kept.resize(room);
+    char *const bytes = room > qsizetype(stackBytes.size()) ? kept.data() : stackBytes.data();
+    qsizetype size = 0;
     for (size_t i = 0; i < count; ++i)
-        Base64::TBase64::DecodeAppend(texts[i], bytes);
-    QString text;
-    bool done = false;
-    if (!bytes.isEmpty() && StringUtility::TUtility::DecodesComplete(bytes, codePage)) {
-        // Decoded straight into the value, with room for the tail.
-        text.reserve(bytes.size() + tail.size());
-        done = StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), text);
-    }
-    if (!done) {
-        // A run without bytes is converted as the null byte string.
-        text = TCharNkfConv::ToUnicode(bytes.isEmpty() ? QByteArray() : bytes, codePage);
-        if (!text.isNull() && !tail.isEmpty()) {
-            QString joined;
-            joined.reserve(text.size() + tail.size());
-            joined += text;
-            text = std::move(joined);
+        size += Base64::TBase64::DecodeTo(QByteArrayView(texts[i].Data, texts[i].Size), bytes + size);
+    const auto release = [&kept] {
+        kept.resize(0);
+        if (kept.capacity() > kKeptRunBytes)
+            kept = QByteArray();
+    };
+    if (size > 0) {
+        // Decoded straight into the value, which has room for the tail.
+        QString text(size + tail.size(), Qt::Uninitialized);
+        char16_t *const out = reinterpret_cast<char16_t *>(text.data());
+        const qsizetype units = StringUtility::TUtility::ToUnicodeInto(QByteArrayView(bytes, size), codePage, out);
+        if (units >= 0) {
+            qsizetype from = 0;
+            qsizetype to = units;
+            Codec::WidenAscii(reinterpret_cast<const uchar *>(tail.data()), tail.size(), from, out, to);
+            text.truncate(to);
+            if (room > qsizetype(stackBytes.size()))
+                release();
+            Result = std::move(text);
+            return true;
         }
     }
-    bytes.resize(0);
-    if (bytes.capacity() > kKeptRunBytes)
-        bytes = QByteArray();
+    // A run without bytes is converted as the null byte string.
+    QString text = TCharNkfConv::ToUnicode(size == 0 ? QByteArray() : QByteArray(bytes, size), codePage);
+    if (room > qsizetype(stackBytes.size()))
+        release();
+    if (!text.isNull() && !tail.isEmpty()) {
+        QString joined;
+        joined.reserve(text.size() + tail.size());
+        joined += text;
+        text = std::move(joined);
+    }
     if (!tail.isEmpty())
         text.append(QLatin1String(tail.data(), tail.size()));
     Result = std::move(text);

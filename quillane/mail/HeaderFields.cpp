@@ -278,22 +278,22 @@ bool IsUtf8BeyondAscii(QByteArrayView bytes)
     return beyond;
 }
 
-// Sys::Trim of a text no one else holds, without a copy.
-QString Trimmed(QString text)
+// Sys::Trim of a text no one else holds, in place.
+void Trim(QString &text)
 {
+    const QStringView view(text);
     // Decoded values seldom have anything to trim.
-    if (text.isEmpty() || (text.front().unicode() > 32 && text.back().unicode() > 32))
-        return text;
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].unicode() <= 32)
+    if (view.isEmpty() || (view.front().unicode() > 32 && view.back().unicode() > 32))
+        return;
+    qsizetype end = view.size();
+    while (end > 0 && view[end - 1].unicode() <= 32)
         --end;
-    text.truncate(end);
     qsizetype begin = 0;
-    while (begin < end && text[begin].unicode() <= 32)
+    while (begin < end && view[begin].unicode() <= 32)
         ++begin;
+    text.truncate(end);
     if (begin > 0)
         text.remove(0, begin);
-    return text;
 }
 
 // A value's bytes as a byte string over the header line that holds them, without a copy.
@@ -556,7 +556,7 @@ QString JoinedPlainLines(const QByteArrayView *lines, qsizetype count, TTextBloc
 }
 
 // DecodeHeaderValue; High tells whether the bytes may hold one above 7F.
-QString DecodeRawValue(QByteArrayView raw, int32_t codePage, bool high)
+Q_ALWAYS_INLINE QString DecodeRawValue(QByteArrayView raw, int32_t codePage, bool high)
 {
     if (high && IsUtf8BeyondAscii(raw))
         return TCharNkfConv::DecodeHeaderInCodePage(InPlace(raw), TCharNkfConv::Utf8CodePage);
@@ -572,10 +572,12 @@ Q_NEVER_INLINE QString TrimmedRawValue(QByteArrayView raw, int32_t codePage, boo
     qsizetype blanks = 0;
     while (blanks < raw.size() && IsBlank(raw[blanks]))
         ++blanks;
-    if (blanks == 0 || !raw.sliced(blanks).startsWith("=?"))
-        return Trimmed(DecodeRawValue(raw, codePage, high));
-    const QString text = Trimmed(DecodeRawValue(raw.sliced(blanks), codePage, high));
-    return text.isNull() ? QString(QLatin1String("")) : text;
+    const bool blanksBeforeWord = blanks > 0 && raw.sliced(blanks).startsWith("=?");
+    QString text = DecodeRawValue(blanksBeforeWord ? raw.sliced(blanks) : raw, codePage, high);
+    Trim(text);
+    if (blanksBeforeWord && text.isNull())
+        text = QString(QLatin1String(""));
+    return text;
 }
 
 // What the line scans found over the lines of a value.

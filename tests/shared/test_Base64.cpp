@@ -263,6 +263,39 @@ TEST(Base64Decode, AppendsAfterTheBufferContent)
     EXPECT_TRUE(empty.isEmpty());
 }
 
+// Writing into a buffer gives the bytes Decode gives and stays inside the room it is promised,
+// for texts of every length up to a few blocks of the widest kernel.
+TEST(Base64Decode, WritesIntoTheRoomItPromises)
+{
+    const QByteArray groups = TBase64::Encode(AllBytes(60), false); // 80 letters
+    QList<QByteArray> texts = {"", "Q", "QQ", "YQ==", "YWI=", "YQ==YQ==", "YW\r\nJj", "=YWJ", "!!!", "\x80\xFF",
+                               "Y===", "YW=j", "Y=Jj", "====", "YWJ\n", "YWJj\x80==="};
+    for (qsizetype n = 0; n <= groups.size(); ++n) {
+        texts << groups.left(n);
+        texts << groups.left(n) + "=";
+        texts << groups.left(n) + "\n" + groups.mid(n);
+        // Padded texts of every length, and with an odd letter in each place.
+        const QByteArray padded = TBase64::Encode(AllBytes(n), false);
+        texts << padded;
+        for (const char odd : {'=', '.', '\x80'}) {
+            for (qsizetype at = 0; at < padded.size(); at += 3) {
+                QByteArray changed = padded;
+                changed[at] = odd;
+                texts << changed;
+            }
+        }
+    }
+    constexpr char guard = '\x5A';
+    for (const QByteArray &text : texts) {
+        const qsizetype room = TBase64::DecodedRoom(text.size());
+        QByteArray buffer(room + 64, guard);
+        const qsizetype written = TBase64::DecodeTo(text, buffer.data());
+        EXPECT_EQ(buffer.left(written), TBase64::Decode(text)) << text.toPercentEncoding().constData();
+        EXPECT_LE(written, room);
+        EXPECT_EQ(buffer.mid(room), QByteArray(64, guard)) << text.toPercentEncoding().constData();
+    }
+}
+
 namespace {
 
 using Kernel = TBase64::TDecodeKernel;

@@ -8,6 +8,9 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+#include <vector>
+
 using namespace StringUtility;
 
 using TextTest::Hex;
@@ -239,6 +242,60 @@ TEST(TextConversion, ByteOrderMarks)
     EXPECT_EQ(TUtility::CheckFileBom(QByteArray()), 0);
     EXPECT_EQ(TUtility::GetPreamble(65001), Hex("efbbbf"));
     EXPECT_TRUE(TUtility::GetPreamble(932).isEmpty());
+}
+
+// Decoding into a buffer gives what ToUnicode gives wherever it answers, answers for the code pages
+// and bytes it promises to, and writes no further than the bytes' count of units.
+TEST(TextConversion, ToUnicodeIntoAgreesWithToUnicode)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        int32_t codePage;
+        bool taken; // decoded without a converter
+    };
+    const Case cases[] = {
+        {"932 kana and kanji", Hex("82a082a2928d95b6"), 932, true},
+        {"932 wave dash, backslash, parallel and minus", Hex("8160815f8161817c"), 932, true},
+        {"932 NEC and IBM rows", Hex("8740875cfa40ed40"), 932, true},
+        {"932 half-width katakana and ASCII", Hex("b1b2b3416263"), 932, true},
+        {"932 control bytes read in places of their own", Hex("411a1c7f42"), 932, true},
+        {"932 lead byte cut off", Hex("4182"), 932, false},
+        {"932 lead byte without a trail", Hex("8241"), 932, false},
+        {"EUC-JP kanji and wave dash", Hex("c3edcab8a1c1"), 20932, true},
+        {"EUC-JP half-width katakana", Hex("8eb1"), 20932, true},
+        {"EUC-JP cut off", Hex("c3edca"), 20932, false},
+        {"UTF-8 kana and wave dash", Hex("e38182e3809c"), 65001, true},
+        {"UTF-8 four-byte character", Hex("41f09f988042"), 65001, true},
+        {"UTF-8 with a mark", Hex("efbbbfe38182"), 65001, false},
+        {"UTF-8 invalid byte", Hex("41ff42"), 65001, false},
+        {"UTF-8 surrogate", Hex("eda080"), 65001, false},
+        {"UTF-8 cut off", Hex("e381"), 65001, false},
+        {"ISO-2022-JP kanji", Hex("1b24423b3345441b2842"), 50220, true},
+        {"ISO-2022-JP wave dash and katakana shift", Hex("1b244221411b2842610e310f62"), 50221, true},
+        {"ISO-2022-JP escapes only", Hex("1b24421b2842"), 50222, true},
+        {"ISO-2022-JP escape cut short", Hex("61621b24"), 50220, true},
+        {"ISO-2022-JP odd bytes", Hex("1b2442ff217f1b2842"), 50220, true},
+        {"empty bytes", QByteArray(), 65001, false},
+        {"empty ISO-2022-JP bytes", QByteArray(), 50220, false},
+        {"windows-1252", Hex("41e942"), 1252, false},
+        {"UTF-16", Hex("41004200"), 1200, false},
+        {"unknown code page", Hex("4142"), 0xFFFF, false},
+        {"code page beyond 16 bits that wraps to ISO-2022-JP", Hex("4142"), 50220 + 0x10000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr char16_t guard = 0x5A5A;
+        std::vector<char16_t> out(size_t(c.bytes.size()) + 16, guard);
+        const qsizetype units = TUtility::ToUnicodeInto(c.bytes, c.codePage, out.data());
+        EXPECT_EQ(units >= 0, c.taken);
+        if (units >= 0) {
+            ASSERT_LE(units, c.bytes.size());
+            EXPECT_EQ(QStringView(out.data(), units).toString(), TUtility::ToUnicode(c.bytes, quint16(c.codePage)));
+        }
+        EXPECT_TRUE(std::all_of(out.begin() + c.bytes.size(), out.end(), [](char16_t u) { return u == guard; }));
+    }
 }
 
 TEST(TextConversion, ByteStringsAndStreams)

@@ -142,6 +142,12 @@ TEST(CharNkfConv, UsualValuesAsTheGeneralLoop)
         {"EUC-JP", BWord("EUC-JP", "\xc3\xed\xca\xb8") + " x"},
         {"an unknown charset", BWord("x-unknown", "abc") + " x"},
         {"nine words", nineWords + " x"},
+        {"an ISO-2022-JP word and an address", BWord("ISO-2022-JP", kJisYamada) + " <shop@example.com>"},
+        {"an ISO-2022-JP word of escapes only", BWord("ISO-2022-JP", "\x1b$B\x1b(B") + " x"},
+        {"an ISO-2022-JP word cut within a character", BWord("ISO-2022-JP", kJisYamada.left(4)) + " x"},
+        {"words of more bytes than the stack holds", BWord("Shift_JIS", kSjisChumon.repeated(150)) + " " +
+                                                          BWord("Shift_JIS", kSjisChumon.repeated(150)) + " x"},
+        {"UTF-8 words of more bytes than the stack holds, cut short", BWord("UTF-8", kUtf8Chumon.repeated(200).chopped(1))},
         {"a blank then a word cut short", utf8 + " =?UTF-8?B?"},
         {"words with text between", utf8 + " x " + utf8},
         {"a word cut short", "=?UTF-8?B?abc"},
@@ -157,6 +163,30 @@ TEST(CharNkfConv, UsualValuesAsTheGeneralLoop)
     EXPECT_EQ(TCharNkfConv::DecodeHeader(sjis + " <a@b>", 932), QStringLiteral("注文 <a@b>"));
     EXPECT_TRUE(TCharNkfConv::DecodeHeader("=?UTF-8?B?" "?=", 932).isNull()) << "nothing decoded, nothing after";
     EXPECT_EQ(TCharNkfConv::DecodeHeader("=?UTF-8?B?" "?= x", 932), " x");
+}
+
+// The text after the words is looked at sixteen bytes at a time: a word start or a byte the code
+// page reads in a place of its own, at every place of those blocks, still has the text after the
+// words read as the code page reads it.
+TEST(CharNkfConv, TextAfterTheWordsAtEveryPlace)
+{
+    const QByteArray word = BWord("UTF-8", kUtf8Chumon);
+    const QString chumon = QStringLiteral("注文");
+    for (qsizetype before = 0; before <= 40; ++before) {
+        for (const qsizetype after : {0, 1, 7, 16}) {
+            const QByteArray a(before, 'a');
+            const QByteArray b(after, 'b');
+            const QByteArray withWord = word + " " + a + " " + BWord("UTF-8", "ABC") + b;
+            EXPECT_EQ(TCharNkfConv::DecodeHeader(withWord, 932),
+                      chumon + " " + QString::fromLatin1(a) + " ABC" + QString::fromLatin1(b))
+                << withWord.toStdString();
+            for (const char odd : {'\x7f', '\x1a', '\x85', '\r'}) {
+                const QByteArray tail = " " + a + odd + b;
+                EXPECT_EQ(TCharNkfConv::DecodeHeader(word + tail, 932), chumon + TCharNkfConv::ToUnicode(tail, 932))
+                    << before << " bytes, then byte " << int(uchar(odd)) << ", then " << after << " bytes";
+            }
+        }
+    }
 }
 
 TEST(CharNkfConv, DecodeHeaderWords)

@@ -108,6 +108,30 @@ INSTANTIATE_TEST_SUITE_P(
         TDecodeCase{"charset changing word by word", BWord("UTF-8", "a") + " " + BWord("Shift_JIS", kSjisChumon) + " " +
                                                           BWord("UTF-8", kUtf8Chumon) + " " + BWord("ISO-2022-JP", kJisYamada),
                     0xFFFF, false, QStringLiteral("a注文注文山田")},
+        TDecodeCase{"eight folded words with characters split between them",
+                    [] {
+                        QByteArray value;
+                        const QByteArray bytes = kUtf8Chumon.repeated(4);
+                        for (qsizetype i = 0; i < 8; ++i)
+                            value += (i > 0 ? " " : "") + BWord("UTF-8", bytes.mid(i * 3, 3));
+                        return value + " <a@example.jp>";
+                    }(),
+                    0xFFFF, false, QStringLiteral("注文注文注文注文 <a@example.jp>")},
+        TDecodeCase{"nine folded words with characters split between them",
+                    [] {
+                        QByteArray value;
+                        const QByteArray bytes = kUtf8Chumon.repeated(4) + "a";
+                        value += BWord("UTF-8", bytes.left(1));
+                        for (qsizetype i = 1; i < bytes.size(); i += 3)
+                            value += " " + BWord("UTF-8", bytes.mid(i, 3));
+                        return value;
+                    }(),
+                    0xFFFF, false, QStringLiteral("注文注文注文注文a")},
+        TDecodeCase{"ISO-2022-JP words folded, then an address", BWord("ISO-2022-JP", "\x1b$B;3") + " " +
+                                                                    BWord("ISO-2022-JP", "ED\x1b(B") + " <a@example.jp>",
+                    0xFFFF, false, QStringLiteral("山田 <a@example.jp>")},
+        TDecodeCase{"ISO-2022-JP word of escapes only, then an address", BWord("ISO-2022-JP", "\x1b$B\x1b(B") + " <a>",
+                    0xFFFF, false, QStringLiteral(" <a>")},
         TDecodeCase{"two runs of one charset with text between",
                     BWord("UTF-8", kUtf8Chumon) + " and " + BWord("UTF-8", "x"), 0xFFFF, false,
                     QStringLiteral("注文 and x")},
@@ -175,8 +199,12 @@ TEST(DecodeHeader, OpeningWordsAsTheirDecoder)
                                   "a\xff" "b",
                                   "\xed\xa0\x80",
                                   kJisYamada,
+                                  "\x1b$B\x1b(B",
                                   "plain",
-                                  "a\x7f\x1a\x1c" "b"};
+                                  "a\x7f\x1a\x1c" "b",
+                                  kSjisChumon.repeated(150),
+                                  kUtf8Chumon.repeated(100) + "\xff",
+                                  "\x1b$B" + QByteArray("ED").repeated(300) + "\x1b(B"};
     // Text, a word of another charset right after, a tail longer than the value before it.
     const QList<QByteArray> tails{"", " tail", BWord("ISO-8859-1", "x"), QByteArray(" ") + QByteArray(200, 'y')};
     for (const auto &[charset, knownCodePage] : charsets) {
