@@ -210,7 +210,7 @@ qsizetype ToUnicodeInto(QByteArrayView Bytes, int32_t CodePage, char16_t *Out)
     if (Bytes.isEmpty())
         return -1;
     if (CodePage >= 0 && CodePage <= 0xFFFF && Iso2022Jp::IsIso2022JpPage(quint16(CodePage)))
-        return Iso2022Jp::DecodeTo(Bytes, kJisX0208Fix, Out);
+        return Iso2022Jp::TFixedDecoder(kJisX0208Fix).DecodeTo(Bytes, Out);
     if (!DecodesComplete(Bytes, CodePage))
         return -1;
     return Codec::DecodeCompleteTo(Bytes, quint16(CodePage), CodePage == 932 ? kCp932Fix : kJisX0208Fix, Out);

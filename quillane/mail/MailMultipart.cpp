@@ -556,7 +556,6 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, Q
     // decoder reads them as the conversion does are written into blocks that their strings share:
     // none of them needs more units than it has bytes.
     TTextBlocks blocks;
-    thread_local QString decoded; // no longer than a block
     if (FIso2022Jp) {
         // The decoder reads a plain ASCII line as Decode does: no test for one first.
         const Iso2022Jp::TFixedDecoder decoder(&MECSUtils::MecsMappingFix_JISX0208ToUnicode);
@@ -578,12 +577,8 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, Q
             qsizetype read = 0;
             units = 0;
             Codec::WidenAscii<>(reinterpret_cast<const uchar *>(line.data()), line.size(), read, room, units);
-        } else if (FCodePage != TCharNkfConv::DetectCodePage &&
-                   StringUtility::TUtility::DecodesComplete(line, FCodePage) &&
-                   StringUtility::TUtility::ToUnicodeComplete(line, quint16(FCodePage), decoded) &&
-                   decoded.size() <= line.size()) {
-            units = decoded.size();
-            std::copy_n(reinterpret_cast<const char16_t *>(decoded.constData()), units, room);
+        } else if (FCodePage != TCharNkfConv::DetectCodePage) {
+            units = StringUtility::TUtility::ToUnicodeInto(line, FCodePage, room);
         }
         Out[i] = units < 0 ? Decode(line) : blocks.Take(units);
     }
