@@ -71,6 +71,18 @@ public:
         FAt += Units + 1;
         return piece;
     }
+    // A string of Units units that Write(char16_t *) writes: in a block where it fits, as a string
+    // of its own otherwise.
+    template <typename TWrite> QString Make(qsizetype Units, const TWrite &Write)
+    {
+        if (char16_t *const room = Room(Units)) {
+            Write(room);
+            return Take(Units);
+        }
+        QString text(Units, Qt::Uninitialized);
+        Write(reinterpret_cast<char16_t *>(text.data()));
+        return text;
+    }
 
 private:
     std::optional<TTextBlock> FBlock;

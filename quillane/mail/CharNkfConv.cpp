@@ -277,6 +277,16 @@ private:
     QByteArray &FBytes;
 };
 
+#if defined(__SSE2__)
+// One bit for each of sixteen bytes that is printable ASCII or a tab: one added, a printable byte
+// is above 20 as a signed byte (7F and the bytes above it come out at 0 or below).
+unsigned PlainBytes(__m128i bytes)
+{
+    const __m128i printable = _mm_cmpgt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(printable, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+}
+#endif
+
 // Printable ASCII and tabs only, without "=?": TCharNkfConv::IsPlainAscii and no word start, in
 // one pass.
 bool IsPlainTail(QByteArrayView bytes)
@@ -290,9 +300,7 @@ bool IsPlainTail(QByteArrayView bytes)
         // follow a "=", within a block or from the byte before it.
         const auto block = [begin](qsizetype from) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(begin + from));
-            const __m128i printable = _mm_cmpgt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
-            const unsigned plain =
-                unsigned(_mm_movemask_epi8(_mm_or_si128(printable, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+            const unsigned plain = PlainBytes(bytes);
             const unsigned equals = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
             const unsigned marks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('?'))));
             const unsigned before = from > 0 && begin[from - 1] == '=' ? 1u : 0u;
@@ -370,10 +378,11 @@ bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Resu
     // The words' bytes, on the stack when they fit.
     std::array<char, 768> stackBytes;
     const qsizetype room = Base64::TBase64::DecodedRoom(letters) + 3 * qsizetype(count);
+    const bool onStack = room <= qsizetype(stackBytes.size());
     QByteArray &kept = RunBytes();
-    if (room > qsizetype(stackBytes.size()))
+    if (!onStack)
         kept.resize(room);
-    char *const bytes = room > qsizetype(stackBytes.size()) ? kept.data() : stackBytes.data();
+    char *const bytes = onStack ? stackBytes.data() : kept.data();
     qsizetype size = 0;
     for (size_t i = 0; i < count; ++i)
         size += Base64::TBase64::DecodeTo(QByteArrayView(texts[i].Data, texts[i].Size), bytes + size);
@@ -392,7 +401,7 @@ bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Resu
             qsizetype to = units;
             Codec::WidenAscii(reinterpret_cast<const uchar *>(tail.data()), tail.size(), from, out, to);
             text.truncate(to);
-            if (room > qsizetype(stackBytes.size()))
+            if (!onStack)
                 release();
             Result = std::move(text);
             return true;
@@ -400,7 +409,7 @@ bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Resu
     }
     // A run without bytes is converted as the null byte string.
     QString text = TCharNkfConv::ToUnicode(size == 0 ? QByteArray() : QByteArray(bytes, size), codePage);
-    if (room > qsizetype(stackBytes.size()))
+    if (!onStack)
         release();
     if (!text.isNull() && !tail.isEmpty()) {
         QString joined;
@@ -559,12 +568,8 @@ bool TCharNkfConv::IsPlainAscii(QByteArrayView Bytes)
     const char *at = Bytes.data();
     qsizetype left = Bytes.size();
 #if defined(__SSE2__)
-    // Sixteen bytes at once: a byte is plain when, one added, it is above 20 as a signed byte (7F
-    // and the bytes above it come out at 0 or below), or when it is a tab.
-    const auto plain16 = [](__m128i bytes) {
-        const __m128i printable = _mm_cmpgt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
-        return _mm_movemask_epi8(_mm_or_si128(printable, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))) == 0xFFFF;
-    };
+    // Sixteen bytes at once.
+    const auto plain16 = [](__m128i bytes) { return PlainBytes(bytes) == 0xFFFF; };
     const auto load16 = [](const char *from) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(from)); };
     const auto load8 = [](const char *from) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(from)); };
     if (left >= 16) {

@@ -547,12 +547,11 @@ QString JoinedPlainLines(const QByteArrayView *lines, qsizetype count, TTextBloc
         size += piece.size();
     if (size == 0)
         return QString(QLatin1String(""));
-    QString text;
-    char16_t *const room = blocks.Room(size);
-    QChar *out = room != nullptr ? reinterpret_cast<QChar *>(room) : (text = QString(size, Qt::Uninitialized)).data();
-    for (const QByteArrayView piece : pieces)
-        out = WidenLatin1(piece, out);
-    return room != nullptr ? blocks.Take(size) : text;
+    return blocks.Make(size, [&pieces](char16_t *room) {
+        QChar *out = reinterpret_cast<QChar *>(room);
+        for (const QByteArrayView piece : pieces)
+            out = WidenLatin1(piece, out);
+    });
 }
 
 // DecodeHeaderValue; High tells whether the bytes may hold one above 7F.
@@ -636,13 +635,8 @@ QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codeP
             value = value.sliced(1);
         if (value.isEmpty())
             return QString(QLatin1String(""));
-        if (char16_t *const room = blocks.Room(value.size())) {
-            WidenLatin1(value, reinterpret_cast<QChar *>(room));
-            return blocks.Take(value.size());
-        }
-        QString text(value.size(), Qt::Uninitialized);
-        WidenLatin1(value, text.data());
-        return text;
+        return blocks.Make(value.size(),
+                           [value](char16_t *room) { WidenLatin1(value, reinterpret_cast<QChar *>(room)); });
     }
     return TrimmedRawValue(unfolded, codePage, bytes.High);
 }

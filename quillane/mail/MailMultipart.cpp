@@ -152,11 +152,10 @@ QStringList SplitUnitsWith(const char16_t *data, qsizetype units, const TCut &cu
 template <bool EndAtNul>
 QStringList SplitUnits(const QString &Text)
 {
-    return SplitUnitsWith<EndAtNul>(reinterpret_cast<const char16_t *>(Text.constData()), Text.size(),
-                                    [&Text](qsizetype from, qsizetype length) {
-                                        return from == 0 && length == Text.size() ? Text
-                                                                                  : QString(Text.constData() + from, length);
-                                    });
+    return SplitUnitsWith<EndAtNul>(
+        reinterpret_cast<const char16_t *>(Text.constData()), Text.size(), [&Text](qsizetype from, qsizetype length) {
+            return from == 0 && length == Text.size() ? Text : QString(Text.constData() + from, length);
+        });
 }
 
 // SplitUnitsWith of a text, each line copied into blocks the lines share.
@@ -166,11 +165,7 @@ QStringList CopyUnits(const QString &Text)
     TTextBlocks blocks;
     const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
     return SplitUnitsWith<EndAtNul>(data, Text.size(), [&blocks, data](qsizetype from, qsizetype length) {
-        char16_t *const room = blocks.Room(length);
-        if (room == nullptr)
-            return QString(reinterpret_cast<const QChar *>(data + from), length);
-        std::copy_n(data + from, length, room);
-        return blocks.Take(length);
+        return blocks.Make(length, [data, from, length](char16_t *room) { std::copy_n(data + from, length, room); });
     });
 }
 
@@ -522,7 +517,7 @@ QString RawLineToText(QByteArrayView Line, int32_t CodePage)
 
 TRawLineDecoder::TRawLineDecoder(int32_t CodePage)
     : FCodePage(CodePage), FAsciiSame(TCharNkfConv::ReadsPlainAsciiUnchanged(CodePage)),
-      FIso2022Jp(Iso2022Jp::IsIso2022JpPage(quint16(CodePage)))
+      FIso2022Jp(IsIso2022Jp(CodePage))
 {
 }
 
