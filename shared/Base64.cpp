@@ -89,12 +89,6 @@ void FlushGroup(const unsigned char (&group)[4], int count, char *&out)
         *out++ = static_cast<char>(bits & 0xFF);
 }
 
-// Four letters give at most three bytes.
-qsizetype DecodedRoom(qsizetype letters)
-{
-    return TBase64::DecodedRoom(letters);
-}
-
 // A decoder of whole blocks of data letters: decodes the letters from data[i] on while a full
 // block of them lies ahead and the bytes fit before outEnd, stopping before the first block that
 // holds anything else ("=", a line break, any other byte).
@@ -209,7 +203,7 @@ template <typename Unit>
 qsizetype DecodeUnitsTo(const Unit *data, qsizetype size, char *const begin, BlockDecoder blocks = NoBlocks)
 {
     char *out = begin;
-    const char *const outEnd = begin + DecodedRoom(size);
+    const char *const outEnd = begin + TBase64::DecodedRoom(size);
     unsigned char group[4];
     int count = 0;
     qsizetype i = 0;
@@ -251,7 +245,7 @@ template <typename Unit>
 QByteArray DecodeUnits(const Unit *data, qsizetype size, BlockDecoder blocks = NoBlocks)
 {
     // Written straight into a buffer of the largest size.
-    QByteArray result(DecodedRoom(size), Qt::Uninitialized);
+    QByteArray result(TBase64::DecodedRoom(size), Qt::Uninitialized);
     result.truncate(DecodeUnitsTo(data, size, result.data(), blocks));
     return result;
 }

@@ -30,6 +30,7 @@ struct TBase64
     static void DecodeAppend(QByteArrayView S, QByteArray &Out);
     // Decode written to Out, which has room for DecodedRoom(S.size()) bytes; answers the bytes written.
     static qsizetype DecodeTo(QByteArrayView S, char *Out);
+    // Four letters give at most three bytes.
     static constexpr qsizetype DecodedRoom(qsizetype Letters) { return Letters / 4 * 3 + 3; }
     // Writes the decoded bytes at the stream's current position. Raises EStreamError when the
     // bytes cannot all be written.

@@ -604,12 +604,6 @@ QString LowerCaseText(const QString &Text)
     return lower;
 }
 
-QString MediaTypeOf(const QString &ContentType)
-{
-    const qsizetype semicolon = ContentType.indexOf(QLatin1Char(';'));
-    return LowerCaseText(Sys::Trim(semicolon < 0 ? ContentType : ContentType.left(semicolon)));
-}
-
 QStringView MediaTypeIn(const QString &ContentType, QString &Made)
 {
     QStringView type(ContentType);

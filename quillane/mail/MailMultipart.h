@@ -169,11 +169,9 @@ private:
 // and is shared as it is when it holds no capital letter.
 QString LowerCaseText(const QString &Text);
 
-// The media type of a Content-Type text: the type/subtype before the first ";", trimmed and
-// lower-cased.
-QString MediaTypeOf(const QString &ContentType);
-// MediaTypeOf, viewed inside ContentType where it is plain ASCII without capitals, else made into
-// Made.
+// The media type of a Content-Type text: the type/subtype before the first ";", trimmed as
+// Sys::Trim trims and lower-cased as LowerCaseText does; viewed inside ContentType where it is
+// plain ASCII without capitals, else made into Made.
 QStringView MediaTypeIn(const QString &ContentType, QString &Made);
 // Whether Content-Disposition values make an attachment: the disposition type of one of them
 // (before its first ";") is "attachment".

@@ -786,10 +786,21 @@ TEST(EncodedBodyLines, LargeBodyThenSmallOne)
     }
 }
 
-// The media type viewed in place reads as the one made by MediaTypeOf: trimmed at the blanks
-// and control characters Sys::Trim drops, lower-cased, non-ASCII text lower-cased by the full
-// mapping (KELVIN SIGN becomes "k").
-TEST(MediaTypeIn, SameAsMediaTypeOf)
+namespace {
+
+// The media type made as a string: the text before the first ";", trimmed, lower-cased.
+QString MadeMediaType(const QString &ContentType)
+{
+    const qsizetype semicolon = ContentType.indexOf(QLatin1Char(';'));
+    return LowerCaseText(Sys::Trim(semicolon < 0 ? ContentType : ContentType.left(semicolon)));
+}
+
+} // namespace
+
+// The media type viewed in place reads as the one made as a string: trimmed at the blanks and
+// control characters Sys::Trim drops, lower-cased, non-ASCII text lower-cased by the full mapping
+// (KELVIN SIGN becomes "k").
+TEST(MediaTypeIn, SameAsTheMadeMediaType)
 {
     const QString types[] = {
         "",
@@ -811,6 +822,6 @@ TEST(MediaTypeIn, SameAsMediaTypeOf)
     for (const QString &type : types) {
         QString made;
         const QStringView view = MediaTypeIn(type, made);
-        EXPECT_EQ(view.toString(), MediaTypeOf(type)) << type.toStdString();
+        EXPECT_EQ(view.toString(), MadeMediaType(type)) << type.toStdString();
     }
 }
