@@ -95,11 +95,6 @@ bool IsUnicodePage(quint16 codePage)
     return codePage == 65000 || codePage == 65001 || codePage == 12000 || codePage == 12001;
 }
 
-bool IsIso2022Jp(quint16 codePage)
-{
-    return codePage == 50220 || codePage == 50221 || codePage == 50222;
-}
-
 // Undecodable bytes become U+FFFD (ICU writes U+001A for some converters).
 void U_CALLCONV ToUnicodeReplacement(const void *, UConverterToUnicodeArgs *args, const char *,
                                      int32_t, UConverterCallbackReason reason, UErrorCode *err)
@@ -378,20 +373,8 @@ public:
         return table;
     }
 
-    // False when the text holds anything outside the table.
-    bool Decode(QByteArrayView bytes, QString &result) const
-    {
-        if (result.size() != bytes.size()) // Decode hands over a text of this size
-            result.resize(bytes.size());
-        const qsizetype units = DecodeTo(bytes, reinterpret_cast<char16_t *>(result.data()));
-        if (units < 0)
-            return false;
-        result.truncate(units);
-        return true;
-    }
-
-    // Decode written to dst, which has room for bytes.size() units; answers the units written, or
-    // -1 when the text holds anything outside the table.
+    // The bytes decoded to dst, which has room for bytes.size() units; answers the units written,
+    // or -1 when the text holds anything outside the table.
     qsizetype DecodeTo(QByteArrayView bytes, char16_t *dst) const
     {
         const auto *src = reinterpret_cast<const uchar *>(bytes.data());
@@ -727,17 +710,6 @@ qsizetype DecodeUtf8To(QByteArrayView bytes, const Utf8Fix &fix, char16_t *dst)
     return w;
 }
 
-bool DecodeUtf8(QByteArrayView bytes, const Utf8Fix &fix, QString &result)
-{
-    if (result.size() != bytes.size()) // Decode hands over a text of this size
-        result.resize(bytes.size());
-    const qsizetype units = DecodeUtf8To(bytes, fix, reinterpret_cast<char16_t *>(result.data()));
-    if (units < 0)
-        return false;
-    result.truncate(units);
-    return true;
-}
-
 } // namespace
 
 std::vector<char16_t> UnitMap(UnitFix fix)
@@ -784,7 +756,7 @@ const char *ConverterName(quint16 codePage)
 
 bool IsSupported(quint16 codePage)
 {
-    if (codePage == 1200 || codePage == 1201 || IsIso2022Jp(codePage))
+    if (codePage == 1200 || codePage == 1201 || Iso2022Jp::IsIso2022JpPage(codePage))
         return true;
     return ThreadConverter(codePage) != nullptr;
 }
@@ -837,15 +809,13 @@ QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok)
 
 bool DecodeComplete(QByteArrayView bytes, quint16 codePage, UnitFix fix, QString &text)
 {
-    if (const quint16 tablePage = TablePage(codePage)) {
-        const ByteTable *table = Tables::Table(tablePage, fix);
-        return table != nullptr && table->Decode(bytes, text);
-    }
-    if (codePage == 65001) {
-        const Utf8Fix *utf8 = Tables::Utf8(fix);
-        return utf8 != nullptr && DecodeUtf8(bytes, *utf8, text);
-    }
-    return false;
+    if (text.size() != bytes.size()) // Decode hands over a text of this size
+        text.resize(bytes.size());
+    const qsizetype units = DecodeCompleteTo(bytes, codePage, fix, reinterpret_cast<char16_t *>(text.data()));
+    if (units < 0)
+        return false;
+    text.truncate(units);
+    return true;
 }
 
 qsizetype DecodeCompleteTo(QByteArrayView bytes, quint16 codePage, UnitFix fix, char16_t *out)
@@ -898,7 +868,7 @@ QByteArray Encode(QStringView text, quint16 codePage, bool *ok)
 std::bitset<256> LeadBytes(quint16 codePage)
 {
     std::bitset<256> lead;
-    if (codePage == 65001 || IsIso2022Jp(codePage))
+    if (codePage == 65001 || Iso2022Jp::IsIso2022JpPage(codePage))
         return lead;
     UConverter *cnv = ThreadConverter(codePage);
     if (cnv == nullptr)
