@@ -1,0 +1,76 @@
+#pragma once
+// Saving files whole or not at all: the new bytes go to a temporary file beside the target, every
+// write, the flush and the sync are checked, and only then does a rename put the new file in place
+// and a sync of the folder make the rename durable. On any failure the old file stays as it was.
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace SafeFile {
+
+class TWriter
+{
+public:
+    // OwnerOnly: the new file is readable and writable by its owner only (0600). Otherwise it keeps
+    // the permissions of the file it replaces (0666 less the umask for a new file).
+    explicit TWriter(const QString &FileName, bool OwnerOnly = false);
+    // Removes the temporary file unless it was committed.
+    ~TWriter();
+    TWriter(const TWriter &) = delete;
+    TWriter &operator=(const TWriter &) = delete;
+
+    // Creates the temporary file. False with ErrorString set.
+    bool Open();
+    // Appends bytes; false (and every later step false) once one write failed.
+    bool Write(const QByteArray &Bytes);
+    bool Write(const char *Data, qint64 Size);
+    // Flushes, syncs and closes the temporary file: the new bytes are on disk, the old file is still
+    // the file. Called by Commit when not called before.
+    bool Finish();
+    // Renames the finished file over the target and syncs the folder.
+    bool Commit();
+    // Drops the new bytes; the old file stays.
+    void Discard();
+
+    // The target as given.
+    const QString &FileName() const { return FFileName; }
+    // "ファイル <name> を保存できません。<reason>" after a failure, else empty.
+    const QString &ErrorString() const { return FError; }
+    bool IsCommitted() const { return FCommitted; }
+
+private:
+    friend bool CommitAll(const std::vector<TWriter *> &Writers, QString &Error);
+    bool Fail(const QString &Reason);
+    bool FailErrno(int Error);
+
+    QString FFileName;
+    QByteArray FTarget;    // resolved target, encoded
+    QByteArray FTempName;  // encoded; empty when writing straight into a non-regular target
+    bool FOwnerOnly;
+    bool FDirect = false;  // the target is a device or pipe: written in place
+    int FFd = -1;
+    bool FFailed = false;
+    bool FFinished = false;
+    bool FCommitted = false;
+    QString FError;
+};
+
+// Saves the bytes as FileName. Raises EFCreateError with the writer's message on failure; the old
+// file is then left as it was.
+void Save(const QString &FileName, const QByteArray &Bytes, bool OwnerOnly = false);
+// The same without raising: false with Error set.
+bool TrySave(const QString &FileName, const QByteArray &Bytes, QString &Error, bool OwnerOnly = false);
+
+// Commits writers (opened and written) in order, as one change: when one cannot be committed, the
+// files committed before it get their old contents back (a file that was new is removed again) and
+// the rest are discarded. False with Error set to the failed writer's message.
+bool CommitAll(const std::vector<TWriter *> &Writers, QString &Error);
+
+// Syncs a folder's entries (new, renamed and removed names) to disk. False when it cannot.
+bool SyncDirectory(const QString &Path);
+// The folder of a file path ("." for a bare name).
+QString DirectoryOf(const QString &FilePath);
+
+} // namespace SafeFile
