@@ -47,7 +47,10 @@ bool TWorkerThread::Execute(TExecute Fn)
         delete FThread;
         FThread = nullptr;
     }
-    FTerminated.store(false);
+    {
+        QMutexLocker lock(&FStopMutex);
+        FStop = std::stop_source();
+    }
     {
         QMutexLocker lock(&FMutex);
         FErrorMessage.clear();
@@ -79,6 +82,24 @@ bool TWorkerThread::Execute(TExecute Fn)
     });
     FThread->start();
     return true;
+}
+
+void TWorkerThread::Terminate()
+{
+    QMutexLocker lock(&FStopMutex);
+    FStop.request_stop();
+}
+
+bool TWorkerThread::Terminated() const
+{
+    QMutexLocker lock(&FStopMutex);
+    return FStop.stop_requested();
+}
+
+std::stop_token TWorkerThread::StopToken() const
+{
+    QMutexLocker lock(&FStopMutex);
+    return FStop.get_token();
 }
 
 void TWorkerThread::WaitAtGate()

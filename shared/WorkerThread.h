@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 class QThread;
 
@@ -55,14 +56,27 @@ public:
     bool Execute(TExecute Fn);
     bool IsRunning() const { return FRunning.load(); }
 
-    // Stop request, polled by the work through Terminated().
-    void Terminate() { FTerminated.store(true); }
-    bool Terminated() const { return FTerminated.load(); }
+    // Stop request of the current run. The work polls Terminated() or hands StopToken() to the
+    // engines and clients it drives, which check it at every wait.
+    void Terminate();
+    bool Terminated() const;
+    // The current run's token; a new run gets a new one.
+    std::stop_token StopToken() const;
 
     // Stop point: waits while the gate is held, then tells whether a stop was requested.
     bool CheckTerminated();
     // Runs Fn through the bridge while the worker waits; waits first while the gate is held.
     void Synchronize(const std::function<void()> &Fn);
+
+    // A callback for an engine's report: it copies its arguments and runs Fn with them through
+    // Synchronize, so Fn runs on the user-interface thread while the worker waits.
+    template <typename... Args, typename Fn>
+    std::function<void(Args...)> Relay(Fn &&Callback)
+    {
+        return [this, fn = std::forward<Fn>(Callback)](Args... args) {
+            Synchronize([&] { fn(args...); });
+        };
+    }
 
     // The user-interface side holds the worker at its next stop point or synchronised call
     // (for example while it asks whether to cancel) and releases it afterwards.
@@ -90,7 +104,8 @@ private:
     std::shared_ptr<ISyncBridge> FBridge;
     QThread *FThread = nullptr;
     std::atomic<bool> FRunning{false};
-    std::atomic<bool> FTerminated{false};
+    mutable QMutex FStopMutex;
+    std::stop_source FStop;
     mutable QMutex FMutex;
     QWaitCondition FGateOpen;
     bool FGateHeld = false;

@@ -151,3 +151,42 @@ TEST(WorkerThread, DestroyingARunningWorkerStopsAndWaitsForIt)
     }
     EXPECT_TRUE(ended.load());
 }
+
+TEST(WorkerThread, TerminateReachesTheRunsTokenAndANewRunGetsAFreshOne)
+{
+    TWorkerThread worker;
+    std::atomic<bool> sawStop{false};
+    ASSERT_TRUE(worker.Execute([&](TWorkerThread &w) {
+        const std::stop_token token = w.StopToken();
+        while (!token.stop_requested())
+            QThread::msleep(1);
+        sawStop = true;
+    }));
+    worker.TerminateWaitFor();
+    EXPECT_TRUE(sawStop.load());
+    EXPECT_TRUE(worker.Terminated());
+
+    std::atomic<bool> stoppedAtStart{true};
+    ASSERT_TRUE(worker.Execute([&](TWorkerThread &w) { stoppedAtStart = w.StopToken().stop_requested(); }));
+    worker.WaitFor();
+    EXPECT_FALSE(stoppedAtStart.load());
+    EXPECT_FALSE(worker.Terminated());
+}
+
+TEST(WorkerThread, RelayRunsTheReportOnTheUserInterfaceThreadWithItsArguments)
+{
+    TWorkerThread worker;
+    QStringList seen;
+    QThread *ranOn = nullptr;
+    const auto report = worker.Relay<const QString &, int>([&](const QString &text, int n) {
+        seen << text + QString::number(n);
+        ranOn = QThread::currentThread();
+    });
+    ASSERT_TRUE(worker.Execute([&](TWorkerThread &) {
+        report(QStringLiteral("a"), 1);
+        report(QStringLiteral("b"), 2);
+    }));
+    worker.WaitFor();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("a1"), QStringLiteral("b2")}));
+    EXPECT_EQ(ranOn, QThread::currentThread());
+}
