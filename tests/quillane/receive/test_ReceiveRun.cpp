@@ -157,7 +157,7 @@ TEST_F(ReceiveRunTest, RememberedMailsAreNotFetchedAndWithoutDeleteMailNothingIs
 {
     TestServers::TFakePop3Server server;
     POP3TEST_START_FAKE(server, Script(ThreeMessages()));
-    FUidl.SetUidl("shop@127.0.0.1", QStringList{"U1", "u3"}); // case does not matter
+    FUidl.SetUidl("shop@127.0.0.1", QStringList{"u1", "u3"});
     auto run = MakeRun({FakeAccount(server.Port(), false)}, false);
     run->Execute();
 
@@ -166,7 +166,26 @@ TEST_F(ReceiveRunTest, RememberedMailsAreNotFetchedAndWithoutDeleteMailNothingIs
     EXPECT_FALSE(Status.contains("メールを削除します。"));
     EXPECT_EQ(server.Commands().mid(3), QStringList({"STAT", "UIDL", "RETR 2", "QUIT"}));
     EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({1, 1, 0, 0}));
-    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"U1", "u2", "u3"}));
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"u1", "u2", "u3"}));
+}
+
+// Unique-ids are case-sensitive: a mail whose UIDL differs from a remembered one only in letter
+// case is a new mail, and both stay remembered, so neither is fetched again by the next run.
+TEST_F(ReceiveRunTest, CaseTwinUidlsAreTwoMails)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script({Message("AbC", OrderMail), Message("abc", BothMail), Message("ABC", OtherMail)}));
+    FUidl.SetUidl("shop@127.0.0.1", QStringList{"AbC"});
+    auto run = MakeRun({FakeAccount(server.Port(), false)}, false);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 0);
+    EXPECT_EQ(server.Commands().mid(3), QStringList({"STAT", "UIDL", "RETR 2", "RETR 3", "QUIT"}));
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"ABC", "AbC", "abc"}));
+
+    auto again = MakeRun({FakeAccount(server.Port(), false)}, false);
+    again->Execute();
+    EXPECT_EQ(server.Commands().filter("RETR").size(), 2) << server.Commands().join('|').toStdString();
 }
 
 TEST_F(ReceiveRunTest, AccountWithoutNewMailStoresItsListAndSendsNoDelete)
@@ -224,13 +243,14 @@ TEST_P(ReceiveRunRetry, NextAttemptFetchesOnlyWhatWasNotSaved)
     EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({2, 1, 0, 0}));
     EXPECT_EQ(Files(0).size(), 2);
     EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"u1", "u2", "u3"}));
-    // Mail 1 was saved by the failed attempt: it stays on the server (not lost, not deleted blindly).
-    EXPECT_TRUE(transcript.contains("1 DELETED u2"));
+    // Mail 1 was saved by the failed attempt: the next one deletes it with mail 2.
+    EXPECT_TRUE(transcript.contains("1 DELETED u1 u2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ReceiveRunRetry,
-    ::testing::Values(RetryRow{"RetrRefused", QJsonObject{{"retr_error", QJsonArray{2}}}, "メールの受信に失敗しました。"},
+    ::testing::Values(RetryRow{"RetrRefused", QJsonObject{{"retr_error", QJsonArray{2}}},
+                               "メールの受信に失敗しました。(メール番号: 2, 応答: -ERR no such message)"},
                       RetryRow{"DroppedInRetr", QJsonObject{{"drop_in_retr", 2}}, QString()},
                       RetryRow{"SilentInRetr", QJsonObject{{"silent_on", "RETR 2"}}, QString()}),
     [](const ::testing::TestParamInfo<RetryRow> &info) { return std::string(info.param.name); });

@@ -13,17 +13,20 @@ namespace {
 const QString kKey = QStringLiteral("shop@pop.example.jp");
 const QString kSection = QStringLiteral("POP3_UIDL");
 
-TEST(UidlTest, SetUidlSortsAndDropsRepeatsIgnoringCase)
+TEST(UidlTest, SetUidlSortsAndDropsExactRepeatsOnly)
 {
     TUidl uidl;
     EXPECT_EQ(uidl.GetUidl(kKey), nullptr);
-    uidl.SetUidl(kKey, QStringList{QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("c")});
+    uidl.SetUidl(kKey, QStringList{QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("c"),
+                                   QStringLiteral("a")});
     ASSERT_NE(uidl.GetUidl(kKey), nullptr);
-    EXPECT_EQ(uidl.GetUidl(kKey)->Strings(), QStringList({"A", "b", "c"}));
+    // Unique-ids are case-sensitive: A and a are two mails.
+    EXPECT_EQ(uidl.GetUidl(kKey)->Strings(), QStringList({"A", "a", "b", "c"}));
 
     uidl.SetUidl(kKey, std::vector<QString>{QStringLiteral("Z"), QStringLiteral("y"), QStringLiteral("z")});
-    EXPECT_EQ(uidl.GetUidl(kKey)->Strings(), QStringList({"y", "Z"})) << "the old list is replaced";
-    EXPECT_TRUE(uidl.GetUidl(kKey)->Contains(QStringLiteral("Y")));
+    EXPECT_EQ(uidl.GetUidl(kKey)->Strings(), QStringList({"y", "Z", "z"})) << "the old list is replaced";
+    EXPECT_TRUE(uidl.GetUidl(kKey)->Contains(QStringLiteral("y")));
+    EXPECT_FALSE(uidl.GetUidl(kKey)->Contains(QStringLiteral("Y")));
     EXPECT_FALSE(uidl.GetUidl(kKey)->Contains(QStringLiteral("x")));
     EXPECT_EQ(uidl.GetUidl(QStringLiteral("SHOP@pop.example.jp")), nullptr) << "keys compare exactly";
 }
@@ -34,13 +37,18 @@ TEST(UidlTest, ManyUidlsStayOrderedAndFindable)
     for (int i = 999; i >= 0; --i)
         given << QStringLiteral("uid%1").arg(i, 4, 10, QLatin1Char('0')) << QStringLiteral("UID%1").arg(i, 4, 10, QLatin1Char('0'));
     TUidl uidl;
-    uidl.SetUidl(kKey, given);
+    uidl.SetUidl(kKey, given + given);
     const TUidlList &list = *uidl.GetUidl(kKey);
-    ASSERT_EQ(list.Count(), 1000);
-    for (qsizetype i = 0; i < list.Count(); ++i) {
-        EXPECT_EQ(list[i], QStringLiteral("uid%1").arg(i, 4, 10, QLatin1Char('0')));
-        EXPECT_EQ(list.IndexOf(QStringLiteral("UID%1").arg(i, 4, 10, QLatin1Char('0'))), i);
+    ASSERT_EQ(list.Count(), 2000);
+    for (qsizetype i = 0; i < 1000; ++i) {
+        const QString upper = QStringLiteral("UID%1").arg(i, 4, 10, QLatin1Char('0'));
+        const QString lower = QStringLiteral("uid%1").arg(i, 4, 10, QLatin1Char('0'));
+        EXPECT_EQ(list[2 * i], upper);
+        EXPECT_EQ(list[2 * i + 1], lower);
+        EXPECT_EQ(list.IndexOf(upper), 2 * i);
+        EXPECT_EQ(list.IndexOf(lower), 2 * i + 1);
     }
+    EXPECT_EQ(list.IndexOf(QStringLiteral("Uid0001")), -1);
 }
 
 TEST(UidlTest, AddMakesAPlainList)
@@ -51,12 +59,14 @@ TEST(UidlTest, AddMakesAPlainList)
     uidl.Add(kKey, QStringLiteral("b"));
     EXPECT_FALSE(uidl.GetUidl(kKey)->Sorted());
     EXPECT_EQ(uidl.GetUidl(kKey)->Strings(), QStringList({"b", "a", "b"}));
-    EXPECT_EQ(uidl.GetUidl(kKey)->IndexOf(QStringLiteral("A")), 1);
+    EXPECT_EQ(uidl.GetUidl(kKey)->IndexOf(QStringLiteral("a")), 1);
+    EXPECT_EQ(uidl.GetUidl(kKey)->IndexOf(QStringLiteral("A")), -1);
 
     uidl.SetUidl(QStringLiteral("k2"), QStringList{QStringLiteral("b")});
     uidl.Add(QStringLiteral("k2"), QStringLiteral("a"));
     uidl.Add(QStringLiteral("k2"), QStringLiteral("B"));
-    EXPECT_EQ(uidl.GetUidl(QStringLiteral("k2"))->Strings(), QStringList({"a", "b"})) << "a stored list stays sorted";
+    uidl.Add(QStringLiteral("k2"), QStringLiteral("b"));
+    EXPECT_EQ(uidl.GetUidl(QStringLiteral("k2"))->Strings(), QStringList({"a", "B", "b"})) << "a stored list stays sorted";
 }
 
 TEST(UidlTest, CopiesAreDeepAndEqualityIsExact)
@@ -128,7 +138,7 @@ TEST(UidlTest, LoadingSortsUnsortedFileValues)
     ini.SetStrings({QStringLiteral("[POP3_UIDL]"), QStringLiteral("a@h=z,Y,y,\"x\""), QStringLiteral("b@h=\"unclosed,1")});
     TUidl uidl;
     uidl.LoadFromIni(ini, kSection);
-    EXPECT_EQ(uidl.GetUidl(QStringLiteral("a@h"))->Strings(), QStringList({"x", "Y", "z"}));
+    EXPECT_EQ(uidl.GetUidl(QStringLiteral("a@h"))->Strings(), QStringList({"x", "Y", "y", "z"}));
     EXPECT_EQ(uidl.GetUidl(QStringLiteral("b@h"))->Strings(), QStringList({"unclosed,1"}));
 
     uidl.LoadFromIni(ini, QStringLiteral("Missing"));
