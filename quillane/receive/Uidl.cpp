@@ -21,8 +21,8 @@ bool UidlLess(const QString &a, const QString &b)
 
 bool IsPlainKeyByte(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '@' || c == '_' || c == '+'
-        || c == '-';
+    // Not '@': every key of older files holds one, so none of them reads as an escaped name.
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '+' || c == '-';
 }
 
 int HexValue(QChar c)

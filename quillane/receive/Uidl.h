@@ -88,7 +88,8 @@ public:
     // an empty memory leaves no section. A key is written as it is unless the file could not give
     // it back (empty, holding "=" or control characters, a leading ";", "[" or "%", blanks at either end, or
     // a second key differing only in letter case): then "%" and its UTF-8 bytes, all but a-z, 0-9
-    // and ".@_+-" written as "%XX" (upper-case hex).
+    // and "._+-" written as "%XX" (upper-case hex). An escaped name never holds "@", which every
+    // account key (user@host) of older files does, so their names still read as themselves.
     void SaveToIni(Sys::TMemIniFile &Ini, const QString &Section) const;
 
     // The escaped form of a key ("%" first) and back; no value when the name is not one.

@@ -155,4 +155,119 @@ TEST(UidlTest, EmptyMemoryLeavesNoSection)
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("Other")));
 }
 
+// Account keys the ini file cannot hold as names as they are: each must come back as itself
+// with its own list after a save to the file's text and a reload.
+struct KeyRow
+{
+    const char *name;
+    QStringList keys;
+};
+
+void PrintTo(const KeyRow &row, std::ostream *out) { *out << row.name; }
+
+class UidlKeys : public ::testing::TestWithParam<KeyRow>
+{
+};
+
+TEST_P(UidlKeys, SurviveSaveAndReload)
+{
+    TUidl uidl;
+    int n = 0;
+    for (const QString &key : GetParam().keys) {
+        uidl.SetUidl(key, QStringList{QStringLiteral("u%1").arg(++n), QStringLiteral("shared")});
+        uidl.SetPendingDeletions(key, QStringList{QStringLiteral("u%1").arg(n)});
+    }
+    Sys::TMemIniFile ini;
+    uidl.SaveToIni(ini, kSection);
+    Sys::TMemIniFile file;
+    file.SetStrings(ini.ToText().split(QStringLiteral("\r\n")));
+
+    TUidl read;
+    read.LoadFromIni(file, kSection);
+    EXPECT_TRUE(read.Equals(uidl)) << ini.ToText().toStdString();
+    n = 0;
+    for (const QString &key : GetParam().keys) {
+        const MailReceiver::TUidlList *list = read.GetUidl(key);
+        ASSERT_NE(list, nullptr) << key.toStdString();
+        EXPECT_EQ(list->Strings(), QStringList({QStringLiteral("shared"), QStringLiteral("u%1").arg(++n)}));
+        EXPECT_EQ(read.GetPendingDeletions(key), QStringList{QStringLiteral("u%1").arg(n)});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Awkward, UidlKeys,
+    ::testing::Values(KeyRow{"Plain", {"shop@pop.example.jp", "ショップ@例え.jp"}},
+                      KeyRow{"EqualsSign", {"a=b@h", "=@h", "a@h="}},
+                      KeyRow{"LeadingSemicolon", {";shop@h"}},
+                      KeyRow{"Blanks", {" shop@h", "shop@h ", "\tshop@h"}},
+                      KeyRow{"CaseTwins", {"Shop@Host", "shop@host", "SHOP@HOST"}},
+                      KeyRow{"SectionLike", {"[POP3_UIDL]", "[x]@h"}},
+                      KeyRow{"EscapeLike", {"%shop@h", "%73hop@h", "%!shop@h", "%"}},
+                      KeyRow{"ControlCharacters", {QString("a\nb@h"), QString("a") + QChar(0) + "b@h"}},
+                      KeyRow{"Empty", {""}}),
+    [](const ::testing::TestParamInfo<KeyRow> &info) { return std::string(info.param.name); });
+
+TEST(UidlTest, StoredNamesStayReadableAndOldFilesLoad)
+{
+    TUidl uidl;
+    uidl.SetUidl(QStringLiteral("Shop@h"), QStringList{QStringLiteral("1")});
+    uidl.SetUidl(QStringLiteral("shop@h"), QStringList{QStringLiteral("2")});
+    uidl.SetUidl(QStringLiteral("a=b@h"), QStringList{QStringLiteral("3")});
+    uidl.SetPendingDeletions(QStringLiteral("shop@h"), QStringList{QStringLiteral("2")});
+    Sys::TMemIniFile ini;
+    uidl.SaveToIni(ini, kSection);
+    QStringList lines = ini.ReadSectionValues(kSection);
+    lines.sort();
+    // A plain key as before; the case twin and the "=" key escaped; the pending line apart.
+    EXPECT_EQ(lines, QStringList({"%!shop%40h=2", "%a%3Db%40h=3", "%shop%40h=2", "Shop@h=1"}));
+
+    // Names of older files (account keys hold "@") are their keys, also those starting with "%";
+    // the first of two equal names wins, case twins keep their own lists.
+    Sys::TMemIniFile old;
+    old.SetStrings({QStringLiteral("[POP3_UIDL]"), QStringLiteral("x@h=1,2"), QStringLiteral("X@h=3"),
+                    QStringLiteral("x@h=9"), QStringLiteral("%zz@h=4"), QStringLiteral("%7e@h=5"),
+                    QStringLiteral("%!zz@h=6")});
+    TUidl read;
+    read.LoadFromIni(old, kSection);
+    EXPECT_EQ(read.GetUidl(QStringLiteral("x@h"))->Strings(), QStringList({"1", "2"}));
+    EXPECT_EQ(read.GetUidl(QStringLiteral("X@h"))->Strings(), QStringList({"3"}));
+    EXPECT_EQ(read.GetUidl(QStringLiteral("%zz@h"))->Strings(), QStringList({"4"}));
+    EXPECT_EQ(read.GetUidl(QStringLiteral("%7e@h"))->Strings(), QStringList({"5"}));
+    EXPECT_EQ(read.GetUidl(QStringLiteral("%!zz@h"))->Strings(), QStringList({"6"}));
+    EXPECT_EQ(read.GetUidl().size(), 5u);
+    EXPECT_TRUE(read.GetPendingDeletions().empty());
+}
+
+TEST(UidlTest, PendingDeletionsAreKeptCopiedComparedAndForgotten)
+{
+    TUidl uidl;
+    EXPECT_TRUE(uidl.GetPendingDeletions(kKey).isEmpty());
+    uidl.SetPendingDeletions(kKey, QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b"),
+                                               QStringLiteral("B")});
+    EXPECT_EQ(uidl.GetPendingDeletions(kKey), QStringList({"B", "a", "b"}));
+
+    TUidl copy(uidl);
+    EXPECT_TRUE(copy.Equals(uidl));
+    copy.SetPendingDeletions(kKey, QStringList{QStringLiteral("a")});
+    EXPECT_FALSE(copy.Equals(uidl));
+    copy.SetPendingDeletions(kKey, QStringList());
+    EXPECT_TRUE(copy.GetPendingDeletions().empty()) << "an empty list forgets the key";
+
+    // Only pending deletions: the section is still written.
+    Sys::TMemIniFile ini;
+    uidl.SaveToIni(ini, kSection);
+    EXPECT_TRUE(ini.SectionExists(kSection));
+    TUidl read;
+    read.LoadFromIni(ini, kSection);
+    EXPECT_TRUE(read.Equals(uidl));
+    EXPECT_TRUE(read.GetUidl().empty());
+
+    uidl.SetPendingDeletions(QStringLiteral("other@h"), QStringList{QStringLiteral("x")});
+    uidl.Compact(QStringList{kKey});
+    EXPECT_TRUE(uidl.GetPendingDeletions(QStringLiteral("other@h")).isEmpty());
+    EXPECT_FALSE(uidl.GetPendingDeletions(kKey).isEmpty());
+    uidl.Init();
+    EXPECT_TRUE(uidl.GetPendingDeletions().empty());
+}
+
 } // namespace
