@@ -126,8 +126,11 @@ MailReceiver::TUidl ThroughTheFile(const MailReceiver::TUidl &uidl)
 {
     Sys::TMemIniFile ini;
     uidl.SaveToIni(ini, "POP3_UIDL");
-    Sys::TMemIniFile file;
-    file.SetStrings(ini.ToText().split("\r\n"));
+    // Written to a real file and read back, as the project file is.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("project.qlm"));
+    ini.SaveToFile(path);
+    const Sys::TMemIniFile file(path);
     MailReceiver::TUidl read;
     read.LoadFromIni(file, "POP3_UIDL");
     return read;

@@ -3,6 +3,8 @@
 #include "ReceiveTestSupport.h"
 #include "shared/IniFile.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using MailReceiver::TUidl;
@@ -155,6 +157,20 @@ TEST(UidlTest, EmptyMemoryLeavesNoSection)
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("Other")));
 }
 
+TUidl ThroughTheFile(const TUidl &uidl)
+{
+    Sys::TMemIniFile ini;
+    uidl.SaveToIni(ini, kSection);
+    // Written to a real file and read back, as the project file is.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("project.qlm"));
+    ini.SaveToFile(path);
+    const Sys::TMemIniFile file(path);
+    TUidl read;
+    read.LoadFromIni(file, kSection);
+    return read;
+}
+
 // Account keys the ini file cannot hold as names as they are: each must come back as itself
 // with its own list after a save to the file's text and a reload.
 struct KeyRow
@@ -173,24 +189,15 @@ TEST_P(UidlKeys, SurviveSaveAndReload)
 {
     TUidl uidl;
     int n = 0;
-    for (const QString &key : GetParam().keys) {
+    for (const QString &key : GetParam().keys)
         uidl.SetUidl(key, QStringList{QStringLiteral("u%1").arg(++n), QStringLiteral("shared")});
-        uidl.SetPendingDeletions(key, QStringList{QStringLiteral("u%1").arg(n)});
-    }
-    Sys::TMemIniFile ini;
-    uidl.SaveToIni(ini, kSection);
-    Sys::TMemIniFile file;
-    file.SetStrings(ini.ToText().split(QStringLiteral("\r\n")));
-
-    TUidl read;
-    read.LoadFromIni(file, kSection);
-    EXPECT_TRUE(read.Equals(uidl)) << ini.ToText().toStdString();
+    const TUidl read = ThroughTheFile(uidl);
+    EXPECT_TRUE(read.Equals(uidl));
     n = 0;
     for (const QString &key : GetParam().keys) {
         const MailReceiver::TUidlList *list = read.GetUidl(key);
         ASSERT_NE(list, nullptr) << key.toStdString();
         EXPECT_EQ(list->Strings(), QStringList({QStringLiteral("shared"), QStringLiteral("u%1").arg(++n)}));
-        EXPECT_EQ(read.GetPendingDeletions(key), QStringList{QStringLiteral("u%1").arg(n)});
     }
 }
 
@@ -261,6 +268,11 @@ TEST(UidlTest, PendingDeletionsAreKeptCopiedComparedAndForgotten)
     read.LoadFromIni(ini, kSection);
     EXPECT_TRUE(read.Equals(uidl));
     EXPECT_TRUE(read.GetUidl().empty());
+
+    // Under keys the ini file cannot hold as they are, too.
+    for (const QString key : {"a=b@h", ";x@h", " x@h", "X@h", "x@h"})
+        uidl.SetPendingDeletions(key, QStringList{key + "-uidl"});
+    EXPECT_TRUE(ThroughTheFile(uidl).Equals(uidl));
 
     uidl.SetPendingDeletions(QStringLiteral("other@h"), QStringList{QStringLiteral("x")});
     uidl.Compact(QStringList{kKey});
