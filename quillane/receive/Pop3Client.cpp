@@ -78,7 +78,6 @@ const QString MsgBadCredentials =
 
 } // namespace
 
-
 // ---- TMultiLineParser ----
 
 TMultiLineParser::TMultiLineParser(QByteArray *Bytes, QStringList *Lines, qint64 MaxSize)

@@ -100,15 +100,15 @@ public:
     QString Username;
     QString Password;
     bool UseImplicitTls = false;
-    int ConnectTimeout = DefaultConnectTimeout; // ms, name lookup to greeting
-    int ReadTimeout = DefaultReadTimeout;       // ms the server may stay silent
-    int CommandTimeout = DefaultCommandTimeout; // ms for one command and its whole answer
-    int RetrieveTimeout = DefaultRetrieveTimeout; // ms for RETR and the whole message
-    qint64 MaxMessageSize = DefaultMaxMessageSize; // bytes of one multi-line answer (a message)
-    bool VerifyPeer = true;                     // check the server's certificate and name
-    QString CaFile;                             // certificates trusted; empty: the system's store
-    // Checked while the client waits (at least every 100 ms): a stop drops the connection and
-    // raises EPop3Stopped.
+    int ConnectTimeout = DefaultConnectTimeout;    // ms, name lookup to greeting
+    int ReadTimeout = DefaultReadTimeout;          // ms the server may stay silent
+    int CommandTimeout = DefaultCommandTimeout;    // ms for one command and its whole answer
+    int RetrieveTimeout = DefaultRetrieveTimeout;  // ms for RETR and the whole message
+    qint64 MaxMessageSize = DefaultMaxMessageSize; // bytes of one multi-line answer (a message, the UIDL listing)
+    bool VerifyPeer = true;                        // check the server's certificate and name
+    QString CaFile;                                // certificates trusted; empty: the system's store
+    // Checked while the client waits for the server (every 100 ms of silence, and by the connect):
+    // a stop drops the connection and raises EPop3Stopped.
     std::stop_token StopToken;
 
     TLogDataEvent OnReceived;

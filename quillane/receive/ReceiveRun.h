@@ -41,7 +41,7 @@ public:
 
     // Texts of the run.
     static const QString MsgUidlFailed;      // "UIDLの取得に失敗しました。"
-    static const QString MsgRetrieveFailed;  // "メールの受信に失敗しました。" (then the number and the answer)
+    static const QString MsgRetrieveFailed;  // "メールの受信に失敗しました。", then the number and the answer
     static const QString MsgContinue;        // "エラーが発生しました。\n処理を継続しますか。"
     static const QString MsgCancelQuestion;  // "処理を中断しますか？"
     static const QString MsgCancelled;       // "キャンセルされました。"
@@ -92,7 +92,6 @@ public:
     // server gives up within a wait slice. Releases a hold.
     void RequestStop();
     bool StopRequested() const { return FStopSource.stop_requested(); }
-    std::stop_token StopToken() const { return FStopSource.get_token(); }
     // The user confirmed a cancel: ReceiveState stays 1 from now on, and termination is requested.
     void Cancel();
     // While held, the worker makes no progress past its next check or callback (a question is open).
