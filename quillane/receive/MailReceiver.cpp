@@ -1,5 +1,6 @@
 #include "quillane/receive/MailReceiver.h"
 
+#include "shared/ServerText.h"
 #include "shared/SysUtils.h"
 
 #include <QSet>
@@ -100,20 +101,24 @@ TMailReceiver::TUidlPairs TMailReceiver::ParseUidlList(const QStringList &Lines)
         const QStringList words = SplitWords(line);
         if (words.size() < 2)
             continue;
-        pairs.emplace_back(Sys::StrToInt(words.at(0)), words.at(1));
+        int number = 0;
+        try {
+            number = Sys::StrToInt(words.at(0));
+        } catch (const EConvertError &error) {
+            throw EConvertError(ServerText::Printable(error.Message()));
+        }
+        pairs.emplace_back(number, words.at(1));
     }
     return pairs;
 }
 
 TMailReceiver::TUidlPairs TMailReceiver::SelectNew(const TUidlPairs &Pairs, const QStringList &Known)
 {
-    QSet<QString> known;
-    known.reserve(Known.size());
-    for (const QString &uidl : Known)
-        known.insert(Sys::AnsiUpperCase(uidl));
+    // Unique-ids are case-sensitive: "AbC" and "abc" are two mails.
+    const QSet<QString> known(Known.cbegin(), Known.cend());
     TUidlPairs fresh;
     for (const TUidlPair &pair : Pairs) {
-        if (!known.contains(Sys::AnsiUpperCase(pair.second)))
+        if (!known.contains(pair.second))
             fresh.push_back(pair);
     }
     return fresh;

@@ -53,9 +53,9 @@ public:
 
     // Lines split into words at characters at or below the blank, '"' quoting; empty lines and
     // lines of fewer than two words skipped; the first word converted to the message number
-    // (EConvertError when it is not an integer), the second is the UIDL.
+    // (EConvertError, its text made printable, when it is not an integer), the second is the UIDL.
     static TUidlPairs ParseUidlList(const QStringList &Lines);
-    // The pairs, in order, whose UIDL is not among the known ones (compared ignoring case).
+    // The pairs, in order, whose UIDL is not among the known ones (compared exactly).
     static TUidlPairs SelectNew(const TUidlPairs &Pairs, const QStringList &Known);
 
 private:

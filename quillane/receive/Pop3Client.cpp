@@ -1,5 +1,7 @@
 #include "quillane/receive/Pop3Client.h"
 
+#include "shared/ServerText.h"
+
 #include <curl/curl.h>
 
 #include <poll.h>
@@ -16,6 +18,7 @@ namespace {
 
 constexpr qsizetype MaxStatusLine = 64 * 1024;
 constexpr size_t ReceiveBlock = 64 * 1024;
+constexpr int WaitSlice = 100; // ms between stop checks
 
 qint64 NowMs()
 {
@@ -33,7 +36,14 @@ QString TrimLineEnd(const char *data, size_t size)
 {
     while (size > 0 && (data[size - 1] == '\n' || data[size - 1] == '\r'))
         --size;
-    return QString::fromUtf8(data, qsizetype(size));
+    return ServerText::Printable(QByteArray(data, qsizetype(size)));
+}
+
+// Asked by libcurl while it connects: a non-zero answer ends the connect.
+int ProgressCallback(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *client = static_cast<const TPop3Client *>(user);
+    return client->StopToken.stop_requested() ? 1 : 0;
 }
 
 int DebugCallback(CURL *, curl_infotype type, char *data, size_t size, void *user)
@@ -61,10 +71,68 @@ int DebugCallback(CURL *, curl_infotype type, char *data, size_t size, void *use
 const QString MsgNotConnected = QStringLiteral("メールサーバーに接続していません。");
 const QString MsgClosed = QStringLiteral("メールサーバーとの接続が切断されました。");
 const QString MsgTimeout = QStringLiteral("メールサーバーからの応答がタイムアウトしました。");
+const QString MsgDeadline = QStringLiteral("メールサーバーからの応答が制限時間内に終わりませんでした。");
+const QString MsgStopped = QStringLiteral("メールサーバーとの通信を中断しました。");
 const QString MsgBadCredentials =
     QStringLiteral("ユーザーIDまたはパスワードに使用できない文字（改行など）が含まれています。");
 
 } // namespace
+
+// ---- TMultiLineParser ----
+
+TMultiLineParser::TMultiLineParser(QByteArray *Bytes, QStringList *Lines, qint64 MaxSize)
+    : FBytes(Bytes), FLines(Lines), FMaxSize(MaxSize)
+{
+}
+
+void TMultiLineParser::TakeLine(const char *Line, qsizetype Length)
+{
+    if (Length > 0 && Line[Length - 1] == '\r')
+        --Length;
+    if (Length == 1 && Line[0] == '.') {
+        FFinished = true;
+        return;
+    }
+    if (Length > 0 && Line[0] == '.') {
+        ++Line;
+        --Length;
+    }
+    ++FLineCount;
+    if (FBytes) {
+        FBytes->append(Line, Length);
+        FBytes->append("\r\n", 2);
+    }
+    if (FLines)
+        FLines->append(QString::fromLatin1(Line, Length));
+}
+
+qsizetype TMultiLineParser::Feed(const char *Data, qsizetype Size)
+{
+    qsizetype pos = 0;
+    while (pos < Size && !FFinished && !FTooLarge) {
+        const void *found = std::memchr(Data + pos, '\n', size_t(Size - pos));
+        const qsizetype end = found ? static_cast<const char *>(found) - Data + 1 : Size;
+        FScanned += end - pos;
+        FSize += end - pos;
+        if (FSize > FMaxSize) {
+            FTooLarge = true;
+            return pos;
+        }
+        if (!found) {
+            FPartial.append(Data + pos, end - pos);
+        } else if (FPartial.isEmpty()) {
+            TakeLine(Data + pos, end - pos - 1);
+        } else {
+            FPartial.append(Data + pos, end - pos - 1);
+            TakeLine(FPartial.constData(), FPartial.size());
+            FPartial.clear();
+        }
+        pos = end;
+    }
+    return pos;
+}
+
+// ---- TPop3Client ----
 
 TPop3Client::TPop3Client() { GlobalInit(); }
 
@@ -118,7 +186,12 @@ void TPop3Client::Connect()
         throw EPop3Error(QStringLiteral("メールサーバーにすでに接続しています。"));
     if (HasLineBreak(Username) || HasLineBreak(Password))
         throw EPop3Error(MsgBadCredentials);
+    OpenConnection();
+    Login();
+}
 
+void TPop3Client::OpenConnection()
+{
     CURLU *url = curl_url();
     CURL *curl = curl_easy_init();
     if (!url || !curl) {
@@ -148,6 +221,9 @@ void TPop3Client::Connect()
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, FErrorText.data());
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, VerifyPeer ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, VerifyPeer ? 2L : 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProgressCallback);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     if (!CaFile.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, CaFile.toLocal8Bit().constData());
     if (OnStatus || OnReceived || OnSent) {
@@ -158,8 +234,12 @@ void TPop3Client::Connect()
 
     Status(QStringLiteral("Connecting to %1:%2.").arg(Host).arg(Port));
     const CURLcode rc = curl_easy_perform(curl);
+    if (rc == CURLE_ABORTED_BY_CALLBACK || (rc != CURLE_OK && StopToken.stop_requested())) {
+        Drop();
+        throw EPop3Stopped(MsgStopped);
+    }
     if (rc != CURLE_OK) {
-        const QString detail = FErrorText.constData()[0] ? QString::fromUtf8(FErrorText.constData())
+        const QString detail = FErrorText.constData()[0] ? ServerText::Printable(QByteArray(FErrorText.constData()))
                                                          : QString::fromUtf8(curl_easy_strerror(rc));
         Fail(QStringLiteral("メールサーバーに接続できませんでした。(%1)").arg(detail));
     }
@@ -170,14 +250,17 @@ void TPop3Client::Connect()
     // From here on no debug output: the commands are logged by this class, the password masked.
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
     Status(QStringLiteral("Connected."));
+}
 
-    SendLine("USER " + Username.toUtf8(), {});
+void TPop3Client::Login()
+{
+    SendLine("USER " + Username.toUtf8(), {}, CommandTimeout);
     if (!ReadStatus()) {
         const QString reply = FLastReply;
         DisconnectQuietly();
         throw EPop3ReplyError(QStringLiteral("ログインに失敗しました。(%1)").arg(reply));
     }
-    SendLine("PASS " + Password.toUtf8(), "PASS ********");
+    SendLine("PASS " + Password.toUtf8(), "PASS ********", CommandTimeout);
     if (!ReadStatus()) {
         const QString reply = FLastReply;
         DisconnectQuietly();
@@ -185,47 +268,75 @@ void TPop3Client::Connect()
     }
 }
 
-void TPop3Client::SendLine(const QByteArray &line, const QByteArray &logged)
+void TPop3Client::SendLine(const QByteArray &line, const QByteArray &logged, int timeout)
 {
     CheckConnected();
     if (OnSent)
         OnSent(QString::fromUtf8(logged.isEmpty() ? line : logged));
+    // The whole command, its answer included, must end by this time whatever arrives meanwhile.
+    FLastActivity = NowMs();
+    FDeadline = FLastActivity + timeout;
     const QByteArray data = line + "\r\n";
     CURL *curl = static_cast<CURL *>(FCurl);
     qsizetype sent = 0;
-    qint64 deadline = NowMs() + ReadTimeout;
     while (sent < data.size()) {
         size_t n = 0;
         const CURLcode rc = curl_easy_send(curl, data.constData() + sent, size_t(data.size() - sent), &n);
         if (rc == CURLE_OK) {
             sent += qsizetype(n);
-            deadline = NowMs() + ReadTimeout;
+            FLastActivity = NowMs();
             continue;
         }
         if (rc != CURLE_AGAIN)
             Fail(MsgClosed);
-        WaitSocket(POLLOUT, deadline);
+        WaitSocket(POLLOUT);
     }
 }
 
-void TPop3Client::WaitSocket(short events, qint64 deadline)
+void TPop3Client::WaitSocket(short events)
 {
     for (;;) {
-        const qint64 left = deadline - NowMs();
-        if (left <= 0)
+        const qint64 now = NowMs();
+        if (now >= FDeadline)
+            Fail(MsgDeadline);
+        if (now >= FLastActivity + ReadTimeout)
             Fail(MsgTimeout);
+        const qint64 left = std::min(FDeadline, FLastActivity + qint64(ReadTimeout)) - now;
         pollfd fd{int(FSocket), events, 0};
-        const int r = ::poll(&fd, 1, int(std::min<qint64>(left, 1000)));
+        const int r = ::poll(&fd, 1, int(std::min<qint64>(left, WaitSlice)));
         if (r > 0)
             return;
         if (r < 0 && errno != EINTR)
             Fail(MsgClosed);
+        if (StopToken.stop_requested()) {
+            Drop();
+            throw EPop3Stopped(MsgStopped);
+        }
+    }
+}
+
+qsizetype TPop3Client::Receive(char *block, qsizetype capacity)
+{
+    CheckConnected();
+    CURL *curl = static_cast<CURL *>(FCurl);
+    for (;;) {
+        // Read first: TLS may hold decrypted data the socket no longer shows.
+        size_t n = 0;
+        const CURLcode rc = curl_easy_recv(curl, block, size_t(capacity), &n);
+        if (rc == CURLE_OK) {
+            if (n == 0)
+                Fail(MsgClosed);
+            FLastActivity = NowMs();
+            return qsizetype(n);
+        }
+        if (rc != CURLE_AGAIN)
+            Fail(MsgClosed);
+        WaitSocket(POLLIN);
     }
 }
 
 void TPop3Client::Fill()
 {
-    CheckConnected();
     if (FPos >= FBuffer.size()) {
         FBuffer.clear();
         FPos = 0;
@@ -233,25 +344,9 @@ void TPop3Client::Fill()
         FBuffer.remove(0, FPos);
         FPos = 0;
     }
-    CURL *curl = static_cast<CURL *>(FCurl);
-    const qint64 deadline = NowMs() + ReadTimeout;
     char block[ReceiveBlock];
-    for (;;) {
-        // Read first: TLS may hold decrypted data the socket no longer shows.
-        size_t n = 0;
-        const CURLcode rc = curl_easy_recv(curl, block, sizeof block, &n);
-        if (rc == CURLE_OK) {
-            if (n == 0)
-                Fail(MsgClosed);
-            FBuffer.append(block, qsizetype(n));
-            if (OnReceived)
-                OnReceived(QString::fromUtf8(block, qsizetype(n)));
-            return;
-        }
-        if (rc != CURLE_AGAIN)
-            Fail(MsgClosed);
-        WaitSocket(POLLIN, deadline);
-    }
+    const qsizetype n = Receive(block, qsizetype(sizeof block));
+    FBuffer.append(block, n);
 }
 
 QByteArray TPop3Client::ReadLine()
@@ -278,88 +373,79 @@ QByteArray TPop3Client::ReadLine()
 bool TPop3Client::ReadStatus()
 {
     const QByteArray line = ReadLine();
-    FLastReply = QString::fromUtf8(line);
+    FLastReply = ServerText::Printable(line);
+    if (OnReceived)
+        OnReceived(FLastReply);
     if (line.startsWith("+OK"))
         return true;
     if (line.startsWith("-ERR"))
         return false;
-    Fail(QStringLiteral("メールサーバーの応答が正しくありません。(%1)").arg(FLastReply));
+    Fail(QStringLiteral("メールサーバーの応答が正しくありません。(%1)").arg(ServerText::Summary(FLastReply)));
 }
 
-void TPop3Client::ReadMultiLine(QByteArray &out, bool toBytes, QStringList *lines)
+void TPop3Client::ReadMultiLine(TMultiLineParser &parser)
 {
-    qint64 received = 0;
-    for (;;) {
-        const char *data = FBuffer.constData();
-        const qsizetype size = FBuffer.size();
-        while (FPos < size) {
-            const void *found = std::memchr(data + FPos, '\n', size_t(size - FPos));
-            if (!found)
-                break;
-            const qsizetype nl = static_cast<const char *>(found) - data;
-            qsizetype len = nl - FPos;
-            if (len > 0 && data[nl - 1] == '\r')
-                --len;
-            const char *line = data + FPos;
-            received += nl + 1 - FPos;
-            FPos = nl + 1;
-            if (len == 1 && line[0] == '.') {
-                if (OnWork)
-                    OnWork(received);
-                return;
-            }
-            if (len > 0 && line[0] == '.') {
-                ++line;
-                --len;
-            }
-            if (toBytes) {
-                out.append(line, len);
-                out.append("\r\n", 2);
-            } else if (lines) {
-                lines->append(QString::fromLatin1(line, len));
-            }
-        }
+    // What the status line's read brought along first, then block after block.
+    if (FPos < FBuffer.size()) {
+        FPos += parser.Feed(FBuffer.constData() + FPos, FBuffer.size() - FPos);
         if (OnWork)
-            OnWork(received);
-        Fill();
+            OnWork(parser.Size());
     }
+    char block[ReceiveBlock];
+    while (!parser.Finished() && !parser.TooLarge()) {
+        const qsizetype n = Receive(block, qsizetype(sizeof block));
+        const qsizetype used = parser.Feed(block, n);
+        if (parser.Finished() && used < n)
+            FBuffer.append(block + used, n - used);
+        if (OnWork)
+            OnWork(parser.Size());
+    }
+    if (parser.TooLarge()) {
+        // The rest cannot be told from what follows without reading it all: give up the connection.
+        Drop();
+        throw EPop3TooLarge(QStringLiteral("メールサーバーの応答が大きすぎます。(%1 バイトを超えています)")
+                                .arg(MaxMessageSize));
+    }
+    if (OnReceived)
+        OnReceived(QStringLiteral("(%1 行, %2 バイト)").arg(parser.LineCount()).arg(parser.Size()));
 }
 
 int TPop3Client::CheckMessages()
 {
-    SendLine("STAT", {});
+    SendLine("STAT", {}, CommandTimeout);
     if (!ReadStatus())
         throw EPop3ReplyError(QStringLiteral("メールの数を取得できませんでした。(%1)").arg(FLastReply));
     const QList<QByteArray> words = FLastReply.toLatin1().simplified().split(' ');
     bool ok = false;
     const int count = words.size() >= 2 ? words.at(1).toInt(&ok) : 0;
     if (!ok || count < 0)
-        Fail(QStringLiteral("メールサーバーの応答が正しくありません。(%1)").arg(FLastReply));
+        Fail(QStringLiteral("メールサーバーの応答が正しくありません。(%1)").arg(ServerText::Summary(FLastReply)));
     return count;
 }
 
 bool TPop3Client::UidlAll(QStringList &lines)
 {
-    SendLine("UIDL", {});
+    SendLine("UIDL", {}, CommandTimeout);
     if (!ReadStatus())
         return false;
-    QByteArray unused;
-    ReadMultiLine(unused, false, &lines);
+    TMultiLineParser parser(nullptr, &lines, MaxMessageSize);
+    ReadMultiLine(parser);
     return true;
 }
 
 bool TPop3Client::Retrieve(int number, QByteArray &message)
 {
-    SendLine("RETR " + QByteArray::number(number), {});
+    SendLine("RETR " + QByteArray::number(number), {}, RetrieveTimeout);
     if (!ReadStatus())
         return false;
-    ReadMultiLine(message, true, nullptr);
+    TMultiLineParser parser(&message, nullptr, MaxMessageSize);
+    ReadMultiLine(parser);
     return true;
 }
 
 bool TPop3Client::Delete(int number)
 {
-    SendLine("DELE " + QByteArray::number(number), {});
+    SendLine("DELE " + QByteArray::number(number), {}, CommandTimeout);
     return ReadStatus();
 }
 
@@ -378,7 +464,7 @@ QString TPop3Client::Disconnect()
     Status(QStringLiteral("Disconnecting."));
     QString reply;
     try {
-        SendLine("QUIT", {});
+        SendLine("QUIT", {}, CommandTimeout);
         ReadStatus();
         reply = FLastReply;
     } catch (...) {

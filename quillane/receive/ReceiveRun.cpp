@@ -3,9 +3,13 @@
 #include "quillane/mail/Mail.h"
 #include "quillane/receive/MailReceiver.h"
 #include "quillane/receive/SaveMail.h"
+#include "shared/ServerText.h"
 
 #include <QBuffer>
 
+#include <QSet>
+
+#include <map>
 #include <memory>
 #include <set>
 
@@ -25,7 +29,39 @@ QString WithoutLineEnd(QString text)
     return text;
 }
 
+// The connection is gone after a mail was passed over: the next attempt goes on with the rest
+// and does not count as a failed one.
+struct TReconnect
+{
+};
+
+QString NumberList(const QList<int> &Numbers)
+{
+    QStringList texts;
+    for (const int number : Numbers)
+        texts << QString::number(number);
+    return texts.join(QStringLiteral(", "));
+}
+
 } // namespace
+
+// What one account's cycle keeps across its attempts.
+struct TReceiveRun::TAccount
+{
+    const TPop3Config &Config;
+    QString Key;
+    // Remembered and fetched UIDLs: a mail one attempt fetched (and saved) is not fetched again.
+    QStringList Uidls;
+    // Saved mails whose deletion the server has not confirmed (with DeleteMail).
+    QStringList Pending;
+    // Failed RETRs per UIDL, and the mails passed over in this run.
+    std::map<QString, int> RetrieveFailures;
+    QSet<QString> PassedOver;
+    // Attempts failed in a row without a mail fetched or passed over.
+    int Failures = 0;
+
+    explicit TAccount(const TPop3Config &Config) : Config(Config), Key(Config.GetKey()) {}
+};
 
 TReceiveRun::TReceiveRun(const std::vector<TPop3Config> &Pop3Configs, const std::vector<TReceiveTarget> &Targets,
                          MailReceiver::TUidl &Uidl, bool AutoMode)
@@ -43,7 +79,7 @@ QString TReceiveRun::ErrorMessage() const
 void TReceiveRun::RequestStop()
 {
     std::lock_guard lock(FMutex);
-    FStop = true;
+    FStopSource.request_stop();
     FHeld = false;
     FHoldChanged.notify_all();
 }
@@ -76,7 +112,7 @@ void TReceiveRun::Gate()
 bool TReceiveRun::Stopped()
 {
     Gate();
-    return FStop;
+    return FStopSource.stop_requested();
 }
 
 void TReceiveRun::Log(const QString &Text, bool Detail)
@@ -110,8 +146,9 @@ bool TReceiveRun::AskContinue()
     return OnContinueQuestion && OnContinueQuestion(MsgContinue);
 }
 
-void TReceiveRun::Execute()
+void TReceiveRun::Execute(std::stop_token Stop)
 {
+    const std::stop_callback forward(Stop, [this] { RequestStop(); });
     FState = rsRunning;
     for (size_t i = 0; i < FPop3Configs.size(); ++i) {
         Gate();
@@ -130,132 +167,245 @@ void TReceiveRun::Execute()
 
 bool TReceiveRun::ReceiveAccount(const TPop3Config &Config)
 {
-    // Survives failed attempts: a mail one attempt fetched (and saved) is not fetched again.
-    QStringList accountUidls;
-    int failures = 0;
-    while (failures < 3) {
+    TAccount account(Config);
+    account.Pending = FUidl.GetPendingDeletions(account.Key);
+    while (account.Failures < 3) {
         std::unique_ptr<TMailReceiver> session;
         try {
             if (Stopped())
                 return false;
-            session = std::make_unique<TMailReceiver>(Config);
-            Pop3::TPop3Client &client = session->Client();
-            client.OnStatus = [this](const QString &text) { Log(text, true); };
-            client.OnReceived = [this](const QString &text) { Log(WithoutLineEnd(text), true); };
-            client.OnSent = [this](const QString &text) { Log(text, true); };
-            if (OnClientCreated)
-                OnClientCreated(client);
-
-            Log(QStringLiteral("メールサーバーに接続します。(%1@%2)").arg(Config.Username, Config.Host));
-            session->Connect();
-            Log(QStringLiteral("メールサーバーに接続しました。"));
-            Log(QStringLiteral(">>> Connecting to \"%1\" [%2] <<<")
-                    .arg(Config.Host, Now().Format(QStringLiteral("yyyy/mm/dd hh:nn:ss"))),
-                true);
+            session = OpenSession(Config);
             if (Stopped())
                 return false;
-
-            const int count = session->CheckMessages();
-            Log(QString::number(count) + QStringLiteral("通のメールがあります。"));
-            if (Stopped())
+            TPairs pairs;
+            if (!ListMails(*session, pairs))
                 return false;
-
-            StatusText(QStringLiteral("UIDLの取得中"));
-            Log(QStringLiteral("UIDLを取得します。"));
-            QStringList lines;
-            if (!session->GetUidlList(lines))
-                throw Exception(MsgUidlFailed);
-            Log(QStringLiteral("UIDLを取得しました。"));
-            if (Stopped())
+            const TPairs fresh = SelectFresh(account, pairs);
+            if (!FetchMails(account, *session, fresh))
                 return false;
-            const TMailReceiver::TUidlPairs pairs = TMailReceiver::ParseUidlList(lines);
-
-            if (const MailReceiver::TUidlList *known = FUidl.GetUidl(Config.GetKey()))
-                accountUidls.append(known->Strings());
-            const TMailReceiver::TUidlPairs fresh = TMailReceiver::SelectNew(pairs, accountUidls);
-            Gate();
-            if (OnMailCount)
-                OnMailCount(int(fresh.size()));
-            Log(QStringLiteral("%1通の新着メールがあります。").arg(fresh.size()));
-            StatusText(QStringLiteral("メールの受信中"));
-            Log(QStringLiteral("メールを受信します。"));
-
-            std::set<int> toDelete;
-            for (size_t i = 0; i < fresh.size(); ++i) {
-                const int number = fresh[i].first;
-                const QString &uidl = fresh[i].second;
-                Gate();
-                if (OnMailIndex)
-                    OnMailIndex(int(i));
-                if (Stopped())
-                    return false;
-
-                QByteArray raw;
-                if (!session->RetrieveRaw(number, raw))
-                    throw Exception(MsgRetrieveFailed);
-                if (Stopped())
-                    return false;
-
-                {
-                    QBuffer stream(&raw);
-                    stream.open(QIODevice::ReadOnly);
-                    TMailOptions options;
-                    options.TextPartPreference = 0;
-                    const TMail mail(stream, options, 50220, QString());
-                    for (size_t j = 0; j < FTargets.size(); ++j) {
-                        const TReceiveTarget &target = FTargets[j];
-                        if (!target.FilterRule || !target.FilterRule->IsMatch(mail))
-                            continue;
-                        // Durable on disk before the mail counts, is remembered or deleted.
-                        MailReceiver::TSaveMail::Save(target.SaveDir, Now(), raw);
-                        ++FReceivedCounts[j];
-                        if (!target.BackupDir.isEmpty())
-                            MailReceiver::TSaveMail::Backup(target.BackupDir, raw);
-                        if (Config.DeleteMail)
-                            toDelete.insert(number);
-                    }
-                }
-                // Remembered whether any rule passed or not: saved everywhere it matched.
-                accountUidls.append(uidl);
-                if (Stopped())
-                    return false;
-            }
-
-            FUidl.SetUidl(Config.GetKey(), accountUidls);
-            Log(QStringLiteral("メールを受信しました。"));
-            if (Config.DeleteMail) {
-                Log(QStringLiteral("メールを削除します。"));
-                session->DeleteMarked(toDelete);
-                if (!session->RefusedDeletions().isEmpty()) {
-                    QStringList numbers;
-                    for (const int number : session->RefusedDeletions())
-                        numbers << QString::number(number);
-                    Log(QStringLiteral("サーバーが削除を拒否したメールがあります。(メール番号: %1)")
-                            .arg(numbers.join(QStringLiteral(", "))));
-                }
-                Log(QStringLiteral("メールを削除しました。"));
-            }
-            try {
-                const QString reply = session->Disconnect();
-                // Deletions take effect only with a good answer to QUIT.
-                if (Config.DeleteMail && !toDelete.empty() && !reply.startsWith(QLatin1String("+OK")))
-                    Log(QStringLiteral("サーバーが削除を確定しませんでした。(QUIT: %1)").arg(reply));
-            } catch (const Exception &error) {
-                if (Config.DeleteMail && !toDelete.empty())
-                    Log(QStringLiteral("サーバーが削除を確定しませんでした。(%1)").arg(error.Message()));
-            }
-            session.reset();
+            StoreUidls(account);
+            DeleteSaved(account, *session, pairs);
             return true;
+        } catch (const TReconnect &) {
+            session.reset();
         } catch (const Exception &error) {
             session.reset(); // disconnects, ignoring errors
             if (Stopped())
                 return false;
-            ReportError(error.Message());
-            Log(QStringLiteral("ERROR:") + error.Message());
-            ++failures;
-            if (!FAutoMode && failures >= 3 && AskContinue())
-                failures = 0; // three more attempts
+            OnAttemptFailed(account, ServerText::Printable(error.Message()));
         }
     }
     return false;
+}
+
+void TReceiveRun::OnAttemptFailed(TAccount &Account, const QString &Message)
+{
+    ReportError(Message);
+    Log(QStringLiteral("ERROR:") + Message);
+    ++Account.Failures;
+    if (!FAutoMode && Account.Failures >= 3 && AskContinue())
+        Account.Failures = 0; // three more attempts
+}
+
+std::unique_ptr<TMailReceiver> TReceiveRun::OpenSession(const TPop3Config &Config)
+{
+    auto session = std::make_unique<TMailReceiver>(Config);
+    Pop3::TPop3Client &client = session->Client();
+    client.OnStatus = [this](const QString &text) { Log(text, true); };
+    client.OnReceived = [this](const QString &text) { Log(WithoutLineEnd(text), true); };
+    client.OnSent = [this](const QString &text) { Log(text, true); };
+    client.StopToken = FStopSource.get_token();
+    if (OnClientCreated)
+        OnClientCreated(client);
+
+    Log(QStringLiteral("メールサーバーに接続します。(%1@%2)").arg(Config.Username, Config.Host));
+    session->Connect();
+    Log(QStringLiteral("メールサーバーに接続しました。"));
+    Log(QStringLiteral(">>> Connecting to \"%1\" [%2] <<<")
+            .arg(Config.Host, Now().Format(QStringLiteral("yyyy/mm/dd hh:nn:ss"))),
+        true);
+    return session;
+}
+
+bool TReceiveRun::ListMails(TMailReceiver &Session, TPairs &Pairs)
+{
+    const int count = Session.CheckMessages();
+    Log(QString::number(count) + QStringLiteral("通のメールがあります。"));
+    if (Stopped())
+        return false;
+
+    StatusText(QStringLiteral("UIDLの取得中"));
+    Log(QStringLiteral("UIDLを取得します。"));
+    QStringList lines;
+    if (!Session.GetUidlList(lines))
+        throw Exception(MsgUidlFailed);
+    Log(QStringLiteral("UIDLを取得しました。"));
+    if (Stopped())
+        return false;
+    Pairs = TMailReceiver::ParseUidlList(lines);
+    return true;
+}
+
+TReceiveRun::TPairs TReceiveRun::SelectFresh(TAccount &Account, const TPairs &Pairs)
+{
+    if (const MailReceiver::TUidlList *known = FUidl.GetUidl(Account.Key))
+        Account.Uidls.append(known->Strings());
+    TPairs fresh;
+    for (const auto &pair : TMailReceiver::SelectNew(Pairs, Account.Uidls)) {
+        if (!Account.PassedOver.contains(pair.second))
+            fresh.push_back(pair);
+    }
+    Gate();
+    if (OnMailCount)
+        OnMailCount(int(fresh.size()));
+    Log(QStringLiteral("%1通の新着メールがあります。").arg(fresh.size()));
+    StatusText(QStringLiteral("メールの受信中"));
+    Log(QStringLiteral("メールを受信します。"));
+    return fresh;
+}
+
+bool TReceiveRun::FetchMails(TAccount &Account, TMailReceiver &Session, const TPairs &Fresh)
+{
+    for (size_t i = 0; i < Fresh.size(); ++i) {
+        Gate();
+        if (OnMailIndex)
+            OnMailIndex(int(i));
+        if (Stopped())
+            return false;
+        if (FetchMail(Account, Session, Fresh[i].first, Fresh[i].second) == TFetch::Stopped)
+            return false;
+        Account.Failures = 0;
+        if (Stopped())
+            return false;
+    }
+    return true;
+}
+
+TReceiveRun::TFetch TReceiveRun::FetchMail(TAccount &Account, TMailReceiver &Session, int Number, const QString &Uidl)
+{
+    QByteArray raw;
+    bool given = false;
+    try {
+        given = Session.RetrieveRaw(Number, raw);
+    } catch (const Pop3::EPop3Stopped &) {
+        throw;
+    } catch (const Pop3::EPop3TooLarge &) {
+        Account.PassedOver.insert(Uidl);
+        Account.Failures = 0;
+        Log(QStringLiteral("メール(番号 %1)は %2 バイトを超えるため受信しませんでした。次のメールに進みます。")
+                .arg(Number)
+                .arg(Session.Client().MaxMessageSize));
+        throw TReconnect();
+    } catch (const Exception &error) {
+        // The connection is gone: a mail that broke it on every try is passed over by the next one.
+        if (++Account.RetrieveFailures[Uidl] >= MaxRetrieveTries) {
+            PassOver(Account, Number, Uidl, error.Message());
+            throw TReconnect();
+        }
+        throw Exception(MsgRetrieveFailed + QStringLiteral("(メール番号: %1, %2)").arg(Number).arg(error.Message()));
+    }
+    if (!given) {
+        const QString answer = Session.Client().LastReply();
+        if (++Account.RetrieveFailures[Uidl] >= MaxRetrieveTries)
+            return PassOver(Account, Number, Uidl, answer);
+        throw Exception(MsgRetrieveFailed + QStringLiteral("(メール番号: %1, 応答: %2)").arg(Number).arg(answer));
+    }
+    if (Stopped())
+        return TFetch::Stopped;
+
+    // Durable on disk before the mail counts, is remembered or deleted.
+    if (SaveToTargets(raw) && Account.Config.DeleteMail)
+        Account.Pending.append(Uidl);
+    // Remembered whether any rule passed or not: saved everywhere it matched.
+    Account.Uidls.append(Uidl);
+    return TFetch::Fetched;
+}
+
+TReceiveRun::TFetch TReceiveRun::PassOver(TAccount &Account, int Number, const QString &Uidl, const QString &Answer)
+{
+    Account.PassedOver.insert(Uidl);
+    Account.Failures = 0;
+    Log(QStringLiteral("メール(番号 %1)は %2 回受信に失敗したため、飛ばして次のメールに進みます。(%3)")
+            .arg(Number)
+            .arg(MaxRetrieveTries)
+            .arg(ServerText::Summary(Answer)));
+    return TFetch::Skipped;
+}
+
+bool TReceiveRun::SaveToTargets(const QByteArray &Raw)
+{
+    QBuffer stream;
+    stream.setData(Raw);
+    stream.open(QIODevice::ReadOnly);
+    TMailOptions options;
+    options.TextPartPreference = 0;
+    const TMail mail(stream, options, 50220, QString());
+    bool saved = false;
+    for (size_t j = 0; j < FTargets.size(); ++j) {
+        const TReceiveTarget &target = FTargets[j];
+        if (!target.FilterRule || !target.FilterRule->IsMatch(mail))
+            continue;
+        MailReceiver::TSaveMail::Save(target.SaveDir, Now(), Raw);
+        ++FReceivedCounts[j];
+        if (!target.BackupDir.isEmpty())
+            MailReceiver::TSaveMail::Backup(target.BackupDir, Raw);
+        saved = true;
+    }
+    return saved;
+}
+
+void TReceiveRun::StoreUidls(TAccount &Account)
+{
+    FUidl.SetUidl(Account.Key, Account.Uidls);
+    if (Account.Config.DeleteMail)
+        FUidl.SetPendingDeletions(Account.Key, Account.Pending);
+    Log(QStringLiteral("メールを受信しました。"));
+}
+
+void TReceiveRun::DeleteSaved(TAccount &Account, TMailReceiver &Session, const TPairs &Pairs)
+{
+    std::set<int> toDelete;
+    QStringList listed;
+    if (Account.Config.DeleteMail) {
+        // Saved mails of this run and those whose deletion an earlier one could not finish.
+        const QSet<QString> pending(Account.Pending.cbegin(), Account.Pending.cend());
+        for (const auto &[number, uidl] : Pairs) {
+            if (pending.contains(uidl)) {
+                toDelete.insert(number);
+                listed << uidl;
+            }
+        }
+        // The others have left the server already.
+        Account.Pending = listed;
+        FUidl.SetPendingDeletions(Account.Key, Account.Pending);
+
+        Log(QStringLiteral("メールを削除します。"));
+        Session.DeleteMarked(toDelete);
+        if (!Session.RefusedDeletions().isEmpty())
+            Log(QStringLiteral("サーバーが削除を拒否したメールがあります。(メール番号: %1)")
+                    .arg(NumberList(Session.RefusedDeletions())));
+        Log(QStringLiteral("メールを削除しました。"));
+    }
+    QString failure;
+    try {
+        const QString reply = Session.Disconnect();
+        // Deletions take effect only with a good answer to QUIT.
+        if (!reply.startsWith(QLatin1String("+OK")))
+            failure = QStringLiteral("QUIT: ") + reply;
+    } catch (const Exception &error) {
+        failure = error.Message();
+    }
+    if (toDelete.empty())
+        return;
+    if (!failure.isEmpty()) {
+        Log(QStringLiteral("サーバーが削除を確定しませんでした。(%1)").arg(failure));
+        return;
+    }
+    QStringList still;
+    for (const auto &[number, uidl] : Pairs) {
+        if (toDelete.contains(number) && Session.RefusedDeletions().contains(number))
+            still << uidl;
+    }
+    Account.Pending = still;
+    FUidl.SetPendingDeletions(Account.Key, Account.Pending);
 }

@@ -3,7 +3,10 @@
 // one, connects, lists the UIDLs, fetches the mails not yet remembered, tests each against every
 // receive target's rule, saves it into each matching target's folder, remembers every fetched
 // UIDL, deletes the saved mails from the server when the account asks for it, and disconnects.
-// Each account gets up to three attempts.
+// Each account gets up to three attempts in a row without progress. A mail the server will not
+// give (three failed RETRs) or that is larger than the client's limit is passed over with a log
+// line. Saved mails whose deletion the server did not confirm are remembered with the UIDLs and
+// deleted by the next attempt or run that finds them (with DeleteMail).
 //
 // Thread-agnostic: Execute runs on the caller's thread (the window's worker); everything it shows
 // or asks goes through the callbacks, called on that thread in the order produced. Cancel,
@@ -19,12 +22,17 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace Pop3 {
 class TPop3Client;
 }
+class TMailReceiver;
 
 class TReceiveRun
 {
@@ -33,7 +41,7 @@ public:
 
     // Texts of the run.
     static const QString MsgUidlFailed;      // "UIDLの取得に失敗しました。"
-    static const QString MsgRetrieveFailed;  // "メールの受信に失敗しました。"
+    static const QString MsgRetrieveFailed;  // "メールの受信に失敗しました。", then the number and the answer
     static const QString MsgContinue;        // "エラーが発生しました。\n処理を継続しますか。"
     static const QString MsgCancelQuestion;  // "処理を中断しますか？"
     static const QString MsgCancelled;       // "キャンセルされました。"
@@ -62,8 +70,12 @@ public:
     TReceiveRun(const std::vector<TPop3Config> &Pop3Configs, const std::vector<TReceiveTarget> &Targets,
                 MailReceiver::TUidl &Uidl, bool AutoMode);
 
+    // RETRs of one mail that may fail before the mail is passed over.
+    static constexpr int MaxRetrieveTries = 3;
+
     // The worker body: every account in order; ReceiveState 0 when all enabled ones completed.
-    void Execute();
+    // A stop requested through Stop acts as RequestStop.
+    void Execute(std::stop_token Stop = {});
     // One account's cycle; true when it completed.
     bool ReceiveAccount(const TPop3Config &Config);
 
@@ -76,9 +88,10 @@ public:
     int AccountCount() const { return int(FPop3Configs.size()); }
     bool AutoMode() const { return FAutoMode; }
 
-    // Termination request: the worker stops at its next check. Releases a hold.
+    // Termination request: the worker stops at its next check, and a client waiting for its
+    // server gives up within a wait slice. Releases a hold.
     void RequestStop();
-    bool StopRequested() const { return FStop; }
+    bool StopRequested() const { return FStopSource.stop_requested(); }
     // The user confirmed a cancel: ReceiveState stays 1 from now on, and termination is requested.
     void Cancel();
     // While held, the worker makes no progress past its next check or callback (a question is open).
@@ -86,6 +99,22 @@ public:
     void Release();
 
 private:
+    struct TAccount;
+    using TPairs = std::vector<std::pair<int, QString>>;
+    enum class TFetch { Fetched, Skipped, Stopped };
+
+    // The steps of one attempt at an account.
+    std::unique_ptr<TMailReceiver> OpenSession(const TPop3Config &Config);
+    bool ListMails(TMailReceiver &Session, TPairs &Pairs);
+    TPairs SelectFresh(TAccount &Account, const TPairs &Pairs);
+    bool FetchMails(TAccount &Account, TMailReceiver &Session, const TPairs &Fresh);
+    TFetch FetchMail(TAccount &Account, TMailReceiver &Session, int Number, const QString &Uidl);
+    TFetch PassOver(TAccount &Account, int Number, const QString &Uidl, const QString &Answer);
+    bool SaveToTargets(const QByteArray &Raw); // true when a target took it
+    void StoreUidls(TAccount &Account);
+    void DeleteSaved(TAccount &Account, TMailReceiver &Session, const TPairs &Pairs);
+    void OnAttemptFailed(TAccount &Account, const QString &Message);
+
     bool Stopped();  // waits while held, then tells whether termination was requested
     void Gate();     // waits while held
     void Log(const QString &Text, bool Detail = false);
@@ -100,7 +129,7 @@ private:
     std::vector<int> FReceivedCounts;
     std::atomic<int> FState{rsCompleted};
     std::atomic<bool> FCancelled{false};
-    std::atomic<bool> FStop{false};
+    std::stop_source FStopSource;
     mutable std::mutex FMutex;
     std::condition_variable FHoldChanged;
     bool FHeld = false;

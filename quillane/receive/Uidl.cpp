@@ -4,16 +4,60 @@
 #include "shared/IniFile.h"
 #include "shared/SysUtils.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace MailReceiver {
+
+namespace {
+
+// Ascending ignoring case, then exact: case twins stay two entries, side by side.
+bool UidlLess(const QString &a, const QString &b)
+{
+    const int c = Sys::CompareText(a, b);
+    return c != 0 ? c < 0 : a < b;
+}
+
+bool IsPlainKeyByte(char c)
+{
+    // Not '@': every key of older files holds one, so none of them reads as an escaped name.
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '+' || c == '-';
+}
+
+int HexValue(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
+// True when the ini file would not give the key back as the name of its line.
+bool NeedsEscape(const QString &key)
+{
+    if (key.isEmpty() || key.front().unicode() <= u' ' || key.back().unicode() <= u' ')
+        return true;
+    if (key.front() == u';' || key.front() == u'[' || key.front() == u'%')
+        return true;
+    for (const QChar c : key) {
+        if (c == u'=' || c.unicode() < u' ' || c.unicode() == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+const QString PendingPrefix = QStringLiteral("%!");
+
+} // namespace
 
 // ---- TUidlList ----
 
 qsizetype TUidlList::LowerBound(const QString &Uidl) const
 {
     const auto it = std::lower_bound(FItems.cbegin(), FItems.cend(), Uidl, [](const QString &a, const QString &b) {
-        return Sys::CompareText(a, b) < 0;
+        return UidlLess(a, b);
     });
     return it - FItems.cbegin();
 }
@@ -25,7 +69,7 @@ void TUidlList::Add(const QString &Uidl)
         return;
     }
     const qsizetype at = LowerBound(Uidl);
-    if (at < FItems.size() && Sys::CompareText(FItems[at], Uidl) == 0)
+    if (at < FItems.size() && FItems[at] == Uidl)
         return;
     FItems.insert(at, Uidl);
 }
@@ -34,13 +78,9 @@ qsizetype TUidlList::IndexOf(const QString &Uidl) const
 {
     if (FSorted) {
         const qsizetype at = LowerBound(Uidl);
-        return at < FItems.size() && Sys::CompareText(FItems[at], Uidl) == 0 ? at : -1;
+        return at < FItems.size() && FItems[at] == Uidl ? at : -1;
     }
-    for (qsizetype i = 0; i < FItems.size(); ++i) {
-        if (Sys::SameText(FItems[i], Uidl))
-            return i;
-    }
-    return -1;
+    return FItems.indexOf(Uidl);
 }
 
 // ---- TUidl ----
@@ -59,6 +99,7 @@ TUidl &TUidl::operator=(const TUidl &Other)
 void TUidl::Init()
 {
     FPop3Uidl.clear();
+    FPendingDeletions.clear();
 }
 
 void TUidl::Assign(const TUidl &Source)
@@ -69,11 +110,12 @@ void TUidl::Assign(const TUidl &Source)
     for (const auto &[key, list] : Source.FPop3Uidl)
         copy.emplace(key, std::make_unique<TUidlList>(*list));
     FPop3Uidl = std::move(copy);
+    FPendingDeletions = Source.FPendingDeletions;
 }
 
 bool TUidl::Equals(const TUidl &Other) const
 {
-    if (FPop3Uidl.size() != Other.FPop3Uidl.size())
+    if (FPop3Uidl.size() != Other.FPop3Uidl.size() || FPendingDeletions != Other.FPendingDeletions)
         return false;
     for (const auto &[key, list] : FPop3Uidl) {
         const TUidlList *other = Other.GetUidl(key);
@@ -118,20 +160,113 @@ void TUidl::Compact(const QStringList &Keys)
         else
             it = FPop3Uidl.erase(it);
     }
+    for (auto it = FPendingDeletions.begin(); it != FPendingDeletions.end();) {
+        if (Keys.contains(it->first))
+            ++it;
+        else
+            it = FPendingDeletions.erase(it);
+    }
+}
+
+QStringList TUidl::GetPendingDeletions(const QString &Key) const
+{
+    const auto it = FPendingDeletions.find(Key);
+    return it == FPendingDeletions.end() ? QStringList() : it->second;
+}
+
+void TUidl::SetPendingDeletions(const QString &Key, const QStringList &Uidls)
+{
+    if (Uidls.isEmpty()) {
+        FPendingDeletions.erase(Key);
+        return;
+    }
+    QStringList sorted = Uidls;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    FPendingDeletions[Key] = sorted;
+}
+
+QString TUidl::EscapeKey(const QString &Key)
+{
+    static const char Hex[] = "0123456789ABCDEF";
+    QString name = QStringLiteral("%");
+    for (const char c : Key.toUtf8()) {
+        if (IsPlainKeyByte(c)) {
+            name += QLatin1Char(c);
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            name += QLatin1Char('%');
+            name += QLatin1Char(Hex[byte >> 4]);
+            name += QLatin1Char(Hex[byte & 15]);
+        }
+    }
+    return name;
+}
+
+std::optional<QString> TUidl::UnescapeKey(const QString &Name)
+{
+    if (!Name.startsWith(u'%'))
+        return std::nullopt;
+    QByteArray bytes;
+    for (qsizetype i = 1; i < Name.size(); ++i) {
+        const QChar c = Name.at(i);
+        if (c == u'%') {
+            const int high = i + 2 < Name.size() ? HexValue(Name.at(i + 1)) : -1;
+            const int low = high >= 0 ? HexValue(Name.at(i + 2)) : -1;
+            if (low < 0)
+                return std::nullopt;
+            bytes += char(high * 16 + low);
+            i += 2;
+        } else if (c.unicode() < 0x80 && IsPlainKeyByte(char(c.unicode()))) {
+            bytes += char(c.unicode());
+        } else {
+            return std::nullopt;
+        }
+    }
+    const QString key = QString::fromUtf8(bytes);
+    // Only the one spelling this class writes: anything else is a name of its own.
+    if (EscapeKey(key) != Name)
+        return std::nullopt;
+    return key;
 }
 
 void TUidl::LoadFromIni(const Sys::TMemIniFile &Ini, const QString &Section)
 {
     Init();
-    for (const QString &key : Ini.ReadSection(Section))
-        SetUidl(key, Sys::SetCommaText(Ini.ReadString(Section, key, QString())));
+    // Line by line: the ini's own look-up would match names ignoring case.
+    for (const QString &line : Ini.ReadSectionValues(Section)) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString name = line.left(eq);
+        const QStringList uidls = Sys::SetCommaText(line.mid(eq + 1));
+        if (name.startsWith(PendingPrefix)) {
+            if (const std::optional<QString> key = UnescapeKey(u'%' + name.mid(PendingPrefix.size()))) {
+                if (!FPendingDeletions.contains(*key))
+                    SetPendingDeletions(*key, uidls);
+                continue;
+            }
+        }
+        const QString key = UnescapeKey(name).value_or(name);
+        if (!FPop3Uidl.contains(key)) // the first of repeated names wins
+            SetUidl(key, uidls);
+    }
 }
 
 void TUidl::SaveToIni(Sys::TMemIniFile &Ini, const QString &Section) const
 {
     Ini.EraseSection(Section);
-    for (const auto &[key, list] : FPop3Uidl)
-        Ini.WriteString(Section, key, Sys::GetCommaText(list->Strings()));
+    // Names the ini file matches ignoring case: a second key of the same spelling is escaped.
+    QSet<QString> taken;
+    for (const auto &[key, list] : FPop3Uidl) {
+        const QString folded = Sys::AnsiUpperCase(key);
+        const bool plain = !NeedsEscape(key) && !taken.contains(folded);
+        if (plain)
+            taken.insert(folded);
+        Ini.WriteString(Section, plain ? key : EscapeKey(key), Sys::GetCommaText(list->Strings()));
+    }
+    for (const auto &[key, uidls] : FPendingDeletions)
+        Ini.WriteString(Section, PendingPrefix + EscapeKey(key).mid(1), Sys::GetCommaText(uidls));
 }
 
 } // namespace MailReceiver

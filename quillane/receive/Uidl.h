@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Sys {
@@ -14,8 +15,9 @@ class TMemIniFile;
 
 namespace MailReceiver {
 
-// A list of UIDLs. A sorted list stays in case-insensitive ascending order and holds each UIDL
-// once (ignoring case; the first one given stays); a plain list keeps every UIDL in the order added.
+// A list of UIDLs. Unique-ids are case-sensitive: UIDLs differing only in letter case are two
+// mails. A sorted list stays in ascending order (ignoring case, then exact) and holds each UIDL
+// once; a plain list keeps every UIDL in the order added.
 class TUidlList
 {
 public:
@@ -27,7 +29,7 @@ public:
     const QString &operator[](qsizetype Index) const { return FItems.at(Index); }
 
     void Add(const QString &Uidl);
-    // Position of the UIDL, compared ignoring case; -1 when it is not there.
+    // Position of the UIDL, compared exactly; -1 when it is not there.
     qsizetype IndexOf(const QString &Uidl) const;
     bool Contains(const QString &Uidl) const { return IndexOf(Uidl) >= 0; }
 
@@ -63,7 +65,7 @@ public:
     // The account's list (owned by the memory), or null when the key is unknown.
     const TUidlList *GetUidl(const QString &Key) const;
     const TPop3Uidl &GetUidl() const { return FPop3Uidl; }
-    // Stores a sorted copy without repeats, replacing the account's list.
+    // Stores a sorted copy without (exact) repeats, replacing the account's list.
     void SetUidl(const QString &Key, const QStringList &Uidls);
     void SetUidl(const QString &Key, const std::vector<QString> &Uidls);
     // Appends to the account's list, making a plain list for an unknown key.
@@ -71,13 +73,32 @@ public:
     // Drops every account whose key is not in the list.
     void Compact(const QStringList &Keys);
 
+    // UIDLs of mails that were saved but whose deletion from the server was not confirmed yet
+    // (ascending, exact); empty when there are none.
+    QStringList GetPendingDeletions(const QString &Key) const;
+    // Replaces the account's pending deletions; an empty list forgets them.
+    void SetPendingDeletions(const QString &Key, const QStringList &Uidls);
+    const std::map<QString, QStringList> &GetPendingDeletions() const { return FPendingDeletions; }
+
     // Forgets all accounts, then one account per key of the section (value: comma text).
+    // A name starting with "%" in its escaped form (see SaveToIni) stands for the key it spells,
+    // one starting with "%!" for that key's pending deletions; any other name is the key itself.
     void LoadFromIni(const Sys::TMemIniFile &Ini, const QString &Section);
-    // Erases the section, then one key per account; an empty memory leaves no section.
+    // Erases the section, then one line per account and one per account with pending deletions;
+    // an empty memory leaves no section. A key is written as it is unless the file could not give
+    // it back (empty, holding "=" or control characters, a leading ";", "[" or "%", blanks at either end, or
+    // a second key differing only in letter case): then "%" and its UTF-8 bytes, all but a-z, 0-9
+    // and "._+-" written as "%XX" (upper-case hex). An escaped name never holds "@", which every
+    // account key (user@host) of older files does, so their names still read as themselves.
     void SaveToIni(Sys::TMemIniFile &Ini, const QString &Section) const;
+
+    // The escaped form of a key ("%" first) and back; no value when the name is not one.
+    static QString EscapeKey(const QString &Key);
+    static std::optional<QString> UnescapeKey(const QString &Name);
 
 private:
     TPop3Uidl FPop3Uidl;
+    std::map<QString, QStringList> FPendingDeletions;
 };
 
 } // namespace MailReceiver

@@ -57,12 +57,21 @@ TEST(MailReceiver, ParseUidlListRaisesOnANonIntegerNumber)
 {
     EXPECT_THROW(TMailReceiver::ParseUidlList({"1 a", "x abc"}), EConvertError);
     EXPECT_THROW(TMailReceiver::ParseUidlList({"1.5 abc"}), EConvertError);
+    // The server's word reaches the message printable (DEL, the C1 escape CSI).
+    try {
+        TMailReceiver::ParseUidlList({QString("x") + QChar(0x7F) + QChar(0x9B) + "2J abc"});
+        FAIL() << "no error";
+    } catch (const EConvertError &error) {
+        EXPECT_TRUE(error.Message().contains("'x??2J'")) << error.Message().toStdString();
+    }
 }
 
-TEST(MailReceiver, SelectNewKeepsOrderAndIgnoresCase)
+TEST(MailReceiver, SelectNewKeepsOrderAndComparesExactly)
 {
     const TMailReceiver::TUidlPairs pairs{{1, "AbC"}, {2, "new-1"}, {3, "xyz"}, {4, "new-2"}};
-    EXPECT_EQ(Show(TMailReceiver::SelectNew(pairs, {"abc", "XYZ"})), "(2,new-1)(4,new-2)");
+    EXPECT_EQ(Show(TMailReceiver::SelectNew(pairs, {"AbC", "xyz"})), "(2,new-1)(4,new-2)");
+    // A UIDL differing from a known one only in letter case is another mail.
+    EXPECT_EQ(Show(TMailReceiver::SelectNew(pairs, {"abc", "XYZ"})), Show(pairs));
     EXPECT_EQ(Show(TMailReceiver::SelectNew(pairs, {})), Show(pairs));
     EXPECT_EQ(Show(TMailReceiver::SelectNew({}, {"a"})), "");
 }

@@ -5,10 +5,12 @@
 #include "quillane/receive/Pop3Client.h"
 #include "quillane/receive/ReceiveRun.h"
 #include "quillane/receive/Uidl.h"
+#include "shared/IniFile.h"
 #include "tests/common/TestFiles.h"
 #include "tests/quillane/receive/Pop3TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -111,6 +113,29 @@ QJsonArray ThreeMessages()
     return {Message("u1", OrderMail), Message("u2", BothMail), Message("u3", OtherMail)};
 }
 
+bool HasControlCharacter(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+            return true;
+    return false;
+}
+
+// The memory as the project file gives it back.
+MailReceiver::TUidl ThroughTheFile(const MailReceiver::TUidl &uidl)
+{
+    Sys::TMemIniFile ini;
+    uidl.SaveToIni(ini, "POP3_UIDL");
+    // Written to a real file and read back, as the project file is.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("project.qlm"));
+    ini.SaveToFile(path);
+    const Sys::TMemIniFile file(path);
+    MailReceiver::TUidl read;
+    read.LoadFromIni(file, "POP3_UIDL");
+    return read;
+}
+
 } // namespace
 
 TEST_F(ReceiveRunTest, AccountCycleLogsSavesRemembersAndDeletesTheSavedOnes)
@@ -157,7 +182,7 @@ TEST_F(ReceiveRunTest, RememberedMailsAreNotFetchedAndWithoutDeleteMailNothingIs
 {
     TestServers::TFakePop3Server server;
     POP3TEST_START_FAKE(server, Script(ThreeMessages()));
-    FUidl.SetUidl("shop@127.0.0.1", QStringList{"U1", "u3"}); // case does not matter
+    FUidl.SetUidl("shop@127.0.0.1", QStringList{"u1", "u3"});
     auto run = MakeRun({FakeAccount(server.Port(), false)}, false);
     run->Execute();
 
@@ -166,7 +191,26 @@ TEST_F(ReceiveRunTest, RememberedMailsAreNotFetchedAndWithoutDeleteMailNothingIs
     EXPECT_FALSE(Status.contains("メールを削除します。"));
     EXPECT_EQ(server.Commands().mid(3), QStringList({"STAT", "UIDL", "RETR 2", "QUIT"}));
     EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({1, 1, 0, 0}));
-    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"U1", "u2", "u3"}));
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"u1", "u2", "u3"}));
+}
+
+// Unique-ids are case-sensitive: a mail whose UIDL differs from a remembered one only in letter
+// case is a new mail, and both stay remembered, so neither is fetched again by the next run.
+TEST_F(ReceiveRunTest, CaseTwinUidlsAreTwoMails)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script({Message("AbC", OrderMail), Message("abc", BothMail), Message("ABC", OtherMail)}));
+    FUidl.SetUidl("shop@127.0.0.1", QStringList{"AbC"});
+    auto run = MakeRun({FakeAccount(server.Port(), false)}, false);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 0);
+    EXPECT_EQ(server.Commands().mid(3), QStringList({"STAT", "UIDL", "RETR 2", "RETR 3", "QUIT"}));
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"ABC", "AbC", "abc"}));
+
+    auto again = MakeRun({FakeAccount(server.Port(), false)}, false);
+    again->Execute();
+    EXPECT_EQ(server.Commands().filter("RETR").size(), 2) << server.Commands().join('|').toStdString();
 }
 
 TEST_F(ReceiveRunTest, AccountWithoutNewMailStoresItsListAndSendsNoDelete)
@@ -224,13 +268,14 @@ TEST_P(ReceiveRunRetry, NextAttemptFetchesOnlyWhatWasNotSaved)
     EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({2, 1, 0, 0}));
     EXPECT_EQ(Files(0).size(), 2);
     EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"u1", "u2", "u3"}));
-    // Mail 1 was saved by the failed attempt: it stays on the server (not lost, not deleted blindly).
-    EXPECT_TRUE(transcript.contains("1 DELETED u2"));
+    // Mail 1 was saved by the failed attempt: the next one deletes it with mail 2.
+    EXPECT_TRUE(transcript.contains("1 DELETED u1 u2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ReceiveRunRetry,
-    ::testing::Values(RetryRow{"RetrRefused", QJsonObject{{"retr_error", QJsonArray{2}}}, "メールの受信に失敗しました。"},
+    ::testing::Values(RetryRow{"RetrRefused", QJsonObject{{"retr_error", QJsonArray{2}}},
+                               "メールの受信に失敗しました。(メール番号: 2, 応答: -ERR no such message)"},
                       RetryRow{"DroppedInRetr", QJsonObject{{"drop_in_retr", 2}}, QString()},
                       RetryRow{"SilentInRetr", QJsonObject{{"silent_on", "RETR 2"}}, QString()}),
     [](const ::testing::TestParamInfo<RetryRow> &info) { return std::string(info.param.name); });
@@ -465,3 +510,211 @@ TEST_F(ReceiveRunTest, TwoDovecotAccountsPlainAndTlsWithDeleteMail)
     EXPECT_EQ(Status.filter("0通の新着メールがあります。").size(), 2);
     EXPECT_EQ(again->ReceivedCounts(), std::vector<int>({0, 0, 0, 0}));
 }
+
+// A mail the server will not give, on every connection, is passed over after its tries; the
+// others are received, remembered and deleted, and the account completes.
+struct PassOverRow
+{
+    const char *name;
+    QJsonObject fault;               // on every connection
+    qint64 maxMessageSize;           // the client's limit
+    QStringList passedOver;          // UIDLs not received
+    std::vector<int> counts;         // received per target
+    int retrievesOfMail2;            // RETR 2 sent in all
+    QString logged;                  // the status log's line about mail 2
+};
+
+void PrintTo(const PassOverRow &row, std::ostream *out) { *out << row.name; }
+
+class ReceiveRunPassOver : public ReceiveRunTest, public ::testing::WithParamInterface<PassOverRow>
+{
+};
+
+TEST_P(ReceiveRunPassOver, OtherMailsAreReceivedAndTheAccountCompletes)
+{
+    const PassOverRow &row = GetParam();
+    TestServers::TFakePop3Server server;
+    QJsonObject script = Script(ThreeMessages());
+    script["always"] = row.fault;
+    POP3TEST_START_FAKE(server, script);
+    const qint64 limit = row.maxMessageSize;
+    ClientHook = [limit](Pop3::TPop3Client &client) { client.MaxMessageSize = limit; };
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, false);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 0) << Errors.join('\n').toStdString();
+    EXPECT_TRUE(Questions.isEmpty());
+    EXPECT_EQ(run->ReceivedCounts(), row.counts);
+    EXPECT_EQ(server.Commands().filter("RETR 2").size(), row.retrievesOfMail2);
+    EXPECT_TRUE(Status.contains(row.logged)) << Status.join('\n').toStdString();
+    QStringList remembered{"u1", "u2", "u3"};
+    for (const QString &uidl : row.passedOver)
+        remembered.removeAll(uidl);
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), remembered) << "a passed-over mail is tried again by the next run";
+    // Each failed try before the last is reported, with the mail's number and the server's answer.
+    for (const QString &error : Errors) {
+        const QString number = error.section("(メール番号: ", 1).section(',', 0, 0);
+        EXPECT_TRUE(error.startsWith(TReceiveRun::MsgRetrieveFailed + "(メール番号: ")) << error.toStdString();
+        EXPECT_TRUE(row.passedOver.contains("u" + number)) << error.toStdString();
+    }
+    for (const QString &text : Status + Detail + Errors)
+        EXPECT_FALSE(HasControlCharacter(text)) << text.toStdString();
+    EXPECT_FALSE(Detail.join('\n').contains("Message-ID")) << "the mails themselves are not logged";
+    if (row.passedOver.contains("u1"))
+        EXPECT_FALSE(server.Transcript().join('|').contains("DELETED u1"));
+    else
+        EXPECT_TRUE(server.Transcript().join('|').contains("DELETED u1"));
+}
+
+const QString HostileAnswer = QString("-ERR ") + QChar(0) + "\x1b[2J" + QChar(0x9B) + "31m broken";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReceiveRunPassOver,
+    ::testing::Values(
+        PassOverRow{"RefusedEveryTime",
+                    QJsonObject{{"retr_error", QJsonArray{2}}, {"retr_error_text", HostileAnswer}},
+                    1 << 20, {"u2"}, {1, 0, 0, 0}, 3,
+                    "メール(番号 2)は 3 回受信に失敗したため、飛ばして次のメールに進みます。(-ERR ??[2J"
+                        + QString(QChar(0xFFFD)) + "31m broken)"},
+        PassOverRow{"DroppedEveryTime", QJsonObject{{"drop_in_retr", 2}}, 1 << 20, {"u2"}, {1, 0, 0, 0}, 3,
+                    "メール(番号 2)は 3 回受信に失敗したため、飛ばして次のメールに進みます。"
+                    "(メールサーバーとの接続が切断されました。)"},
+        PassOverRow{"Endless", QJsonObject{{"endless_retr", 2}}, 1 << 20, {"u2"}, {1, 0, 0, 0}, 1,
+                    "メール(番号 2)は 1048576 バイトを超えるため受信しませんでした。次のメールに進みます。"},
+        // The limit is on the answer: the mail, its closing line "." and CR LF; mail 3 fits just.
+        PassOverRow{"LargerThanTheLimit", QJsonObject{}, BothMail.size() + 2, {"u2"}, {1, 0, 0, 0}, 1,
+                    QStringLiteral("メール(番号 2)は %1 バイトを超えるため受信しませんでした。次のメールに進みます。")
+                        .arg(BothMail.size() + 2)},
+        PassOverRow{"TwoRefused", QJsonObject{{"retr_error", QJsonArray{1, 2}}}, 1 << 20, {"u1", "u2"},
+                    {0, 0, 0, 0}, 3,
+                    "メール(番号 2)は 3 回受信に失敗したため、飛ばして次のメールに進みます。(-ERR no such message)"}),
+    [](const ::testing::TestParamInfo<PassOverRow> &info) { return std::string(info.param.name); });
+
+// Saved mails whose deletion the server did not confirm are remembered with the UIDLs and deleted
+// by the next attempt, or by the next run after the memory went through the project file.
+TEST_F(ReceiveRunTest, ConnectionLostAtDeleIsMadeGoodByTheNextAttempt)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages(), {QJsonObject{{"drop_on", "DELE"}}}));
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, true);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 0);
+    EXPECT_EQ(Errors.size(), 1);
+    const QStringList transcript = server.Transcript();
+    EXPECT_FALSE(transcript.join('|').contains("0 DELETED"));
+    EXPECT_TRUE(transcript.contains("1 DELETED u1 u2")) << transcript.join('|').toStdString();
+    EXPECT_TRUE(transcript.filter(QRegularExpression("^1 RETR")).isEmpty()) << "nothing fetched twice";
+    EXPECT_TRUE(FUidl.GetPendingDeletions("shop@127.0.0.1").isEmpty());
+    EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({2, 1, 0, 0}));
+}
+
+struct LostQuitRow
+{
+    const char *name;
+    QJsonObject fault;
+};
+
+void PrintTo(const LostQuitRow &row, std::ostream *out) { *out << row.name; }
+
+class ReceiveRunLostQuit : public ReceiveRunTest, public ::testing::WithParamInterface<LostQuitRow>
+{
+};
+
+TEST_P(ReceiveRunLostQuit, ALaterRunDeletesTheSavedMails)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages(), {GetParam().fault}));
+    auto first = MakeRun({FakeAccount(server.Port(), true)}, true);
+    first->Execute();
+    EXPECT_EQ(first->ReceiveState(), 0);
+    EXPECT_EQ(Status.filter("サーバーが削除を確定しませんでした。").size(), 1);
+    EXPECT_FALSE(server.Transcript().join('|').contains("DELETED"));
+    EXPECT_EQ(FUidl.GetPendingDeletions("shop@127.0.0.1"), QStringList({"u1", "u2"}));
+
+    // The program ends; the memory comes back from the project file. Without DeleteMail nothing goes.
+    FUidl = ThroughTheFile(FUidl);
+    auto keep = MakeRun({FakeAccount(server.Port(), false)}, true);
+    keep->Execute();
+    EXPECT_EQ(keep->ReceiveState(), 0);
+    EXPECT_TRUE(server.Transcript().filter(QRegularExpression("^1 DELE")).isEmpty());
+
+    FUidl = ThroughTheFile(FUidl);
+    auto later = MakeRun({FakeAccount(server.Port(), true)}, true);
+    later->Execute();
+    EXPECT_EQ(later->ReceiveState(), 0);
+    const QStringList transcript = server.Transcript();
+    EXPECT_EQ(transcript.filter(QRegularExpression("^2 ")).mid(4, 6),
+              QStringList({"2 STAT", "2 UIDL", "2 DELE 1", "2 DELE 2", "2 QUIT", "2 DELETED u1 u2"}));
+    EXPECT_TRUE(FUidl.GetPendingDeletions("shop@127.0.0.1").isEmpty());
+    EXPECT_EQ(later->ReceivedCounts(), std::vector<int>({0, 0, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReceiveRunLostQuit,
+                         ::testing::Values(LostQuitRow{"Dropped", QJsonObject{{"drop_on", "QUIT"}}},
+                                           LostQuitRow{"Refused", QJsonObject{{"quit_error", true}}}),
+                         [](const ::testing::TestParamInfo<LostQuitRow> &info) { return std::string(info.param.name); });
+
+TEST_F(ReceiveRunTest, RefusedDeletionsStayPendingForTheNextRun)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages(), {QJsonObject{{"dele_refuse", QJsonObject{{"1", 9}}}}}));
+    auto first = MakeRun({FakeAccount(server.Port(), true)}, true);
+    first->Execute();
+    EXPECT_TRUE(server.Transcript().contains("0 DELETED u2"));
+    EXPECT_EQ(FUidl.GetPendingDeletions("shop@127.0.0.1"), QStringList({"u1"}));
+
+    auto later = MakeRun({FakeAccount(server.Port(), true)}, true);
+    later->Execute();
+    EXPECT_TRUE(server.Transcript().contains("1 DELETED u1"));
+    EXPECT_TRUE(FUidl.GetPendingDeletions("shop@127.0.0.1").isEmpty());
+}
+
+// A stop reaches a client waiting for a silent or dribbling server at once, not after its time-outs.
+struct StopRow
+{
+    const char *name;
+    QJsonObject fault;
+    bool externalToken; // stopped through the token given to Execute, else by Cancel
+};
+
+void PrintTo(const StopRow &row, std::ostream *out) { *out << row.name; }
+
+class ReceiveRunStop : public ReceiveRunTest, public ::testing::WithParamInterface<StopRow>
+{
+};
+
+TEST_P(ReceiveRunStop, EndsTheRunSoon)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages(), {GetParam().fault}));
+    ClientHook = [](Pop3::TPop3Client &client) {
+        client.ConnectTimeout = 60000;
+        client.ReadTimeout = 60000;
+    };
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, false);
+    std::stop_source external;
+    std::thread worker([&] { run->Execute(external.get_token()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    QElapsedTimer timer;
+    timer.start();
+    if (GetParam().externalToken)
+        external.request_stop();
+    else
+        run->Cancel();
+    worker.join();
+
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(run->ReceiveState(), GetParam().externalToken ? 2 : 1);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"<none>"}));
+    EXPECT_FALSE(server.Commands().join('|').contains("DELE"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, ReceiveRunStop,
+    ::testing::Values(StopRow{"NoGreeting", QJsonObject{{"no_greeting", true}}, false},
+                      StopRow{"SilentOnUidl", QJsonObject{{"silent_on", "UIDL"}}, false},
+                      StopRow{"SilentInRetr", QJsonObject{{"silent_on", "RETR 2"}}, true},
+                      StopRow{"DribbleInRetr", QJsonObject{{"dribble_in_retr", 1}, {"dribble_delay", 0.5}}, false}),
+    [](const ::testing::TestParamInfo<StopRow> &info) { return std::string(info.param.name); });

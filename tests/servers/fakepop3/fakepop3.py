@@ -10,13 +10,21 @@ Script keys:
   user, password        the one login accepted
   messages              [{"uidl": "...", "data": "raw message, CR LF line ends"}]
   lifetime              seconds before the server exits (default 30)
+  always                a fault set for every connection (a connection's own keys win)
   connections           a list of fault sets, one per connection in order (later ones: none):
     no_greeting         say nothing at all
+    greeting            the greeting line instead of "+OK fake POP3 ready" (may hold any byte)
     stat_error          -ERR on STAT
     uidl_error          -ERR on UIDL
     extra_uidl_lines    lines added to the UIDL listing
     retr_error          message numbers whose RETR answers -ERR
+    retr_error_text     the line of that answer (default "-ERR no such message"; may hold any byte)
     drop_in_retr        message number: send half of it, then close the connection
+    dribble_in_retr     message number: send its answer one byte every dribble_delay seconds
+    dribble_delay       seconds between the bytes (default 0.05)
+    endless_retr        message number: answer "+OK" and then lines without end
+    drop_on             a command name or a whole command line: close the connection instead of
+                        answering it (nothing marked is removed)
     silent_on           a command name or a whole command line: from it on, answer nothing
     dele_refuse         {"number": times}: refuse DELE of that number so many times
     quit_error          answer -ERR to QUIT and commit nothing
@@ -27,6 +35,7 @@ import json
 import signal
 import socket
 import sys
+import time
 
 
 def main():
@@ -50,7 +59,8 @@ def main():
     index = 0
     while True:
         conn, _ = server.accept()
-        faults = connections[index] if index < len(connections) else {}
+        faults = dict(script.get("always", {}))
+        faults.update(connections[index] if index < len(connections) else {})
         transcript.write(f"{index} CONNECT\n")
         try:
             serve(conn, index, faults, messages, user, password, transcript)
@@ -71,7 +81,7 @@ def serve(conn, index, faults, messages, user, password, transcript):
             pass
         return
     send = lambda text: conn.sendall(text.encode("latin-1") if isinstance(text, str) else text)
-    send("+OK fake POP3 ready\r\n")
+    send(faults.get("greeting", "+OK fake POP3 ready") + "\r\n")
     buffer = b""
     given_user = None
     logged_in = False
@@ -92,6 +102,9 @@ def serve(conn, index, faults, messages, user, password, transcript):
         if silent or faults.get("silent_on") in (command, line):
             silent = True
             continue
+        if faults.get("drop_on") in (command, line):
+            conn.shutdown(socket.SHUT_RDWR)
+            return
         arg = words[1] if len(words) > 1 else ""
         if command == "CAPA":
             send("+OK\r\nUSER\r\nUIDL\r\n.\r\n")
@@ -136,8 +149,13 @@ def serve(conn, index, faults, messages, user, password, transcript):
         elif command == "RETR":
             n = int(arg) if arg.isdigit() else 0
             if n < 1 or n > len(messages) or n in faults.get("retr_error", []):
-                send("-ERR no such message\r\n")
+                send(faults.get("retr_error_text", "-ERR no such message") + "\r\n")
                 continue
+            if faults.get("endless_retr") == n:
+                send("+OK\r\n")
+                chunk = (b"x" * 998 + b"\r\n") * 64
+                while True:
+                    send(chunk)
             data = messages[n - 1]["data"].encode("latin-1")
             lines = data.split(b"\r\n")
             if lines and lines[-1] == b"":
@@ -148,6 +166,12 @@ def serve(conn, index, faults, messages, user, password, transcript):
                 send(payload[: len(payload) // 2])
                 conn.shutdown(socket.SHUT_RDWR)
                 return
+            if faults.get("dribble_in_retr") == n:
+                delay = float(faults.get("dribble_delay", 0.05))
+                for i in range(len(payload)):
+                    send(payload[i : i + 1])
+                    time.sleep(delay)
+                continue
             send(payload)
         elif command == "DELE":
             n = int(arg) if arg.isdigit() else 0
