@@ -41,17 +41,22 @@ QString GetCommaText(const QStringList &elements)
     for (qsizetype i = 0; i < elements.size(); ++i) {
         if (i > 0)
             result += u',';
-        result += QuoteCommaElement(elements[i]);
+        // A NUL is dropped, so that what follows it is quoted and read back as written.
+        if (elements[i].contains(QChar(0)))
+            result += QuoteCommaElement(QString(elements[i]).remove(QChar(0)));
+        else
+            result += QuoteCommaElement(elements[i]);
     }
     return result;
 }
 
 QStringList SetCommaText(const QString &text)
 {
+    // A NUL is dropped; the text after it is still read.
+    if (text.contains(QChar(0)))
+        return SetCommaText(QString(text).remove(QChar(0)));
     QStringList result;
-    // A NUL ends the text, as it ends the class library's character scan.
-    const qsizetype nul = text.indexOf(QChar(0));
-    const qsizetype n = nul < 0 ? text.size() : nul;
+    const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && IsBlank(text[i]))
         ++i;

@@ -54,10 +54,29 @@ TEST(CommaText, Reads)
         {"\"open", {"open"}},                 // unterminated quote runs to the end
         {"\"line\r\nbreak\",z", {"line\r\nbreak", "z"}},
         {"a, ", {"a"}},                       // a comma followed by blanks only: no trailing element
-        {QString::fromUtf16(u"a\0b", 3), {"a"}},          // a NUL ends the text
+        {QString::fromUtf16(u"a\0b", 3), {"ab"}},                    // a NUL is dropped, the rest kept
+        {QString::fromUtf16(u"\"x\0 y\",z", 9), {"x y", "z"}},
+        {QString::fromUtf16(u"\0a,\0,b\0", 7), {"a", "", "b"}},
     };
     for (const ReadCase &c : cases)
         EXPECT_EQ(Sys::SetCommaText(c.Text), c.Elements) << c.Text.toStdString();
+}
+
+// Text holding a NUL (a template or a setting pasted from a binary file) keeps everything around
+// it: only the NUL itself is lost, also when the list is nested in another.
+TEST(CommaText, NulIsDroppedAndTheRestKept)
+{
+    const QString nul(1, QChar(0));
+    const QStringList elements{"before" + nul + " after, more", nul, "x" + nul + "y", "<p>" + nul};
+    const QStringList expected{"before after, more", "", "xy", "<p>"};
+    const QString text = Sys::GetCommaText(elements);
+    EXPECT_FALSE(text.contains(QChar(0)));
+    EXPECT_EQ(Sys::SetCommaText(text), expected);
+
+    const QStringList outer{"rule", text + nul + ",tail"};
+    const QStringList back = Sys::SetCommaText(Sys::GetCommaText(outer));
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(Sys::SetCommaText(back[1]), (QStringList(expected) << "tail"));
 }
 
 TEST(CommaText, RoundTripsNestedLists)
