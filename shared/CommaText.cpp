@@ -41,20 +41,20 @@ QString GetCommaText(const QStringList &elements)
     for (qsizetype i = 0; i < elements.size(); ++i) {
         if (i > 0)
             result += u',';
-        // A NUL is dropped, so that what follows it is quoted and read back as written.
-        if (elements[i].contains(QChar(0)))
-            result += QuoteCommaElement(QString(elements[i]).remove(QChar(0)));
+        // QuoteCommaElement looks no further than a NUL; an element holding one is quoted
+        // whole, so that it is read back as it was.
+        const QString &element = elements[i];
+        if (element.contains(QChar(0)))
+            result += u'"' + QString(element).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
         else
-            result += QuoteCommaElement(elements[i]);
+            result += QuoteCommaElement(element);
     }
     return result;
 }
 
 QStringList SetCommaText(const QString &text)
 {
-    // A NUL is dropped; the text after it is still read.
-    if (text.contains(QChar(0)))
-        return SetCommaText(QString(text).remove(QChar(0)));
+    // A NUL is a character like any other: kept inside quotes, a separator outside them.
     QStringList result;
     const qsizetype n = text.size();
     qsizetype i = 0;
