@@ -63,8 +63,6 @@ struct TPart
     void (*Save)(const TProject &project, Sys::TMemIniFile &ini);
 };
 
-enum TPartIndex : std::size_t { PartOrder = 1, PartPop3 = 6, PartTestData = 7 };
-
 const std::vector<TPart> &Parts()
 {
     static const std::vector<TPart> parts{
@@ -149,6 +147,15 @@ const std::vector<TPart> &Parts()
          [](const TProject &p, Sys::TMemIniFile &ini) { p.GetExportCsvListMap()->SaveToIni(ini); }},
     };
     return parts;
+}
+
+// The index of the part whose main section is named so.
+std::size_t PartOf(const QString &section)
+{
+    const auto &parts = Parts();
+    const auto it = std::find_if(parts.begin(), parts.end(), [&section](const TPart &p) { return p.Name == section; });
+    Q_ASSERT(it != parts.end());
+    return static_cast<std::size_t>(it - parts.begin());
 }
 
 // What the part's writer gives for the document as it is now.
@@ -336,17 +343,17 @@ void TProject::SavePart(std::size_t part, Sys::TMemIniFile &ini) const
 
 void TProject::SaveMailReceiveToFile(const QString &fileName) const
 {
-    RewriteSections(fileName, [this](Sys::TMemIniFile &ini) { SavePart(PartPop3, ini); });
+    RewriteSections(fileName, [this](Sys::TMemIniFile &ini) { SavePart(PartOf(SectionPop3), ini); });
 }
 
 void TProject::SaveTestDataToFile(const QString &fileName) const
 {
-    RewriteSections(fileName, [this](Sys::TMemIniFile &ini) { SavePart(PartTestData, ini); });
+    RewriteSections(fileName, [this](Sys::TMemIniFile &ini) { SavePart(PartOf(SectionTestData), ini); });
 }
 
 void TProject::SaveOrderListToFile(const QString &fileName) const
 {
-    RewriteSections(fileName, [this](Sys::TMemIniFile &ini) { SavePart(PartOrder, ini); });
+    RewriteSections(fileName, [this](Sys::TMemIniFile &ini) { SavePart(PartOf(SectionOrder), ini); });
 }
 
 bool TProject::IsModified(const QString &fileName) const
