@@ -24,6 +24,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     again.SetStrings(ini.GetStrings());
     FuzzInput::Require(again.GetStrings() == ini.GetStrings(), "ini text round trip");
 
+    // A repeated section or key never comes back: a written key has one copy, a deleted key and an
+    // erased section are gone, also after the text is read again.
+    const QStringList sections = ini.ReadSections();
+    if (!sections.isEmpty()) {
+        const QString section = sections.first();
+        const QStringList keys = ini.ReadSection(section);
+        const QString key = keys.isEmpty() ? QStringLiteral("K") : keys.last();
+        Sys::TMemIniFile written = ini;
+        written.WriteString(section, key, QStringLiteral("written"));
+        Sys::TMemIniFile reread;
+        reread.SetStrings(written.GetStrings());
+        FuzzInput::Require(reread.ReadString(section, key, QString()) == QStringLiteral("written"), "a written key wins");
+        reread.DeleteKey(section, key);
+        FuzzInput::Require(!reread.ValueExists(section, key), "a written key has one copy");
+        Sys::TMemIniFile erased = ini;
+        erased.EraseSection(section);
+        FuzzInput::Require(!erased.SectionExists(section), "an erased section is gone");
+    }
+
     try {
         TProductList products;
         products.LoadFromIni(ini, QStringLiteral("PRODUCT"));

@@ -41,17 +41,22 @@ QString GetCommaText(const QStringList &elements)
     for (qsizetype i = 0; i < elements.size(); ++i) {
         if (i > 0)
             result += u',';
-        result += QuoteCommaElement(elements[i]);
+        // QuoteCommaElement looks no further than a NUL; an element holding one is quoted
+        // whole, so that it is read back as it was.
+        const QString &element = elements[i];
+        if (element.contains(QChar(0)))
+            result += u'"' + QString(element).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+        else
+            result += QuoteCommaElement(element);
     }
     return result;
 }
 
 QStringList SetCommaText(const QString &text)
 {
+    // A NUL is a character like any other: kept inside quotes, a separator outside them.
     QStringList result;
-    // A NUL ends the text, as it ends the class library's character scan.
-    const qsizetype nul = text.indexOf(QChar(0));
-    const qsizetype n = nul < 0 ? text.size() : nul;
+    const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && IsBlank(text[i]))
         ++i;

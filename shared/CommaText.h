@@ -5,7 +5,8 @@
 // the blank is quoted with inner quotes doubled; a list of exactly one empty element is "".
 // Reading skips characters at or below the blank before an element; a quoted element runs to its
 // closing quote; any other element runs to the next comma or character at or below the blank;
-// a trailing comma adds an empty element; the empty text gives no element.
+// a trailing comma adds an empty element; the empty text gives no element. A NUL counts as a
+// character at or below the blank: an element holding one is quoted, and kept whole when read.
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,8 @@ namespace Sys {
 QString GetCommaText(const QStringList &elements);
 QStringList SetCommaText(const QString &text);
 
-// Quotes one element if the comma-text rules require it.
+// Quotes one element if the comma-text rules require it, looking no further than a NUL as the
+// class library does (GetCommaText quotes an element holding a NUL itself).
 QString QuoteCommaElement(const QString &element);
 
 // name=value lines: the name ends at the first "=" and is matched ignoring case.

@@ -3,11 +3,11 @@
 #include "shared/Codec.h"
 #include "shared/CommaText.h"
 #include "shared/Exceptions.h"
+#include "shared/SafeFile.h"
 #include "shared/StringUtility.h"
 #include "shared/SysUtils.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -106,14 +106,7 @@ void TMemIniFile::UpdateFile(bool ownerOnly) const { SaveToFile(FFileName, owner
 
 void TMemIniFile::SaveToFile(const QString &fileName, bool ownerOnly) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(fileName, file.errorString()));
-    if (ownerOnly)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + ToText().toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(fileName, file.errorString()));
+    SafeFile::Save(fileName, QByteArray("\xEF\xBB\xBF") + ToText().toUtf8(), ownerOnly);
 }
 
 qsizetype TMemIniFile::Section::IndexOfKey(const QString &key) const
@@ -125,14 +118,33 @@ void TMemIniFile::Section::RebuildIndex()
 {
     Index.clear();
     Index.reserve(Lines.size());
+    Duplicates = false;
     for (qsizetype i = 0; i < Lines.size(); ++i) {
         const qsizetype eq = Lines[i].indexOf(u'=');
         if (eq < 0)
             continue;
         const QString name = AnsiUpperCase(Lines[i].left(eq));
-        if (!Index.contains(name))
-            Index.insert(name, i); // the first of duplicates wins
+        if (Index.contains(name))
+            Duplicates = true; // the first of duplicates wins
+        else
+            Index.insert(name, i);
     }
+}
+
+void TMemIniFile::Section::RemoveKey(const QString &key, qsizetype keep)
+{
+    if (IndexOfKey(key) < 0)
+        return;
+    const QString name = AnsiUpperCase(key);
+    QStringList kept;
+    kept.reserve(Lines.size());
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        const qsizetype eq = Lines[i].indexOf(u'=');
+        if (i == keep || eq < 0 || AnsiUpperCase(Lines[i].left(eq)) != name)
+            kept.append(Lines[i]);
+    }
+    Lines = std::move(kept);
+    RebuildIndex();
 }
 
 const TMemIniFile::Section *TMemIniFile::FindSection(const QString &name) const
@@ -190,10 +202,17 @@ void TMemIniFile::WriteString(const QString &section, const QString &key, const 
     const qsizetype i = s->IndexOfKey(key);
     if (i >= 0) {
         s->Lines[i] = line;
+        // Copies behind the first would come back as soon as it is deleted: the written value is
+        // the only one.
+        if (s->Duplicates)
+            s->RemoveKey(key, i);
     } else {
         s->Lines.append(line);
         s->Index.insert(AnsiUpperCase(key), s->Lines.size() - 1);
     }
+    for (Section &later : FSections)
+        if (&later != s && SameText(later.Name, section))
+            later.RemoveKey(key);
 }
 
 void TMemIniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -243,25 +262,24 @@ QStringList TMemIniFile::ReadSectionValues(const QString &section) const
     return s ? s->Lines : QStringList();
 }
 
+// Every copy goes: a repeated section or key would otherwise take the place of the one removed.
 void TMemIniFile::EraseSection(const QString &section)
 {
-    for (auto it = FSections.begin(); it != FSections.end(); ++it) {
-        if (SameText(it->Name, section)) {
-            FSections.erase(it);
-            return;
-        }
-    }
+    std::erase_if(FSections, [&section](const Section &s) { return SameText(s.Name, section); });
 }
 
 void TMemIniFile::DeleteKey(const QString &section, const QString &key)
 {
-    if (Section *s = FindSection(section)) {
-        const qsizetype i = s->IndexOfKey(key);
-        if (i >= 0) {
-            s->Lines.removeAt(i);
-            s->RebuildIndex();
-        }
-    }
+    for (Section &s : FSections)
+        if (SameText(s.Name, section))
+            s.RemoveKey(key);
+}
+
+void TMemIniFile::CopySections(const TMemIniFile &source, const std::function<bool(const QString &)> &accept)
+{
+    for (const Section &section : source.FSections)
+        if (accept(section.Name))
+            FSections.push_back(section);
 }
 
 int EndOfNumberedNames(const QStringList &names, const QString &prefix)

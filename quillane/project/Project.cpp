@@ -45,6 +45,127 @@ void RewriteSections(const QString &fileName, Writer write)
     ini.UpdateFile(true);
 }
 
+bool IsSection(const QString &name, const QString &section) { return Sys::SameText(name, section); }
+
+bool StartsWithSection(const QString &name, const QString &prefix)
+{
+    return name.startsWith(prefix, Qt::CaseInsensitive);
+}
+
+// The parts of the file in the order they are read and written: the sections each owns, and how
+// the document reads, resets and writes it.
+struct TPart
+{
+    QString Name; // the part's main section, named in the load warning
+    bool (*Owns)(const QString &section);
+    void (*Load)(TProject &project, const Sys::TMemIniFile &ini);
+    void (*Reset)(TProject &project);
+    void (*Save)(const TProject &project, Sys::TMemIniFile &ini);
+};
+
+const std::vector<TPart> &Parts()
+{
+    static const std::vector<TPart> parts{
+        {SectionHtml, [](const QString &s) { return IsSection(s, SectionHtml); },
+         [](TProject &p, const Sys::TMemIniFile &ini) {
+             p.HtmlFileName = ini.ReadString(SectionHtml, KeyDir, QString());
+             p.SetEncoding(ini.ReadInteger(SectionHtml, KeyEncoding, 0));
+         },
+         [](TProject &p) {
+             p.HtmlFileName.clear();
+             p.SetEncoding(0);
+         },
+         [](const TProject &p, Sys::TMemIniFile &ini) {
+             ini.WriteString(SectionHtml, KeyDir, p.HtmlFileName);
+             ini.WriteInteger(SectionHtml, KeyEncoding, p.Encoding);
+         }},
+        {SectionOrder, [](const QString &s) { return IsSection(s, SectionOrder); },
+         [](TProject &p, const Sys::TMemIniFile &ini) { p.LoadOrderList(ini, SectionOrder); },
+         [](TProject &p) { p.OrderList.Init(); },
+         [](const TProject &p, Sys::TMemIniFile &ini) { p.SaveOrderList(ini); }},
+        {SectionHtmlTemplate, [](const QString &s) { return IsSection(s, SectionHtmlTemplate); },
+         [](TProject &p, const Sys::TMemIniFile &ini) { p.HtmlTemplate.LoadFromIni(ini, SectionHtmlTemplate); },
+         [](TProject &p) {
+             p.HtmlTemplate.Reset();
+             p.HtmlTemplate.Charset = p.Encoding;
+         },
+         [](const TProject &p, Sys::TMemIniFile &ini) { p.HtmlTemplate.SaveToIni(ini, SectionHtmlTemplate); }},
+        {SectionFtp, [](const QString &s) { return IsSection(s, SectionFtp); },
+         [](TProject &p, const Sys::TMemIniFile &ini) { p.FtpConfig.LoadFromIni(ini, SectionFtp); },
+         [](TProject &p) { p.FtpConfig = TProject::GetDefaultFtpConfig(); },
+         [](const TProject &p, Sys::TMemIniFile &ini) { p.FtpConfig.SaveToIni(ini, SectionFtp); }},
+        {SectionProduct,
+         [](const QString &s) { return IsSection(s, SectionProduct) || StartsWithSection(s, SectionProduct + u'_'); },
+         [](TProject &p, const Sys::TMemIniFile &ini) { p.ProductList.LoadFromIni(ini, SectionProduct); },
+         [](TProject &p) { p.ProductList.Clear(); },
+         [](const TProject &p, Sys::TMemIniFile &ini) { p.SaveProductList(ini); }},
+        {SectionExcludeProduct,
+         [](const QString &s) {
+             return IsSection(s, SectionExcludeProduct) || StartsWithSection(s, SectionExcludeProduct + u'_');
+         },
+         [](TProject &p, const Sys::TMemIniFile &ini) { p.ExcludeProductList.LoadFromIni(ini, SectionExcludeProduct); },
+         [](TProject &p) { p.ExcludeProductList.Clear(); },
+         [](const TProject &p, Sys::TMemIniFile &ini) { p.SaveExcludeProductList(ini); }},
+        // The accounts' and the remembered UIDLs' sections, and the UIDL section of the older layout.
+        {SectionPop3,
+         [](const QString &s) {
+             return IsSection(s, SectionPop3) || IsSection(s, QStringLiteral("UIDL")) ||
+                    StartsWithSection(s, SectionPop3 + u'_');
+         },
+         [](TProject &p, const Sys::TMemIniFile &ini) { p.MailReceive.LoadFromIni(ini, SectionPop3); },
+         [](TProject &p) { p.MailReceive.Reset(); },
+         [](const TProject &p, Sys::TMemIniFile &ini) { p.SaveMailReceive(ini); }},
+        {SectionTestData, [](const QString &s) { return IsSection(s, SectionTestData); },
+         [](TProject &p, const Sys::TMemIniFile &ini) { p.TestDataConfig.LoadFromIni(ini, SectionTestData); },
+         [](TProject &p) { p.TestDataConfig.Reset(); },
+         [](const TProject &p, Sys::TMemIniFile &ini) { p.SaveTestData(ini); }},
+        {SectionBatchProcess, [](const QString &s) { return IsSection(s, SectionBatchProcess); },
+         [](TProject &p, const Sys::TMemIniFile &ini) { p.BatchProcessConfig.LoadFromIni(ini, SectionBatchProcess); },
+         [](TProject &p) { p.BatchProcessConfig.Reset(); },
+         [](const TProject &p, Sys::TMemIniFile &ini) { p.BatchProcessConfig.SaveToIni(ini, SectionBatchProcess); }},
+        {SectionTimer, [](const QString &s) { return IsSection(s, SectionTimer); },
+         [](TProject &p, const Sys::TMemIniFile &ini) { p.TimerConfig.LoadFromIni(ini, SectionTimer); },
+         [](TProject &p) { p.TimerConfig.Reset(); },
+         [](const TProject &p, Sys::TMemIniFile &ini) { p.TimerConfig.SaveToIni(ini, SectionTimer); }},
+        {SectionRakutenItemCsvLoad, [](const QString &s) { return IsSection(s, SectionRakutenItemCsvLoad); },
+         [](TProject &p, const Sys::TMemIniFile &ini) {
+             p.RakutenItemCsvLoadConfig = TProject::TRakutenItemCsvLoadConfig::LoadFromIni(ini);
+         },
+         [](TProject &p) { p.RakutenItemCsvLoadConfig = TProject::TRakutenItemCsvLoadConfig::GetDefault(); },
+         [](const TProject &p, Sys::TMemIniFile &ini) { p.RakutenItemCsvLoadConfig.SaveToIni(ini); }},
+        {SectionRss, [](const QString &s) { return IsSection(s, SectionRss); },
+         [](TProject &p, const Sys::TMemIniFile &ini) { p.RssConfig = TProject::TRssConfig::LoadFromIni(ini); },
+         [](TProject &p) { p.RssConfig = TProject::TRssConfig::GetDefault(); },
+         [](const TProject &p, Sys::TMemIniFile &ini) { p.RssConfig.SaveToIni(ini); }},
+        {Project::TOrderTypeRakutenExportCsvListMap::INI_KEY_RAKUTEN,
+         [](const QString &s) {
+             return IsSection(s, Project::TOrderTypeRakutenExportCsvListMap::INI_KEY_RAKUTEN) ||
+                    IsSection(s, Project::TOrderTypeRakutenExportCsvListMap::INI_KEY_RAKUTEN_CANCEL);
+         },
+         [](TProject &p, const Sys::TMemIniFile &ini) { p.GetExportCsvListMap()->LoadFromIni(ini); },
+         [](TProject &p) { p.InitExportCsvListMap(); },
+         [](const TProject &p, Sys::TMemIniFile &ini) { p.GetExportCsvListMap()->SaveToIni(ini); }},
+    };
+    return parts;
+}
+
+// The index of the part whose main section is named so.
+std::size_t PartOf(const QString &section)
+{
+    const auto &parts = Parts();
+    const auto it = std::find_if(parts.begin(), parts.end(), [&section](const TPart &p) { return p.Name == section; });
+    Q_ASSERT(it != parts.end());
+    return static_cast<std::size_t>(it - parts.begin());
+}
+
+// What the part's writer gives for the document as it is now.
+QStringList PartText(const TProject &project, std::size_t part)
+{
+    Sys::TMemIniFile ini;
+    Parts()[part].Save(project, ini);
+    return ini.GetStrings();
+}
+
 } // namespace
 
 // ---- TProject::TRssConfig ------------------------------------------------------------------
@@ -167,26 +288,15 @@ void TProject::Reset()
     RssConfig = TRssConfig::GetDefault();
     InitExportCsvListMap();
     FLoadWarnings.clear();
+    FHeldParts.clear();
 }
 
 void TProject::SaveToFile(const QString &fileName) const
 {
     Sys::TMemIniFile ini;
     ini.SetFileName(fileName);
-    ini.WriteString(SectionHtml, KeyDir, HtmlFileName);
-    ini.WriteInteger(SectionHtml, KeyEncoding, Encoding);
-    SaveOrderList(ini);
-    HtmlTemplate.SaveToIni(ini, SectionHtmlTemplate);
-    FtpConfig.SaveToIni(ini, SectionFtp);
-    SaveProductList(ini);
-    SaveExcludeProductList(ini);
-    SaveMailReceive(ini);
-    SaveTestData(ini);
-    BatchProcessConfig.SaveToIni(ini, SectionBatchProcess);
-    TimerConfig.SaveToIni(ini, SectionTimer);
-    RakutenItemCsvLoadConfig.SaveToIni(ini);
-    RssConfig.SaveToIni(ini);
-    ExportCsvListMap->SaveToIni(ini);
+    for (std::size_t part = 0; part < Parts().size(); ++part)
+        SavePart(part, ini);
     ini.UpdateFile(true);
 }
 
@@ -194,35 +304,56 @@ void TProject::LoadFromFile(const QString &fileName)
 {
     Reset();
     const Sys::TMemIniFile ini(fileName);
-    HtmlFileName = ini.ReadString(SectionHtml, KeyDir, QString());
-    SetEncoding(ini.ReadInteger(SectionHtml, KeyEncoding, 0));
-    LoadOrderList(ini, SectionOrder);
-    HtmlTemplate.LoadFromIni(ini, SectionHtmlTemplate);
-    FtpConfig.LoadFromIni(ini, SectionFtp);
-    ProductList.LoadFromIni(ini, SectionProduct);
-    ExcludeProductList.LoadFromIni(ini, SectionExcludeProduct);
-    MailReceive.LoadFromIni(ini, SectionPop3);
-    TestDataConfig.LoadFromIni(ini, SectionTestData);
-    BatchProcessConfig.LoadFromIni(ini, SectionBatchProcess);
-    TimerConfig.LoadFromIni(ini, SectionTimer);
-    RakutenItemCsvLoadConfig = TRakutenItemCsvLoadConfig::LoadFromIni(ini);
-    RssConfig = TRssConfig::LoadFromIni(ini);
-    ExportCsvListMap->LoadFromIni(ini);
+    for (std::size_t part = 0; part < Parts().size(); ++part) {
+        const TPart &reader = Parts()[part];
+        try {
+            reader.Load(*this, ini);
+        } catch (const std::exception &e) {
+            // The other parts still load. This one starts again from its defaults, and its text in
+            // the file is kept to be written back as long as the user leaves the part alone.
+            reader.Reset(*this);
+            THeldPart held{part, Sys::TMemIniFile(), PartText(*this, part)};
+            held.Text.CopySections(ini, reader.Owns);
+            FHeldParts.push_back(std::move(held));
+            FLoadWarnings.append(QStringLiteral("「%1」の設定を読み込めなかったため初期値にしました。"
+                                                "この設定を変えない限り、ファイルのこの部分は元のまま保存されます。(%2)")
+                                     .arg(reader.Name, QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+void TProject::SavePart(std::size_t part, Sys::TMemIniFile &ini) const
+{
+    const auto held = std::find_if(FHeldParts.begin(), FHeldParts.end(),
+                                   [part](const THeldPart &h) { return h.Part == part; });
+    if (held != FHeldParts.end()) {
+        if (PartText(*this, part) == held->ResetText) {
+            // Still as the failed load left it: the file's own text goes back unchanged.
+            for (const QString &section : ini.ReadSections())
+                if (Parts()[part].Owns(section))
+                    ini.EraseSection(section);
+            ini.CopySections(held->Text, [](const QString &) { return true; });
+            return;
+        }
+        // The user has set the part anew; from now on it is written as it stands.
+        FHeldParts.erase(held);
+    }
+    Parts()[part].Save(*this, ini);
 }
 
 void TProject::SaveMailReceiveToFile(const QString &fileName) const
 {
-    RewriteSections(fileName, [this](Sys::TMemIniFile &ini) { SaveMailReceive(ini); });
+    RewriteSections(fileName, [this](Sys::TMemIniFile &ini) { SavePart(PartOf(SectionPop3), ini); });
 }
 
 void TProject::SaveTestDataToFile(const QString &fileName) const
 {
-    RewriteSections(fileName, [this](Sys::TMemIniFile &ini) { SaveTestData(ini); });
+    RewriteSections(fileName, [this](Sys::TMemIniFile &ini) { SavePart(PartOf(SectionTestData), ini); });
 }
 
 void TProject::SaveOrderListToFile(const QString &fileName) const
 {
-    RewriteSections(fileName, [this](Sys::TMemIniFile &ini) { SaveOrderList(ini); });
+    RewriteSections(fileName, [this](Sys::TMemIniFile &ini) { SavePart(PartOf(SectionOrder), ini); });
 }
 
 bool TProject::IsModified(const QString &fileName) const

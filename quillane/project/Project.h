@@ -10,15 +10,13 @@
 #include "quillane/project/TimerConfig.h"
 #include "quillane/receive/MailReceive.h"
 #include "shared/FtpConfig.h"
+#include "shared/IniFile.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-
-namespace Sys {
-class TMemIniFile;
-}
+#include <vector>
 
 namespace OrderItem {
 class TRakutenOrderItem;
@@ -90,7 +88,10 @@ public:
     // an older file survives.
     void SaveToFile(const QString &fileName) const;
     // Reset, then read the whole document. A missing file reads as empty. An order line that
-    // cannot be read is skipped with a warning (see LoadWarnings) and loading goes on.
+    // cannot be read is skipped with a warning (see LoadWarnings) and loading goes on. A part of
+    // the file that cannot be read (the mail-receive settings, say) is left at its defaults with
+    // a warning and the other parts still load; every save then writes that part's text back as
+    // the file held it, until the member is given other values.
     void LoadFromFile(const QString &fileName);
 
     // The partial saves: each rewrites only its own sections of the file and keeps the rest.
@@ -126,7 +127,8 @@ public:
     // amount, product names...). Removes the first field; null for a line that gives no order.
     static std::unique_ptr<OrderItem::TRakutenOrderItem> ParseLegacyOrderLine(QStringList &fields);
 
-    // Warnings of the last load, one per order line that was skipped.
+    // Warnings of the last load, one per order line that was skipped and one per part of the file
+    // that could not be read.
     const QStringList &LoadWarnings() const { return FLoadWarnings; }
 
     // The user's local data folder joined with "クイラーン", with a trailing slash; not created.
@@ -151,5 +153,18 @@ public:
     std::unique_ptr<Project::TOrderTypeRakutenExportCsvListMap> ExportCsvListMap;
 
 private:
+    // A part of the file that could not be read: its sections as the file held them, and what its
+    // writer gave right after the part was reset, to tell whether the user has changed it since.
+    struct THeldPart
+    {
+        std::size_t Part;
+        Sys::TMemIniFile Text;
+        QStringList ResetText;
+    };
+    // Writes one part: the held text while the member is unchanged, else the member.
+    void SavePart(std::size_t part, Sys::TMemIniFile &ini) const;
+
     QStringList FLoadWarnings;
+    // Changed by a save once it finds the user has given a held part new values.
+    mutable std::vector<THeldPart> FHeldParts;
 };

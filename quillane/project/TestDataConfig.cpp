@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const QString KeyIsUsed = QStringLiteral("IS_USED");
@@ -82,7 +84,9 @@ void TTestDataConfig::LoadFromIni(const Sys::TMemIniFile &ini, const QString &se
     Reset();
     IsUsed = ini.ReadBool(section, KeyIsUsed, false);
     Number = ini.ReadString(section, KeyNumber, DefaultNumber);
-    const int count = ini.ReadInteger(section, KeyItemCount, 0);
+    // Only keys that are there can give products, whatever count the file claims.
+    const int count = std::min(ini.ReadInteger(section, KeyItemCount, 0),
+                               Sys::EndOfNumberedNames(ini.ReadSection(section), QStringLiteral("ITEM_")));
     for (int i = 0; i < count; ++i) {
         TTestDataProduct product;
         if (TTestDataProduct::LoadFromIni(ini, section, ItemKey(i), product))

@@ -54,10 +54,28 @@ TEST(CommaText, Reads)
         {"\"open", {"open"}},                 // unterminated quote runs to the end
         {"\"line\r\nbreak\",z", {"line\r\nbreak", "z"}},
         {"a, ", {"a"}},                       // a comma followed by blanks only: no trailing element
-        {QString::fromUtf16(u"a\0b", 3), {"a"}},          // a NUL ends the text
+        {QString::fromUtf16(u"a\0b", 3), {"a", "b"}},                // an unquoted NUL separates
+        {QString::fromUtf16(u"\"x\0 y\",z", 9), {QString::fromUtf16(u"x\0 y", 4), "z"}},
+        {QString::fromUtf16(u"\0a,\0,b\0", 7), {"a", "", "b"}},
     };
     for (const ReadCase &c : cases)
         EXPECT_EQ(Sys::SetCommaText(c.Text), c.Elements) << c.Text.toStdString();
+}
+
+// Text holding a NUL (a template or a setting pasted from a binary file) is written quoted and read
+// back whole, also when the list is nested in another; nothing after the NUL is lost.
+TEST(CommaText, NulIsKeptWithTheTextAroundIt)
+{
+    const QString nul(1, QChar(0));
+    const QStringList elements{"before" + nul + "after", nul, "x" + nul + " \"y\", z", "<p>" + nul, "", "end"};
+    const QString text = Sys::GetCommaText(elements);
+    EXPECT_TRUE(text.startsWith("\"before" + nul + "after\",\"" + nul + "\","));
+    EXPECT_EQ(Sys::SetCommaText(text), elements);
+
+    const QStringList outer{"rule", text, nul + "tail"};
+    const QStringList back = Sys::SetCommaText(Sys::GetCommaText(outer));
+    ASSERT_EQ(back, outer);
+    EXPECT_EQ(Sys::SetCommaText(back[1]), elements);
 }
 
 TEST(CommaText, RoundTripsNestedLists)

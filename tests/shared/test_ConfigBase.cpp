@@ -2,6 +2,7 @@
 
 #include "shared/Exceptions.h"
 #include "shared/IniFile.h"
+#include "test_IniFileFullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,53 @@ TEST_F(ConfigBaseTest, WriteFailureIsReported)
     QDir().mkpath(PathOf("is-a-folder.ini"));
     TConfigBase config;
     EXPECT_THROW(config.SaveToFile(PathOf("is-a-folder.ini")), Exception);
+}
+
+// A full disk or a folder that refuses new files: the save raises with the file's name and the old
+// settings file stays byte for byte.
+TEST_F(ConfigBaseTest, FailedSaveRaisesAndKeepsTheOldFile)
+{
+    TFullDiskFolder disk;
+    if (!disk.Ready())
+        GTEST_SKIP() << disk.Reason().toStdString();
+    const QString path = disk.FilePath("quillane.ini");
+    TConfigBase before;
+    ASSERT_TRUE(before.SaveToFile(path));
+    const QByteArray old = ReadFile(path);
+    disk.Fill();
+
+    TConfigBase config;
+    config.SetInTaskTray(true);
+    config.AddProjectFileName("/home/user/" + QString(8192, u'x') + ".QLM");
+    try {
+        config.SaveToFile(path);
+        ADD_FAILURE() << "the save reported success";
+    } catch (const EFCreateError &e) {
+        EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+    }
+    EXPECT_EQ(ReadFile(path), old);
+}
+
+// A settings file with repeated keys and sections (edited by hand): after a save each setting is
+// in the file once, with the value saved.
+TEST_F(ConfigBaseTest, SavedFileHoldsEachSettingOnce)
+{
+    const QString path = WriteFile("twice.ini", "[STARTUP]\r\nInTaskTray=0\r\nInTaskTray=0\r\n"
+                                                "[startup]\r\nInTaskTray=0\r\nLastProjectFile=/old.QLM\r\n");
+    TConfigBase config;
+    config.LoadFromFile(path);
+    config.SetInTaskTray(true);
+    config.SetLastProjectFile("/new.QLM");
+    ASSERT_TRUE(config.SaveToFile(path));
+
+    const QByteArray bytes = ReadFile(path);
+    EXPECT_EQ(bytes.count("InTaskTray="), 1) << bytes.toStdString();
+    EXPECT_EQ(bytes.count("LastProjectFile="), 1) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("InTaskTray=1"));
+    TConfigBase loaded;
+    loaded.LoadFromFile(path);
+    EXPECT_TRUE(loaded.InTaskTray());
+    EXPECT_EQ(loaded.LastProjectFile(), "/new.QLM");
 }
 
 TEST_F(ConfigBaseTest, RecentFilesIgnoreCaseNewestFirst)

@@ -1,12 +1,16 @@
 #include "shared/Exceptions.h"
 #include "shared/IniFile.h"
+#include "test_IniFileFullDisk.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -93,23 +97,105 @@ TEST(IniFile, ReportsAFileThatCannotBeWritten)
     EXPECT_THROW(ini.SaveToFile("/nonexistent-folder/x.ini"), EFCreateError);
 }
 
+// A save that cannot be completed (the disk is full, the folder refuses new files) raises with the
+// reason and leaves the old file as it was, without a stray temporary file beside it.
+TEST(IniFile, FailedSaveKeepsTheOldFileAndRaises)
+{
+    TFullDiskFolder disk;
+    if (!disk.Ready())
+        GTEST_SKIP() << disk.Reason().toStdString();
+    const QString path = disk.FilePath("project.QLM");
+    const QByteArray old = "\xEF\xBB\xBF[HTML]\r\nDIR=/old/page.html\r\n\r\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(old), old.size());
+    }
+    TMemIniFile ini(path);
+    ini.WriteString("HTML", "DIR", "/new/page.html");
+    disk.Fill();
+
+    try {
+        ini.UpdateFile(true);
+        FAIL() << "the save reported success";
+    } catch (const EFCreateError &e) {
+        EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
+    const QStringList left = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files);
+    for (const QString &name : left)
+        EXPECT_TRUE(name == "project.QLM" || name == "filler") << name.toStdString();
+}
+
 } // namespace
 
 namespace {
 
-TEST(IniFile, FirstDuplicateKeyWinsUntilItIsDeleted)
+// A file may repeat a section or a key (edited by hand, or merged). Reading takes the first copy;
+// once the program writes, deletes or erases, no later copy may come back in its place.
+struct DuplicateCase
+{
+    const char *Name;
+    std::function<void(TMemIniFile &)> Change;
+    QString Read;        // "S"/"key" afterwards, "<none>" when it is not there
+    QStringList Strings; // the whole ini afterwards
+};
+
+TEST(IniFile, RepeatedSectionsAndKeysNeverComeBack)
+{
+    const QStringList file{"[S]", "Key=first", "KEY=second", "[s]", "key=third", "other=o", "[T]", "key=t"};
+    const DuplicateCase cases[] = {
+        {"read", [](TMemIniFile &) {}, "first",
+         {"[S]", "Key=first", "KEY=second", "", "[s]", "key=third", "other=o", "", "[T]", "key=t", ""}},
+        {"write", [](TMemIniFile &ini) { ini.WriteString("S", "key", "changed"); }, "changed",
+         {"[S]", "key=changed", "", "[s]", "other=o", "", "[T]", "key=t", ""}},
+        {"write then delete",
+         [](TMemIniFile &ini) {
+             ini.WriteBool("S", "key", true);
+             ini.DeleteKey("S", "key");
+         },
+         "<none>", {"[S]", "", "[s]", "other=o", "", "[T]", "key=t", ""}},
+        {"delete", [](TMemIniFile &ini) { ini.DeleteKey("s", "KEY"); }, "<none>",
+         {"[S]", "", "[s]", "other=o", "", "[T]", "key=t", ""}},
+        {"erase", [](TMemIniFile &ini) { ini.EraseSection("S"); }, "<none>", {"[T]", "key=t", ""}},
+        {"erase then write",
+         [](TMemIniFile &ini) {
+             ini.EraseSection("s");
+             ini.WriteString("S", "key", "new");
+         },
+         "new", {"[T]", "key=t", "", "[S]", "key=new", ""}},
+        {"key only in the later copy of the section",
+         [](TMemIniFile &ini) { ini.WriteString("S", "other", "written"); }, "first",
+         {"[S]", "Key=first", "KEY=second", "other=written", "", "[s]", "key=third", "", "[T]", "key=t", ""}},
+    };
+    for (const DuplicateCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemIniFile ini;
+        ini.SetStrings(file);
+        c.Change(ini);
+        EXPECT_EQ(ini.ReadString("S", "key", "<none>"), c.Read);
+        EXPECT_EQ(ini.GetStrings(), c.Strings);
+        // What a save and a load give is what the program saw before.
+        TMemIniFile again;
+        again.SetStrings(ini.GetStrings());
+        EXPECT_EQ(again.ReadString("S", "key", "<none>"), c.Read);
+        EXPECT_EQ(again.ReadString("S", "other", "<none>"), ini.ReadString("S", "other", "<none>"));
+    }
+}
+
+// The duplicate index stays right after a value is written over a key that was repeated.
+TEST(IniFile, KeysAfterARemovedCopyAreStillFound)
 {
     TMemIniFile ini;
-    ini.SetStrings({"[S]", "Key=first", "KEY=second"});
-    EXPECT_EQ(ini.ReadString("s", "key", ""), "first");
-    ini.WriteString("S", "key", "changed");
-    EXPECT_EQ(ini.GetStrings(), (QStringList{"[S]", "key=changed", "KEY=second", ""}));
-    ini.DeleteKey("S", "Key");
-    EXPECT_EQ(ini.ReadString("S", "key", ""), "second");
-    ini.WriteString("S", "New", "n");
-    ini.DeleteKey("S", "key");
-    EXPECT_EQ(ini.ReadString("S", "new", ""), "n");
-    EXPECT_FALSE(ini.ValueExists("S", "key"));
+    ini.SetStrings({"[S]", "a=1", "b=2", "A=3", "c=4"});
+    ini.WriteString("S", "A", "5");
+    EXPECT_EQ(ini.ReadString("S", "a", ""), "5");
+    EXPECT_EQ(ini.ReadString("S", "b", ""), "2");
+    EXPECT_EQ(ini.ReadString("S", "c", ""), "4");
+    ini.WriteString("S", "c", "6");
+    EXPECT_EQ(ini.GetStrings(), (QStringList{"[S]", "A=5", "b=2", "c=6", ""}));
 }
 
 // Workers read shared settings at the same time; a read must never change the object.

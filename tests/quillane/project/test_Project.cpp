@@ -7,9 +7,12 @@
 #include "shared/IniFile.h"
 #include "tests/common/TestFiles.h"
 #include "tests/quillane/receive/ReceiveTestSupport.h"
+#include "tests/shared/test_IniFileFullDisk.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -334,6 +337,189 @@ TEST_F(ProjectFile, PartialSaveToAMissingFileHoldsOnlyThatSection)
     p.SaveTestDataToFile(Path);
     EXPECT_EQ(SectionsOf(Path), QStringList{"TEST_DATA"});
     EXPECT_TRUE(TestFiles::ReadFile(Path).startsWith("\xEF\xBB\xBF"));
+}
+
+// ---- repeated sections and keys ----------------------------------------------------------
+
+// A file with a repeated section or key (edited by hand): after a partial save the value the
+// program wrote is the one read back, never an older copy behind it.
+struct RepeatCase
+{
+    const char *Name;
+    QByteArray After;                        // the line after which Extra goes; empty: the end
+    QStringList Extra;
+    std::function<void(TProject &)> Change;  // after loading
+    std::function<void(const TProject &)> Check;
+};
+
+TEST_F(ProjectFile, PartialSaveLeavesNoOlderCopyBehind)
+{
+    const RepeatCase cases[] = {
+        {"a second list of fetched mails", "",
+         {"[POP3_UIDL]", "shop@pop.example.invalid=OLD-1,OLD-2"},
+         [](TProject &p) { p.MailReceive.Uidl->Init(); },
+         [](const TProject &p) { EXPECT_EQ(p.MailReceive.Uidl->GetUidl("shop@pop.example.invalid"), nullptr); }},
+        {"a certificate check switched off twice", "[POP3_POP3_0]\r\n",
+         {"VerifyCertificate=0", "VerifyCertificate=0"},
+         [](TProject &p) { p.MailReceive.Pop3Configs[0].VerifyCertificate = true; },
+         [](const TProject &p) {
+             ASSERT_FALSE(p.MailReceive.Pop3Configs.empty());
+             EXPECT_TRUE(p.MailReceive.Pop3Configs[0].VerifyCertificate);
+         }},
+    };
+    for (const RepeatCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TProject saved;
+        Fill(saved);
+        saved.SaveToFile(Path);
+        QByteArray extra;
+        for (const QString &line : c.Extra)
+            extra += line.toUtf8() + "\r\n";
+        QByteArray bytes = TestFiles::ReadFile(Path);
+        const qsizetype at = c.After.isEmpty() ? bytes.size() : bytes.indexOf(c.After) + c.After.size();
+        ASSERT_GE(at, c.After.size());
+        TestFiles::WriteFile(Path, bytes.insert(at, extra));
+
+        TProject p;
+        p.LoadFromFile(Path);
+        c.Change(p);
+        p.SaveMailReceiveToFile(Path);
+        TProject loaded;
+        loaded.LoadFromFile(Path);
+        c.Check(loaded);
+        EXPECT_TRUE(loaded.MailReceive == p.MailReceive);
+        EXPECT_FALSE(p.IsModified(Path));
+    }
+}
+
+// ---- a part of the file that cannot be read ---------------------------------------------
+
+// A mail-receive rule whose flag is no Boolean.
+const QString UnreadableRule = Sys::GetCommaText({"rule", "2,,件名,0,yes,1"});
+
+// The filled project, saved, with its group-buy rule made unreadable.
+void WriteProjectWithUnreadableRule(const QString &path)
+{
+    TProject p;
+    Fill(p);
+    p.SaveToFile(path);
+    Sys::TMemIniFile ini(path);
+    ini.WriteString("POP3", "RULE_1", UnreadableRule);
+    ini.UpdateFile(true);
+}
+
+// The text of every mail-receive section of the file, in file order.
+QStringList MailSectionsOf(const QString &path)
+{
+    QStringList lines;
+    const Sys::TMemIniFile ini(path);
+    for (const QString &section : ini.ReadSections())
+        if (section.startsWith("POP3"))
+            lines << "[" + section + "]" << ini.ReadSectionValues(section);
+    return lines;
+}
+
+TEST_F(ProjectFile, UnreadableMailSettingsLeaveTheRestLoadedWithAWarning)
+{
+    WriteProjectWithUnreadableRule(Path);
+    TProject filled;
+    Fill(filled);
+
+    TProject p;
+    ASSERT_NO_THROW(p.LoadFromFile(Path));
+    ASSERT_EQ(p.LoadWarnings().size(), 1);
+    EXPECT_TRUE(p.LoadWarnings()[0].contains("POP3")) << p.LoadWarnings()[0].toStdString();
+    // The parts after the mail settings are read.
+    EXPECT_TRUE(p.TestDataConfig == filled.TestDataConfig);
+    EXPECT_TRUE(p.BatchProcessConfig == filled.BatchProcessConfig);
+    EXPECT_TRUE(p.TimerConfig == filled.TimerConfig);
+    EXPECT_TRUE(p.RakutenItemCsvLoadConfig == filled.RakutenItemCsvLoadConfig);
+    EXPECT_TRUE(p.RssConfig == filled.RssConfig);
+    EXPECT_TRUE(p.GetExportCsvListMap()->Equals(*filled.GetExportCsvListMap()));
+    EXPECT_EQ(p.OrderList.Items.size(), 2u);
+    // The mail settings are at their defaults: no account, so nothing is received with half of them.
+    EXPECT_FALSE(p.MailReceive.HasPop3Configs());
+    EXPECT_TRUE(p.MailReceive.Uidl->GetUidl().empty());
+    EXPECT_FALSE(p.IsModified(Path));
+}
+
+// Until the user gives the mail settings new values, every save writes their sections back as the
+// file held them, so the accounts, the rules and the list of fetched mails are not lost.
+TEST_F(ProjectFile, UnreadablePartIsWrittenBackUnchangedUntilTheUserSetsIt)
+{
+    WriteProjectWithUnreadableRule(Path);
+    const QStringList original = MailSectionsOf(Path);
+    ASSERT_GT(original.size(), 8);
+
+    TProject p;
+    p.LoadFromFile(Path);
+    p.TimerConfig = TTimerConfig(5, false); // another part changes
+    p.SaveToFile(Path);
+    EXPECT_EQ(MailSectionsOf(Path), original);
+    EXPECT_EQ(Sys::TMemIniFile(Path).ReadInteger("TIMER", "MINUTE", 0), 5);
+
+    const QString copy = FDir.filePath("copy.QLM");
+    p.SaveToFile(copy); // save as
+    EXPECT_EQ(MailSectionsOf(copy), original);
+
+    p.SaveMailReceiveToFile(Path);
+    EXPECT_EQ(MailSectionsOf(Path), original);
+    p.SaveTestDataToFile(Path);
+    p.SaveOrderListToFile(Path);
+    EXPECT_EQ(MailSectionsOf(Path), original);
+
+    // Set anew (the settings dialog's OK): now the document's values are written.
+    p.MailReceive.Pop3Configs.push_back(TPop3Config("新", "pop.new.invalid", "n", "pw", 110, false, true, false));
+    p.SaveToFile(Path);
+    TProject loaded;
+    loaded.LoadFromFile(Path);
+    EXPECT_TRUE(loaded.LoadWarnings().isEmpty());
+    ASSERT_EQ(loaded.MailReceive.Pop3Configs.size(), 1u);
+    EXPECT_EQ(loaded.MailReceive.Pop3Configs[0].Host, QStringLiteral("pop.new.invalid"));
+    // Taking the account out again does not bring the old sections back.
+    p.MailReceive.Pop3Configs.clear();
+    p.SaveToFile(Path);
+    EXPECT_FALSE(Sys::TMemIniFile(Path).SectionExists("POP3_POP3_0"));
+}
+
+// ---- saves that cannot be completed -------------------------------------------------------
+
+struct FailedSaveCase
+{
+    const char *Name;
+    void (TProject::*Save)(const QString &) const;
+};
+
+// A full disk or a folder that refuses new files: every save raises with the file's name and the
+// old file stays byte for byte.
+TEST_F(ProjectFile, FailedSaveRaisesAndKeepsTheOldFile)
+{
+    const FailedSaveCase cases[] = {
+        {"whole", &TProject::SaveToFile},
+        {"mail receive", &TProject::SaveMailReceiveToFile},
+        {"demonstration orders", &TProject::SaveTestDataToFile},
+        {"orders", &TProject::SaveOrderListToFile},
+    };
+    for (const FailedSaveCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFullDiskFolder disk;
+        if (!disk.Ready())
+            GTEST_SKIP() << disk.Reason().toStdString();
+        const QString path = disk.FilePath("shop.QLM");
+        TProject().SaveToFile(path);
+        const QByteArray old = TestFiles::ReadFile(path);
+        disk.Fill();
+
+        TProject p;
+        Fill(p);
+        try {
+            (p.*c.Save)(path);
+            ADD_FAILURE() << "the save reported success";
+        } catch (const EFCreateError &e) {
+            EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+        }
+        EXPECT_EQ(TestFiles::ReadFile(path), old);
+    }
 }
 
 // ---- the ORDER reader --------------------------------------------------------------------

@@ -129,6 +129,40 @@ TEST(TestDataConfig, LoadResetsAndSkipsProductsWithOneField)
     EXPECT_EQ(loaded.LastMakeTime, TDateTime());
 }
 
+// The count in the file bounds the products read, and so do the keys that are there: a count far
+// beyond them reads only what exists (it must not try every number up to it).
+struct CountCase
+{
+    const char *Name;
+    QString Count;
+    QStringList Keys; // ITEM_ keys present, each holding "<key>,<index>"
+    QStringList Names;
+};
+
+TEST(TestDataConfig, ProductCountIsBoundedByTheKeysPresent)
+{
+    const CountCase cases[] = {
+        {"largest count", "2147483647", {"ITEM_0", "ITEM_1"}, {"ITEM_0", "ITEM_1"}},
+        {"gap before the last key", "2147483647", {"ITEM_0", "ITEM_2"}, {"ITEM_0", "ITEM_2"}},
+        {"count below the keys", "1", {"ITEM_0", "ITEM_1"}, {"ITEM_0"}},
+        {"no keys", "2000000000", {}, {}},
+        {"negative count", "-5", {"ITEM_0"}, {}},
+    };
+    for (const CountCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Sys::TMemIniFile ini;
+        ini.WriteString(Section, "ITEM_COUNT", c.Count);
+        for (const QString &key : c.Keys)
+            ini.WriteString(Section, key, key + ",1");
+        TTestDataConfig loaded;
+        loaded.LoadFromIni(ini, Section);
+        QStringList names;
+        for (const TTestDataProduct &product : loaded.Products)
+            names << product.Name;
+        EXPECT_EQ(names, c.Names);
+    }
+}
+
 TEST(TestDataConfig, EqualityLooksAtEveryMember)
 {
     const TTestDataConfig base = Sample();
