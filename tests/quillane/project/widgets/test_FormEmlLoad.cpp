@@ -152,7 +152,9 @@ TEST_F(FormEmlLoadTest, ImportShowsProgressAndStaysOpenWithACloseButton)
     EXPECT_EQ(form->LoadedCounts, (std::array<int, 4>{2, 0, 0, 0}));
     EXPECT_EQ(FOrders.Items.size(), 2u);
     EXPECT_EQ(Memo(*form), QStringList({Summary1, Summary2}));
-    EXPECT_TRUE(FilesIn(Path("rakuten")).isEmpty());
+    // The order mails wait for the save of the order list; the exported cancellation is gone.
+    EXPECT_EQ(FilesIn(Path("rakuten")), QStringList({"1.eml", "2.eml"}));
+    EXPECT_EQ(form->Engine().ImportedFiles(), QStringList({Path("rakuten/1.eml"), Path("rakuten/2.eml")}));
     EXPECT_TRUE(FilesIn(Path("cancel")).isEmpty());
     EXPECT_TRUE(ReadFile(Path("csv/cancel.csv")).contains("20240115-0000007"));
     EXPECT_TRUE(FMessages.Messages.empty());
