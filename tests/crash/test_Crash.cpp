@@ -107,7 +107,9 @@ public:
     QString DataDir() const { return FRoot + QStringLiteral("/data/クイラーン"); }
 
     // Runs the program with "-a"; with At > 0 under the shim, which acts on the At-th operation.
-    TRun Run(int At, const QString &Mode = QStringLiteral("kill"), const QString &Log = QString()) const
+    // Prefix: the paths whose operations count (the whole world when empty).
+    TRun Run(int At, const QString &Mode = QStringLiteral("kill"), const QString &Log = QString(),
+             const QString &Prefix = QString(), int TimeoutMs = 60000) const
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -122,7 +124,7 @@ public:
             env.insert("LD_PRELOAD", QStringLiteral(CRASH_SHIM));
             // A sanitized program accepts the shim in front of its runtime.
             env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-            env.insert("CRASH_SHIM_PREFIX", FRoot);
+            env.insert("CRASH_SHIM_PREFIX", Prefix.isEmpty() ? FRoot : Prefix);
             env.insert("CRASH_SHIM_AT", QString::number(At));
             env.insert("CRASH_SHIM_MODE", Mode);
             if (!Log.isEmpty())
@@ -131,7 +133,7 @@ public:
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(FRoot);
         process.start(QStringLiteral(QUILLANE_EXE), {QStringLiteral("-a"), ProjectFile()});
-        if (!process.waitForFinished(60000)) {
+        if (!process.waitForFinished(TimeoutMs)) {
             process.kill();
             process.waitForFinished(5000);
             ADD_FAILURE() << "quillane did not end";
@@ -264,6 +266,21 @@ TEST(Crash, NoMailLostNoOrderDoubledWhenKilledAtAnyFileOperation)
             EXPECT_EQ(final.count(OrderNumber(i)) ? final.at(OrderNumber(i)) : 0, 1) << OrderNumber(i).toStdString();
         EXPECT_TRUE(world.MailFiles().empty()) << Describe(world.MailFiles()).toStdString();
     }
+    qputenv("XDG_DATA_HOME", oldData);
+}
+
+// A project file that cannot be replaced (as in a read-only folder): the unattended run ends with
+// exit code 1 and says why on standard error, instead of waiting for a close that never comes.
+TEST(Crash, UnattendedRunWhoseProjectCannotBeSavedEndsWithItsReason)
+{
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    TWorld world;
+    const TRun run = world.Run(1, QStringLiteral("fail"), QString(), world.ProjectFile(), 30000);
+    EXPECT_FALSE(run.Killed);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Errors.contains(QStringLiteral("受信状態の保存に失敗しました。"))) << run.Errors.toStdString();
+    // The received mails are still there to be imported.
+    EXPECT_EQ(world.MailFiles().size(), size_t(MailCount + 1));
     qputenv("XDG_DATA_HOME", oldData);
 }
 
