@@ -9,8 +9,10 @@
 #include "quillane/orders/RakutenExportField.h"
 #include "quillane/orders/RakutenOrderMail.h"
 #include "quillane/receive/DataFolders.h"
+#include "quillane/receive/MailSpool.h"
 #include "shared/Exceptions.h"
 #include "shared/FileUtils.h"
+#include "shared/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,18 +43,33 @@ QString MailLine(const QString &name, int number, const QString &reason)
     return QStringLiteral("%1 %2通目：%3").arg(name, QString::number(number), reason);
 }
 
-// A name in the folder that no file has yet: the name itself, else "stem-N.ext".
-QString FreeName(const QDir &dir, const QString &fileName)
+QByteArray ContentOf(const QString &path, bool &ok)
 {
-    if (!dir.exists(fileName))
-        return dir.filePath(fileName);
+    QFile file(path);
+    ok = file.open(QIODevice::ReadOnly);
+    return ok ? file.readAll() : QByteArray();
+}
+
+// Where a mail goes in the folder of kept mails: the name itself, else "stem-N.ext", the first
+// that is free. Found is set when one of these names already holds the same bytes (kept by an
+// earlier import); that name is returned then.
+QString KeepName(const QDir &dir, const QString &fileName, const QByteArray &bytes, bool &found)
+{
     const QFileInfo info(fileName);
     const QString suffix = info.suffix().isEmpty() ? QString() : QChar('.') + info.suffix();
     const QString stem = suffix.isEmpty() ? fileName : fileName.left(fileName.size() - suffix.size());
-    for (int n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(suffix);
-        if (!dir.exists(candidate))
-            return dir.filePath(candidate);
+    for (int n = 0;; ++n) {
+        const QString candidate = n == 0 ? fileName : QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(suffix);
+        const QString path = dir.filePath(candidate);
+        if (!QFileInfo::exists(path)) {
+            found = false;
+            return path;
+        }
+        bool read = false;
+        if (ContentOf(path, read) == bytes && read) {
+            found = true;
+            return path;
+        }
     }
 }
 
@@ -166,7 +183,8 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
 {
     const QString name = TOrderTypeUtils::GetName(type);
     try {
-        QStringList processed;
+        QStringList processed; // gave no order: deleted here once kept
+        QStringList imported;  // gave an order: removed by the caller after the list's save
         SetMailStatus(QStringLiteral("メールの検索中..."));
         std::vector<std::unique_ptr<TEMLParser>> parsers;
         int count = 0;
@@ -193,6 +211,8 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
                 if (FStop)
                     return;
                 const QString path = files.value(j);
+                if (FSkipFiles.contains(path))
+                    continue; // its order waits in the list for the list's save
                 bool read = false;
                 try {
                     const std::unique_ptr<TEMLMail> mail = mails->GetMail(j, QString());
@@ -208,13 +228,14 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
                             if (index >= 0 && index < int(LoadedCounts.size()))
                                 ++LoadedCounts[size_t(index)];
                         }
+                        imported.append(path);
                     } else {
                         AddErrorLine(MailLine(name, number, FAILED_LINE));
                         // A mail whose copy could not be kept is not deleted either.
                         if (!KeepFailedMail(mail->GetFileName()))
                             continue;
+                        processed.append(path);
                     }
-                    processed.append(path);
                     if (exporting)
                         AddExportMail(*mail, exportMails);
                 } catch (const std::exception &e) {
@@ -226,8 +247,10 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
             }
         }
         MailProgress(count, count);
-        const bool exported = ExportParsed(type, exportMails);
+        const bool exported = ExportParsed(type, exportMails) && SyncExports(type);
         DeleteMailFiles(processed, exported);
+        if (FDeleteFiles && exported)
+            FImportedFiles.append(imported);
         if (!FFailed)
             FCompleted = true;
     } catch (const std::exception &e) {
@@ -250,29 +273,33 @@ void TEmlLoad::ExportAndDeleteFolder(TOrderType type, const QStringList &folders
             for (const QString &fileName : std::as_const(names))
                 files.append(dir.filePath(fileName));
         }
-        const bool exported = ExportCsv(type, files);
-        DeleteMailFiles(files, exported);
+        SetMailStatus(QStringLiteral("CSVファイルの作成中..."));
+        if (FStop)
+            return;
+        if (!FExportCsvListMap || !FExportCsvListMap->ContainsKey(type)) {
+            DeleteMailFiles(files, true);
+            return;
+        }
+        // Read as the exporter reads them; a file that cannot be read is neither exported nor
+        // deleted.
+        Project::TExportRakutenOrderMail::TOrderMails mails;
+        QStringList exported;
+        for (const QString &file : std::as_const(files)) {
+            if (FStop)
+                return;
+            try {
+                if (auto mail = Mall::Rakuten::TRakutenOrderMail::ParseMail(file))
+                    mails.push_back(std::move(mail));
+                exported.append(file);
+            } catch (const std::exception &) {
+            }
+        }
+        const bool written = ExportParsed(type, mails) && SyncExports(type);
+        DeleteMailFiles(exported, written);
     } catch (const std::exception &e) {
         FFolderError = true;
         AddErrorLine(QStringLiteral("%1：%2").arg(TOrderTypeUtils::GetName(type), MessageOf(e)));
     }
-}
-
-bool TEmlLoad::ExportCsv(TOrderType type, const QStringList &files)
-{
-    SetMailStatus(QStringLiteral("CSVファイルの作成中..."));
-    if (FStop)
-        return false;
-    if (!FExportCsvListMap || !FExportCsvListMap->ContainsKey(type))
-        return true;
-    Project::TExportRakutenOrderMail exporter;
-    exporter.SetFileNames(files);
-    exporter.SetOnProgress([this](Project::TExportRakutenOrderMail &sender) {
-        if (FStop)
-            sender.Abort();
-    });
-    exporter.ExportToCsv(FExportCsvListMap->GetItem(type));
-    return !FStop;
 }
 
 void TEmlLoad::AddExportMail(const TEMLMail &mail, Project::TExportRakutenOrderMail::TOrderMails &mails)
@@ -309,25 +336,48 @@ bool TEmlLoad::ExportParsed(TOrderType type, const Project::TExportRakutenOrderM
     return !FStop;
 }
 
+bool TEmlLoad::SyncExports(TOrderType type)
+{
+    // The mails may go only once the files holding their rows are on disk.
+    if (!FExportCsvListMap || !FExportCsvListMap->ContainsKey(type))
+        return true;
+    for (const auto &definition : FExportCsvListMap->GetItem(type)) {
+        QString error;
+        if (!MailReceiver::SyncToDisk(definition.Name(), error)) {
+            AddErrorLine(QStringLiteral("ファイル %1 を保存できません。%2").arg(definition.Name(), error));
+            return false;
+        }
+    }
+    return true;
+}
+
 void TEmlLoad::DeleteMailFiles(const QStringList &files, bool exported)
 {
     if (!FDeleteFiles || !exported)
         return;
     SetMailStatus(QStringLiteral("メールファイルの削除中..."));
-    if (!StringUtility::TFileUtils::RemoveFile(files, false))
+    if (!MailReceiver::RemoveMails(files))
         AddErrorLine(DELETE_ERROR);
 }
 
 bool TEmlLoad::KeepFailedMail(const QString &path)
 {
     // A persistent folder: the mail's only copy must outlive the deletion of the processed files.
+    // A mail kept by an earlier import (it stayed and failed again) is not copied a second time.
     const QString folder = FFailedMailsDir.isEmpty() ? MailReceiver::FailedMailsDir() : FFailedMailsDir;
     if (!QDir().mkpath(folder))
         return false;
     FReportFolder = folder;
-    const QString target = FreeName(QDir(folder), QFileInfo(path).fileName());
-    if (!QFile::copy(path, target))
+    bool read = false;
+    const QByteArray bytes = ContentOf(path, read);
+    if (!read)
         return false;
-    FFailedMails.append(target);
+    bool found = false;
+    const QString target = KeepName(QDir(folder), QFileInfo(path).fileName(), bytes, found);
+    QString error;
+    if (!found && !SafeFile::TrySave(target, bytes, error))
+        return false;
+    if (!FFailedMails.contains(target))
+        FFailedMails.append(target);
     return true;
 }

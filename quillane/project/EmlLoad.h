@@ -1,9 +1,12 @@
 #pragma once
 // The import of saved mails without its window: the mails of each folder, in ascending order-type
 // order, become orders of the order list (marketplace, group-buy and Yahoo mails) or are only
-// exported (every other type); the processed mails go to the CSV export definitions of their type
-// and are deleted when asked. Mails that gave no order are copied to the failed-mails folder
-// first. Progress, status texts and error lines go out through callbacks on the calling thread.
+// exported (every other type); the processed mails go to the CSV export definitions of their type.
+// When files are to be deleted, the mails whose orders went into the order list are not deleted
+// here: they are handed back (ImportedFiles) for the caller to remove once the order list is saved
+// durably. Export-only mails are deleted once their CSV files are on disk; mails that gave no order
+// once their copy in the failed-mails folder is. Progress, status texts and error lines go out
+// through callbacks on the calling thread.
 
 #include "quillane/orders/ExportRakutenOrderMail.h"
 #include "quillane/orders/MallTypes.h"
@@ -60,6 +63,9 @@ public:
     void SetUnimportedFolders(const TFolders &folders);
     // Where mails that gave no order are kept; by default the receive part's failed-mails folder.
     void SetFailedMailsDir(const QString &dir) { FFailedMailsDir = dir; }
+    // Mail files an earlier import already put into this order list and that still wait for the
+    // list's save: they are not read again.
+    void SetSkipFiles(const QStringList &files) { FSkipFiles = files; }
 
     // The number of folders, the maximum of the folder bar.
     int FolderCount() const { return int(FFolders ? FFolders->size() : 0); }
@@ -85,15 +91,18 @@ public:
     const QStringList &FailedMails() const { return FFailedMails; }
     // The folder holding them (empty until the first one).
     const QString &ReportFolder() const { return FReportFolder; }
+    // With files to delete: the mail files whose orders are now in the order list (also those
+    // passed over as duplicates). They may be removed only after the list has been saved durably.
+    const QStringList &ImportedFiles() const { return FImportedFiles; }
 
 private:
     bool IsParsedType(Mall::Types::TOrderType type) const;
     QStringList FoldersOf(Mall::Types::TOrderType type, const QString &folder) const;
     void ParseFolder(Mall::Types::TOrderType type, const QStringList &folders);
     void ExportAndDeleteFolder(Mall::Types::TOrderType type, const QStringList &folders);
-    bool ExportCsv(Mall::Types::TOrderType type, const QStringList &files);
     static void AddExportMail(const TEMLMail &mail, Project::TExportRakutenOrderMail::TOrderMails &mails);
     bool ExportParsed(Mall::Types::TOrderType type, const Project::TExportRakutenOrderMail::TOrderMails &mails);
+    bool SyncExports(Mall::Types::TOrderType type);
     void DeleteMailFiles(const QStringList &files, bool exported);
     bool KeepFailedMail(const QString &path);
 
@@ -121,4 +130,6 @@ private:
     std::atomic<bool> FStop{false};
     QStringList FFailedMails;
     QString FReportFolder;
+    QStringList FSkipFiles;
+    QStringList FImportedFiles;
 };

@@ -3,6 +3,7 @@
 #include "quillane/receive/DataFolders.h"
 #include "quillane/receive/DurableFile.h"
 #include "shared/Exceptions.h"
+#include "shared/SafeFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +13,13 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace MailReceiver {
 
@@ -163,6 +170,45 @@ bool MoveMails(const QString &Folder, const QString &Target)
     }
     Durable::SyncDirectory(Target);
     return all;
+}
+
+bool RemoveMails(const QStringList &Files)
+{
+    bool all = true;
+    std::set<QString> folders;
+    for (const QString &file : Files) {
+        const QByteArray path = QFile::encodeName(file);
+        if (::unlink(path.constData()) != 0 && errno != ENOENT) {
+            all = false;
+            continue;
+        }
+        folders.insert(SafeFile::DirectoryOf(file));
+    }
+    for (const QString &folder : folders)
+        all = SafeFile::SyncDirectory(folder) && all;
+    return all;
+}
+
+bool SyncToDisk(const QString &Path, QString &Error)
+{
+    const QByteArray path = QFile::encodeName(Path);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!synced) {
+        Error = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    }
+    if (!SafeFile::SyncDirectory(SafeFile::DirectoryOf(Path))) {
+        Error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 int RecoverSpool()

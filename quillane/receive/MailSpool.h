@@ -7,6 +7,7 @@
 #include "shared/FileUtils.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 
@@ -19,6 +20,15 @@ std::map<Mall::Types::TOrderType, StringUtility::ITempDirectoryPtr> CreateSpoolD
 // Moves the ".eml" files of the folder into Target (made when missing) under free names; files
 // already in Target are never replaced. Returns false when any mail stayed behind.
 bool MoveMails(const QString &Folder, const QString &Target);
+
+// Removes mail files whose orders are durably saved, then syncs their folders, so that the
+// removals are on disk too. A file already gone counts as removed. False when any could not be
+// removed (it stays, to be read again).
+bool RemoveMails(const QStringList &Files);
+
+// Syncs a saved file's bytes and its folder's entry to disk. False (with Error) when either
+// cannot be synced; the file may then not survive a crash.
+bool SyncToDisk(const QString &Path, QString &Error);
 
 // At program start: the run folders of processes that are gone (after a crash) give their mails to
 // unimported/<type>/ and are removed when empty. Runs of live processes are left alone.

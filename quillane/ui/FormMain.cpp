@@ -3,7 +3,10 @@
 #include "quillane/ui/FormAboutBox.h"
 #include "quillane/ui/FormMakeAutoExecBatchFile.h"
 #include "quillane/ui/FormTimerLog.h"
+#include "quillane/receive/MailSpool.h"
 #include "shared/Clock.h"
+#include "shared/Exceptions.h"
+#include "shared/IniFile.h"
 #include "shared/StringUtility.h"
 #include "shared/widgets/ConfigBaseWidgets.h"
 #include "shared/widgets/CursorHourGlass.h"
@@ -42,6 +45,23 @@ const QString NEWSLETTER_PAGE = QStringLiteral("https://www.rondel.example/quill
 QString Title()
 {
     return QStringLiteral("クイラーン");
+}
+
+const QStringList PROJECT_SECTIONS{
+    QStringLiteral("HTML"), QStringLiteral("ORDER"), QStringLiteral("HTML_TEMPLATE"), QStringLiteral("FTP"),
+    QStringLiteral("PRODUCT"), QStringLiteral("EXCLUDE_PRODUCT"), QStringLiteral("POP3"), QStringLiteral("TEST_DATA"),
+    QStringLiteral("BATCH_PROCESS"), QStringLiteral("TIMER"), QStringLiteral("RAKUTEN_ITEM_CSV_LOAD"),
+    QStringLiteral("RSS"), QStringLiteral("RAKUTEN_EXPORT_CSV"), QStringLiteral("RAKUTEN_CANCEL_EXPORT_CSV")};
+
+// An unattended run must not take an empty or unreadable file for a project of defaults.
+void CheckProjectFile(const QString &FileName)
+{
+    const Sys::TMemIniFile ini(FileName);
+    for (const QString &section : PROJECT_SECTIONS) {
+        if (ini.SectionExists(section))
+            return;
+    }
+    throw EFOpenError(QStringLiteral("プロジェクトファイル %1 は空か、壊れています。").arg(FileName));
 }
 
 class TQtTray final : public Ui::ITray
@@ -121,7 +141,8 @@ QAction *TFormMain::NewAction(const char *Name, const QString &Category, const Q
         action->setToolTip(Hint);
         action->setStatusTip(Hint);
     }
-    connect(action, &QAction::triggered, this, [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); });
+    connect(action, &QAction::triggered, this,
+            [this, Handler] { Guarded([this, Handler] { Command([this, Handler] { (this->*Handler)(); }); }); });
     return action;
 }
 
@@ -356,6 +377,17 @@ void TFormMain::Guarded(const std::function<void()> &Fn)
     }
 }
 
+void TFormMain::Command(const std::function<void()> &Fn)
+{
+    struct TDepth
+    {
+        int &Depth;
+        explicit TDepth(int &depth) : Depth(depth) { ++Depth; }
+        ~TDepth() { --Depth; }
+    } depth(FCommandDepth);
+    Fn();
+}
+
 void TFormMain::SetStatus(const QString &Text)
 {
     statusBar()->showMessage(Text);
@@ -375,10 +407,34 @@ void TFormMain::Startup(const QStringList &Arguments)
     if (line.AutoRun)
         FAutoRun = true;
     if (!line.ProjectFileName.isEmpty()) {
-        OpenProject(line.ProjectFileName);
-        if (FAutoRun)
-            ActionLoadMakeUpdateExecute();
+        if (!FAutoRun) {
+            OpenProject(line.ProjectFileName);
+            return;
+        }
+        FStartedWithAutoRun = true;
+        try {
+            CheckProjectFile(line.ProjectFileName);
+            OpenProject(line.ProjectFileName);
+        } catch (const std::exception &e) {
+            FAutoRun = false;
+            const QString message = Ports::ExceptionText(e);
+            SetStatus(message);
+            FailAutoRun(message);
+            if (!FUnattended)
+                throw;
+            return;
+        }
+        ActionLoadMakeUpdateExecute();
         return;
+    }
+    if (FAutoRun) {
+        // "-a" concerns the batch at start-up only.
+        FAutoRun = false;
+        if (FUnattended) {
+            FStartedWithAutoRun = true;
+            FailAutoRun(QStringLiteral("プロジェクトファイルが見つかりません。"));
+            return;
+        }
     }
     if (FConfig->ProjectFileRestore() && !FConfig->LastProjectFile().isEmpty()
         && QFileInfo(FConfig->LastProjectFile()).isFile())
@@ -388,6 +444,8 @@ void TFormMain::Startup(const QStringList &Arguments)
 void TFormMain::OpenProject(const QString &FileName)
 {
     const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
+    // Mails imported into the project being replaced stay files, for a later import.
+    FPendingMails.clear();
     try {
         FProject.LoadFromFile(FileName);
     } catch (...) {
@@ -406,6 +464,9 @@ void TFormMain::SaveProject()
 {
     const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
     FProject.SaveToFile(FProjectFileName);
+    QString error;
+    if (!SavedOrders(FProjectFileName, error))
+        throw EFCreateError(error);
     SetStatus(QStringLiteral("プロジェクトを上書き保存しました。"));
 }
 
@@ -430,7 +491,8 @@ void TFormMain::MenuFileClick()
     for (int i = 0; i < list.size(); ++i) {
         QAction *item = FMenuFileReOpen->addAction(QStringLiteral("&%1.%2").arg(i).arg(list.at(i)));
         item->setData(i);
-        connect(item, &QAction::triggered, this, [this, i] { Guarded([this, i] { MenuFileReOpenItemClick(i); }); });
+        connect(item, &QAction::triggered, this,
+                [this, i] { Guarded([this, i] { Command([this, i] { MenuFileReOpenItemClick(i); }); }); });
     }
 }
 
@@ -449,6 +511,7 @@ void TFormMain::MenuFileReOpenItemClick(int Index)
 
 void TFormMain::ActionFileNewExecute()
 {
+    FPendingMails.clear();
     FProject.Reset();
     SetProjectFileName(QString());
     RefreshActionStates();
@@ -481,7 +544,11 @@ void TFormMain::ActionFileSaveAsExecute()
     FLastSaveDir = QFileInfo(path).absolutePath();
     const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
     FProject.SaveToFile(path);
+    QString error;
+    const bool durable = SavedOrders(path, error);
     SetProjectFileName(path);
+    if (!durable)
+        throw EFCreateError(error);
     SetStatus(QStringLiteral("プロジェクトを名前をつけて保存しました。"));
 }
 
@@ -565,8 +632,8 @@ void TFormMain::SetTimerActive(bool On)
 
 void TFormMain::TimerExecTaskAllTimer()
 {
-    // A tick inside a batch or under any modal window would nest a second batch: drop it.
-    if (FBatchRunning || FTimerProcessing || QApplication::activeModalWidget())
+    // A tick inside a batch, a command or under any modal window would nest a batch: drop it.
+    if (FBatchRunning || FTimerProcessing || FCommandDepth > 0 || QApplication::activeModalWidget())
         return;
     TimerExecTaskAll->stop();
     FTimerProcessing = true;
@@ -604,61 +671,28 @@ bool TFormMain::RunBatch()
         ~TRunning() { Flag = false; }
     } running(FBatchRunning);
 
-    const bool ok = [this] {
-        const TBatchProcessConfig &steps = FProject.BatchProcessConfig;
-        if (steps.IsTestDataReceive() && FProject.TestDataConfig.IsUsed) {
-            if (!ReceiveTestData()) {
-                SetStatus(QStringLiteral("テストデータの受信に失敗しました。"));
-                return false;
-            }
-            SetStatus(QStringLiteral("テストデータを受信しました。"));
-            if (!FProjectFileName.isEmpty())
-                FProject.SaveTestDataToFile(FProjectFileName);
-        }
-        if (steps.IsEmlReceive() && FProject.MailReceive.HasPop3Configs()) {
-            TimerLog(QStringLiteral("　メール受信処理を開始します。"));
-            if (!ReceiveMail(true))
-                return false;
-            SaveMailReceiveState();
-            TimerLog(QStringLiteral("　受信したメールから注文情報を取り込みます。"));
-            LoadReceivedMail(true);
-            if (!FProjectFileName.isEmpty()) {
-                try {
-                    FProject.SaveOrderListToFile(FProjectFileName);
-                } catch (const std::exception &e) {
-                    const QString message = Ports::ExceptionText(e);
-                    TimerLog(QStringLiteral("　ERROR:注文情報の保存に失敗しました。"));
-                    TimerLog(QStringLiteral("　ERROR:") + message);
-                    SetStatus(QStringLiteral("注文情報の保存に失敗しました。") + message);
-                    return false;
-                }
-            }
-        }
-        if (steps.IsHtmlMake() && !FProject.HtmlFileName.isEmpty()) {
-            TimerLog(QStringLiteral("　HTMLファイルを作成します。"));
-            if (!MakeHtml())
-                return false;
-        }
-        if (steps.IsFtpUpload() && FProject.FtpConfig.IsUse() && !FProject.HtmlFileName.isEmpty()) {
-            TimerLog(QStringLiteral("　FTPでアップロードします。"));
-            if (!UploadHtml())
-                return false;
-        }
-        return true;
-    }();
+    // "-a" applies to the first batch only: a later one never closes the window.
+    const bool autoRun = FAutoRun;
+    FAutoRun = false;
+    bool ok = false;
+    try {
+        ok = RunBatchSteps();
+    } catch (const std::exception &e) {
+        if (!autoRun)
+            throw;
+        const QString message = Ports::ExceptionText(e);
+        TimerLog(QStringLiteral("　ERROR:") + message);
+        SetStatus(message);
+        if (!FUnattended)
+            Ports::ShowException(this, e);
+    }
 
     if (!ok) {
-        if (FAutoRun) {
-            FExitCode = 1;
-            // Without a display nobody could read the message or close the window.
-            if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
-                FAutoRunClosing = true;
-                QTimer::singleShot(0, this, [this] { close(); });
-            }
-        }
+        if (autoRun)
+            FailAutoRun(StatusText());
         return false;
     }
-    if (FAutoRun) {
+    if (autoRun) {
         FExitCode = 0;
         // The batch saved its own sections; the close asks nothing and saves no project.
         FAutoRunClosing = true;
@@ -667,6 +701,94 @@ bool TFormMain::RunBatch()
     if (FTray->IsVisible())
         FTray->ShowMessage(Title(), Ports::Clock().Now().Format(QStringLiteral("hh:nn:ss")) + QStringLiteral("更新しました。"),
                            500);
+    return true;
+}
+
+bool TFormMain::RunBatchSteps()
+{
+    // A section save that fails ends the batch with its message.
+    const auto save = [this](const QString &failure, const std::function<void()> &write) {
+        QString message;
+        try {
+            write();
+            return true;
+        } catch (const std::exception &e) {
+            message = Ports::ExceptionText(e);
+        }
+        TimerLog(QStringLiteral("　ERROR:") + failure);
+        TimerLog(QStringLiteral("　ERROR:") + message);
+        SetStatus(failure + message);
+        return false;
+    };
+
+    const TBatchProcessConfig &steps = FProject.BatchProcessConfig;
+    if (steps.IsTestDataReceive() && FProject.TestDataConfig.IsUsed) {
+        if (!ReceiveTestData()) {
+            SetStatus(QStringLiteral("テストデータの受信に失敗しました。"));
+            return false;
+        }
+        SetStatus(QStringLiteral("テストデータを受信しました。"));
+        if (!FProjectFileName.isEmpty()
+            && !save(QStringLiteral("テストデータの保存に失敗しました。"),
+                     [this] { FProject.SaveTestDataToFile(FProjectFileName); }))
+            return false;
+    }
+    if (steps.IsEmlReceive() && FProject.MailReceive.HasPop3Configs()) {
+        TimerLog(QStringLiteral("　メール受信処理を開始します。"));
+        if (!ReceiveMail(true))
+            return false;
+        if (!save(QStringLiteral("受信状態の保存に失敗しました。"), [this] { SaveMailReceiveState(); }))
+            return false;
+        TimerLog(QStringLiteral("　受信したメールから注文情報を取り込みます。"));
+        LoadReceivedMail(true);
+        if (!FProjectFileName.isEmpty()
+            && !save(QStringLiteral("注文情報の保存に失敗しました。"), [this] {
+                   FProject.SaveOrderListToFile(FProjectFileName);
+                   QString error;
+                   if (!SavedOrders(FProjectFileName, error))
+                       throw EFCreateError(error);
+               }))
+            return false;
+    }
+    if (steps.IsHtmlMake() && !FProject.HtmlFileName.isEmpty()) {
+        TimerLog(QStringLiteral("　HTMLファイルを作成します。"));
+        if (!MakeHtml())
+            return false;
+    }
+    if (steps.IsFtpUpload() && FProject.FtpConfig.IsUse() && !FProject.HtmlFileName.isEmpty()) {
+        TimerLog(QStringLiteral("　FTPでアップロードします。"));
+        if (!UploadHtml())
+            return false;
+    }
+    return true;
+}
+
+void TFormMain::FailAutoRun(const QString &Reason)
+{
+    FExitCode = 1;
+    FAutoRunError = Reason.isEmpty() ? QStringLiteral("一括処理に失敗しました。") : Reason;
+    // Without a display nobody could read the message or close the window.
+    if (FUnattended) {
+        FAutoRunClosing = true;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
+bool TFormMain::SavedOrders(const QString &FileName, QString &Error)
+{
+    if (!MailReceiver::SyncToDisk(FileName, Error)) {
+        Error = QStringLiteral("ファイル %1 を保存できません。%2").arg(FileName, Error);
+        return false;
+    }
+    // The orders are on disk: their mails may go. One that could not be removed is tried again
+    // at the next save (and not read again meanwhile).
+    MailReceiver::RemoveMails(FPendingMails);
+    QStringList left;
+    for (const QString &file : std::as_const(FPendingMails)) {
+        if (QFileInfo::exists(file))
+            left << file;
+    }
+    FPendingMails = left;
     return true;
 }
 
@@ -711,7 +833,12 @@ bool TFormMain::LoadReceivedMail(bool AutoClose)
 bool TFormMain::LoadEml(bool AutoClose, const Ui::TMailFolders &Folders, bool DeleteFiles)
 {
     const Ui::TLoadResult result = FStepWindows->LoadEml(this, DeleteFiles, AutoClose, FProject.OrderList, Folders,
-                                                         FProject.GetExportCsvListMap());
+                                                         FProject.GetExportCsvListMap(), FPendingMails);
+    // Their orders are in the project now; the files go once the project's file holds them.
+    for (const QString &file : result.ImportedFiles) {
+        if (!FPendingMails.contains(file))
+            FPendingMails << file;
+    }
     if (result.IsSucceeded) {
         const QString summary = MakeOrderCountSummary(result.LoadedCounts);
         SetStatus(QStringLiteral("受信したメールから注文情報を取り込みました。") + summary);

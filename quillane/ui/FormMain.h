@@ -68,7 +68,7 @@ public:
 
     // The batch; true when no step failed.
     bool RunBatch();
-    // A timer tick; dropped while a batch runs or a modal window is open.
+    // A timer tick; dropped while a batch or any command runs or a modal window is open.
     void TimerExecTaskAllTimer();
     // The timer's interval for a number of minutes, kept within the timer's range.
     static int TimerInterval(int Minutes);
@@ -76,7 +76,14 @@ public:
     TProject &Project() { return FProject; }
     TConfig &Config() { return *FConfig; }
     const QString &ProjectFileName() const { return FProjectFileName; }
+    // "-a" still waiting for its batch (it applies to the first batch only).
     bool AutoRun() const { return FAutoRun; }
+    // The program was started with "-a" and a project.
+    bool StartedWithAutoRun() const { return FStartedWithAutoRun; }
+    // Why the "-a" run failed; empty while it has not.
+    const QString &AutoRunError() const { return FAutoRunError; }
+    // Mail files whose orders are in the project but not yet in its file.
+    const QStringList &PendingMails() const { return FPendingMails; }
     bool TimerProcessing() const { return FTimerProcessing; }
     bool BatchRunning() const { return FBatchRunning; }
     QTimer *Timer() const { return TimerExecTaskAll; }
@@ -86,6 +93,9 @@ public:
     QMenu *MenuFileReOpen() const { return FMenuFileReOpen; }
     // Rebuilds the recent-file submenu (done whenever the File menu opens).
     void MenuFileClick();
+    // Nobody can answer a box or close the window (no display): a failing "-a" run then ends the
+    // program with exit code 1 instead of staying open.
+    void SetUnattended(bool Unattended) { FUnattended = Unattended; }
     // Exit code for the program: non-zero after a failed batch of an "-a" run.
     int ExitCode() const { return FExitCode; }
 
@@ -105,6 +115,14 @@ private:
     QAction *NewAction(const char *Name, const QString &Category, const QString &Caption, const QString &Hint,
                        void (TFormMain::*Handler)());
     void Guarded(const std::function<void()> &Fn);
+    // Runs a command: timer ticks are dropped meanwhile.
+    void Command(const std::function<void()> &Fn);
+    bool RunBatchSteps();
+    // The "-a" run has failed: the reason is kept, and without a display the program ends.
+    void FailAutoRun(const QString &Reason);
+    // After the project's orders were saved to FileName: makes the save durable, then removes the
+    // mail files whose orders it holds. False when the save could not be made durable.
+    bool SavedOrders(const QString &FileName, QString &Error);
     void SetStatus(const QString &Text);
 
     // Command handlers.
@@ -149,6 +167,11 @@ private:
     TProject FProject;
     QString FProjectFileName;
     bool FAutoRun = false;
+    bool FStartedWithAutoRun = false;
+    bool FUnattended = false;
+    QString FAutoRunError;
+    int FCommandDepth = 0;
+    QStringList FPendingMails;
     bool FTimerProcessing = false;
     bool FBatchRunning = false;
     bool FAutoRunClosing = false;

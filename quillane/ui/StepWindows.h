@@ -7,6 +7,7 @@
 #include "shared/FtpConfig.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -38,6 +39,8 @@ struct TLoadResult
 {
     bool IsSucceeded = false;
     std::vector<int> LoadedCounts;
+    // Mail files whose orders went into the order list: to be removed once the list is saved.
+    QStringList ImportedFiles;
 };
 
 struct TUploadFile
@@ -55,8 +58,10 @@ public:
     virtual bool ReceiveTestData(QWidget *Owner, TProject &Project) = 0;
     virtual TReceiveResult ReceiveMail(QWidget *Owner, bool AutoMode, TMailReceive &MailReceive,
                                        const TErrorEvent &OnError) = 0;
+    // SkipFiles: mails already imported into Orders that wait for the list's save.
     virtual TLoadResult LoadEml(QWidget *Owner, bool DeleteFiles, bool AutoClose, TOrderList &Orders,
-                                const TMailFolders &Folders, Project::TOrderTypeRakutenExportCsvListMap *CsvMap) = 0;
+                                const TMailFolders &Folders, Project::TOrderTypeRakutenExportCsvListMap *CsvMap,
+                                const QStringList &SkipFiles) = 0;
     virtual bool MakeHtml(QWidget *Owner, TProject &Project) = 0;
     virtual bool UploadHtml(QWidget *Owner, const FTP::TFtpConfig &Config, const std::vector<TUploadFile> &Files,
                             const TErrorEvent &OnError) = 0;

@@ -2,6 +2,7 @@
 
 #include "quillane/receive/MailSpool.h"
 #include "quillane/ui/FormMain.h"
+#include "shared/ServerText.h"
 #include "shared/widgets/ConfigBaseWidgets.h"
 #include "shared/widgets/GuardedApplication.h"
 #include "shared/widgets/Ports.h"
@@ -15,6 +16,14 @@
 #include <cstdlib>
 
 namespace {
+
+// A message on standard error, line by line: texts from servers may hold ESC, NUL or CR.
+void PrintError(const QString &Text)
+{
+    QTextStream err(stderr);
+    for (const QString &line : Text.split(u'\n'))
+        err << ServerText::Printable(line) << '\n';
+}
 
 // Without a display nobody could answer a box: its text goes to standard error and questions are
 // answered with the choice that does not go ahead.
@@ -31,11 +40,7 @@ public:
     }
 
 private:
-    static void Print(const QString &Text)
-    {
-        QTextStream err(stderr);
-        err << Text << '\n';
-    }
+    static void Print(const QString &Text) { PrintError(Text); }
 };
 
 // Where the page and feed of an "-a" run went, for whoever started it.
@@ -79,11 +84,14 @@ int main(int argc, char *argv[])
             Ports::ShowException(nullptr, e);
         }
         TFormMain form;
+        form.SetUnattended(QGuiApplication::platformName() == QLatin1String("offscreen"));
         int exitCode = 0;
         QObject::connect(&form, &TFormMain::CloseAccepted, &app, [&](int code) {
             exitCode = code;
-            if (form.AutoRun() && code == 0)
+            if (form.StartedWithAutoRun() && code == 0)
                 ReportOutput(form);
+            if (code != 0 && !form.AutoRunError().isEmpty())
+                PrintError(form.AutoRunError());
             QCoreApplication::exit(code);
         });
         form.show();

@@ -4,6 +4,7 @@
 #include "quillane/orders/OrderList.h"
 #include "quillane/orders/RakutenExportCsvList.h"
 #include "quillane/orders/RakutenExportField.h"
+#include "quillane/receive/MailSpool.h"
 #include "tests/common/TestFiles.h"
 
 #include <QDir>
@@ -122,6 +123,10 @@ protected:
         load->Execute();
         if (load->StopRequested())
             load->SetCancelled();
+        // As the main window does once the order list is saved.
+        if (FSaveAfterImport) {
+            EXPECT_TRUE(MailReceiver::RemoveMails(load->ImportedFiles()));
+        }
         return load;
     }
 
@@ -138,6 +143,7 @@ protected:
     QStringList FWarnings;
     int FReportReady = 0;
     std::function<bool(const QString &)> FStopAt;
+    bool FSaveAfterImport = true;
 };
 
 TEST_F(EmlLoadTest, EveryTypeInOrderWithExportsOnlyWhereDefined)
@@ -205,6 +211,66 @@ TEST_F(EmlLoadTest, KeptFailedMailsNeverReplaceEarlierOnes)
     Run({{TOrderType::mtRakuten, Path("rakuten")}});
     EXPECT_EQ(ReadFile(Path("failed/2.eml")), "an earlier failed mail");
     EXPECT_EQ(ReadFile(Path("failed/2-1.eml")), NoOrderMail());
+}
+
+// The orders of an import live only in memory until the caller saves the list: their mails stay
+// until then, and an import before that save does not read them again.
+TEST_F(EmlLoadTest, OrderMailsStayUntilTheListIsSaved)
+{
+    FSaveAfterImport = false;
+    Put("rakuten", "1.eml", RakutenOrder(1));
+    Put("rakuten", "2.eml", NoOrderMail());
+    Put("unimported/rakuten", "0.eml", RakutenOrder(2));
+    Put("yahoo", "1.eml", Fixture("orders-mail/yahoo_qp_utf8.eml"));
+    Put("cancel", "1.eml", CancelMail(3));
+    const TEmlLoad::TFolders folders{{TOrderType::mtRakuten, Path("rakuten")},
+                                     {TOrderType::mtYahoo, Path("yahoo")},
+                                     {TOrderType::mtRakutenCancel, Path("cancel")}};
+    const auto first = Run(folders);
+    EXPECT_EQ(first->LoadedCounts, (std::array<int, 4>{2, 0, 1, 0}));
+    const QStringList imported{Path("rakuten/1.eml"), Path("unimported/rakuten/0.eml"), Path("yahoo/1.eml")};
+    EXPECT_EQ(first->ImportedFiles(), imported);
+    for (const QString &file : imported)
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    // Kept in the failed-mails folder, the mail without an order has gone; so has the exported
+    // cancellation mail.
+    EXPECT_EQ(FilesIn(Path("rakuten")), QStringList{"1.eml"});
+    EXPECT_EQ(FilesIn(Path("failed")), QStringList{"2.eml"});
+    EXPECT_TRUE(FilesIn(Path("cancel")).isEmpty());
+
+    // Before the save: the waiting mails are passed over (no second CSV row for them).
+    FMemo.clear();
+    Put("rakuten", "3.eml", RakutenOrder(4));
+    const auto second = Run(folders, true, false, [&](TEmlLoad &l) { l.SetSkipFiles(imported); });
+    EXPECT_EQ(second->LoadedCounts, (std::array<int, 4>{1, 0, 0, 0}));
+    EXPECT_EQ(second->ImportedFiles(), QStringList{Path("rakuten/3.eml")});
+    const QByteArray csv = Csv("orders.csv");
+    EXPECT_TRUE(csv.contains("20240115-0000004"));
+    EXPECT_FALSE(csv.contains("20240115-0000001"));
+
+    // After a crash nothing is skipped: the mails are read again, their orders are not added twice,
+    // and they are handed back for removal.
+    const size_t orders = FOrders.Items.size();
+    const auto again = Run(folders);
+    EXPECT_EQ(again->LoadedCounts, (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(FOrders.Items.size(), orders);
+    EXPECT_EQ(again->ImportedFiles().size(), 4);
+    ASSERT_TRUE(MailReceiver::RemoveMails(again->ImportedFiles()));
+    for (const char *folder : {"rakuten", "unimported/rakuten", "yahoo"})
+        EXPECT_TRUE(FilesIn(Path(folder)).isEmpty()) << folder;
+}
+
+// A mail that keeps failing is kept once, however often it is read again.
+TEST_F(EmlLoadTest, FailingMailIsKeptOnceAcrossImports)
+{
+    Put("yahoo", "2.eml", RaisingYahooMail());
+    for (int run = 0; run < 3; ++run) {
+        const auto load = Run({{TOrderType::mtYahoo, Path("yahoo")}});
+        EXPECT_EQ(load->FailedMails(), QStringList{Path("failed/2.eml")}) << run;
+    }
+    EXPECT_EQ(FilesIn(Path("yahoo")), QStringList{"2.eml"});
+    EXPECT_EQ(FilesIn(Path("failed")), QStringList{"2.eml"});
+    EXPECT_EQ(ReadFile(Path("failed/2.eml")), RaisingYahooMail());
 }
 
 TEST_F(EmlLoadTest, MailThatRaisesStaysAndIsNotExported)

@@ -182,3 +182,38 @@ TEST_F(MailSpoolTest, MoveMailsTakesOnlyMails)
 }
 
 } // namespace
+
+namespace {
+
+// Removing the mails of saved orders: gone files count as removed; one that cannot be removed
+// is reported and stays.
+TEST_F(MailSpoolTest, RemoveMailsAfterTheOrdersAreSaved)
+{
+    const QString dir = HomePath() + QStringLiteral("/spool-test");
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/a")));
+    TestFiles::WriteFile(dir + QStringLiteral("/1.eml"), "one");
+    TestFiles::WriteFile(dir + QStringLiteral("/a/2.eml"), "two");
+    EXPECT_TRUE(MailReceiver::RemoveMails({dir + QStringLiteral("/1.eml"), dir + QStringLiteral("/a/2.eml"),
+                                           dir + QStringLiteral("/gone.eml")}));
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/1.eml")));
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/a/2.eml")));
+
+    // A folder in a mail's place cannot be unlinked.
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/3.eml")));
+    TestFiles::WriteFile(dir + QStringLiteral("/4.eml"), "four");
+    EXPECT_FALSE(MailReceiver::RemoveMails({dir + QStringLiteral("/3.eml"), dir + QStringLiteral("/4.eml")}));
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/3.eml")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/4.eml")));
+}
+
+TEST_F(MailSpoolTest, SyncToDiskNeedsTheFile)
+{
+    const QString file = HomePath() + QStringLiteral("/saved.QLM");
+    TestFiles::WriteFile(file, "[ORDER]\n");
+    QString error;
+    EXPECT_TRUE(MailReceiver::SyncToDisk(file, error)) << error.toStdString();
+    EXPECT_FALSE(MailReceiver::SyncToDisk(HomePath() + QStringLiteral("/missing.QLM"), error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace

@@ -30,6 +30,8 @@ struct TFakeSteps final : Ui::IStepWindows
     bool LastAutoMode = false;
     bool LastDeleteFiles = false;
     bool LastAutoClose = false;
+    QStringList Imported;      // the mail files the import reports as imported
+    QStringList LastSkipFiles; // the files the last import was told to pass over
     std::function<void(const QString &step)> During;
 
     void Step(const QString &name)
@@ -52,12 +54,13 @@ struct TFakeSteps final : Ui::IStepWindows
         return {ReceiveState, Received};
     }
     Ui::TLoadResult LoadEml(QWidget *, bool DeleteFiles, bool AutoClose, TOrderList &, const Ui::TMailFolders &,
-                            Project::TOrderTypeRakutenExportCsvListMap *) override
+                            Project::TOrderTypeRakutenExportCsvListMap *, const QStringList &SkipFiles) override
     {
         LastDeleteFiles = DeleteFiles;
         LastAutoClose = AutoClose;
+        LastSkipFiles = SkipFiles;
         Step(QStringLiteral("load"));
-        return {LoadOk, Loaded};
+        return {LoadOk, Loaded, Imported};
     }
     bool MakeHtml(QWidget *, TProject &) override
     {

@@ -4,8 +4,10 @@
 #include "UiTestSupport.h"
 
 #include "quillane/ui/FormTimerLog.h"
+#include "shared/Exceptions.h"
 #include "shared/IniFile.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -368,13 +370,212 @@ TEST_F(BatchTest, AutoRunFailureExitsNonZero)
     Form->Project().MailReceive.Pop3Configs.clear();
     Form->Project().SaveToFile(file);
     Steps->HtmlOk = false;
+    Form->SetUnattended(true);
     Form->Startup({file, QStringLiteral("-a")});
     EXPECT_EQ(Form->StatusText(), QStringLiteral("作成に失敗しました。"));
     EXPECT_EQ(Form->ExitCode(), 1);
+    EXPECT_EQ(Form->AutoRunError(), QStringLiteral("作成に失敗しました。"));
     QCoreApplication::processEvents();
-    // Offscreen nobody could close the window: it closes with the failure code.
+    // Without a display nobody could close the window: it closes with the failure code.
     EXPECT_EQ(Closes, 1);
     EXPECT_EQ(LastExitCode, 1);
+}
+
+// "-a" belongs to the first batch: after it failed with the window left open, a later batch that
+// succeeds does not close the window, and the user's edits are still asked about at the close.
+TEST_F(BatchTest, FailedAutoRunLeavesLaterBatchesAndTheCloseToTheUser)
+{
+    SetUpFullProject();
+    const QString file = Path("p.QLM");
+    Form->Project().MailReceive.Pop3Configs.clear();
+    Form->Project().FtpConfig.SetIsUse(false);
+    Form->Project().SaveToFile(file);
+    Steps->HtmlOk = false;
+    Form->Startup({QStringLiteral("-a"), file});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Closes, 0);
+    EXPECT_EQ(Form->ExitCode(), 1);
+    EXPECT_FALSE(Form->AutoRun());
+
+    Form->Project().RssConfig.ChannelTitle = QStringLiteral("the user's edit");
+    Steps->HtmlOk = true;
+    ASSERT_TRUE(Form->RunBatch());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Closes, 0);
+
+    Messages.DefaultAnswer = Ports::TMsgResult::Cancel;
+    Form->close();
+    EXPECT_EQ(Closes, 0);
+    ASSERT_FALSE(Messages.Messages.empty());
+    EXPECT_EQ(Messages.Messages.back().Kind, "confirm");
+    Messages.DefaultAnswer = Ports::TMsgResult::Yes;
+    Form->close();
+    EXPECT_EQ(Closes, 1);
+    EXPECT_EQ(Sys::TMemIniFile(file).ReadString("RSS", "CHANNEL_TITLE", ""), "the user's edit");
+}
+
+// Any error of an unattended "-a" run ends the program with exit code 1 and the reason.
+struct TAutoRunErrorCase
+{
+    const char *Name;
+    std::function<void(const QString &file)> Arrange;
+    const char *Step; // the step during which the project file turns into a folder; "" for none
+    QString Error;    // the start of the reason
+    QStringList Calls;
+};
+
+void PrintTo(const TAutoRunErrorCase &c, std::ostream *os) { *os << c.Name; }
+
+void WriteBytes(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class AutoRunErrors : public TMainWindowTest, public ::testing::WithParamInterface<TAutoRunErrorCase>
+{
+};
+
+TEST_P(AutoRunErrors, EndTheUnattendedRunWithExitCodeOne)
+{
+    const TAutoRunErrorCase &c = GetParam();
+    SetUpFullProject();
+    Form->Project().FtpConfig.SetIsUse(false);
+    const QString file = Path("p.QLM");
+    Form->Project().SaveToFile(file);
+    if (c.Arrange)
+        c.Arrange(file);
+    const QString step = QString::fromLatin1(c.Step);
+    Steps->During = [&](const QString &current) {
+        if (current == QLatin1String("html") && step == QLatin1String("raise"))
+            throw EInOutError(QStringLiteral("boom"));
+        if (current == step) {
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QDir().mkpath(file));
+        }
+    };
+    Form->SetUnattended(true);
+    EXPECT_NO_THROW(Form->Startup({QStringLiteral("-a"), file}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Steps->Calls, c.Calls);
+    EXPECT_EQ(Closes, 1);
+    EXPECT_EQ(LastExitCode, 1);
+    EXPECT_TRUE(Form->AutoRunError().startsWith(c.Error)) << Form->AutoRunError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, AutoRunErrors,
+    ::testing::Values(
+        TAutoRunErrorCase{"TestDataSaveFails", {}, "test", "テストデータの保存に失敗しました。", {"test"}},
+        TAutoRunErrorCase{"ReceiveStateSaveFails", {}, "receive", "受信状態の保存に失敗しました。", {"test", "receive"}},
+        TAutoRunErrorCase{"OrderSaveFails", {}, "load", "注文情報の保存に失敗しました。", {"test", "receive", "load"}},
+        TAutoRunErrorCase{"StepRaises", {}, "raise", "boom", {"test", "receive", "load", "html"}},
+        TAutoRunErrorCase{"EmptyProject", [](const QString &file) { WriteBytes(file, {}); }, "",
+                          "プロジェクトファイル", {}},
+        TAutoRunErrorCase{"CorruptProject",
+                          [](const QString &file) { WriteBytes(file, QByteArray("\x00\x01\xff garbage\n\x1b[2J", 17)); },
+                          "", "プロジェクトファイル", {}},
+        TAutoRunErrorCase{"MissingProject", [](const QString &file) { QFile::remove(file); }, "",
+                          "プロジェクトファイルが見つかりません。", {}}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+// The orders of an import are only in memory until the project's file holds them: their mails
+// are removed after that save, never before.
+TEST_F(BatchTest, ImportedMailsAreRemovedOnlyOnceTheOrdersAreSaved)
+{
+    SetUpFullProject();
+    Form->Project().TestDataConfig.IsUsed = false;
+    Form->Project().BatchProcessConfig.SetHtmlMake(false);
+    Form->Project().FtpConfig.SetIsUse(false);
+    const QString file = Path("p.QLM");
+    Form->Project().SaveToFile(file);
+    Form->OpenProject(file);
+    const QStringList mails{Path("spool/1.eml"), Path("spool/2.eml"), Path("spool/3.eml")};
+    ASSERT_TRUE(QDir().mkpath(Path("spool")));
+    for (const QString &mail : mails)
+        WriteBytes(mail, "mail");
+
+    // The order save fails: the mails stay, waiting for a save.
+    Steps->Imported = mails.mid(0, 2);
+    Steps->During = [&](const QString &step) {
+        if (step == "load") {
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QDir().mkpath(file));
+        }
+    };
+    EXPECT_FALSE(Form->RunBatch());
+    for (const QString &mail : mails)
+        EXPECT_TRUE(QFile::exists(mail)) << mail.toStdString();
+    EXPECT_EQ(Form->PendingMails(), mails.mid(0, 2));
+
+    // The next import passes them over; its save removes them with the new one.
+    ASSERT_TRUE(QDir().rmdir(file));
+    Steps->During = {};
+    Steps->Imported = mails.mid(2);
+    EXPECT_TRUE(Form->RunBatch());
+    EXPECT_EQ(Steps->LastSkipFiles, mails.mid(0, 2));
+    for (const QString &mail : mails)
+        EXPECT_FALSE(QFile::exists(mail)) << mail.toStdString();
+    EXPECT_TRUE(Form->PendingMails().isEmpty());
+    EXPECT_EQ(Sys::TMemIniFile(file).ReadInteger("ORDER", "COUNT", -1), 0);
+}
+
+// Without a file nothing durable holds the orders: the mails wait for the first save, and a new
+// or opened project leaves them for a later import.
+TEST_F(BatchTest, MailsOfAProjectWithoutFileWaitForItsSave)
+{
+    SetUpFullProject();
+    Form->Project().TestDataConfig.IsUsed = false;
+    Form->Project().BatchProcessConfig.SetHtmlMake(false);
+    Form->Project().FtpConfig.SetIsUse(false);
+    ASSERT_TRUE(QDir().mkpath(Path("spool")));
+    const QString mail = Path("spool/1.eml");
+    WriteBytes(mail, "mail");
+    Steps->Imported = {mail};
+    EXPECT_TRUE(Form->RunBatch());
+    EXPECT_TRUE(QFile::exists(mail));
+    EXPECT_EQ(Form->PendingMails(), QStringList{mail});
+
+    // A project replaced before its save: its mails stay files, for a later import.
+    Form->Action(QStringLiteral("ActionFileNew"))->trigger();
+    EXPECT_TRUE(Form->PendingMails().isEmpty());
+    EXPECT_TRUE(QFile::exists(mail));
+
+    SetUpFullProject();
+    Form->Project().TestDataConfig.IsUsed = false;
+    Form->Project().BatchProcessConfig.SetHtmlMake(false);
+    Form->Project().FtpConfig.SetIsUse(false);
+    EXPECT_TRUE(Form->RunBatch());
+    EXPECT_TRUE(QFile::exists(mail));
+    FileDialogs.Answers = {Path("saved.QLM")};
+    Form->Action(QStringLiteral("ActionFileSaveAs"))->trigger();
+    EXPECT_TRUE(QFile::exists(Path("saved.QLM")));
+    EXPECT_FALSE(QFile::exists(mail));
+    EXPECT_TRUE(Form->PendingMails().isEmpty());
+}
+
+// The mail command processes pending events between its receive and its import; a timer tick
+// there must not start a batch inside the command.
+TEST_F(BatchTest, TickDroppedWhileACommandRuns)
+{
+    SetUpFullProject();
+    Form->RefreshActionStates();
+    Form->Project().TimerConfig.Minute = 1;
+    Form->SetTimerActive(true);
+    Steps->During = [this](const QString &step) {
+        if (step == "receive")
+            QTimer::singleShot(0, Form.get(), [this] { Form->TimerExecTaskAllTimer(); });
+    };
+    Form->Action(QStringLiteral("ActionEmlReceive"))->trigger();
+    EXPECT_EQ(Steps->Calls, (QStringList{"receive", "load"}));
+    EXPECT_FALSE(Steps->LastAutoClose);
+    EXPECT_TRUE(Form->FormTimerLog()->Lines().isEmpty());
+    // Once the command has ended, ticks run the batch again.
+    Steps->During = {};
+    Steps->Calls.clear();
+    Form->TimerExecTaskAllTimer();
+    EXPECT_TRUE(Steps->Calls.contains("receive"));
 }
 
 TEST(OrderCountSummary, NamesFollowedByCountsInParentheses)

@@ -152,7 +152,9 @@ TEST_F(FormEmlLoadTest, ImportShowsProgressAndStaysOpenWithACloseButton)
     EXPECT_EQ(form->LoadedCounts, (std::array<int, 4>{2, 0, 0, 0}));
     EXPECT_EQ(FOrders.Items.size(), 2u);
     EXPECT_EQ(Memo(*form), QStringList({Summary1, Summary2}));
-    EXPECT_TRUE(FilesIn(Path("rakuten")).isEmpty());
+    // The order mails wait for the save of the order list; the exported cancellation is gone.
+    EXPECT_EQ(FilesIn(Path("rakuten")), QStringList({"1.eml", "2.eml"}));
+    EXPECT_EQ(form->Engine().ImportedFiles(), QStringList({Path("rakuten/1.eml"), Path("rakuten/2.eml")}));
     EXPECT_TRUE(FilesIn(Path("cancel")).isEmpty());
     EXPECT_TRUE(ReadFile(Path("csv/cancel.csv")).contains("20240115-0000007"));
     EXPECT_TRUE(FMessages.Messages.empty());
@@ -248,19 +250,23 @@ TEST_P(FormEmlLoadCancel, ConfirmedStopsBeforeTheNextFolderAnsweredNoGoesOn)
     ASSERT_FALSE(FMessages.Messages.empty());
     EXPECT_EQ(FMessages.Messages[0].Kind, "confirm");
     EXPECT_EQ(FMessages.Messages[0].Text, QStringLiteral("処理を中断しますか？"));
-    EXPECT_TRUE(FilesIn(Path("rakuten")).isEmpty()) << "the first folder's work stays done";
+    // The first folder's work stays done: its order is in the list, its mail handed back for
+    // removal after the list's save.
+    EXPECT_EQ(form->Engine().ImportedFiles().value(0), Path("rakuten/1.eml"));
     EXPECT_EQ(form->LoadedCounts[0], 1);
     if (confirm) {
         EXPECT_FALSE(form->IsSucceeded());
         EXPECT_EQ(FOrders.Items.size(), 1u);
+        EXPECT_EQ(form->Engine().ImportedFiles(), QStringList{Path("rakuten/1.eml")});
         for (const char *folder : {"groupbuy", "yahoo", "cancel"})
             EXPECT_EQ(FilesIn(Path(folder)), QStringList{"1.eml"}) << folder;
         EXPECT_EQ(ReadFile(Path("csv/cancel.csv")), "<missing>");
     } else {
         EXPECT_TRUE(form->IsSucceeded());
         EXPECT_EQ(form->LoadedCounts, (std::array<int, 4>{1, 1, 1, 0}));
-        for (const char *folder : {"groupbuy", "yahoo", "cancel"})
-            EXPECT_TRUE(FilesIn(Path(folder)).isEmpty()) << folder;
+        EXPECT_EQ(form->Engine().ImportedFiles(),
+                  QStringList({Path("rakuten/1.eml"), Path("groupbuy/1.eml"), Path("yahoo/1.eml")}));
+        EXPECT_TRUE(FilesIn(Path("cancel")).isEmpty());
     }
 }
 

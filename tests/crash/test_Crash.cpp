@@ -1,0 +1,287 @@
+// "quillane -a" receiving mails from a POP3 server and importing them, killed with SIGKILL before
+// each of its file operations in turn, then run again: no mail may be lost (each is an order of the
+// project, a mail file of the data folders, a row of the cancellation CSV or still on the server)
+// and no order may be doubled.
+
+#include "quillane/orders/OrderItem.h"
+#include "quillane/orders/RakutenExportCsvList.h"
+#include "quillane/orders/RakutenExportField.h"
+#include "quillane/project/Project.h"
+#include "shared/IniFile.h"
+#include "tests/servers/fakepop3/FakePop3Server.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSet>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+constexpr int MailCount = 3;
+
+QByteArray OrderNumber(int i)
+{
+    return "20240115-" + QByteArray::number(9000 + i).rightJustified(7, '0');
+}
+
+// The cancellation mail: only exported, never an order.
+const QByteArray CancelNumber = "20240115-0009999";
+
+QByteArray FixtureMail(const char *name, const QByteArray &number, const QByteArray &newNumber)
+{
+    QFile file(QStringLiteral(RONDEL_FIXTURES_DIR "/orders-mail/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains(number));
+    bytes.replace(number, newNumber);
+    bytes.replace("\r\n", "\n");
+    bytes.replace("\n", "\r\n");
+    return bytes;
+}
+
+QByteArray OrderMail(int i)
+{
+    return FixtureMail("rakuten_order_jis.eml", "20240115-0000123", OrderNumber(i));
+}
+
+struct TRun
+{
+    bool Killed = false;
+    int ExitCode = -1;
+    QString Errors;
+};
+
+// One program run's world: its own data and settings folders, a project and a POP3 server.
+class TWorld
+{
+public:
+    TWorld()
+    {
+        EXPECT_TRUE(FDir.isValid());
+        FRoot = QFileInfo(FDir.path()).canonicalFilePath();
+        QJsonArray messages;
+        for (int i = 1; i <= MailCount; ++i)
+            messages.append(QJsonObject{{"uidl", QStringLiteral("u%1").arg(i)},
+                                        {"data", QString::fromLatin1(OrderMail(i))}});
+        messages.append(QJsonObject{
+            {"uidl", "cancel"},
+            {"data", QString::fromLatin1(FixtureMail("rakuten_cancel_attachment.eml", "20240115-0000124", CancelNumber))}});
+        const bool started = FServer.Start(QJsonObject{
+            {"user", "shop"}, {"password", "secret"}, {"lifetime", 120}, {"messages", messages}});
+        EXPECT_TRUE(started) << FServer.Error().toStdString();
+
+        // The project's own objects make spool folders: in this world, not the tester's.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FRoot + "/data"));
+        TProject project;
+        project.MailReceive.Pop3Configs.push_back(TPop3Config(QStringLiteral("shop"), QStringLiteral("127.0.0.1"),
+                                                              QStringLiteral("shop"), QStringLiteral("secret"),
+                                                              FServer.Port(), false, true, true));
+        project.TestDataConfig.IsUsed = false;
+        project.BatchProcessConfig.SetTestDataReceive(false);
+        project.BatchProcessConfig.SetEmlReceive(true);
+        project.BatchProcessConfig.SetHtmlMake(false);
+        project.BatchProcessConfig.SetFtpUpload(false);
+        project.GetOrderExportCsvList()->Add(std::make_unique<Mall::Rakuten::TRakutenExportCsv>(
+            FRoot + "/orders.csv", Mall::Rakuten::TRakutenExportField::GetDefault().ToSaveString()));
+        project.GetCancelExportCsvList()->Add(std::make_unique<Mall::Rakuten::TRakutenExportCsv>(
+            CancelCsv(), Mall::Rakuten::TRakutenExportField::GetDefault().ToSaveString()));
+        project.SaveToFile(ProjectFile());
+    }
+
+    QString ProjectFile() const { return FRoot + "/shop.QLM"; }
+    QString CancelCsv() const { return FRoot + "/cancel.csv"; }
+
+    bool CancelExported() const
+    {
+        QFile file(CancelCsv());
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(CancelNumber);
+    }
+    QString DataDir() const { return FRoot + QStringLiteral("/data/クイラーン"); }
+
+    // Runs the program with "-a"; with At > 0 under the shim, which acts on the At-th operation.
+    // Prefix: the paths whose operations count (the whole world when empty).
+    TRun Run(int At, const QString &Mode = QStringLiteral("kill"), const QString &Log = QString(),
+             const QString &Prefix = QString(), int TimeoutMs = 60000) const
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("XDG_CONFIG_HOME", FRoot + "/config");
+        env.insert("XDG_DATA_HOME", FRoot + "/data");
+        env.insert("XDG_RUNTIME_DIR", FRoot);
+        env.insert("HOME", FRoot);
+        if (At > 0 || !Log.isEmpty()) {
+            env.insert("LD_PRELOAD", QStringLiteral(CRASH_SHIM));
+            // A sanitized program accepts the shim in front of its runtime.
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+            env.insert("CRASH_SHIM_PREFIX", Prefix.isEmpty() ? FRoot : Prefix);
+            env.insert("CRASH_SHIM_AT", QString::number(At));
+            env.insert("CRASH_SHIM_MODE", Mode);
+            if (!Log.isEmpty())
+                env.insert("CRASH_SHIM_LOG", Log);
+        }
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(FRoot);
+        process.start(QStringLiteral(QUILLANE_EXE), {QStringLiteral("-a"), ProjectFile()});
+        if (!process.waitForFinished(TimeoutMs)) {
+            process.kill();
+            process.waitForFinished(5000);
+            ADD_FAILURE() << "quillane did not end";
+            return {};
+        }
+        TRun run;
+        run.Killed = process.exitStatus() == QProcess::CrashExit;
+        run.ExitCode = run.Killed ? -1 : process.exitCode();
+        run.Errors = QString::fromLocal8Bit(process.readAllStandardError());
+        return run;
+    }
+
+    // Orders of the project file per order number; Stored counts the records in the file itself.
+    std::map<QByteArray, int> Orders(int &Stored) const
+    {
+        TProject project;
+        project.LoadFromFile(ProjectFile());
+        std::map<QByteArray, int> orders;
+        for (const auto &order : project.OrderList.Items) {
+            for (int i = 1; i <= MailCount; ++i) {
+                if (order->FNumber.toLatin1().endsWith(OrderNumber(i)))
+                    ++orders[OrderNumber(i)];
+            }
+        }
+        Stored = Sys::TMemIniFile(ProjectFile()).ReadInteger(QStringLiteral("ORDER"), QStringLiteral("COUNT"), 0);
+        return orders;
+    }
+
+    // Mail files under the data folders (spool, unimported, ...), by the order number they hold.
+    std::map<QByteArray, int> MailFiles() const
+    {
+        std::map<QByteArray, int> mails;
+        QDirIterator it(DataDir(), {QStringLiteral("*.eml"), QStringLiteral("*.EML")}, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = file.readAll();
+            for (int i = 1; i <= MailCount; ++i) {
+                if (bytes.contains(OrderNumber(i)))
+                    ++mails[OrderNumber(i)];
+            }
+            if (bytes.contains(CancelNumber))
+                ++mails[CancelNumber];
+        }
+        return mails;
+    }
+
+    // Mails the server has deleted for good.
+    QSet<QByteArray> DeletedOnServer() const
+    {
+        QSet<QByteArray> gone;
+        for (const QString &line : FServer.Transcript()) {
+            const QStringList words = line.split(u' ');
+            if (words.size() > 2 && words[1] == QLatin1String("DELETED")) {
+                for (const QString &uidl : words.mid(2))
+                    gone.insert(uidl == QLatin1String("cancel") ? CancelNumber : OrderNumber(uidl.mid(1).toInt()));
+            }
+        }
+        return gone;
+    }
+
+private:
+    QTemporaryDir FDir;
+    QString FRoot;
+    TestServers::TFakePop3Server FServer;
+};
+
+QString Describe(const std::map<QByteArray, int> &counts)
+{
+    QStringList parts;
+    for (const auto &[number, count] : counts)
+        parts << QString::fromLatin1(number) + QStringLiteral("×%1").arg(count);
+    return parts.join(u' ');
+}
+
+TEST(Crash, NoMailLostNoOrderDoubledWhenKilledAtAnyFileOperation)
+{
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    QStringList operations;
+    {
+        // A run without a kill: which operations there are, and that it imports every mail.
+        TWorld world;
+        QTemporaryDir logDir;
+        const QString log = logDir.filePath("operations.log");
+        const TRun run = world.Run(0, QStringLiteral("kill"), log);
+        ASSERT_FALSE(run.Killed);
+        ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        operations = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        int stored = 0;
+        EXPECT_EQ(world.Orders(stored).size(), size_t(MailCount));
+        EXPECT_TRUE(world.MailFiles().empty());
+        EXPECT_TRUE(world.CancelExported());
+    }
+    ASSERT_GT(operations.size(), MailCount) << "the shim saw no file operations";
+    // Bounded: a run of a handful of mails has a few dozen operations.
+    ASSERT_LT(operations.size(), 400);
+
+    for (int at = 1; at <= operations.size(); ++at) {
+        SCOPED_TRACE("killed before operation " + operations[at - 1].toStdString());
+        TWorld world;
+        const TRun killed = world.Run(at);
+        EXPECT_TRUE(killed.Killed) << "exit code " << killed.ExitCode;
+
+        // At the instant of the kill every mail is somewhere.
+        int stored = 0;
+        const auto orders = world.Orders(stored);
+        const auto files = world.MailFiles();
+        const QSet<QByteArray> gone = world.DeletedOnServer();
+        for (int i = 1; i <= MailCount; ++i) {
+            const QByteArray number = OrderNumber(i);
+            EXPECT_TRUE(orders.count(number) || files.count(number) || !gone.contains(number))
+                << number.toStdString() << " lost; orders " << Describe(orders).toStdString() << "; files "
+                << Describe(files).toStdString();
+        }
+        EXPECT_EQ(stored, int(orders.size()));
+        EXPECT_TRUE(world.CancelExported() || files.count(CancelNumber) || !gone.contains(CancelNumber))
+            << "the cancellation mail is lost";
+
+        // The next run brings every mail into the project once, and leaves no mail file behind.
+        const TRun again = world.Run(0);
+        ASSERT_FALSE(again.Killed);
+        EXPECT_EQ(again.ExitCode, 0) << again.Errors.toStdString();
+        const auto final = world.Orders(stored);
+        EXPECT_EQ(stored, MailCount);
+        for (int i = 1; i <= MailCount; ++i)
+            EXPECT_EQ(final.count(OrderNumber(i)) ? final.at(OrderNumber(i)) : 0, 1) << OrderNumber(i).toStdString();
+        EXPECT_TRUE(world.MailFiles().empty()) << Describe(world.MailFiles()).toStdString();
+    }
+    qputenv("XDG_DATA_HOME", oldData);
+}
+
+// A project file that cannot be replaced (as in a read-only folder): the unattended run ends with
+// exit code 1 and says why on standard error, instead of waiting for a close that never comes.
+TEST(Crash, UnattendedRunWhoseProjectCannotBeSavedEndsWithItsReason)
+{
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    TWorld world;
+    const TRun run = world.Run(1, QStringLiteral("fail"), QString(), world.ProjectFile(), 30000);
+    EXPECT_FALSE(run.Killed);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Errors.contains(QStringLiteral("受信状態の保存に失敗しました。"))) << run.Errors.toStdString();
+    // The received mails are still there to be imported.
+    EXPECT_EQ(world.MailFiles().size(), size_t(MailCount + 1));
+    qputenv("XDG_DATA_HOME", oldData);
+}
+
+} // namespace
