@@ -5,7 +5,6 @@
 #include "shared/Codec.h"
 #include "shared/RecentLookups.h"
 #include "shared/SysUtils.h"
-#include "shared/TextBlock.h"
 
 #include <QHash>
 #include <QVarLengthArray>
@@ -142,6 +141,8 @@ public:
     static constexpr qsizetype ContentType = 0;
     static constexpr qsizetype Subject = 3;
     static constexpr qsizetype Count = 15;
+    // The content keys come first: Content-Type, Content-Transfer-Encoding, Content-Disposition.
+    static constexpr qsizetype ContentCount = 3;
 
     TCommonKeys()
     {
@@ -522,8 +523,8 @@ Q_ALWAYS_INLINE QChar *WidenLatin1(QByteArrayView bytes, QChar *out)
 
 // The folded lines of a plain value as one text: joined as they stand (no "=?" anywhere, so no
 // encoded word to fold between), blanks and tabs at the ends removed. The joined bytes are not
-// made. The text is written into Blocks where it fits.
-QString JoinedPlainLines(const QByteArrayView *lines, qsizetype count, TTextBlocks &blocks)
+// made.
+QString JoinedPlainLines(const QByteArrayView *lines, qsizetype count)
 {
     QVarLengthArray<QByteArrayView, 4> pieces(lines, lines + count);
     while (!pieces.isEmpty()) {
@@ -547,11 +548,11 @@ QString JoinedPlainLines(const QByteArrayView *lines, qsizetype count, TTextBloc
         size += piece.size();
     if (size == 0)
         return QString(QLatin1String(""));
-    return blocks.Make(size, [&pieces](char16_t *room) {
-        QChar *out = reinterpret_cast<QChar *>(room);
-        for (const QByteArrayView piece : pieces)
-            out = WidenLatin1(piece, out);
-    });
+    QString text(size, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const QByteArrayView piece : pieces)
+        out = WidenLatin1(piece, out);
+    return text;
 }
 
 // DecodeHeaderValue; High tells whether the bytes may hold one above 7F.
@@ -600,10 +601,10 @@ struct TValueBytes
     }
 };
 
-// The decoded, trimmed value of the lines; a plain one is written into Blocks where it fits.
-// PlainReadsUnchanged: the code page reads plain ASCII as it stands.
+// The decoded, trimmed value of the lines. PlainReadsUnchanged: the code page reads plain ASCII
+// as it stands.
 QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codePage, bool plainReadsUnchanged,
-                     const TValueBytes &bytes, TTextBlocks &blocks)
+                     const TValueBytes &bytes)
 {
     bool plain = plainReadsUnchanged && !bytes.Odd && !bytes.WordStart;
     if (count > 1) {
@@ -614,7 +615,7 @@ QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codeP
             size += lines[i].size();
         }
         if (plain)
-            return size == 0 ? QString() : JoinedPlainLines(lines, count, blocks);
+            return size == 0 ? QString() : JoinedPlainLines(lines, count);
         // The joined lines of a thread's values, kept from value to value; a larger buffer than
         // this is let go.
         constexpr qsizetype keptBytes = 64 * 1024;
@@ -635,8 +636,9 @@ QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codeP
             value = value.sliced(1);
         if (value.isEmpty())
             return QString(QLatin1String(""));
-        return blocks.Make(value.size(),
-                           [value](char16_t *room) { WidenLatin1(value, reinterpret_cast<QChar *>(room)); });
+        QString text(value.size(), Qt::Uninitialized);
+        WidenLatin1(value, text.data());
+        return text;
     }
     return TrimmedRawValue(unfolded, codePage, bytes.High);
 }
@@ -679,10 +681,13 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
     return ParseHeaderLines(views.constData(), Count, OnWarning);
 }
 
-THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, const THeaderWarning &OnWarning)
+namespace {
+
+// Fills Result from the header lines, the entries in the order of the map; with ContentOnly, only
+// those of the Content-Type, Content-Transfer-Encoding and Content-Disposition keys. Throws what
+// the decoding throws, the entries completed before it left in Result.
+void ParseBlock(const QByteArrayView *HeaderLines, qsizetype Count, bool ContentOnly, THeaderMap &result)
 {
-    THeaderMap result;
-    try {
         const TCommonKeys &common = CommonKeys();
         // Each field is a run of lines: its first line (from behind the colon) and the
         // continuations after it. The fields of a key are chained in their order.
@@ -754,8 +759,26 @@ THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, 
                 return commonKeyOf(*key);
             return keyOf(std::move(text));
         };
+        // With ContentOnly, the key of a name through its colon when it is a content key; -1
+        // otherwise.
+        const auto contentKeyOf = [&common, &commonKeyOf](QByteArrayView name, bool plainAscii) -> qsizetype {
+            const TCommonKey *found = plainAscii ? common.Find(name) : common.FindText(UncommonKey(name, false));
+            return found && found->Index < TCommonKeys::ContentCount ? commonKeyOf(*found) : -1;
+        };
         lines.reserve(Count);
+        bool skipping = false; // ContentOnly: the lines belong to a field left out
         for (qsizetype i = 0; i < Count; ++i) {
+            if (ContentOnly) {
+                // The content keys start with a C; a line of another field, or a continuation of
+                // one, is passed without a look at the rest.
+                const QByteArrayView whole = HeaderLines[i];
+                const char first = whole.isEmpty() ? '\0' : whole[0];
+                if (IsBlank(first) ? skipping || fields.isEmpty() : (first | 0x20) != 'c') {
+                    skipping = true;
+                    lines.append(whole);
+                    continue;
+                }
+            }
             const TLineScan scan = ScanLine(HeaderLines[i]);
             const QByteArrayView line = HeaderLines[i].first(scan.Size);
             lines.append(line);
@@ -775,14 +798,21 @@ THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, 
             } else {
                 bytes.Add(scan, TLineScan::AfterColon);
                 if (scan.Colon < 0) {
-                    key = keyOf(QString());
+                    key = ContentOnly ? -1 : keyOf(QString());
                 } else {
                     const QByteArrayView name = line.first(scan.Colon + 1);
-                    const TCommonKey *found = scan.Odd(0) ? nullptr : common.Find(name);
-                    key = found ? commonKeyOf(*found) : otherNameKeyOf(name, !scan.Odd(0));
+                    if (ContentOnly) {
+                        key = contentKeyOf(name, !scan.Odd(0));
+                    } else {
+                        const TCommonKey *found = scan.Odd(0) ? nullptr : common.Find(name);
+                        key = found ? commonKeyOf(*found) : otherNameKeyOf(name, !scan.Odd(0));
+                    }
                     valueStart = scan.Colon + 1;
                 }
             }
+            skipping = key < 0;
+            if (skipping)
+                continue;
             // A new field, chained after the key's last one.
             fields.append(TField{i, 1, valueStart, -1, bytes});
             TKey &owner = keys[key];
@@ -851,8 +881,6 @@ THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, 
         }
         order.append(other, others.cend() - other);
         const qsizetype subjectKey = commonKeys[TCommonKeys::Subject];
-        // The plain values share a few blocks.
-        TTextBlocks blocks;
         for (const TKey *key : order) {
             if (subjectKey >= 0 && key == &keys[subjectKey]) {
                 // Every subject line, of every Subject field, makes one value.
@@ -863,7 +891,7 @@ THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, 
                     bytes.Add(fields[f].Bytes);
                 }
                 QStringList values(1);
-                values.first() = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, bytes, blocks);
+                values.first() = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, bytes);
                 result.emplace_hint(result.end(), key->Text, std::move(values));
                 continue;
             }
@@ -877,21 +905,42 @@ THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, 
                 const TField &field = fields[f];
                 if (field.Count == 1) {
                     const QByteArrayView value = lines[field.First].sliced(field.ValueStart);
-                    *out++ = DecodedValue(&value, 1, codePage, plainReadsUnchanged, field.Bytes, blocks);
+                    *out++ = DecodedValue(&value, 1, codePage, plainReadsUnchanged, field.Bytes);
                 } else {
                     TRawValues raw;
                     fieldLines(field, raw);
-                    *out++ = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, field.Bytes, blocks);
+                    *out++ = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, field.Bytes);
                 }
             }
             result.emplace_hint(result.end(), key->Text, std::move(values));
         }
+}
+
+} // namespace
+
+THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, const THeaderWarning &OnWarning)
+{
+    THeaderMap result;
+    try {
+        ParseBlock(HeaderLines, Count, false, result);
     } catch (const Exception &e) {
         Warn(OnWarning, e.Message());
     } catch (const std::exception &e) {
         Warn(OnWarning, QString::fromUtf8(e.what()));
     }
     return result;
+}
+
+bool ParseContentHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, THeaderMap &Result)
+{
+    Result.clear();
+    try {
+        ParseBlock(HeaderLines, Count, true, Result);
+        return true;
+    } catch (...) {
+        Result.clear();
+        return false;
+    }
 }
 
 QString GetCharsetName(const QString &ContentType)

@@ -31,6 +31,7 @@ public:
     TMail(QIODevice &Stream, const TMailOptions &Options, int32_t CodePage, const QString &AttachmentFolder);
     ~TMail() override;
 
+    // Decoded on first use; safe to ask from several threads.
     const THeaderMap &GetHeaders() const override;
     QStringList GetBodyLines() const override;
     // The boundary parameter of the Content-Type; empty for a single-part mail.
@@ -65,17 +66,21 @@ protected:
 private:
     void ParseLines(TLineViews Lines);
 
-    // The raw header lines (one block, with where each line ends in it) until they are first
-    // asked for, then their decoded text.
+    // The raw header lines (one block, with where each line ends in it), and what is decoded from
+    // them when first asked for: the header map and the decoded lines.
     struct THeaderLines
     {
-        std::once_flag Once;
         QByteArray Raw;
         QVarLengthArray<qsizetype, 32> Ends;
+        std::once_flag MapOnce;
+        THeaderMap Map;
+        std::once_flag DecodedOnce;
         QStringList Decoded;
     };
 
-    THeaderMap FHeaders;
+    // The raw header lines as views into Raw.
+    QVarLengthArray<QByteArrayView, 64> RawHeaderLines() const;
+
     QStringList FBodyLines;
     QString FBoundary;
     int32_t FCodePage;
