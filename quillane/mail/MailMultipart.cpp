@@ -551,7 +551,8 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, Q
             const QByteArrayView line = Lines[i];
             qsizetype units = -1;
             if (!line.isEmpty()) {
-                room.resize(line.size());
+                if (room.size() < line.size())
+                    room.resize(line.size());
                 units = decoder.DecodeTo(line, room.data());
             }
             Out[i] = units < 0 ? Decode(line) : exact(units);
@@ -566,7 +567,8 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, Q
         }
         qsizetype units = -1;
         if (!line.isEmpty() && FCodePage != TCharNkfConv::DetectCodePage) {
-            room.resize(line.size());
+            if (room.size() < line.size())
+                room.resize(line.size());
             units = StringUtility::TUtility::ToUnicodeInto(line, FCodePage, room.data());
         }
         Out[i] = units < 0 ? Decode(line) : exact(units);
