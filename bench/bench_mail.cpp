@@ -153,23 +153,39 @@ void BM_ParseFolder(benchmark::State &state)
     state.counters["body_lines_per_mail"] = double(bodyLines) / double(std::max<int64_t>(1, state.iterations() * count));
 }
 
-// The same, each mail's header map read as an import reads it (its subject): the map is made when
-// first asked for.
-void BM_ParseFolderWithHeaders(benchmark::State &state)
+// The same, each mail's subject and recipient read as an import reads them (one key at a time),
+// or its whole header map read: either is decoded when first asked for.
+template <bool WholeMap>
+void ParseFolderWithHeaders(benchmark::State &state)
 {
-    int64_t subjects = 0;
+    int64_t values = 0;
     int32_t count = 0;
     for (auto _ : state) {
         TEMLParser parser(BenchFolder(), TMailOptions());
         count = parser.GetCount();
         for (int32_t i = 0; i < count; ++i) {
             const std::unique_ptr<TEMLMail> mail = parser.GetMail(i, QString());
-            subjects += mail->GetHeaders().Values(kHeaderSubject).size();
+            if (WholeMap) {
+                values += mail->GetHeaders().Values(kHeaderSubject).size();
+            } else {
+                values += mail->GetHeaderValues(kHeaderSubject).size();
+                values += mail->GetHeaderValues(QStringLiteral("TO:")).size();
+            }
             benchmark::DoNotOptimize(mail->GetBodyLines().size());
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
-    benchmark::DoNotOptimize(subjects);
+    benchmark::DoNotOptimize(values);
+}
+
+void BM_ParseFolderWithSubjects(benchmark::State &state)
+{
+    ParseFolderWithHeaders<false>(state);
+}
+
+void BM_ParseFolderWithHeaderMaps(benchmark::State &state)
+{
+    ParseFolderWithHeaders<true>(state);
 }
 
 // The header maps alone (mail headers and part headers) of the same mails: the share of parsing
@@ -213,7 +229,8 @@ BENCHMARK(BM_ReadFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadFilesQFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadLines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ParseFolder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ParseFolderWithHeaders)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ParseFolderWithSubjects)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ParseFolderWithHeaderMaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_HeaderMaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)

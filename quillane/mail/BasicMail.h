@@ -90,6 +90,8 @@ public:
 
     // The header map.
     virtual const THeaderMap &GetHeaders() const = 0;
+    // The values of a key of the header map (empty when it is absent), as GetHeaders().Values(Key).
+    virtual QStringList GetHeaderValues(const QString &Key) const;
     // GetHeaders plus the key "[添付ファイル名]:" holding each attachment name (absent when none).
     THeaderMap GetHeadersWithAttachments() const;
     // A copy of the body lines.

@@ -684,9 +684,11 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
 namespace {
 
 // Fills Result from the header lines, the entries in the order of the map; with ContentOnly, only
-// those of the Content-Type, Content-Transfer-Encoding and Content-Disposition keys. Throws what
-// the decoding throws, the entries completed before it left in Result.
-void ParseBlock(const QByteArrayView *HeaderLines, qsizetype Count, bool ContentOnly, THeaderMap &result)
+// those of the Content-Type, Content-Transfer-Encoding and Content-Disposition keys; with
+// OnlyKey, only that key's. Throws what the decoding throws, the entries completed before it left
+// in Result.
+void ParseBlock(const QByteArrayView *HeaderLines, qsizetype Count, bool ContentOnly, const QString *OnlyKey,
+                THeaderMap &result)
 {
         const TCommonKeys &common = CommonKeys();
         // Each field is a run of lines: its first line (from behind the colon) and the
@@ -765,8 +767,33 @@ void ParseBlock(const QByteArrayView *HeaderLines, qsizetype Count, bool Content
             const TCommonKey *found = plainAscii ? common.Find(name) : common.FindText(UncommonKey(name, false));
             return found && found->Index < TCommonKeys::ContentCount ? commonKeyOf(*found) : -1;
         };
+        // With OnlyKey, the key of a name through its colon when it is that key or the
+        // Content-Type's (whose code page the values are read in); -1 otherwise.
+        const auto onlyKeyOf = [&common, &commonKeyOf, &keyOf, OnlyKey](QByteArrayView name,
+                                                                        bool plainAscii) -> qsizetype {
+            QString text;
+            const TCommonKey *found = nullptr;
+            if (plainAscii) {
+                found = common.Find(name);
+                if (!found) {
+                    if (name.size() != OnlyKey->size())
+                        return -1;
+                    for (qsizetype i = 0; i < name.size(); ++i) {
+                        if (char16_t(uchar(UpperAscii(name[i]))) != (*OnlyKey)[i].unicode())
+                            return -1;
+                    }
+                    return keyOf(*OnlyKey);
+                }
+            } else {
+                text = UncommonKey(name, false);
+                found = common.FindText(text);
+            }
+            if (found)
+                return found->Index == TCommonKeys::ContentType || found->Text == *OnlyKey ? commonKeyOf(*found) : -1;
+            return text == *OnlyKey ? keyOf(std::move(text)) : -1;
+        };
         lines.reserve(Count);
-        bool skipping = false; // ContentOnly: the lines belong to a field left out
+        bool skipping = false; // the lines belong to a field left out
         for (qsizetype i = 0; i < Count; ++i) {
             if (ContentOnly) {
                 // The content keys start with a C; a line of another field, or a continuation of
@@ -786,6 +813,8 @@ void ParseBlock(const QByteArrayView *HeaderLines, qsizetype Count, bool Content
             qsizetype key;
             qsizetype valueStart = 0;
             if (!line.isEmpty() && IsBlank(line[0])) {
+                if (skipping)
+                    continue; // a continuation of a field left out
                 bytes.Add(scan, 0);
                 bytes.Add(scan, TLineScan::AfterColon);
                 if (!fields.isEmpty()) {
@@ -794,15 +823,17 @@ void ParseBlock(const QByteArrayView *HeaderLines, qsizetype Count, bool Content
                     continue;
                 }
                 // A continuation with no field before it stands alone under the empty key.
-                key = keyOf(QString());
+                key = OnlyKey && !OnlyKey->isEmpty() ? -1 : keyOf(QString());
             } else {
                 bytes.Add(scan, TLineScan::AfterColon);
                 if (scan.Colon < 0) {
-                    key = ContentOnly ? -1 : keyOf(QString());
+                    key = ContentOnly || (OnlyKey && !OnlyKey->isEmpty()) ? -1 : keyOf(QString());
                 } else {
                     const QByteArrayView name = line.first(scan.Colon + 1);
                     if (ContentOnly) {
                         key = contentKeyOf(name, !scan.Odd(0));
+                    } else if (OnlyKey) {
+                        key = onlyKeyOf(name, !scan.Odd(0));
                     } else {
                         const TCommonKey *found = scan.Odd(0) ? nullptr : common.Find(name);
                         key = found ? commonKeyOf(*found) : otherNameKeyOf(name, !scan.Odd(0));
@@ -882,6 +913,8 @@ void ParseBlock(const QByteArrayView *HeaderLines, qsizetype Count, bool Content
         order.append(other, others.cend() - other);
         const qsizetype subjectKey = commonKeys[TCommonKeys::Subject];
         for (const TKey *key : order) {
+            if (OnlyKey && key->Text != *OnlyKey)
+                continue;
             if (subjectKey >= 0 && key == &keys[subjectKey]) {
                 // Every subject line, of every Subject field, makes one value.
                 TRawValues raw;
@@ -922,7 +955,7 @@ THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, 
 {
     THeaderMap result;
     try {
-        ParseBlock(HeaderLines, Count, false, result);
+        ParseBlock(HeaderLines, Count, false, nullptr, result);
     } catch (const Exception &e) {
         Warn(OnWarning, e.Message());
     } catch (const std::exception &e) {
@@ -931,11 +964,26 @@ THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, 
     return result;
 }
 
+bool ParseHeaderKey(const QByteArrayView *HeaderLines, qsizetype Count, const QString &Key, QStringList &Values)
+{
+    Values.clear();
+    try {
+        THeaderMap result;
+        ParseBlock(HeaderLines, Count, false, &Key, result);
+        if (!result.empty())
+            Values = std::move(result.begin()->second);
+        return true;
+    } catch (...) {
+        Values.clear();
+        return false;
+    }
+}
+
 bool ParseContentHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, THeaderMap &Result)
 {
     Result.clear();
     try {
-        ParseBlock(HeaderLines, Count, true, Result);
+        ParseBlock(HeaderLines, Count, true, nullptr, Result);
         return true;
     } catch (...) {
         Result.clear();

@@ -93,6 +93,7 @@ void TMail::ParseLines(TLineViews Lines)
         std::call_once(FHeaderLines.MapOnce, [this, &Lines, headerEnd] {
             FHeaderLines.Map = ParseHeaderLines(Lines.data(), headerEnd, FOptions.OnWarning);
             FHeaderLines.Map.try_emplace(kHeaderContentType);
+            FHeaderLines.MapMade = true;
         });
         headers = &FHeaderLines.Map;
     }
@@ -162,8 +163,21 @@ const THeaderMap &TMail::GetHeaders() const
         const QVarLengthArray<QByteArrayView, 64> raw = RawHeaderLines();
         lines.Map = ParseHeaderLines(raw.constData(), raw.size(), FOptions.OnWarning);
         lines.Map.try_emplace(kHeaderContentType);
+        lines.MapMade = true;
     });
     return lines.Map;
+}
+
+QStringList TMail::GetHeaderValues(const QString &Key) const
+{
+    if (!FHeaderLines.MapMade) {
+        // The raw lines do not change once parsed: any thread may read them.
+        const QVarLengthArray<QByteArrayView, 64> raw = RawHeaderLines();
+        QStringList values;
+        if (ParseHeaderKey(raw.constData(), raw.size(), Key, values))
+            return values;
+    }
+    return GetHeaders().Values(Key);
 }
 
 QStringList TMail::GetBodyLines() const
@@ -232,5 +246,5 @@ std::unique_ptr<TEMailAddressList> TMail::GetAddressList(const QString &Name) co
 
 QString TMail::GetHeaderValue(const QString &Name) const
 {
-    return GetHeaders().Values(THeaderMap::KeyOf(Name)).join(QString());
+    return GetHeaderValues(THeaderMap::KeyOf(Name)).join(QString());
 }

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,8 @@ public:
 
     // Decoded on first use; safe to ask from several threads.
     const THeaderMap &GetHeaders() const override;
+    // Decoded from the raw header lines alone while the map is not made.
+    QStringList GetHeaderValues(const QString &Key) const override;
     QStringList GetBodyLines() const override;
     // The boundary parameter of the Content-Type; empty for a single-part mail.
     QString GetBoundary() const override;
@@ -73,6 +76,7 @@ private:
         QByteArray Raw;
         QVarLengthArray<qsizetype, 32> Ends;
         std::once_flag MapOnce;
+        std::atomic<bool> MapMade{false};
         THeaderMap Map;
         std::once_flag DecodedOnce;
         QStringList Decoded;

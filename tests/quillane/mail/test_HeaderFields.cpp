@@ -204,9 +204,9 @@ TEST(ParseHeaderLines, Fixtures)
     }
 }
 
-// The content entries alone are those of the whole map, wherever the content fields stand and
-// whatever the lines around them hold.
-TEST(ParseContentHeaderLines, TheContentEntriesOfTheWholeMap)
+// The content entries alone, and the values of any one key alone, are those of the whole map,
+// wherever the fields stand and whatever the lines around them hold.
+TEST(ParseHeaderKeys, TheEntriesOfTheWholeMap)
 {
     struct TCase
     {
@@ -239,6 +239,11 @@ TEST(ParseContentHeaderLines, TheContentEntriesOfTheWholeMap)
           " " + BWord("ISO-2022-JP", kJisKakunin) + ".txt\"", "Content-Type: text/plain; charset=iso-2022-jp"}},
         {"blank values", {"Content-Type:", "Content-Transfer-Encoding:   ", "Content-Disposition: ", "\t"}},
         {"no content fields", {"From: a", "To: b", " c", "Subject: d"}},
+        {"subject lines and names in any case",
+         {"subject: " + BWord("UTF-8", kUtf8Chumon), " " + BWord("UTF-8", kUtf8Chumon), "X-Mixed-Case: m",
+          "x-mixed-case: n", "SUBJECT: 2", "\x8c\x8f\x96\xbc: sjis name", "Content-Type: text/plain; charset=utf-8"}},
+        {"values in the code page of a Content-Type after them",
+         {"X-Name: " + kSjisChumon, "Subject: " + kSjisChumon, "Content-Type: text/plain; charset=shift_jis"}},
         {"no lines", {}},
     };
     const QString contentKeys[] = {kHeaderContentType, kHeaderContentTransferEncoding, kHeaderContentDisposition};
@@ -255,6 +260,16 @@ TEST(ParseContentHeaderLines, TheContentEntriesOfTheWholeMap)
         EXPECT_EQ(content, expected) << c.Name;
         for (const auto &[key, values] : expected)
             EXPECT_EQ(content.Values(key), values) << c.Name << " " << key.toStdString();
+
+        QStringList keys{QString(), QStringLiteral("TO:"), QStringLiteral("to:"), QStringLiteral("X-NONE:"),
+                         QStringLiteral("CONTENT-TYPE :")};
+        for (const auto &entry : whole)
+            keys << entry.first;
+        for (const QString &key : keys) {
+            QStringList values{QStringLiteral("left over")};
+            EXPECT_TRUE(ParseHeaderKey(views.data(), qsizetype(views.size()), key, values));
+            EXPECT_EQ(values, whole.Values(key)) << c.Name << " " << key.toStdString();
+        }
     }
 }
 

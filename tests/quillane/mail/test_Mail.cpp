@@ -106,6 +106,12 @@ TEST(Mail, HeadersAskedForByThreadsAtOnce)
     THeaderMap expected = ParseHeaderLines(headerLines);
     ASSERT_EQ(expected.Values("X-RAW:"), QStringList{MailTest::kText});
 
+    // One key is read from the raw lines while the map is not made, as the map gives it after.
+    const QStringList keys{"RECEIVED:", "FROM:", "SUBJECT:", "X-RAW:", "CONTENT-TYPE:", "TO:", ""};
+    QList<QStringList> before;
+    for (const QString &key : keys)
+        before << mail.GetHeaderValues(key);
+
     constexpr int threads = 8;
     std::atomic<int> waiting{threads};
     std::vector<const THeaderMap *> maps(threads);
@@ -133,6 +139,10 @@ TEST(Mail, HeadersAskedForByThreadsAtOnce)
         EXPECT_EQ(subjects[size_t(t)], "注文") << t;
     }
     EXPECT_EQ(*maps[0], expected);
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        EXPECT_EQ(before[k], expected.Values(keys[k])) << keys[k].toStdString();
+        EXPECT_EQ(mail.GetHeaderValues(keys[k]), expected.Values(keys[k])) << keys[k].toStdString();
+    }
     EXPECT_EQ(*lines[0], (QStringList{"Received: from a", "\tby b", "From: 山田 <yamada@example.com>", "Subject: 注文",
                                       "X-Raw: " + MailTest::kText, "Content-Type: text/plain; charset=shift_jis"}));
     EXPECT_EQ(mail.GetBodyLines(), QStringList{MailTest::kText});
