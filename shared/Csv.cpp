@@ -177,8 +177,9 @@ private:
         FRunLength = 0;
     }
 
-    // The text of a cell of the current column: an equal cell met lately in the column is
-    // shared, so that the values a column repeats (dates, names, amounts) cost no allocation.
+    // The text of a cell of the current column (Length above 0): an equal cell met lately in the
+    // column is shared, so that the values a column repeats (dates, names, amounts) cost no
+    // allocation.
     QString Cell(const QChar *text, qsizetype length)
     {
         if (FCol >= kRecentColumns)
@@ -186,8 +187,15 @@ private:
         if (qsizetype(FRecent.size()) <= FCol)
             FRecent.resize(size_t(FCol) + 1);
         TRecentCells &recent = FRecent[size_t(FCol)];
+        // Cells of one length mostly differ in their first or last character.
+        const char16_t first = text[0].unicode();
+        const char16_t last = text[length - 1].unicode();
         for (const QString &kept : recent.Cells) {
-            if (kept.size() == length && std::memcmp(kept.constData(), text, size_t(length) * sizeof(QChar)) == 0)
+            if (kept.size() != length)
+                continue;
+            const QChar *const units = kept.constData();
+            if (units[0].unicode() == first && units[length - 1].unicode() == last &&
+                std::memcmp(units, text, size_t(length) * sizeof(QChar)) == 0)
                 return kept;
         }
         QString cell(text, length);
