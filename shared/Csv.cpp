@@ -177,7 +177,7 @@ private:
         FRunLength = 0;
     }
 
-    // The text of a cell of the current column (Length above 0): an equal cell met lately in the
+    // The text of a cell of the current column (length above 0): an equal cell met lately in the
     // column is shared, so that the values a column repeats (dates, names, amounts) cost no
     // allocation.
     QString Cell(const QChar *text, qsizetype length)

@@ -795,12 +795,17 @@ void ParseBlock(const QByteArrayView *HeaderLines, qsizetype Count, bool Content
         lines.reserve(Count);
         bool skipping = false; // the lines belong to a field left out
         for (qsizetype i = 0; i < Count; ++i) {
-            if (ContentOnly) {
-                // The content keys start with a C; a line of another field, or a continuation of
-                // one, is passed without a look at the rest.
+            if (ContentOnly || (OnlyKey && !OnlyKey->isEmpty())) {
+                // The content keys start with a C, a name of printable ASCII has the key's first
+                // letter in either case: a line of another field, or a continuation of one, is
+                // passed without a look at the rest.
                 const QByteArrayView whole = HeaderLines[i];
                 const char first = whole.isEmpty() ? '\0' : whole[0];
-                if (IsBlank(first) ? skipping || fields.isEmpty() : (first | 0x20) != 'c') {
+                const char upper = UpperAscii(first);
+                const bool other = ContentOnly ? upper != 'C'
+                                               : uchar(first) < 0x80 && upper != 'C' &&
+                                                     char16_t(uchar(upper)) != OnlyKey->front().unicode();
+                if (IsBlank(first) ? skipping || fields.isEmpty() : other) {
                     skipping = true;
                     lines.append(whole);
                     continue;

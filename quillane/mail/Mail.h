@@ -1,6 +1,7 @@
 #pragma once
-// A parsed mail: the decoded header map, the text body lines, the multipart parts and the
-// attachment names, all read by the constructor from the mail's raw lines.
+// A parsed mail: the text body lines, the multipart parts and the attachment names, read by the
+// constructor from the mail's raw lines, and the header map, decoded from its kept raw header
+// lines when first asked for.
 
 #include "quillane/mail/BasicMail.h"
 #include "quillane/mail/EMailAddressList.h"
