@@ -1,5 +1,6 @@
 // Parsing a folder of 5,000 saved order mails into TEMLMail objects, beside merely reading the
-// files. The folder is made from the sample order mails of tests/fixtures/orders-mail.
+// files and (where installed) GMime parsing them. The folder is made from the sample order mails
+// of tests/fixtures/orders-mail.
 //
 //   bench_mail                      makes a temporary folder, runs the benchmarks, removes it
 //   bench_mail --make-folder=DIR    only writes the mails into DIR (for run_mail_bench.sh)
@@ -22,6 +23,14 @@
 #include <memory>
 
 #include <sys/resource.h>
+
+#if defined(RONDEL_HAVE_GMIME)
+// GLib names a member "signals", which Qt makes a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gmime/gmime.h>
+#pragma pop_macro("signals")
+#endif
 
 namespace {
 
@@ -153,6 +162,87 @@ void BM_ParseFolder(benchmark::State &state)
     state.counters["body_lines_per_mail"] = double(bodyLines) / double(std::max<int64_t>(1, state.iterations() * count));
 }
 
+// The same, each mail's subject and recipient read as an import reads them (one key at a time),
+// or its whole header map read: either is decoded when first asked for.
+template <bool WholeMap>
+void ParseFolderWithHeaders(benchmark::State &state)
+{
+    int64_t values = 0;
+    int32_t count = 0;
+    for (auto _ : state) {
+        TEMLParser parser(BenchFolder(), TMailOptions());
+        count = parser.GetCount();
+        for (int32_t i = 0; i < count; ++i) {
+            const std::unique_ptr<TEMLMail> mail = parser.GetMail(i, QString());
+            if (WholeMap) {
+                values += mail->GetHeaders().Values(kHeaderSubject).size();
+            } else {
+                values += mail->GetHeaderValues(kHeaderSubject).size();
+                values += mail->GetHeaderValues(QStringLiteral("TO:")).size();
+            }
+            benchmark::DoNotOptimize(mail->GetBodyLines().size());
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+    benchmark::DoNotOptimize(values);
+}
+
+void BM_ParseFolderWithSubjects(benchmark::State &state)
+{
+    ParseFolderWithHeaders<false>(state);
+}
+
+void BM_ParseFolderWithHeaderMaps(benchmark::State &state)
+{
+    ParseFolderWithHeaders<true>(state);
+}
+
+#if defined(RONDEL_HAVE_GMIME)
+// The same files parsed by GMime: each file read as BM_ParseFolder reads it, parsed into a
+// message, its subject decoded and the text of each text part decoded to UTF-8, as TEMLMail
+// decodes its body.
+void BM_GMimeParseFolder(benchmark::State &state)
+{
+    int64_t textBytes = 0;
+    qsizetype count = 0;
+    const TCpuTimes times;
+    for (auto _ : state) {
+        const TEMLParser parser(BenchFolder(), TMailOptions());
+        const QStringList files = parser.GetFileNames();
+        count = files.size();
+        for (const QString &path : files) {
+            const QByteArray data = TEMLParser::ReadMailFile(path);
+            GMimeStream *stream =
+                g_mime_stream_mem_new_with_buffer(reinterpret_cast<const char *>(data.constData()), size_t(data.size()));
+            GMimeParser *mimeParser = g_mime_parser_new_with_stream(stream);
+            GMimeMessage *message = g_mime_parser_construct_message(mimeParser, nullptr);
+            if (message) {
+                if (const char *subject = g_mime_message_get_subject(message))
+                    textBytes += int64_t(std::strlen(subject));
+                g_mime_message_foreach(
+                    message,
+                    [](GMimeObject *, GMimeObject *part, gpointer bytes) {
+                        if (GMIME_IS_TEXT_PART(part)) {
+                            char *text = g_mime_text_part_get_text(GMIME_TEXT_PART(part));
+                            if (text)
+                                *static_cast<int64_t *>(bytes) += int64_t(std::strlen(text));
+                            g_free(text);
+                        }
+                    },
+                    &textBytes);
+                g_object_unref(message);
+            }
+            g_object_unref(mimeParser);
+            g_object_unref(stream);
+        }
+    }
+    times.Report(state);
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+    benchmark::DoNotOptimize(textBytes);
+}
+BENCHMARK(BM_GMimeParseFolder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#endif
+
 // The header maps alone (mail headers and part headers) of the same mails: the share of parsing
 // that building header maps takes.
 void BM_HeaderMaps(benchmark::State &state)
@@ -194,6 +284,8 @@ BENCHMARK(BM_ReadFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadFilesQFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadLines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ParseFolder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ParseFolderWithSubjects)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ParseFolderWithHeaderMaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_HeaderMaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
@@ -220,6 +312,9 @@ int main(int argc, char **argv)
         BenchFolder() = temporary->path();
     }
 
+#if defined(RONDEL_HAVE_GMIME)
+    g_mime_init();
+#endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

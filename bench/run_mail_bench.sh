@@ -1,6 +1,6 @@
 #!/bin/sh
-# Parses the same folder of 5,000 saved order mails with bench_mail and with Python's email
-# package, and prints the ratios.
+# Parses the same folder of 5,000 saved order mails with bench_mail (TEMLParser, and GMime where
+# it is installed) and with Python's email package, and prints the ratios.
 #
 #   bench/run_mail_bench.sh [BUILD_DIR] [ROUNDS]   (default: build/release, 7 rounds;
 #                                                   bench_mail must be built there)
@@ -23,7 +23,7 @@ trap 'rm -rf "$folder" "$results"' EXIT INT TERM
 "$bench" --make-folder="$folder"
 round=1
 while [ "$round" -le "$rounds" ]; do
-    MAIL_BENCH_DIR="$folder" "$bench" --benchmark_filter='BM_(ReadFiles|ParseFolder|HeaderMaps)/' \
+    MAIL_BENCH_DIR="$folder" "$bench" --benchmark_filter='BM_(ReadFiles|ParseFolder|HeaderMaps|GMimeParseFolder)/' \
         --benchmark_format=json --benchmark_out="$results/$round.json" --benchmark_out_format=json >/dev/null
     round=$((round + 1))
 done
@@ -53,4 +53,11 @@ print("CPU per pass (medians): read %.1f ms user + %.1f ms system, parse %.1f ms
 print("parse / read  = %.2f   (median of the rounds' ratios, %.2f to %.2f; goal: at most 1.5)" %
       (statistics.median(ratios), ratios[0], ratios[-1]))
 print("python / parse = %.1f  (goal: at least 5)" % (python_ms / parse))
+if all("BM_GMimeParseFolder" in r for r in rounds):
+    gmime = sorted(r["BM_GMimeParseFolder"] / r["BM_ParseFolder"] for r in rounds)
+    print("gmime / parse  = %.2f  (median of the rounds' ratios, %.2f to %.2f; goal: at least 2; GMime %.1f ms, "
+          "%.1f ms user + %.1f ms system)" % (statistics.median(gmime), gmime[0], gmime[-1], median("BM_GMimeParseFolder"),
+                                              median("BM_GMimeParseFolder.user_ms"), median("BM_GMimeParseFolder.sys_ms")))
+else:
+    print("gmime          : not installed (libgmime-3.0-dev), not compared")
 PY

@@ -6,8 +6,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace CSV {
 
@@ -175,15 +177,42 @@ private:
         FRunLength = 0;
     }
 
+    // The text of a cell of the current column (length above 0): an equal cell met lately in the
+    // column is shared, so that the values a column repeats (dates, names, amounts) cost no
+    // allocation.
+    QString Cell(const QChar *text, qsizetype length)
+    {
+        if (FCol >= kRecentColumns)
+            return QString(text, length);
+        if (qsizetype(FRecent.size()) <= FCol)
+            FRecent.resize(size_t(FCol) + 1);
+        TRecentCells &recent = FRecent[size_t(FCol)];
+        // Cells of one length mostly differ in their first or last character.
+        const char16_t first = text[0].unicode();
+        const char16_t last = text[length - 1].unicode();
+        for (const QString &kept : recent.Cells) {
+            if (kept.size() != length)
+                continue;
+            const QChar *const units = kept.constData();
+            if (units[0].unicode() == first && units[length - 1].unicode() == last &&
+                std::memcmp(units, text, size_t(length) * sizeof(QChar)) == 0)
+                return kept;
+        }
+        QString cell(text, length);
+        recent.Cells[recent.Next] = cell;
+        recent.Next = (recent.Next + 1) % recent.Cells.size();
+        return cell;
+    }
+
     // The current cell, if anything was appended to it, into its place.
     void MakeCell()
     {
         QString cell;
         if (FRunLength != 0) {
-            cell = QString(FData + FRunStart, FRunLength);
+            cell = Cell(FData + FRunStart, FRunLength);
             FRunLength = 0;
         } else if (!FPieces.empty()) {
-            cell = QString(reinterpret_cast<const QChar *>(FPieces.data()), qsizetype(FPieces.size()));
+            cell = Cell(reinterpret_cast<const QChar *>(FPieces.data()), qsizetype(FPieces.size()));
             FPieces.clear();
         } else {
             return;
@@ -228,6 +257,14 @@ private:
     qsizetype FRunStart = 0;
     qsizetype FRunLength = 0;
     std::u16string FPieces;
+    // The last distinct cells of each of the first columns.
+    struct TRecentCells
+    {
+        std::array<QString, 4> Cells;
+        size_t Next = 0;
+    };
+    static constexpr qsizetype kRecentColumns = 256;
+    std::vector<TRecentCells> FRecent;
 };
 
 // The header rows removed, then every row padded to the widest; length is the text's.

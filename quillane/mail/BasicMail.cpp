@@ -17,6 +17,11 @@ QStringList THeaderMap::Values(const QString &key) const
     return it == end() ? QStringList() : it->second;
 }
 
+QStringList TBasicMail::GetHeaderValues(const QString &Key) const
+{
+    return GetHeaders().Values(Key);
+}
+
 THeaderMap TBasicMail::GetHeadersWithAttachments() const
 {
     THeaderMap headers = GetHeaders();

@@ -70,7 +70,8 @@ public:
 // Four words handed to the mail constructors; only TextPartPreference is read
 // (1: a text/html part is preferred to text/plain as the body; anything else: the reverse).
 // OnWarning receives the messages of header-parsing failures of this mail, on the thread that
-// parses it (qWarning when unset).
+// parses it or, for headers decoded when first asked for, on the thread that asks (qWarning when
+// unset).
 struct TMailOptions
 {
     int32_t Reserved1 = 0;
@@ -90,6 +91,8 @@ public:
 
     // The header map.
     virtual const THeaderMap &GetHeaders() const = 0;
+    // The values of a key of the header map (empty when it is absent), as GetHeaders().Values(Key).
+    virtual QStringList GetHeaderValues(const QString &Key) const;
     // GetHeaders plus the key "[添付ファイル名]:" holding each attachment name (absent when none).
     THeaderMap GetHeadersWithAttachments() const;
     // A copy of the body lines.

@@ -5,7 +5,6 @@
 #include "shared/Codec.h"
 #include "shared/RecentLookups.h"
 #include "shared/SysUtils.h"
-#include "shared/TextBlock.h"
 
 #include <QHash>
 #include <QVarLengthArray>
@@ -142,6 +141,8 @@ public:
     static constexpr qsizetype ContentType = 0;
     static constexpr qsizetype Subject = 3;
     static constexpr qsizetype Count = 15;
+    // The content keys come first: Content-Type, Content-Transfer-Encoding, Content-Disposition.
+    static constexpr qsizetype ContentCount = 3;
 
     TCommonKeys()
     {
@@ -522,8 +523,8 @@ Q_ALWAYS_INLINE QChar *WidenLatin1(QByteArrayView bytes, QChar *out)
 
 // The folded lines of a plain value as one text: joined as they stand (no "=?" anywhere, so no
 // encoded word to fold between), blanks and tabs at the ends removed. The joined bytes are not
-// made. The text is written into Blocks where it fits.
-QString JoinedPlainLines(const QByteArrayView *lines, qsizetype count, TTextBlocks &blocks)
+// made.
+QString JoinedPlainLines(const QByteArrayView *lines, qsizetype count)
 {
     QVarLengthArray<QByteArrayView, 4> pieces(lines, lines + count);
     while (!pieces.isEmpty()) {
@@ -547,11 +548,11 @@ QString JoinedPlainLines(const QByteArrayView *lines, qsizetype count, TTextBloc
         size += piece.size();
     if (size == 0)
         return QString(QLatin1String(""));
-    return blocks.Make(size, [&pieces](char16_t *room) {
-        QChar *out = reinterpret_cast<QChar *>(room);
-        for (const QByteArrayView piece : pieces)
-            out = WidenLatin1(piece, out);
-    });
+    QString text(size, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const QByteArrayView piece : pieces)
+        out = WidenLatin1(piece, out);
+    return text;
 }
 
 // DecodeHeaderValue; High tells whether the bytes may hold one above 7F.
@@ -600,10 +601,10 @@ struct TValueBytes
     }
 };
 
-// The decoded, trimmed value of the lines; a plain one is written into Blocks where it fits.
-// PlainReadsUnchanged: the code page reads plain ASCII as it stands.
+// The decoded, trimmed value of the lines. PlainReadsUnchanged: the code page reads plain ASCII
+// as it stands.
 QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codePage, bool plainReadsUnchanged,
-                     const TValueBytes &bytes, TTextBlocks &blocks)
+                     const TValueBytes &bytes)
 {
     bool plain = plainReadsUnchanged && !bytes.Odd && !bytes.WordStart;
     if (count > 1) {
@@ -614,7 +615,7 @@ QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codeP
             size += lines[i].size();
         }
         if (plain)
-            return size == 0 ? QString() : JoinedPlainLines(lines, count, blocks);
+            return size == 0 ? QString() : JoinedPlainLines(lines, count);
         // The joined lines of a thread's values, kept from value to value; a larger buffer than
         // this is let go.
         constexpr qsizetype keptBytes = 64 * 1024;
@@ -635,8 +636,9 @@ QString DecodedValue(const QByteArrayView *lines, qsizetype count, int32_t codeP
             value = value.sliced(1);
         if (value.isEmpty())
             return QString(QLatin1String(""));
-        return blocks.Make(value.size(),
-                           [value](char16_t *room) { WidenLatin1(value, reinterpret_cast<QChar *>(room)); });
+        QString text(value.size(), Qt::Uninitialized);
+        WidenLatin1(value, text.data());
+        return text;
     }
     return TrimmedRawValue(unfolded, codePage, bytes.High);
 }
@@ -679,219 +681,319 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
     return ParseHeaderLines(views.constData(), Count, OnWarning);
 }
 
+namespace {
+
+// Fills Result from the header lines, the entries in the order of the map; with ContentOnly, only
+// those of the Content-Type, Content-Transfer-Encoding and Content-Disposition keys; with
+// OnlyKey, only that key's. Throws what the decoding throws, the entries completed before it left
+// in Result.
+void ParseBlock(const QByteArrayView *HeaderLines, qsizetype Count, bool ContentOnly, const QString *OnlyKey,
+                THeaderMap &result)
+{
+    const TCommonKeys &common = CommonKeys();
+    // Each field is a run of lines: its first line (from behind the colon) and the
+    // continuations after it. The fields of a key are chained in their order.
+    struct TField
+    {
+        qsizetype First;      // its first line
+        qsizetype Count;      // its lines
+        qsizetype ValueStart; // where the value starts in the first line
+        qsizetype Next;       // the key's next field; -1 after the last
+        TValueBytes Bytes;    // what its value's bytes hold
+    };
+    struct TKey
+    {
+        QString Text;
+        quint64 Prefix;
+        qsizetype First; // its first field
+        qsizetype Last;  // its last field
+        bool Common;     // one of the common keys
+    };
+    QVarLengthArray<QByteArrayView, 64> lines;
+    QVarLengthArray<TField, 32> fields;
+    QVarLengthArray<TKey, 24> keys;
+    // The keys of the common names, by their place among them; -1 when not met.
+    std::array<qsizetype, TCommonKeys::Count> commonKeys;
+    commonKeys.fill(-1);
+    // Other keys are looked up one by one while they are few, through a hash once they are
+    // many, so that a block of many distinct names costs time in proportion to its lines.
+    constexpr qsizetype hashFrom = 16;
+    QHash<QString, qsizetype> index;
+    const auto addKey = [&keys](QString text, quint64 prefix) {
+        keys.append(TKey{std::move(text), prefix, -1, -1, false});
+        return keys.size() - 1;
+    };
+    const auto commonKeyOf = [&commonKeys, &keys](const TCommonKey &key) {
+        qsizetype &at = commonKeys[size_t(key.Index)];
+        if (at < 0) {
+            keys.append(TKey{key.Text, key.Prefix, -1, -1, true});
+            at = keys.size() - 1;
+        }
+        return at;
+    };
+    // The key of a text that is no common key.
+    const auto keyOf = [&keys, &index, &addKey](QString text) -> qsizetype {
+        const quint64 prefix = KeyPrefix(text);
+        if (keys.size() < hashFrom) {
+            for (qsizetype k = 0; k < keys.size(); ++k) {
+                if (keys[k].Prefix == prefix && keys[k].Text == text)
+                    return k;
+            }
+        } else {
+            if (index.isEmpty()) {
+                for (qsizetype k = 0; k < keys.size(); ++k)
+                    index.insert(keys[k].Text, k);
+            }
+            const auto found = index.constFind(text);
+            if (found != index.cend())
+                return found.value();
+            index.insert(text, keys.size());
+        }
+        return addKey(std::move(text), prefix);
+    };
+    // The key of a name through its colon that is no common name of printable ASCII.
+    const auto otherNameKeyOf = [&common, &commonKeyOf, &keyOf](QByteArrayView name, bool plainAscii)
+                                    Q_DECL_COLD_FUNCTION {
+        if (plainAscii)
+            return keyOf(UncommonKey(name, true));
+        QString text = UncommonKey(name, false);
+        if (const TCommonKey *key = common.FindText(text))
+            return commonKeyOf(*key);
+        return keyOf(std::move(text));
+    };
+    // With ContentOnly, the key of a name through its colon when it is a content key; -1
+    // otherwise.
+    const auto contentKeyOf = [&common, &commonKeyOf](QByteArrayView name, bool plainAscii) -> qsizetype {
+        const TCommonKey *found = plainAscii ? common.Find(name) : common.FindText(UncommonKey(name, false));
+        return found && found->Index < TCommonKeys::ContentCount ? commonKeyOf(*found) : -1;
+    };
+    // With OnlyKey, the key of a name through its colon when it is that key or the
+    // Content-Type's (whose code page the values are read in); -1 otherwise.
+    const auto onlyKeyOf = [&common, &commonKeyOf, &keyOf, OnlyKey](QByteArrayView name,
+                                                                    bool plainAscii) -> qsizetype {
+        QString text;
+        const TCommonKey *found = nullptr;
+        if (plainAscii) {
+            found = common.Find(name);
+            if (!found) {
+                if (name.size() != OnlyKey->size())
+                    return -1;
+                for (qsizetype i = 0; i < name.size(); ++i) {
+                    if (char16_t(uchar(UpperAscii(name[i]))) != (*OnlyKey)[i].unicode())
+                        return -1;
+                }
+                return keyOf(*OnlyKey);
+            }
+        } else {
+            text = UncommonKey(name, false);
+            found = common.FindText(text);
+        }
+        if (found)
+            return found->Index == TCommonKeys::ContentType || found->Text == *OnlyKey ? commonKeyOf(*found) : -1;
+        return text == *OnlyKey ? keyOf(std::move(text)) : -1;
+    };
+    lines.reserve(Count);
+    bool skipping = false; // the lines belong to a field left out
+    for (qsizetype i = 0; i < Count; ++i) {
+        if (ContentOnly || (OnlyKey && !OnlyKey->isEmpty())) {
+            // The content keys start with a C, a name of printable ASCII has the key's first
+            // letter in either case: a line of another field, or a continuation of one, is
+            // passed without a look at the rest.
+            const QByteArrayView whole = HeaderLines[i];
+            const char first = whole.isEmpty() ? '\0' : whole[0];
+            const char upper = UpperAscii(first);
+            const bool other = ContentOnly ? upper != 'C'
+                                           : uchar(first) < 0x80 && upper != 'C' &&
+                                                 char16_t(uchar(upper)) != OnlyKey->front().unicode();
+            if (IsBlank(first) ? skipping || fields.isEmpty() : other) {
+                skipping = true;
+                lines.append(whole);
+                continue;
+            }
+        }
+        const TLineScan scan = ScanLine(HeaderLines[i]);
+        const QByteArrayView line = HeaderLines[i].first(scan.Size);
+        lines.append(line);
+        TValueBytes bytes;
+        qsizetype key;
+        qsizetype valueStart = 0;
+        if (!line.isEmpty() && IsBlank(line[0])) {
+            if (skipping)
+                continue; // a continuation of a field left out
+            bytes.Add(scan, 0);
+            bytes.Add(scan, TLineScan::AfterColon);
+            if (!fields.isEmpty()) {
+                ++fields.last().Count;
+                fields.last().Bytes.Add(bytes);
+                continue;
+            }
+            // A continuation with no field before it stands alone under the empty key.
+            key = OnlyKey && !OnlyKey->isEmpty() ? -1 : keyOf(QString());
+        } else {
+            bytes.Add(scan, TLineScan::AfterColon);
+            if (scan.Colon < 0) {
+                key = ContentOnly || (OnlyKey && !OnlyKey->isEmpty()) ? -1 : keyOf(QString());
+            } else {
+                const QByteArrayView name = line.first(scan.Colon + 1);
+                if (ContentOnly) {
+                    key = contentKeyOf(name, !scan.Odd(0));
+                } else if (OnlyKey) {
+                    key = onlyKeyOf(name, !scan.Odd(0));
+                } else {
+                    const TCommonKey *found = scan.Odd(0) ? nullptr : common.Find(name);
+                    key = found ? commonKeyOf(*found) : otherNameKeyOf(name, !scan.Odd(0));
+                }
+                valueStart = scan.Colon + 1;
+            }
+        }
+        skipping = key < 0;
+        if (skipping)
+            continue;
+        // A new field, chained after the key's last one.
+        fields.append(TField{i, 1, valueStart, -1, bytes});
+        TKey &owner = keys[key];
+        if (owner.Last < 0)
+            owner.First = fields.size() - 1;
+        else
+            fields[owner.Last].Next = fields.size() - 1;
+        owner.Last = fields.size() - 1;
+    }
+    // The raw lines of a field, the first one from behind its colon.
+    const auto fieldLines = [&lines](const TField &field, TRawValues &raw) {
+        raw.push_back(lines[field.First].sliced(field.ValueStart));
+        for (qsizetype i = 1; i < field.Count; ++i)
+            raw.push_back(lines[field.First + i]);
+    };
+
+    // The code page of the block's Content-Type, its lines read one by one and joined with
+    // one blank.
+    int32_t codePage = TCharNkfConv::DetectCodePage;
+    if (const qsizetype contentTypeKey = commonKeys[TCommonKeys::ContentType]; contentTypeKey >= 0) {
+        const TKey &key = keys[contentTypeKey];
+        const TField &first = fields[key.First];
+        if (first.Next < 0 && first.Count == 1 && !first.Bytes.Odd) {
+            // One line of plain ASCII, the usual case.
+            codePage = PlainContentTypeCodePage(lines[first.First].sliced(first.ValueStart));
+        } else {
+            QString contentType;
+            bool firstLine = true;
+            for (qsizetype f = key.First; f >= 0; f = fields[f].Next) {
+                TRawValues raw;
+                fieldLines(fields[f], raw);
+                for (const QByteArrayView line : raw) {
+                    if (!firstLine)
+                        contentType += QLatin1Char(' ');
+                    firstLine = false;
+                    // Plain ASCII is what the detecting conversion would read byte for byte.
+                    contentType += TCharNkfConv::IsPlainAscii(line) ? QString::fromLatin1(line)
+                                                                    : TCharNkfConv::ToUnicode(InPlace(line));
+                }
+            }
+            codePage = CodePageFromContentType(contentType);
+        }
+    }
+    const bool plainReadsUnchanged = TCharNkfConv::ReadsPlainAsciiUnchanged(codePage);
+
+    // The keys are decoded in the order of the map, the fields of each key in their order. The
+    // common keys met are taken in their known order, the others (few) sorted and merged in;
+    // keys are compared by their first code units, then all of them as THeaderKeyLess does.
+    const auto less = [](const TKey *a, const TKey *b) {
+        return a->Prefix != b->Prefix ? a->Prefix < b->Prefix : THeaderKeyLess()(a->Text, b->Text);
+    };
+    QVarLengthArray<const TKey *, 8> others;
+    for (const TKey &key : keys) {
+        if (!key.Common)
+            others.append(&key);
+    }
+    std::sort(others.begin(), others.end(), less);
+    QVarLengthArray<const TKey *, 24> order;
+    const TKey *const *other = others.cbegin();
+    for (const qsizetype place : common.ByOrder) {
+        if (const qsizetype k = commonKeys[size_t(place)]; k >= 0) {
+            for (; other != others.cend() && less(*other, &keys[k]); ++other)
+                order.append(*other);
+            order.append(&keys[k]);
+        }
+    }
+    order.append(other, others.cend() - other);
+    const qsizetype subjectKey = commonKeys[TCommonKeys::Subject];
+    for (const TKey *key : order) {
+        if (OnlyKey && key->Text != *OnlyKey)
+            continue;
+        if (subjectKey >= 0 && key == &keys[subjectKey]) {
+            // Every subject line, of every Subject field, makes one value.
+            TRawValues raw;
+            TValueBytes bytes;
+            for (qsizetype f = key->First; f >= 0; f = fields[f].Next) {
+                fieldLines(fields[f], raw);
+                bytes.Add(fields[f].Bytes);
+            }
+            QStringList values(1);
+            values.first() = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, bytes);
+            result.emplace_hint(result.end(), key->Text, std::move(values));
+            continue;
+        }
+        qsizetype count = 0;
+        for (qsizetype f = key->First; f >= 0; f = fields[f].Next)
+            ++count;
+        // Made at its size, each value decoded into its place.
+        QStringList values(count);
+        QString *out = values.data();
+        for (qsizetype f = key->First; f >= 0; f = fields[f].Next) {
+            const TField &field = fields[f];
+            if (field.Count == 1) {
+                const QByteArrayView value = lines[field.First].sliced(field.ValueStart);
+                *out++ = DecodedValue(&value, 1, codePage, plainReadsUnchanged, field.Bytes);
+            } else {
+                TRawValues raw;
+                fieldLines(field, raw);
+                *out++ = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, field.Bytes);
+            }
+        }
+        result.emplace_hint(result.end(), key->Text, std::move(values));
+    }
+}
+
+} // namespace
+
 THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, const THeaderWarning &OnWarning)
 {
     THeaderMap result;
     try {
-        const TCommonKeys &common = CommonKeys();
-        // Each field is a run of lines: its first line (from behind the colon) and the
-        // continuations after it. The fields of a key are chained in their order.
-        struct TField
-        {
-            qsizetype First;      // its first line
-            qsizetype Count;      // its lines
-            qsizetype ValueStart; // where the value starts in the first line
-            qsizetype Next;       // the key's next field; -1 after the last
-            TValueBytes Bytes;    // what its value's bytes hold
-        };
-        struct TKey
-        {
-            QString Text;
-            quint64 Prefix;
-            qsizetype First; // its first field
-            qsizetype Last;  // its last field
-            bool Common;     // one of the common keys
-        };
-        QVarLengthArray<QByteArrayView, 64> lines;
-        QVarLengthArray<TField, 32> fields;
-        QVarLengthArray<TKey, 24> keys;
-        // The keys of the common names, by their place among them; -1 when not met.
-        std::array<qsizetype, TCommonKeys::Count> commonKeys;
-        commonKeys.fill(-1);
-        // Other keys are looked up one by one while they are few, through a hash once they are
-        // many, so that a block of many distinct names costs time in proportion to its lines.
-        constexpr qsizetype hashFrom = 16;
-        QHash<QString, qsizetype> index;
-        const auto addKey = [&keys](QString text, quint64 prefix) {
-            keys.append(TKey{std::move(text), prefix, -1, -1, false});
-            return keys.size() - 1;
-        };
-        const auto commonKeyOf = [&commonKeys, &keys](const TCommonKey &key) {
-            qsizetype &at = commonKeys[size_t(key.Index)];
-            if (at < 0) {
-                keys.append(TKey{key.Text, key.Prefix, -1, -1, true});
-                at = keys.size() - 1;
-            }
-            return at;
-        };
-        // The key of a text that is no common key.
-        const auto keyOf = [&keys, &index, &addKey](QString text) -> qsizetype {
-            const quint64 prefix = KeyPrefix(text);
-            if (keys.size() < hashFrom) {
-                for (qsizetype k = 0; k < keys.size(); ++k) {
-                    if (keys[k].Prefix == prefix && keys[k].Text == text)
-                        return k;
-                }
-            } else {
-                if (index.isEmpty()) {
-                    for (qsizetype k = 0; k < keys.size(); ++k)
-                        index.insert(keys[k].Text, k);
-                }
-                const auto found = index.constFind(text);
-                if (found != index.cend())
-                    return found.value();
-                index.insert(text, keys.size());
-            }
-            return addKey(std::move(text), prefix);
-        };
-        // The key of a name through its colon that is no common name of printable ASCII.
-        const auto otherNameKeyOf = [&common, &commonKeyOf, &keyOf](QByteArrayView name, bool plainAscii)
-                                        Q_DECL_COLD_FUNCTION {
-            if (plainAscii)
-                return keyOf(UncommonKey(name, true));
-            QString text = UncommonKey(name, false);
-            if (const TCommonKey *key = common.FindText(text))
-                return commonKeyOf(*key);
-            return keyOf(std::move(text));
-        };
-        lines.reserve(Count);
-        for (qsizetype i = 0; i < Count; ++i) {
-            const TLineScan scan = ScanLine(HeaderLines[i]);
-            const QByteArrayView line = HeaderLines[i].first(scan.Size);
-            lines.append(line);
-            TValueBytes bytes;
-            qsizetype key;
-            qsizetype valueStart = 0;
-            if (!line.isEmpty() && IsBlank(line[0])) {
-                bytes.Add(scan, 0);
-                bytes.Add(scan, TLineScan::AfterColon);
-                if (!fields.isEmpty()) {
-                    ++fields.last().Count;
-                    fields.last().Bytes.Add(bytes);
-                    continue;
-                }
-                // A continuation with no field before it stands alone under the empty key.
-                key = keyOf(QString());
-            } else {
-                bytes.Add(scan, TLineScan::AfterColon);
-                if (scan.Colon < 0) {
-                    key = keyOf(QString());
-                } else {
-                    const QByteArrayView name = line.first(scan.Colon + 1);
-                    const TCommonKey *found = scan.Odd(0) ? nullptr : common.Find(name);
-                    key = found ? commonKeyOf(*found) : otherNameKeyOf(name, !scan.Odd(0));
-                    valueStart = scan.Colon + 1;
-                }
-            }
-            // A new field, chained after the key's last one.
-            fields.append(TField{i, 1, valueStart, -1, bytes});
-            TKey &owner = keys[key];
-            if (owner.Last < 0)
-                owner.First = fields.size() - 1;
-            else
-                fields[owner.Last].Next = fields.size() - 1;
-            owner.Last = fields.size() - 1;
-        }
-        // The raw lines of a field, the first one from behind its colon.
-        const auto fieldLines = [&lines](const TField &field, TRawValues &raw) {
-            raw.push_back(lines[field.First].sliced(field.ValueStart));
-            for (qsizetype i = 1; i < field.Count; ++i)
-                raw.push_back(lines[field.First + i]);
-        };
-
-        // The code page of the block's Content-Type, its lines read one by one and joined with
-        // one blank.
-        int32_t codePage = TCharNkfConv::DetectCodePage;
-        if (const qsizetype contentTypeKey = commonKeys[TCommonKeys::ContentType]; contentTypeKey >= 0) {
-            const TKey &key = keys[contentTypeKey];
-            const TField &first = fields[key.First];
-            if (first.Next < 0 && first.Count == 1 && !first.Bytes.Odd) {
-                // One line of plain ASCII, the usual case.
-                codePage = PlainContentTypeCodePage(lines[first.First].sliced(first.ValueStart));
-            } else {
-                QString contentType;
-                bool firstLine = true;
-                for (qsizetype f = key.First; f >= 0; f = fields[f].Next) {
-                    TRawValues raw;
-                    fieldLines(fields[f], raw);
-                    for (const QByteArrayView line : raw) {
-                        if (!firstLine)
-                            contentType += QLatin1Char(' ');
-                        firstLine = false;
-                        // Plain ASCII is what the detecting conversion would read byte for byte.
-                        contentType += TCharNkfConv::IsPlainAscii(line) ? QString::fromLatin1(line)
-                                                                        : TCharNkfConv::ToUnicode(InPlace(line));
-                    }
-                }
-                codePage = CodePageFromContentType(contentType);
-            }
-        }
-        const bool plainReadsUnchanged = TCharNkfConv::ReadsPlainAsciiUnchanged(codePage);
-
-        // The keys are decoded in the order of the map, the fields of each key in their order. The
-        // common keys met are taken in their known order, the others (few) sorted and merged in;
-        // keys are compared by their first code units, then all of them as THeaderKeyLess does.
-        const auto less = [](const TKey *a, const TKey *b) {
-            return a->Prefix != b->Prefix ? a->Prefix < b->Prefix : THeaderKeyLess()(a->Text, b->Text);
-        };
-        QVarLengthArray<const TKey *, 8> others;
-        for (const TKey &key : keys) {
-            if (!key.Common)
-                others.append(&key);
-        }
-        std::sort(others.begin(), others.end(), less);
-        QVarLengthArray<const TKey *, 24> order;
-        const TKey *const *other = others.cbegin();
-        for (const qsizetype place : common.ByOrder) {
-            if (const qsizetype k = commonKeys[size_t(place)]; k >= 0) {
-                for (; other != others.cend() && less(*other, &keys[k]); ++other)
-                    order.append(*other);
-                order.append(&keys[k]);
-            }
-        }
-        order.append(other, others.cend() - other);
-        const qsizetype subjectKey = commonKeys[TCommonKeys::Subject];
-        // The plain values share a few blocks.
-        TTextBlocks blocks;
-        for (const TKey *key : order) {
-            if (subjectKey >= 0 && key == &keys[subjectKey]) {
-                // Every subject line, of every Subject field, makes one value.
-                TRawValues raw;
-                TValueBytes bytes;
-                for (qsizetype f = key->First; f >= 0; f = fields[f].Next) {
-                    fieldLines(fields[f], raw);
-                    bytes.Add(fields[f].Bytes);
-                }
-                QStringList values(1);
-                values.first() = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, bytes, blocks);
-                result.emplace_hint(result.end(), key->Text, std::move(values));
-                continue;
-            }
-            qsizetype count = 0;
-            for (qsizetype f = key->First; f >= 0; f = fields[f].Next)
-                ++count;
-            // Made at its size, each value decoded into its place.
-            QStringList values(count);
-            QString *out = values.data();
-            for (qsizetype f = key->First; f >= 0; f = fields[f].Next) {
-                const TField &field = fields[f];
-                if (field.Count == 1) {
-                    const QByteArrayView value = lines[field.First].sliced(field.ValueStart);
-                    *out++ = DecodedValue(&value, 1, codePage, plainReadsUnchanged, field.Bytes, blocks);
-                } else {
-                    TRawValues raw;
-                    fieldLines(field, raw);
-                    *out++ = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, field.Bytes, blocks);
-                }
-            }
-            result.emplace_hint(result.end(), key->Text, std::move(values));
-        }
+        ParseBlock(HeaderLines, Count, false, nullptr, result);
     } catch (const Exception &e) {
         Warn(OnWarning, e.Message());
     } catch (const std::exception &e) {
         Warn(OnWarning, QString::fromUtf8(e.what()));
     }
     return result;
+}
+
+bool ParseHeaderKey(const QByteArrayView *HeaderLines, qsizetype Count, const QString &Key, QStringList &Values)
+{
+    Values.clear();
+    try {
+        THeaderMap result;
+        ParseBlock(HeaderLines, Count, false, &Key, result);
+        if (!result.empty())
+            Values = std::move(result.begin()->second);
+        return true;
+    } catch (...) {
+        Values.clear();
+        return false;
+    }
+}
+
+bool ParseContentHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, THeaderMap &Result)
+{
+    Result.clear();
+    try {
+        ParseBlock(HeaderLines, Count, true, nullptr, Result);
+        return true;
+    } catch (...) {
+        Result.clear();
+        return false;
+    }
 }
 
 QString GetCharsetName(const QString &ContentType)

@@ -38,6 +38,16 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count,
 THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count,
                             const THeaderWarning &OnWarning = THeaderWarning());
 
+// The entries ParseHeaderLines makes under "CONTENT-TYPE:", "CONTENT-TRANSFER-ENCODING:" and
+// "CONTENT-DISPOSITION:", alone, into Result; the other fields are passed over undecoded. False,
+// Result empty, when the decoding fails where ParseHeaderLines would warn.
+bool ParseContentHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, THeaderMap &Result);
+
+// The values ParseHeaderLines gives the key (empty when it is absent), into Values; the fields of
+// other keys are passed over undecoded. False, Values empty, when the decoding fails where
+// ParseHeaderLines would warn.
+bool ParseHeaderKey(const QByteArrayView *HeaderLines, qsizetype Count, const QString &Key, QStringList &Values);
+
 // A raw header value decoded: TCharNkfConv::DecodeHeader, except that bytes that are valid UTF-8
 // beyond ASCII are read as UTF-8 throughout.
 QString DecodeHeaderValue(const QByteArray &Raw, int32_t CodePage);

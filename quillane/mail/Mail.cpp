@@ -85,8 +85,19 @@ void TMail::ParseLines(TLineViews Lines)
     if (bodyStart < count)
         ++bodyStart; // past the empty line
 
-    FHeaders = ParseHeaderLines(Lines.data(), headerEnd, FOptions.OnWarning);
-    const QStringList &contentTypes = FHeaders[kHeaderContentType];
+    // The parse reads the content keys alone; the map of all keys is made when first asked for.
+    // Where their decoding fails, the map is made now, its warnings given as the mail is parsed.
+    THeaderMap contentHeaders;
+    THeaderMap *headers = &contentHeaders;
+    if (!ParseContentHeaderLines(Lines.data(), headerEnd, contentHeaders)) {
+        std::call_once(FHeaderLines.MapOnce, [this, &Lines, headerEnd] {
+            FHeaderLines.Map = ParseHeaderLines(Lines.data(), headerEnd, FOptions.OnWarning);
+            FHeaderLines.Map.try_emplace(kHeaderContentType);
+            FHeaderLines.MapMade = true;
+        });
+        headers = &FHeaderLines.Map;
+    }
+    const QStringList &contentTypes = (*headers)[kHeaderContentType];
     // One value, the usual case, is its own join.
     const auto joined = [&contentTypes](QStringView separator) {
         return contentTypes.size() == 1 ? contentTypes.first() : contentTypes.join(separator);
@@ -105,14 +116,14 @@ void TMail::ParseLines(TLineViews Lines)
         ParseMultipartBody(Lines, bodyStart, FBoundary, FCodePage, contentType, FOptions, FParts, FBodyLines,
                            FAttachedFileNames, FAttachmentFolder);
     } else if (contentType.isEmpty() || ContainsTextSlash(contentType, ascii)) {
-        DecodeTextBody(Lines, bodyStart, FHeaders, FCodePage, FBodyLines);
+        DecodeTextBody(Lines, bodyStart, *headers, FCodePage, FBodyLines);
     } else {
-        ReadSingleAttachment(Lines, bodyStart, FHeaders, FAttachedFileNames, FAttachmentFolder);
+        ReadSingleAttachment(Lines, bodyStart, *headers, FAttachedFileNames, FAttachmentFolder);
     }
 
-    // Decoded when first asked for: nothing on the way of an import reads them. They are copied
-    // into one block of their own, so that lines sharing the storage of a whole file cannot keep
-    // it in memory.
+    // The header lines are decoded when first asked for: nothing on the way of an import reads
+    // most of them. They are copied into one block of their own, so that lines sharing the
+    // storage of a whole file cannot keep it in memory.
     THeaderLines &headerLines = FHeaderLines;
     qsizetype size = 0;
     for (qsizetype i = 0; i < headerEnd; ++i)
@@ -131,9 +142,42 @@ void TMail::ParseLines(TLineViews Lines)
     }
 }
 
+QVarLengthArray<QByteArrayView, 64> TMail::RawHeaderLines() const
+{
+    QVarLengthArray<QByteArrayView, 64> lines;
+    lines.reserve(FHeaderLines.Ends.size());
+    qsizetype start = 0;
+    for (const qsizetype end : FHeaderLines.Ends) {
+        lines.append(QByteArrayView(FHeaderLines.Raw.constData() + start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
 const THeaderMap &TMail::GetHeaders() const
 {
-    return FHeaders;
+    // Made once, whichever thread asks first; the others wait for it. The Content-Type key is
+    // there even when the mail has none.
+    THeaderLines &lines = FHeaderLines;
+    std::call_once(lines.MapOnce, [this, &lines] {
+        const QVarLengthArray<QByteArrayView, 64> raw = RawHeaderLines();
+        lines.Map = ParseHeaderLines(raw.constData(), raw.size(), FOptions.OnWarning);
+        lines.Map.try_emplace(kHeaderContentType);
+        lines.MapMade = true;
+    });
+    return lines.Map;
+}
+
+QStringList TMail::GetHeaderValues(const QString &Key) const
+{
+    if (!FHeaderLines.MapMade) {
+        // The raw lines do not change once parsed: any thread may read them.
+        const QVarLengthArray<QByteArrayView, 64> raw = RawHeaderLines();
+        QStringList values;
+        if (ParseHeaderKey(raw.constData(), raw.size(), Key, values))
+            return values;
+    }
+    return GetHeaders().Values(Key);
 }
 
 QStringList TMail::GetBodyLines() const
@@ -168,16 +212,11 @@ const QStringList &TMail::GetHeaderLines() const
 {
     // Decoded once, whichever thread asks first; the others wait for it.
     THeaderLines &lines = FHeaderLines;
-    std::call_once(lines.Once, [this, &lines] {
-        lines.Decoded.reserve(lines.Ends.size());
-        qsizetype start = 0;
-        for (const qsizetype end : lines.Ends) {
-            lines.Decoded.append(
-                DecodeHeaderValue(QByteArray::fromRawData(lines.Raw.constData() + start, end - start), FCodePage));
-            start = end;
-        }
-        lines.Raw.clear();
-        lines.Ends.clear();
+    std::call_once(lines.DecodedOnce, [this, &lines] {
+        const QVarLengthArray<QByteArrayView, 64> raw = RawHeaderLines();
+        lines.Decoded.reserve(raw.size());
+        for (const QByteArrayView line : raw)
+            lines.Decoded.append(DecodeHeaderValue(QByteArray::fromRawData(line.data(), line.size()), FCodePage));
     });
     return lines.Decoded;
 }
@@ -207,5 +246,5 @@ std::unique_ptr<TEMailAddressList> TMail::GetAddressList(const QString &Name) co
 
 QString TMail::GetHeaderValue(const QString &Name) const
 {
-    return FHeaders.Values(THeaderMap::KeyOf(Name)).join(QString());
+    return GetHeaderValues(THeaderMap::KeyOf(Name)).join(QString());
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A parsed mail: the decoded header map, the text body lines, the multipart parts and the
-// attachment names, all read by the constructor from the mail's raw lines.
+// A parsed mail: the text body lines, the multipart parts and the attachment names, read by the
+// constructor from the mail's raw lines, and the header map, decoded from its kept raw header
+// lines when first asked for.
 
 #include "quillane/mail/BasicMail.h"
 #include "quillane/mail/EMailAddressList.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -31,7 +33,10 @@ public:
     TMail(QIODevice &Stream, const TMailOptions &Options, int32_t CodePage, const QString &AttachmentFolder);
     ~TMail() override;
 
+    // Decoded on first use; safe to ask from several threads.
     const THeaderMap &GetHeaders() const override;
+    // Decoded from the raw header lines alone while the map is not made.
+    QStringList GetHeaderValues(const QString &Key) const override;
     QStringList GetBodyLines() const override;
     // The boundary parameter of the Content-Type; empty for a single-part mail.
     QString GetBoundary() const override;
@@ -65,17 +70,22 @@ protected:
 private:
     void ParseLines(TLineViews Lines);
 
-    // The raw header lines (one block, with where each line ends in it) until they are first
-    // asked for, then their decoded text.
+    // The raw header lines (one block, with where each line ends in it), and what is decoded from
+    // them when first asked for: the header map and the decoded lines.
     struct THeaderLines
     {
-        std::once_flag Once;
         QByteArray Raw;
         QVarLengthArray<qsizetype, 32> Ends;
+        std::once_flag MapOnce;
+        std::atomic<bool> MapMade{false};
+        THeaderMap Map;
+        std::once_flag DecodedOnce;
         QStringList Decoded;
     };
 
-    THeaderMap FHeaders;
+    // The raw header lines as views into Raw.
+    QVarLengthArray<QByteArrayView, 64> RawHeaderLines() const;
+
     QStringList FBodyLines;
     QString FBoundary;
     int32_t FCodePage;

@@ -9,7 +9,6 @@
 #include "shared/Iso2022Jp.h"
 #include "shared/MECSUtils.h"
 #include "shared/SysUtils.h"
-#include "shared/TextBlock.h"
 #include "shared/TextConversion.h"
 #include "shared/WidenAscii.h"
 
@@ -158,24 +157,15 @@ QStringList SplitUnits(const QString &Text)
         });
 }
 
-// SplitUnitsWith of a text, each line copied into blocks the lines share.
+// SplitUnitsWith of a text, each line copied out of it, also a text that is one line (the text
+// is room its owner reuses).
 template <bool EndAtNul>
 QStringList CopyUnits(const QString &Text)
 {
-    TTextBlocks blocks;
     const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
-    return SplitUnitsWith<EndAtNul>(data, Text.size(), [&blocks, data](qsizetype from, qsizetype length) {
-        return blocks.Make(length, [data, from, length](char16_t *room) { std::copy_n(data + from, length, room); });
+    return SplitUnitsWith<EndAtNul>(data, Text.size(), [&Text](qsizetype from, qsizetype length) {
+        return QString(Text.constData() + from, length);
     });
-}
-
-// SplitUnitsWith of a text taken over, its lines cut from its own room (the line ends become NULs).
-template <bool EndAtNul>
-QStringList CutUnits(QString &&Text)
-{
-    TTextBlock block(std::move(Text));
-    return SplitUnitsWith<EndAtNul>(block.Data(), block.Size(),
-                                    [&block](qsizetype from, qsizetype length) { return block.Piece(from, length); });
 }
 
 // Lines appended to a list; an empty list shares them instead of copying each.
@@ -547,35 +537,41 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, Q
             Out[i] = Decode(Lines[i]);
         return;
     }
-    // Plain ASCII lines, ISO-2022-JP ones and those of complete characters of a code page whose
-    // decoder reads them as the conversion does are written into blocks that their strings share:
-    // none of them needs more units than it has bytes.
-    TTextBlocks blocks;
+    // ISO-2022-JP lines and those of complete characters of a code page whose decoder reads them
+    // as the conversion does are decoded into room on the stack and copied into a string of their
+    // exact length: none of them needs more units than it has bytes.
+    QVarLengthArray<char16_t, 512> room;
+    const auto exact = [&room](qsizetype units) {
+        return QString(reinterpret_cast<const QChar *>(room.constData()), units);
+    };
     if (FIso2022Jp) {
         // The decoder reads a plain ASCII line as Decode does: no test for one first.
         const Iso2022Jp::TFixedDecoder decoder(&MECSUtils::MecsMappingFix_JISX0208ToUnicode);
         for (qsizetype i = 0; i < Count; ++i) {
             const QByteArrayView line = Lines[i];
-            char16_t *const room = line.isEmpty() ? nullptr : blocks.Room(line.size());
-            const qsizetype units = room == nullptr ? -1 : decoder.DecodeTo(line, room);
-            Out[i] = units < 0 ? Decode(line) : blocks.Take(units);
+            qsizetype units = -1;
+            if (!line.isEmpty()) {
+                if (room.size() < line.size())
+                    room.resize(line.size());
+                units = decoder.DecodeTo(line, room.data());
+            }
+            Out[i] = units < 0 ? Decode(line) : exact(units);
         }
         return;
     }
     for (qsizetype i = 0; i < Count; ++i) {
         const QByteArrayView line = Lines[i];
-        char16_t *const room = line.isEmpty() ? nullptr : blocks.Room(line.size());
-        qsizetype units = -1;
-        if (room == nullptr) {
-            // Null or empty as Decode makes it, or longer than a block.
-        } else if (FAsciiSame && TCharNkfConv::IsPlainAscii(line)) {
-            qsizetype read = 0;
-            units = 0;
-            Codec::WidenAscii<>(reinterpret_cast<const uchar *>(line.data()), line.size(), read, room, units);
-        } else if (FCodePage != TCharNkfConv::DetectCodePage) {
-            units = StringUtility::TUtility::ToUnicodeInto(line, FCodePage, room);
+        if (!line.isEmpty() && FAsciiSame && TCharNkfConv::IsPlainAscii(line)) {
+            Out[i] = QString::fromLatin1(line);
+            continue;
         }
-        Out[i] = units < 0 ? Decode(line) : blocks.Take(units);
+        qsizetype units = -1;
+        if (!line.isEmpty() && FCodePage != TCharNkfConv::DetectCodePage) {
+            if (room.size() < line.size())
+                room.resize(line.size());
+            units = StringUtility::TUtility::ToUnicodeInto(line, FCodePage, room.data());
+        }
+        Out[i] = units < 0 ? Decode(line) : exact(units);
     }
 }
 
@@ -680,14 +676,13 @@ void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, QStringL
 
     // Where the bytes are complete characters of a code page whose decoder reads each the same
     // wherever it stands (a byte-order mark aside), they are decoded into the kept text, and the
-    // lines are copied out of it into blocks they share. Otherwise the lines are cut from the
-    // text made for them.
+    // lines are copied out of it. Otherwise the lines are split from the text made for them.
     if (StringUtility::TUtility::DecodesComplete(bytes, codePage) &&
         StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), scratch.Text)) {
         AppendLines(Lines, Body.Base64 ? CopyUnits<true>(scratch.Text) : CopyUnits<false>(scratch.Text));
     } else {
         QString text = BodyBytesToText(bytes, codePage);
-        AppendLines(Lines, Body.Base64 ? CutUnits<true>(std::move(text)) : CutUnits<false>(std::move(text)));
+        AppendLines(Lines, Body.Base64 ? SplitUnits<true>(text) : SplitUnits<false>(text));
     }
 
     if (scratch.Encoded.capacity() > kKeptScratchBytes || scratch.Bytes.capacity() > kKeptScratchBytes ||

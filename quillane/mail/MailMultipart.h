@@ -196,7 +196,7 @@ struct TEncodedBody
 // Appends the lines of the body converted with CodePage: SplitTextLines (Base64) or
 // SplitDecodedLines (quoted-printable) of BodyBytesToText of the undone bytes. The joined text,
 // the bytes and, where the code page allows, the decoded text are held in room each thread
-// reuses; the lines share a few blocks.
+// reuses.
 void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, QStringList &Lines);
 
 // The code page of a Content-Type text, as CodePageFromContentType gives it.

@@ -248,7 +248,7 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &F
 
 std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const TMail &Mail)
 {
-    const int kind = GetOrderTypeFromSubject(Mail.GetHeaders().Values(QStringLiteral("SUBJECT:")).value(0));
+    const int kind = GetOrderTypeFromSubject(Mail.GetHeaderValues(QStringLiteral("SUBJECT:")).value(0));
     if (kind < 0)
         return nullptr;
     QStringList addresses;

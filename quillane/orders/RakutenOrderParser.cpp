@@ -126,7 +126,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
 {
     const QStringList lines = OrderTextLines(mail);
     TOrderValues v;
-    v.CustomerEmailAddress = GetToAddress(mail.GetHeaders().Values(QStringLiteral("TO:")));
+    v.CustomerEmailAddress = GetToAddress(mail.GetHeaderValues(QStringLiteral("TO:")));
 
     TProductItems items;
     QStringList blockLines;

@@ -77,6 +77,25 @@ TEST(CsvReadData, StateMachine)
         EXPECT_EQ(Show(TCsv::ReadData(c.text, 0)), Show(c.rows)) << c.name;
 }
 
+// Cells equal to one met lately in their column share its text; cells that differ from it, if
+// only in their last character, read as they stand, and a quoted cell equals the plain one.
+TEST(CsvReadData, CellsThatRepeatDownAColumn)
+{
+    QString text;
+    TStringDynArrayArray rows;
+    for (int r = 0; r < 40; ++r) {
+        const QString cycle = QStringLiteral("値%1").arg(r % 6);           // more values than are kept
+        const QString date = QStringLiteral("2024-01-0%1").arg(r % 3 + 1); // one length, the last unit differs
+        const QString sometimes = r % 4 ? QString(r % 4, QLatin1Char('x')) : QString();
+        text += cycle + "," + date + "," + (r % 2 ? "\"a \"\"b\"\"\"" : "a \"b\"") + "," + sometimes + "\r\n";
+        rows.append({cycle, date, QStringLiteral("a \"b\""), sometimes});
+    }
+    const TStringDynArrayArray read = TCsv::ReadData(text, 0);
+    ASSERT_EQ(read.size(), rows.size());
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(read[r], rows[r]) << "row " << r;
+}
+
 TEST(CsvReadData, HeaderRowsAreRemovedBeforePadding)
 {
     // The header is the widest row: once it is gone the width is that of the remaining rows.

@@ -204,6 +204,75 @@ TEST(ParseHeaderLines, Fixtures)
     }
 }
 
+// The content entries alone, and the values of any one key alone, are those of the whole map,
+// wherever the fields stand and whatever the lines around them hold.
+TEST(ParseHeaderKeys, TheEntriesOfTheWholeMap)
+{
+    struct TCase
+    {
+        const char *Name;
+        TRawByteStringDynArray Lines;
+    };
+    const QByteArray sjisName = "\x83\x74\x83\x40\x83\x43\x83\x8b.txt"; // ファイル.txt in Shift_JIS
+    const TCase cases[] = {
+        {"one line each",
+         {"From: a@example.com", "Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: base64",
+          "Content-Disposition: attachment; filename=a.txt", "Subject: s"}},
+        {"names in any case", {"content-type: text/html", "CONTENT-TRANSFER-ENCODING: 7bit", "cOnTeNt-DiSpOsItIoN: inline"}},
+        {"other names that start with C",
+         {"Cc: c@example.com", "Content-Language: ja", "Content-ID: <1@x>", "Content-Type: text/plain"}},
+        {"a folded Content-Type", {"X-A: 1", "Content-Type: multipart/mixed;", "\tboundary=\"b 1\"", " ; x=y", "To: t"}},
+        {"content names inside other fields",
+         {"Content-Type: text/plain", "X-A: 1", " Content-Type: text/html", "Received: r", "\tContent-Disposition: x"}},
+        {"a continuation before any field", {" Content-Type: text/html", "\tContent-Transfer-Encoding: base64"}},
+        {"content names without a colon", {"Content-Type text/plain", "Content-Transfer-Encoding"}},
+        {"a blank before the colon", {"Content-Type : text/plain", "Content-Type: text/html"}},
+        {"repeated fields", {"Content-Type: text/plain", "X: x", "Content-Type: text/html", " ;charset=utf-8"}},
+        {"NULs", {QByteArray("\0Content-Type: a", 16), QByteArray("Content-Type\0: b", 16),
+                  QByteArray("Content-Disposition: c\0d", 24)}},
+        {"a name beyond ASCII", {"Content-Type\x82\xa0: text/plain", "\x8c\x8f\x96\xbc: s", " Content-Type: t"}},
+        {"values in the Content-Type's code page",
+         {"Subject: " + sjisName, "Content-Type: application/octet-stream; charset=shift_jis",
+          "Content-Disposition: attachment; filename=\"" + sjisName + "\""}},
+        {"encoded words, folded between them",
+         {"Content-Disposition: attachment;", " filename=\"" + BWord("ISO-2022-JP", kJisChumon),
+          " " + BWord("ISO-2022-JP", kJisKakunin) + ".txt\"", "Content-Type: text/plain; charset=iso-2022-jp"}},
+        {"blank values", {"Content-Type:", "Content-Transfer-Encoding:   ", "Content-Disposition: ", "\t"}},
+        {"no content fields", {"From: a", "To: b", " c", "Subject: d"}},
+        {"subject lines and names in any case",
+         {"subject: " + BWord("UTF-8", kUtf8Chumon), " " + BWord("UTF-8", kUtf8Chumon), "X-Mixed-Case: m",
+          "x-mixed-case: n", "SUBJECT: 2", "\x8c\x8f\x96\xbc: sjis name", "Content-Type: text/plain; charset=utf-8"}},
+        {"values in the code page of a Content-Type after them",
+         {"X-Name: " + kSjisChumon, "Subject: " + kSjisChumon, "Content-Type: text/plain; charset=shift_jis"}},
+        {"no lines", {}},
+    };
+    const QString contentKeys[] = {kHeaderContentType, kHeaderContentTransferEncoding, kHeaderContentDisposition};
+    for (const TCase &c : cases) {
+        const THeaderMap whole = ParseHeaderLines(c.Lines);
+        THeaderMap expected;
+        for (const QString &key : contentKeys) {
+            if (whole.Contains(key))
+                expected[key] = whole.at(key);
+        }
+        const std::vector<QByteArrayView> views(c.Lines.cbegin(), c.Lines.cend());
+        THeaderMap content{{QStringLiteral("LEFT OVER:"), {QStringLiteral("x")}}};
+        EXPECT_TRUE(ParseContentHeaderLines(views.data(), qsizetype(views.size()), content)) << c.Name;
+        EXPECT_EQ(content, expected) << c.Name;
+        for (const auto &[key, values] : expected)
+            EXPECT_EQ(content.Values(key), values) << c.Name << " " << key.toStdString();
+
+        QStringList keys{QString(), QStringLiteral("TO:"), QStringLiteral("to:"), QStringLiteral("X-NONE:"),
+                         QStringLiteral("CONTENT-TYPE :")};
+        for (const auto &entry : whole)
+            keys << entry.first;
+        for (const QString &key : keys) {
+            QStringList values{QStringLiteral("left over")};
+            EXPECT_TRUE(ParseHeaderKey(views.data(), qsizetype(views.size()), key, values));
+            EXPECT_EQ(values, whole.Values(key)) << c.Name << " " << key.toStdString();
+        }
+    }
+}
+
 // Code pages of Content-Types are kept per thread for the next lookup: answers must stay those of
 // a thread that looks each one up for the first time, however many types take turns.
 TEST(ContentType, CodePagesKeptPerThread)

@@ -1,4 +1,5 @@
 #include "quillane/mail/EMLMail.h"
+#include "quillane/mail/HeaderFields.h"
 #include "quillane/mail/Mail.h"
 
 #include "MailTestLines.h"
@@ -7,6 +8,10 @@
 
 #include <QBuffer>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using MailTest::Encode;
 using MailTest::Lines;
@@ -83,6 +88,64 @@ TEST(Mail, HeaderLinesAndText)
                            "\n");
     EXPECT_EQ(odd.GetHeaderLines(), (QStringList{" leading continuation", "", "\tafter empty"}));
     EXPECT_EQ(odd.GetHeaderText(), " leading continuation\r\n\tafter empty\r\n");
+}
+
+// The header map and the decoded header lines are made when first asked for. Threads that ask at
+// once all get the one map, and it is the map of the header lines with the Content-Type key.
+TEST(Mail, HeadersAskedForByThreadsAtOnce)
+{
+    const QByteArray header = "Received: from a\n"
+                              "\tby b\n"
+                              "From: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <yamada@example.com>\n"
+                              "Subject: =?UTF-8?B?5rOo5paH?=\n"
+                              "X-Raw: " + MailTest::kSjis + "\n"
+                              "Content-Type: text/plain; charset=shift_jis\n";
+    const TMail mail = Make(header + "\n" + MailTest::kSjis);
+    TRawByteStringDynArray headerLines = Lines(header);
+    headerLines.removeLast();
+    THeaderMap expected = ParseHeaderLines(headerLines);
+    ASSERT_EQ(expected.Values("X-RAW:"), QStringList{MailTest::kText});
+
+    // One key is read from the raw lines while the map is not made, as the map gives it after.
+    const QStringList keys{"RECEIVED:", "FROM:", "SUBJECT:", "X-RAW:", "CONTENT-TYPE:", "TO:", ""};
+    QList<QStringList> before;
+    for (const QString &key : keys)
+        before << mail.GetHeaderValues(key);
+
+    constexpr int threads = 8;
+    std::atomic<int> waiting{threads};
+    std::vector<const THeaderMap *> maps(threads);
+    std::vector<QString> subjects(threads);
+    std::vector<const QStringList *> lines(threads);
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t) {
+        running.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            if (t % 2 == 0)
+                subjects[size_t(t)] = mail.GetHeaderValue(QStringLiteral("subject:"));
+            maps[size_t(t)] = &mail.GetHeaders();
+            lines[size_t(t)] = &mail.GetHeaderLines();
+            if (t % 2 != 0)
+                subjects[size_t(t)] = mail.GetHeaderValue(QStringLiteral("subject:"));
+        });
+    }
+    for (std::thread &thread : running)
+        thread.join();
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_EQ(maps[size_t(t)], maps[0]) << t;
+        EXPECT_EQ(lines[size_t(t)], lines[0]) << t;
+        EXPECT_EQ(subjects[size_t(t)], "注文") << t;
+    }
+    EXPECT_EQ(*maps[0], expected);
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        EXPECT_EQ(before[k], expected.Values(keys[k])) << keys[k].toStdString();
+        EXPECT_EQ(mail.GetHeaderValues(keys[k]), expected.Values(keys[k])) << keys[k].toStdString();
+    }
+    EXPECT_EQ(*lines[0], (QStringList{"Received: from a", "\tby b", "From: 山田 <yamada@example.com>", "Subject: 注文",
+                                      "X-Raw: " + MailTest::kText, "Content-Type: text/plain; charset=shift_jis"}));
+    EXPECT_EQ(mail.GetBodyLines(), QStringList{MailTest::kText});
 }
 
 TEST(Mail, HeaderBlockBoundaries)
