@@ -86,7 +86,8 @@ struct TFtpOptions
 };
 
 // One FTP control connection. The current remote folder is kept here; the folder commands ask the
-// server. Not copyable; one thread at a time.
+// server. Not copyable; one thread at a time. A failure's message says in Japanese what failed,
+// then gives libcurl's text and the server's refusal (made printable) in brackets.
 class TFtpClient
 {
 public:
@@ -127,7 +128,6 @@ public:
     QList<TFtpListItem> List();
     // Stores a local file in the current folder under the name (replacing a file of that name);
     // with renameTo it is renamed on the server once the transfer has completed.
-    // Failure texts lead with what failed in Japanese, then libcurl's and the server's words.
     void Put(const QString &localFile, const QString &remoteName, const QString &renameTo = QString());
     void Rename(const QString &from, const QString &to);
     void Delete(const QString &remoteName);
