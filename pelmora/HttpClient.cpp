@@ -1,6 +1,7 @@
 #include "pelmora/HttpClient.h"
 
 #include "shared/CodePage.h"
+#include "shared/ServerText.h"
 #include "shared/Codec.h"
 #include "shared/TextConversion.h"
 
@@ -25,13 +26,44 @@ struct TTransfer
     QByteArray Body;
     QByteArray StatusLine;
     const std::atomic<bool> *StopFlag = nullptr;
+    qint64 MaxBodySize = -1;
+    bool TooLarge = false;
 };
 
 size_t WriteBody(char *data, size_t size, size_t count, void *user)
 {
     auto *transfer = static_cast<TTransfer *>(user);
-    transfer->Body.append(data, static_cast<qsizetype>(size * count));
+    const auto bytes = static_cast<qsizetype>(size * count);
+    if (transfer->MaxBodySize >= 0 && transfer->Body.size() + bytes > transfer->MaxBodySize) {
+        transfer->TooLarge = true;
+        return 0;
+    }
+    transfer->Body.append(data, bytes);
     return size * count;
+}
+
+// What failed, in the user's words; libcurl's text follows as the detail.
+QString FailureText(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("タイムアウトしました。");
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("サーバーが見つかりません。");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("サーバーに接続できません。");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("サーバーと安全に接続できません。");
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("サーバーとの通信が途中で切れました。");
+    default:
+        return QStringLiteral("HTTP通信でエラーが発生しました。");
+    }
 }
 
 size_t WriteHeader(char *data, size_t size, size_t count, void *user)
@@ -99,6 +131,7 @@ QByteArray THttpClient::Get(const QString &url, QString *contentType)
     CURL *curl = static_cast<CURL *>(FCurl);
     TTransfer transfer;
     transfer.StopFlag = FStopFlag;
+    transfer.MaxBodySize = FMaxBodySize;
     if (FStopFlag && FStopFlag->load())
         throw EHttpAborted();
     const QByteArray address = url.toUtf8();
@@ -109,21 +142,25 @@ QByteArray THttpClient::Get(const QString &url, QString *contentType)
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, FLowSpeedBytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, FLowSpeedSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(FTotalTimeoutMs > 0 ? FTotalTimeoutMs : 0));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(FMaxBodySize >= 0 ? FMaxBodySize : 0));
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     if (code == CURLE_ABORTED_BY_CALLBACK)
         throw EHttpAborted();
+    if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        throw EHttpError(QStringLiteral("応答が大きすぎます。(上限 %1 バイト)").arg(FMaxBodySize), 0);
     if (code != CURLE_OK) {
         const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
-        throw EHttpError(detail.trimmed(), 0);
+        throw EHttpError(FailureText(code) + u'(' + ServerText::Printable(detail.trimmed()) + u')', 0);
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) {
         const QString line = transfer.StatusLine.isEmpty() ? QStringLiteral("HTTP %1").arg(status)
-                                                           : QString::fromLatin1(transfer.StatusLine);
+                                                           : ServerText::Printable(transfer.StatusLine);
         throw EHttpError(line, static_cast<int>(status));
     }
     if (contentType) {

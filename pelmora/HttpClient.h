@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP client of Pelmora's jobs: one libcurl handle kept for the job's lifetime, cookies held
 // in memory between requests, no redirect following, a non-2xx answer raising, a 10 s connect
-// timeout, a low-speed limit, and a stop flag that aborts a transfer in progress.
+// timeout, a low-speed limit, a limit on the body's size and on the whole request's time, and a
+// stop flag that aborts a transfer in progress.
 
 #include "shared/Exceptions.h"
 
@@ -46,9 +47,17 @@ public:
     void SetStopFlag(const std::atomic<bool> *flag) { FStopFlag = flag; }
     // Transfers slower than Bytes per second for Seconds are given up (defaults 1 and 60).
     void SetLowSpeedLimit(long bytes, long seconds);
+    // A body larger than this fails the request ("応答が大きすぎます。"); default 64 MiB.
+    void SetMaxBodySize(qint64 bytes) { FMaxBodySize = bytes; }
+    qint64 MaxBodySize() const { return FMaxBodySize; }
+    // A request that takes longer than this in all fails ("タイムアウトしました。"), however
+    // steadily bytes arrive; default 120 s.
+    void SetTotalTimeout(int milliseconds) { FTotalTimeoutMs = milliseconds; }
+    int TotalTimeout() const { return FTotalTimeoutMs; }
 
     // GET of an http or https address; the body. ContentType receives the Content-Type header.
-    // Raises EHttpError ("HTTP/1.1 500 Internal Server Error" for a status) or EHttpAborted.
+    // Raises EHttpError ("HTTP/1.1 500 Internal Server Error" for a status, made printable; a
+    // transport failure in Japanese words with libcurl's text after them) or EHttpAborted.
     QByteArray Get(const QString &url, QString *contentType = nullptr);
     // GET, the body decoded with DecodeBody.
     QString GetText(const QString &url);
@@ -70,6 +79,8 @@ private:
     const std::atomic<bool> *FStopFlag = nullptr;
     long FLowSpeedBytes = 1;
     long FLowSpeedSeconds = 60;
+    qint64 FMaxBodySize = 64 * 1024 * 1024;
+    int FTotalTimeoutMs = 120000;
 };
 
 } // namespace Http

@@ -4,11 +4,13 @@
 #include "pelmora/ModelShop.h"
 #include "shared/Codec.h"
 #include "shared/Exceptions.h"
+#include "shared/SafeFile.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSaveFile>
+
+#include <limits>
 
 namespace Model {
 
@@ -254,7 +256,7 @@ QString EncodeUrlSegment(const QString &Text)
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-                           QByteArrayView("-._~!$&'()+,;=:@").contains(c);
+                           QByteArrayView("-._~!$&'(),;=:@").contains(c);
         if (plain) {
             result += QChar(b);
         } else {
@@ -377,7 +379,12 @@ TKeywordSearchResultItem ParseBlock(QStringView Block, int TimeId, int ItemsPerP
     int pageNumber = -1;
     if (MatchAll(position, Block, match)) {
         pageNumber = TextToInteger(match.captured(2));
-        itemPosition = TextToInteger(match.captured(1)) + ItemsPerPage * (pageNumber - 1);
+        // A page may claim any count: the rank is computed wide and kept only when the column can
+        // hold it.
+        const qint64 rank = qint64(TextToInteger(match.captured(1))) + qint64(ItemsPerPage) * (qint64(pageNumber) - 1);
+        itemPosition = rank >= std::numeric_limits<int>::min() && rank <= std::numeric_limits<int>::max()
+                           ? int(rank)
+                           : -1;
     }
     QString itemUrl, itemName;
     if (MatchAll(photo, Block, match)) {
@@ -447,6 +454,13 @@ QString GetSearchResultCsvFileName(Db::TQuery &Query, int TimeId)
              Query.AsDateTime(QStringLiteral("DATETIME")).Format(QStringLiteral("yyyymmddhhnn")));
 }
 
+QString TextCsvField(const QString &Text)
+{
+    if (!Text.isEmpty() && (Text[0] == u'=' || Text[0] == u'+' || Text[0] == u'-' || Text[0] == u'@'))
+        return CsvField(u'\'' + Text);
+    return CsvField(Text);
+}
+
 QString CsvField(const QString &Text)
 {
     bool quote = false;
@@ -472,11 +486,14 @@ void SaveSearchResultCsv(Db::TQuery &Query, const QString &FileName, int TimeId)
         QStringLiteral("店舗URL"),      QStringLiteral("感想件数"),   QStringLiteral("単価"),
         QStringLiteral("送料")};
     const QString crlf = QStringLiteral("\r\n");
+    // Numbers and the run time are written as they are; texts from the page and the user are
+    // guarded against being read as formulas.
+    static const QList<bool> isText = {false, true, true, false, false, true, true, true, true, true, false, false, true};
     auto line = [&](const QStringList &fields) {
         QStringList quoted;
         quoted.reserve(fields.size());
-        for (const QString &field : fields)
-            quoted.append(CsvField(field));
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            quoted.append(isText.value(i) ? TextCsvField(fields[i]) : CsvField(fields[i]));
         return quoted.join(u',') + crlf;
     };
 
@@ -505,10 +522,7 @@ void SaveSearchResultCsv(Db::TQuery &Query, const QString &FileName, int TimeId)
                           Query.AsString(QStringLiteral("SHIPPING_COST"))});
         }
     }
-    const QByteArray bytes = Codec::Encode(text, Codec::AnsiCodePage);
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(FileName, file.errorString()));
+    SafeFile::Save(FileName, Codec::Encode(text, Codec::AnsiCodePage));
 }
 
 } // namespace Model

@@ -161,6 +161,7 @@ QString EncodeUrlSegment(const QString &Text);
 int GetItemsPerPage(const QString &PageText);
 // The item blocks of a result page, in page order.
 QStringList SplitSearchResultItems(const QString &PageText);
+// ItemPosition is -1 when the block has none or its rank lies outside the range of int.
 TKeywordSearchResultItem ParseSearchResultItem(const QString &Block, int TimeId, int ItemsPerPage);
 TKeywordSearchResultItemList ParseSearchResultPage(const QString &PageText, int TimeId, int ItemsPerPage);
 // A decimal integer; -1 for anything else.
@@ -175,5 +176,8 @@ QString GetSearchResultCsvFileName(Db::TQuery &Query, int TimeId);
 void SaveSearchResultCsv(Db::TQuery &Query, const QString &FileName, int TimeId);
 // One CSV field: quoted (quotes doubled) when holding a quote, a comma or a character <= blank.
 QString CsvField(const QString &Text);
+// A text field: one that begins with "=", "+", "-" or "@" gets a leading "'", so that a spreadsheet
+// reads it as text and not as a formula; then as CsvField.
+QString TextCsvField(const QString &Text);
 
 } // namespace Model

@@ -2,12 +2,12 @@
 
 #include "shared/CommaText.h"
 #include "shared/Exceptions.h"
+#include "shared/SafeFile.h"
 #include "shared/SysUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cmath>
@@ -367,12 +367,7 @@ void TBannerHtmlFactory::MakeAndSave(const QString &FileName, const QString &Tem
     const TTextEncoding encoding = GetEncoding(Encoding);
 
     const QString text = Make(Template, ReplaceText, Encoding);
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。").arg(QDir::toNativeSeparators(FileName)));
-    const QByteArray bytes = encoding.GetPreamble() + encoding.GetBytes(text);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EInOutError(QStringLiteral("ファイル %1 に書き込めません。").arg(QDir::toNativeSeparators(FileName)));
+    SafeFile::Save(FileName, encoding.GetPreamble() + encoding.GetBytes(text));
 }
 
 QString TBannerHtmlFactory::CreateTempFile()

@@ -4,12 +4,13 @@
 #include "shared/Codec.h"
 #include "shared/CodePage.h"
 #include "shared/Exceptions.h"
+#include "shared/SafeFile.h"
 #include "shared/TextConversion.h"
 
 #include <QDomDocument>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QXmlStreamReader>
 
 #include <cmath>
 #include <memory>
@@ -39,6 +40,23 @@ bool ReaderDecodes(const QString &Encoding)
 }
 
 QString ChildText(const QDomNode &Node) { return Node.toElement().text(); }
+
+// Refuses a feed whose elements nest deeper than MaxFeedDepth before the document is built; a feed
+// that is not well-formed is left to the document's own error.
+void CheckNesting(QXmlStreamReader &Reader)
+{
+    Reader.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!Reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = Reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (++depth > MaxFeedDepth)
+                throw EConvertError(QStringLiteral("フィードの要素の入れ子が深すぎます。(上限 %1 段)").arg(MaxFeedDepth));
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+}
 
 TRdf::TChannel LoadChannel(const QDomNode &Element)
 {
@@ -97,6 +115,8 @@ TRdf TRdf::LoadFromBytes(const QByteArray &Bytes)
     bool ok = false;
     const QString encoding = DeclaredEncoding(Bytes);
     if (StringUtility::TUtility::CheckFileBom(Bytes) != 0 || ReaderDecodes(encoding)) {
+        QXmlStreamReader reader(Bytes);
+        CheckNesting(reader);
         ok = document.setContent(Bytes, false, &error, &line, &column);
     } else {
         const quint16 codePage = StringUtility::TCodePage::GetInstance().GetCodePage(encoding);
@@ -106,6 +126,8 @@ TRdf TRdf::LoadFromBytes(const QByteArray &Bytes)
         // The text is decoded now: the declaration must not name the old encoding any more.
         static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml[^>]*\\?>"));
         text.remove(declaration);
+        QXmlStreamReader reader(text);
+        CheckNesting(reader);
         ok = document.setContent(text, false, &error, &line, &column);
     }
     if (!ok)
@@ -203,8 +225,11 @@ QString TrimRightBlanksAndBreaks(QString Text)
     return Text;
 }
 
+// A feed without the date (the zero date) shows none.
 QString FormatDate(Sys::TDateTime Date, const QStringList &TagParams)
 {
+    if (Date == Sys::TDateTime())
+        return QString();
     QString format = PageProducer::ParamValue(TagParams, QStringLiteral("FORMAT"));
     if (format.isEmpty())
         format = QStringLiteral("yyyy/mm/dd hh:nn:ss");
@@ -289,10 +314,7 @@ void TRdfPage::SavePageToFile(const QString &FileName, const TRdf &Rdf, const QS
         text += maker.MakeBody(Body, item) + crlf;
     text += maker.MakeHeader(Footer, Rdf.Channel) + crlf;
 
-    const QByteArray bytes = encoding.GetPreamble() + encoding.GetBytes(text);
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(FileName, file.errorString()));
+    SafeFile::Save(FileName, encoding.GetPreamble() + encoding.GetBytes(text));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,9 @@ class QDomDocument;
 
 namespace Model {
 
+// The deepest element nesting a feed may have.
+inline constexpr int MaxFeedDepth = 256;
+
 struct TRdf
 {
     struct TChannel
@@ -32,7 +35,7 @@ struct TRdf
         QString Link;
         QString Description;
         QString Creator;
-        Sys::TDateTime Date; // the zero date when the item has none
+        Sys::TDateTime Date; // the zero date when the item has none; the page then shows no date
     };
     using TItemDynArray = QList<TItem>;
 
@@ -40,7 +43,8 @@ struct TRdf
     TItemDynArray Item;
 
     // The feed's bytes: UTF-8 (or UTF-16/32 by byte-order mark) unless the XML declaration names
-    // another encoding, which is converted first. Not well-formed XML raises EConvertError.
+    // another encoding, which is converted first. Not well-formed XML, and elements nested deeper
+    // than MaxFeedDepth, raise EConvertError.
     static TRdf LoadFromBytes(const QByteArray &Bytes);
     static TRdf LoadFromFile(const QString &FileName);
     // The root's direct children named exactly "channel" (the last wins) and "item".

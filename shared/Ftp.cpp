@@ -1,5 +1,7 @@
 #include "shared/Ftp.h"
 
+#include "shared/ServerText.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -284,8 +286,12 @@ bool IsSafeLocalName(const QString &name)
 // ---------------------------------------------------------------------------------------------
 // TFtpClient
 
+// What a perform does, for the words of its failure.
+enum class TFtpAction { Connect, Folder, MakeDir, List, Upload, Rename, Delete, Download };
+
 struct TFtpClient::TPerform
 {
+    TFtpAction Action = TFtpAction::Folder;
     QByteArray Url;
     bool NoBody = false;
     QFile *Upload = nullptr;
@@ -297,6 +303,13 @@ struct TFtpClient::TPerform
     QStringList Replies;
     const TFtpOptions *Options = nullptr;
     bool SinkFailed = false;
+    // Buffer: more bytes than this fail the transfer (TooLarge).
+    qint64 MaxBytes = -1;
+    bool TooLarge = false;
+    // The whole perform's time limit; 0 for none.
+    long TimeoutMs = 0;
+    // Clean-up work runs to its end even when a stop was asked for.
+    bool IgnoreStop = false;
 };
 
 namespace {
@@ -310,7 +323,7 @@ size_t HeaderCallback(char *data, size_t size, size_t count, void *user)
     const QString text = QString::fromUtf8(line);
     perform->Replies.append(text);
     if (perform->Options->OnStatus)
-        perform->Options->OnStatus(text);
+        perform->Options->OnStatus(ServerText::Printable(text));
     return size * count;
 }
 
@@ -319,6 +332,10 @@ size_t WriteCallback(char *data, size_t size, size_t count, void *user)
     auto *perform = static_cast<TFtpClient::TPerform *>(user);
     const qint64 bytes = qint64(size * count);
     if (perform->Buffer) {
+        if (perform->MaxBytes >= 0 && perform->Buffer->size() + bytes > perform->MaxBytes) {
+            perform->TooLarge = true;
+            return 0;
+        }
         perform->Buffer->append(data, bytes);
         return size * count;
     }
@@ -341,7 +358,7 @@ int ProgressCallback(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto *perform = static_cast<TFtpClient::TPerform *>(user);
     const auto &stop = perform->Options->StopRequested;
-    return stop && stop() ? 1 : 0;
+    return !perform->IgnoreStop && stop && stop() ? 1 : 0;
 }
 
 // Runs one transfer on the client's multi handle, which keeps the control connection between
@@ -376,6 +393,49 @@ CURLcode RunTransfer(CURLM *multi, CURL *curl)
     }
     curl_multi_remove_handle(multi, curl);
     return result;
+}
+
+// What failed, in the user's words; libcurl's text follows it as the detail.
+QString FailureText(CURLcode code, TFtpAction action)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        return action == TFtpAction::List ? QStringLiteral("フォルダーの一覧の取得がタイムアウトしました。")
+                                          : QStringLiteral("タイムアウトしました。");
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("FTPサーバーが見つかりません。");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("FTPサーバーに接続できません。");
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("FTPサーバーにログインできません。ユーザー名とパスワードを確認してください。");
+    case CURLE_ABORTED_BY_CALLBACK:
+        return QStringLiteral("FTPの処理を中止しました。");
+    default:
+        break;
+    }
+    switch (action) {
+    case TFtpAction::Connect:
+        return QStringLiteral("FTPサーバーに接続できません。");
+    case TFtpAction::Folder:
+        return QStringLiteral("FTPサーバーのフォルダーを移動できません。");
+    case TFtpAction::MakeDir:
+        return QStringLiteral("FTPサーバーにフォルダーを作成できません。");
+    case TFtpAction::List:
+        return QStringLiteral("FTPサーバーのフォルダーの一覧を取得できません。");
+    case TFtpAction::Upload:
+        // The rename follows a completed transfer; only its commands are quoted.
+        return code == CURLE_QUOTE_ERROR ? QStringLiteral("ファイル名の変更に失敗しました。")
+                                         : QStringLiteral("FTPサーバーへのアップロードに失敗しました。");
+    case TFtpAction::Rename:
+        return QStringLiteral("ファイル名の変更に失敗しました。");
+    case TFtpAction::Delete:
+        return QStringLiteral("FTPサーバーのファイルを削除できません。");
+    case TFtpAction::Download:
+        return QStringLiteral("FTPサーバーからのダウンロードに失敗しました。");
+    }
+    return QStringLiteral("FTPの通信でエラーが発生しました。");
 }
 
 } // namespace
@@ -413,7 +473,8 @@ QByteArray TFtpClient::DirUrl(const QString &dir) const
 {
     if (HasControl(Host) || Host.contains(QChar('/')) || Host.contains(QChar('@')) || Host.contains(QChar('?'))
         || Host.contains(QChar('#')) || Host.contains(QChar(' ')) || Host.isEmpty())
-        throw EFtpSocketError(QString::fromUtf8(curl_easy_strerror(CURLE_URL_MALFORMAT)));
+        throw EFtpSocketError(QStringLiteral("FTPサーバーのホスト名が正しくありません。(%1)")
+                                  .arg(QString::fromUtf8(curl_easy_strerror(CURLE_URL_MALFORMAT))));
     QByteArray url = "ftp://";
     const QByteArray host = QUrl::toAce(Host).isEmpty() ? Host.toUtf8() : QUrl::toAce(Host);
     if (host.contains(':') && !host.startsWith('['))
@@ -467,6 +528,7 @@ void TFtpClient::Perform(TPerform &perform)
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long((FOptions.ResponseTimeoutMs + 999) / 1000));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(FOptions.LowSpeedTimeSeconds));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, perform.TimeoutMs);
     if (Passive) {
         curl_easy_setopt(curl, CURLOPT_FTPPORT, nullptr);
         curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
@@ -499,18 +561,19 @@ void TFtpClient::Perform(TPerform &perform)
     if (code == CURLE_OK)
         return;
 
-    QString message = QString::fromUtf8(error[0] ? error : curl_easy_strerror(code));
+    if (perform.TooLarge)
+        throw EFtpError(QStringLiteral("フォルダーの一覧が大きすぎます。(上限 %1 バイト)").arg(perform.MaxBytes));
+    QString detail = QString::fromUtf8(error[0] ? error : curl_easy_strerror(code)).trimmed();
     // The server's refusal says more than libcurl's summary.
-    if (IsReplyError(code)) {
-        for (qsizetype i = perform.Replies.size() - 1; i >= 0; --i) {
-            const QString &reply = perform.Replies[i];
-            if (reply.size() >= 3 && (reply[0] == QChar('4') || reply[0] == QChar('5'))) {
-                if (!message.contains(reply))
-                    message += QStringLiteral(" (") + reply + QChar(')');
-                break;
-            }
+    for (qsizetype i = perform.Replies.size() - 1; i >= 0; --i) {
+        const QString &reply = perform.Replies[i];
+        if (reply.size() >= 3 && (reply[0] == QChar('4') || reply[0] == QChar('5'))) {
+            if (!detail.contains(reply))
+                detail += QStringLiteral(" / ") + reply;
+            break;
         }
     }
+    const QString message = FailureText(code, perform.Action) + QChar('(') + ServerText::Printable(detail) + QChar(')');
     if (code == CURLE_ABORTED_BY_CALLBACK)
         throw EFtpAborted(message);
     if (IsSocketError(code))
@@ -524,6 +587,7 @@ void TFtpClient::Connect()
 {
     Disconnect();
     TPerform perform;
+    perform.Action = TFtpAction::Connect;
     perform.Url = DirUrl(QString());
     perform.NoBody = true;
     Perform(perform);
@@ -562,7 +626,8 @@ QString TFtpClient::RetrieveCurrentDir()
             return dir;
         }
     }
-    throw EFtpReplyError(QString::fromUtf8(curl_easy_strerror(CURLE_FTP_WEIRD_SERVER_REPLY)));
+    throw EFtpReplyError(QStringLiteral("FTPサーバーの現在のフォルダーを取得できません。(%1)")
+                             .arg(QString::fromUtf8(curl_easy_strerror(CURLE_FTP_WEIRD_SERVER_REPLY))));
 }
 
 void TFtpClient::ChangeDir(const QString &dir)
@@ -590,6 +655,7 @@ void TFtpClient::MakeDir(const QString &dir)
     if (dir.isEmpty())
         throw EArgumentException(InvalidPathMessage);
     TPerform perform;
+    perform.Action = TFtpAction::MakeDir;
     perform.Url = DirUrl(FCurrentDir);
     perform.NoBody = true;
     perform.PostQuote = {"MKD " + dir.toUtf8()};
@@ -599,9 +665,13 @@ void TFtpClient::MakeDir(const QString &dir)
 QList<TFtpListItem> TFtpClient::List()
 {
     TPerform perform;
+    perform.Action = TFtpAction::List;
     perform.Url = DirUrl(FCurrentDir);
     QByteArray listing;
     perform.Buffer = &listing;
+    perform.MaxBytes = FOptions.MaxListBytes;
+    // A deadline for the whole listing: a server that keeps sending is stopped too.
+    perform.TimeoutMs = std::max(1, FOptions.ListTimeoutMs);
     Perform(perform);
     const Sys::TDateTime now = FOptions.Now ? FOptions.Now() : Sys::TDateTime::Now();
     return ParseListing(listing, now);
@@ -616,6 +686,7 @@ void TFtpClient::Put(const QString &localFile, const QString &remoteName, const 
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(localFile, file.errorString()));
     TPerform perform;
+    perform.Action = TFtpAction::Upload;
     perform.Url = FileUrl(remoteName);
     perform.Upload = &file;
     perform.Text = !TransferBinary;
@@ -629,6 +700,7 @@ void TFtpClient::Rename(const QString &from, const QString &to)
     CheckRemoteName(from);
     CheckRemoteName(to);
     TPerform perform;
+    perform.Action = TFtpAction::Rename;
     perform.Url = DirUrl(FCurrentDir);
     perform.NoBody = true;
     perform.PostQuote = {"RNFR " + from.toUtf8(), "RNTO " + to.toUtf8()};
@@ -639,10 +711,29 @@ void TFtpClient::Delete(const QString &remoteName)
 {
     CheckRemoteName(remoteName);
     TPerform perform;
+    perform.Action = TFtpAction::Delete;
     perform.Url = DirUrl(FCurrentDir);
     perform.NoBody = true;
     perform.PostQuote = {"DELE " + remoteName.toUtf8()};
     Perform(perform);
+}
+
+bool TFtpClient::TryDelete(const QString &remoteName)
+{
+    if (!IsSafeRemoteName(remoteName))
+        return false;
+    TPerform perform;
+    perform.Action = TFtpAction::Delete;
+    perform.Url = DirUrl(FCurrentDir);
+    perform.NoBody = true;
+    perform.IgnoreStop = true;
+    perform.PostQuote = {"DELE " + remoteName.toUtf8()};
+    try {
+        Perform(perform);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 void TFtpClient::Get(const QString &remoteName, const QString &localFile)
@@ -656,6 +747,7 @@ void TFtpClient::Get(const QString &remoteName, const QString &localFile)
     if (!file.open())
         throw EFCreateError(cannotCreate.arg(localFile, file.errorString()));
     TPerform perform;
+    perform.Action = TFtpAction::Download;
     perform.Url = FileUrl(remoteName);
     perform.Sink = &file;
     perform.Text = !TransferBinary;
@@ -702,7 +794,13 @@ void TFtp::Upload(const QString &ASourceFile, const QString &ADestFile, bool Use
     if (UseTemporaryFile) {
         const Sys::TDateTime now = FClient.Options().Now ? FClient.Options().Now() : Sys::TDateTime::Now();
         const QString temporary = now.Format(QStringLiteral("yyyymmddhhnnsszzz\".tmp\""));
-        FClient.Put(ASourceFile, temporary, ADestFile);
+        try {
+            FClient.Put(ASourceFile, temporary, ADestFile);
+        } catch (const EFtpError &) {
+            // A failed transfer or rename must not leave the temporary file in the public folder.
+            FClient.TryDelete(temporary);
+            throw;
+        }
     } else {
         FClient.Put(ASourceFile, ADestFile);
     }

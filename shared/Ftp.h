@@ -70,6 +70,10 @@ struct TFtpOptions
     int ResponseTimeoutMs = 60000;
     // A transfer slower than one byte per second for this long fails.
     int LowSpeedTimeSeconds = 60;
+    // A folder listing larger than this fails ("フォルダーの一覧が大きすぎます。").
+    qint64 MaxListBytes = 16 * 1024 * 1024;
+    // A folder listing that takes longer than this in all fails, however steadily bytes arrive.
+    int ListTimeoutMs = 120000;
     // Polled during every operation; true aborts it with EFtpAborted.
     std::function<bool()> StopRequested;
     // Server reply lines, for a log.
@@ -82,7 +86,8 @@ struct TFtpOptions
 };
 
 // One FTP control connection. The current remote folder is kept here; the folder commands ask the
-// server. Not copyable; one thread at a time.
+// server. Not copyable; one thread at a time. A failure's message says in Japanese what failed,
+// then gives libcurl's text and the server's refusal (made printable) in brackets.
 class TFtpClient
 {
 public:
@@ -126,6 +131,9 @@ public:
     void Put(const QString &localFile, const QString &remoteName, const QString &renameTo = QString());
     void Rename(const QString &from, const QString &to);
     void Delete(const QString &remoteName);
+    // Deletes a file of the current folder as clean-up: runs even after a stop request, reconnects
+    // when the connection broke, never raises. False when the file could not be deleted.
+    bool TryDelete(const QString &remoteName);
     // Fetches a file of the current folder to a local path that must not exist yet.
     void Get(const QString &remoteName, const QString &localFile);
 
@@ -183,6 +191,8 @@ public:
                  bool Passive);
     // Changes only when the server reports another folder.
     void ChangeDir(const QString &Dir);
+    // With UseTemporaryFile a temporary file left by a failed transfer or rename is deleted again
+    // (as far as the server lets it); the error still reaches the caller.
     void Upload(const QString &ASourceFile, const QString &ADestFile, bool UseTemporaryFile, bool FileIsBinary);
     void DownloadFile(const QString &ASourceFile, const QString &ADestFile);
     QStringList DownloadFiles(const QString &ADestDir, const QString &FileMask, const TFtpExecuteEvent &Event);

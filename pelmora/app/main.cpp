@@ -6,19 +6,97 @@
 #include "shared/widgets/GuardedApplication.h"
 #include "shared/widgets/Ports.h"
 
+#include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QSqlDatabase>
+#include <QTextStream>
 #include <QTimer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Without a display nobody could answer a box: its text goes to standard error and questions are
+// answered with the choice that does not go ahead.
+class TConsoleMessages final : public Ports::IMessagePort
+{
+public:
+    void Warning(QWidget *, const QString &Text) override { Print(Text); }
+    void Notice(QWidget *, const QString &Text) override { Print(Text); }
+    void Error(QWidget *, const QString &Text) override { Print(Text); }
+    Ports::TMsgResult Confirm(QWidget *, const QString &Text, bool WithCancel) override
+    {
+        Print(Text);
+        return WithCancel ? Ports::TMsgResult::Cancel : Ports::TMsgResult::No;
+    }
+
+private:
+    static void Print(const QString &Text)
+    {
+        QTextStream err(stderr);
+        err << Text << '\n';
+    }
+};
+
+// SIGTERM and SIGINT end the program through its event loop, so that the window's workers stop
+// and the database is closed. The handler only writes a byte into a pipe the loop watches.
+int QuitPipe[2] = {-1, -1};
+
+void OnQuitSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(QuitPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// Installs (again) the handlers of both signals. The database engine puts its own handlers in
+// place when the database is opened, so this runs once more after that.
+void InstallQuitHandlers()
+{
+    struct sigaction action{};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+bool HasNoDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // Without a display the program runs offscreen and reports on standard error.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     Ports::TGuardedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Pelmora"));
     QApplication::setOrganizationName(QStringLiteral("Rondel.co.ltd"));
+    TConsoleMessages console;
+    if (HasNoDisplay())
+        Ports::SetMessages(&console);
+
+    if (::pipe2(QuitPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        QTextStream(stderr) << QStringLiteral("シグナルを受け取る準備ができません。") << '\n';
+        return 1;
+    }
+    InstallQuitHandlers();
 
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE"))) {
         Ports::Messages().Warning(nullptr, QStringLiteral(
             "データベースドライバー (Qt の QIBASE) が見つかりません。libqt6sql6-ibase をインストールしてください。"));
+        Ports::SetMessages(nullptr);
         return 1;
     }
 
@@ -30,17 +108,33 @@ int main(int argc, char *argv[])
     int result = 0;
     {
         PelmoraUi::TFormMain formMain(dataModule);
-        // For the start-up check: quit as soon as the window is ready.
+        bool startFailed = false;
+        QSocketNotifier quitNotifier(QuitPipe[0], QSocketNotifier::Read);
+        QObject::connect(&quitNotifier, &QSocketNotifier::activated, &formMain, [&formMain] {
+            char bytes[16];
+            while (::read(QuitPipe[0], bytes, sizeof(bytes)) > 0) {
+            }
+            formMain.close();
+        });
+        QObject::connect(&formMain, &PelmoraUi::TFormMain::Ready, &formMain, [&formMain, &startFailed] {
+            InstallQuitHandlers();
+            startFailed = !formMain.Connected();
+            // For the start-up checks: say when the window is ready, and quit then when asked to.
+            if (formMain.Connected() && (qEnvironmentVariableIntValue("PELMORA_QUIT_WHEN_READY") == 1
+                                         || qEnvironmentVariableIntValue("PELMORA_REPORT_READY") == 1))
+                fputs("Pelmora: ready\n", stderr);
+        });
         if (qEnvironmentVariableIntValue("PELMORA_QUIT_WHEN_READY") == 1)
             QObject::connect(&formMain, &PelmoraUi::TFormMain::Ready, &formMain, [&formMain] {
-                if (formMain.Connected()) {
-                    fputs("Pelmora: ready\n", stderr);
+                if (formMain.Connected())
                     formMain.close();
-                }
             }, Qt::QueuedConnection);
         formMain.show();
         result = app.exec();
+        if (startFailed && result == 0)
+            result = 1;
     }
     UnitDM::DataModule1 = nullptr;
+    Ports::SetMessages(nullptr);
     return result;
 }

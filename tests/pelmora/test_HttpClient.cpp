@@ -164,3 +164,110 @@ TEST(HttpClient, StopFlagAbortsATransferInProgress)
     EXPECT_THROW(client.Get(server.BaseUrl() + QStringLiteral("/slow")), EHttpAborted);
     EXPECT_EQ(server.Requests().size(), 1);
 }
+
+namespace {
+
+struct LimitCase
+{
+    const char *name;
+    QJsonObject answer;
+    qint64 maxBody;
+    int totalMs;
+    const char *lead; // the message starts with this
+};
+
+void PrintTo(const LimitCase &c, std::ostream *os) { *os << c.name; }
+
+QJsonObject Stream(qint64 bytes, bool withLength)
+{
+    return QJsonObject{{QStringLiteral("stream_bytes"), bytes}, {QStringLiteral("stream_length"), withLength}};
+}
+
+QJsonObject Dribble(const QString &body, int pauseMs)
+{
+    QJsonObject answer = THttpFixtureServer::Body(body);
+    answer.insert(QStringLiteral("dribble_ms"), pauseMs);
+    return answer;
+}
+
+class HttpLimitTest : public testing::TestWithParam<LimitCase>
+{
+};
+
+} // namespace
+
+TEST_P(HttpLimitTest, RequestFailsWithAClearMessage)
+{
+    const LimitCase &c = GetParam();
+    THttpFixtureServer server(kFixtures);
+    START_HTTP_FIXTURE_SERVER(server, Routes({{QStringLiteral("/x"), QJsonArray{c.answer}}}));
+    THttpClient client;
+    client.SetMaxBodySize(c.maxBody);
+    client.SetTotalTimeout(c.totalMs);
+    try {
+        client.Get(server.BaseUrl() + QStringLiteral("/x"));
+        FAIL() << "no exception";
+    } catch (const EHttpAborted &) {
+        FAIL() << "reported as a stop";
+    } catch (const EHttpError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.lead))) << e.Message().toStdString();
+        EXPECT_EQ(e.Status(), 0);
+    }
+}
+
+// The server sends 8 MiB, or 30 bytes at one per 300 ms (fast enough for the low-speed limit, 9 s
+// in all); the client allows 1 MiB and 1.5 s.
+INSTANTIATE_TEST_SUITE_P(
+    HttpClient, HttpLimitTest,
+    testing::Values(LimitCase{"EndlessBodyWithoutLength", Stream(8 << 20, false), 1 << 20, 120000, "応答が大きすぎます。"},
+                    LimitCase{"AnnouncedBodyTooLarge", Stream(8 << 20, true), 1 << 20, 120000, "応答が大きすぎます。"},
+                    LimitCase{"BodyDribblesPastTheDeadline", Dribble(QString(30, u'd'), 300), 1 << 20, 1500,
+                              "タイムアウトしました。"}),
+    [](const testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.name); });
+
+TEST(HttpClient, BodyUpToTheLimitIsRead)
+{
+    THttpFixtureServer server(kFixtures);
+    START_HTTP_FIXTURE_SERVER(server, Routes({{QStringLiteral("/x"), QJsonArray{Stream(1 << 20, false)}}}));
+    THttpClient client;
+    client.SetMaxBodySize(1 << 20);
+    EXPECT_EQ(client.Get(server.BaseUrl() + QStringLiteral("/x")).size(), 1 << 20);
+}
+
+TEST(HttpClient, TransportFailureLeadsWithJapaneseWords)
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    ::close(probe);
+    THttpClient client;
+    try {
+        client.Get(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        FAIL() << "no exception";
+    } catch (const EHttpError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("サーバーに接続できません。("))) << e.Message().toStdString();
+    }
+}
+
+TEST(HttpClient, StatusLineIsMadePrintable)
+{
+    // A reason phrase with ESC and BEL, as a hostile server may send it.
+    THttpFixtureServer server(kFixtures);
+    QJsonObject answer = THttpFixtureServer::Body(QStringLiteral("x"), 503);
+    answer.insert(QStringLiteral("reason"), QStringLiteral("Busy \u001b[2J\u0007now"));
+    START_HTTP_FIXTURE_SERVER(server, Routes({{QStringLiteral("/x"), QJsonArray{answer}}}));
+    THttpClient client;
+    try {
+        client.Get(server.BaseUrl() + QStringLiteral("/x"));
+        FAIL() << "no exception";
+    } catch (const EHttpError &e) {
+        EXPECT_EQ(e.Status(), 503);
+        EXPECT_EQ(e.Message(), QStringLiteral("HTTP/1.1 503 Busy ?[2J?now"));
+    }
+}

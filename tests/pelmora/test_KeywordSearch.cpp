@@ -132,6 +132,70 @@ TEST(KeywordSearchScraping, PositionCountsOverAllPages)
     EXPECT_EQ(ParseSearchResultItem(Block(3, 1), 1, -1).ItemPosition(), 3);
 }
 
+namespace {
+
+struct RankCase
+{
+    const char *name;
+    int position;
+    int page;
+    int itemsPerPage;
+    int expected;
+};
+
+void PrintTo(const RankCase &c, std::ostream *os) { *os << c.name; }
+
+class HugeRankTest : public testing::TestWithParam<RankCase>
+{
+};
+
+} // namespace
+
+// A page that claims a huge item count: the rank is computed in 64 bits and refused (-1) when
+// the column cannot hold it; the page number stays.
+TEST_P(HugeRankTest, RankIsKeptOnlyWithinTheColumnRange)
+{
+    const RankCase &c = GetParam();
+    const TKeywordSearchResultItem item = ParseSearchResultItem(Block(c.position, c.page), 1, c.itemsPerPage);
+    EXPECT_EQ(item.ItemPosition(), c.expected);
+    EXPECT_EQ(item.PageNumber(), c.page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeywordSearchScraping, HugeRankTest,
+    testing::Values(RankCase{"TwoBillionPerPageOnPageTwo", 5, 2, 2000000000, 2000000005},
+                    RankCase{"TwoBillionPerPageOnPageThree", 1, 3, 2000000000, -1},
+                    RankCase{"LargestThatFits", 47, 2, 2147483600, 2147483647},
+                    RankCase{"OnePastTheLargest", 48, 2, 2147483600, -1},
+                    RankCase{"HugePageNumber", 1, 2000000000, 45, -1}),
+    [](const testing::TestParamInfo<RankCase> &info) { return std::string(info.param.name); });
+
+TEST(KeywordSearchScraping, HugeCountOnThePageGivesAnItemsPerPageThatFitsOrNone)
+{
+    EXPECT_EQ(GetItemsPerPage(QStringLiteral("<b>1件\u301C2,000,000,000件</b> (全")), 2000000000);
+    EXPECT_EQ(GetItemsPerPage(QStringLiteral("<b>1件\u301C9,000,000,000件</b> (全")), -1);
+}
+
+TEST(KeywordSearchCsv, TextThatASpreadsheetWouldTakeForAFormulaGetsAnApostrophe)
+{
+    struct Case
+    {
+        QString text;
+        QString field;
+    };
+    const Case cases[] = {
+        {QStringLiteral("=HYPERLINK(\"http://x\")"), QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\")\"")},
+        {QStringLiteral("+81 3"), QStringLiteral("\"'+81 3\"")},
+        {QStringLiteral("-5%"), QStringLiteral("'-5%")},
+        {QStringLiteral("@SUM(A1)"), QStringLiteral("'@SUM(A1)")},
+        {QStringLiteral("a=b"), QStringLiteral("a=b")},
+        {QStringLiteral("普通の名前"), QStringLiteral("普通の名前")},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TextCsvField(c.text), c.field) << c.text.toStdString();
+}
+
 TEST(KeywordSearchScraping, PriceNeedsSingleQuotesAroundTheAssistText)
 {
     const QString good = QStringLiteral("<p class=\"price\"><a href=\"u\">1,980<span>&nbsp;円</span></a>"
@@ -151,6 +215,12 @@ TEST_F(SearchUrlTest, AddressesWithAndWithoutGenre)
     EXPECT_EQ(GetSearchUrl(QStringLiteral("りんご 青森"), QStringLiteral("すべて"), 0, 1),
               QStringLiteral("http://search.example/search/mall/%E3%82%8A%E3%82%93%E3%81%94%20%E9%9D%92%E6%A3%AE/-/"
                              "p.1-s.1-sf.0-st.A-v.2"));
+}
+
+TEST_F(SearchUrlTest, PlusIsEncodedSoThatItIsNotReadAsABlank)
+{
+    EXPECT_EQ(GetSearchUrl(QStringLiteral("C++ 本"), QStringLiteral("a+b"), 7, 1),
+              QStringLiteral("http://search.example/search/mall/C%2B%2B%20%E6%9C%AC/a%2Bb-7/p.1-s.1-sf.0-st.A-v.2"));
 }
 
 TEST_F(SearchUrlTest, SlashQuestionMarkAndHashStayInsideTheirSegment)
@@ -300,4 +370,21 @@ TEST_F(KeywordSearchDbTest, CsvOfARunIsCodePage932WithQuotingAndCrLf)
                                    932));
     // A file that cannot be written raises.
     EXPECT_THROW(SaveSearchResultCsv(Query(), FDir.filePath(QStringLiteral("missing/dir/x.csv")), run), Exception);
+}
+
+TEST_F(KeywordSearchDbTest, CsvGuardsScrapedTextsButNotNumbers)
+{
+    const int id = AddCondition(QStringLiteral("-値下げ"));
+    const int run = TKeywordSearchTimeRepository::Insert(
+        Query(), TKeywordSearchTime(-1, id, TDateTime::EncodeDateTime(2024, 5, 10, 6, 7, 8)));
+    TKeywordSearchResultItemRepository::Insert(
+        Query(), TKeywordSearchResultItem(run, -1, -1, QStringLiteral("=1+2"), QStringLiteral("@x"),
+                                          QStringLiteral("+copy"), QStringLiteral("-shop"), QStringLiteral("=u"), 0,
+                                          -1, QStringLiteral("=cmd|' /C calc'!A0")));
+    const QString file = FDir.filePath(QStringLiteral("guard.csv"));
+    SaveSearchResultCsv(Query(), file, run);
+    const QString text = Codec::Decode(TestFiles::ReadFile(file), 932);
+    EXPECT_EQ(text.section(QStringLiteral("\r\n"), 1, 1),
+              QStringLiteral("\"2024/05/10 06:07:08\",すべてのジャンル,'-値下げ,-1,-1,'=1+2,'@x,'+copy,'-shop,'=u,0,-1,"
+                             "\"'=cmd|' /C calc'!A0\""));
 }

@@ -114,7 +114,7 @@ TEST(ShopPlazaPage, DefaultTemplatesGiveTheListPage)
               QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"ja\" xmlns=\"http://www.w3.org/1999/xhtml\">\r\n<head>\r\n"
                              "<meta charset=\"UTF-8\" />\r\n<title>店長の部屋 &lt;b&gt;</title>\r\n</head>\r\n<body>\r\n<ul>\r\n"
                              "<li><a href=\"http://blog.example/shop/1\" target=\"_blank\">[2014年12月27日]最初の記事</a></li>\r\n"
-                             "<li><a href=\"http://blog.example/shop/2\" target=\"_blank\">[1899年12月30日]二番目の記事（改）</a></li>\r\n"
+                             "<li><a href=\"http://blog.example/shop/2\" target=\"_blank\">[]二番目の記事（改）</a></li>\r\n"
                              "</ul>\r\n</body>\r\n</html>\r\n"));
 
     // Shift_JIS and EUC-JP pages carry no byte-order mark.
@@ -146,6 +146,68 @@ TEST(ShopPlazaPage, TagsDatesAndTrailingBreaks)
     // A later item never shows what an earlier one had.
     EXPECT_EQ(page.MakeBody(QStringLiteral("[<#ITEMCREATOR>]"), TRdf::TItem()), QStringLiteral("[]"));
 }
+
+TEST(ShopPlazaPage, FeedWithoutDatesShowsNoDate)
+{
+    TRdfPage page(2);
+    const QString body = QStringLiteral("[<#ITEMDATE>][<#ITEMDATE FORMAT=\"yyyy年mm月dd日\">]<#ITEMTITLE>");
+    TRdf::TItem item;
+    item.Title = QStringLiteral("日付なし");
+    EXPECT_EQ(page.MakeBody(body, item), QStringLiteral("[][]日付なし"));
+    // A date the feed wrote but nobody can read counts as none.
+    const TRdf rdf = TRdf::LoadFromBytes("<rdf:RDF><channel><title>t</title><dc:date>yesterday</dc:date></channel>"
+                                         "<item><title>x</title><dc:date>soon</dc:date></item></rdf:RDF>");
+    ASSERT_EQ(rdf.Item.size(), 1);
+    EXPECT_EQ(page.MakeBody(body, rdf.Item[0]), QStringLiteral("[][]x"));
+    EXPECT_EQ(page.MakeHeader(QStringLiteral("<#CHANNELTITLE>[<#CHANNELDATE>]"), rdf.Channel), QStringLiteral("t[]"));
+}
+
+namespace {
+
+struct NestingCase
+{
+    const char *name;
+    int depth; // elements nested inside the root
+    bool refused;
+    const char *encoding; // the declared encoding ("" for none)
+};
+
+void PrintTo(const NestingCase &c, std::ostream *os) { *os << c.name; }
+
+class FeedNestingTest : public testing::TestWithParam<NestingCase>
+{
+};
+
+} // namespace
+
+TEST_P(FeedNestingTest, DeepFeedsAreRefusedWithAClearMessage)
+{
+    const NestingCase &c = GetParam();
+    QByteArray feed;
+    if (*c.encoding)
+        feed = QByteArray("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?>";
+    feed += "<rdf:RDF><item><title>x</title></item>";
+    feed += QByteArray("<d>").repeated(c.depth) + QByteArray("</d>").repeated(c.depth);
+    feed += "</rdf:RDF>";
+    if (!c.refused) {
+        EXPECT_EQ(TRdf::LoadFromBytes(feed).Item.size(), 1);
+        return;
+    }
+    try {
+        TRdf::LoadFromBytes(feed);
+        FAIL() << "no exception";
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("フィードの要素の入れ子が深すぎます。(上限 256 段)"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShopPlazaFeed, FeedNestingTest,
+                         testing::Values(NestingCase{"TwoHundredThousandDeep", 200000, true, ""},
+                                         NestingCase{"OnePastTheLimit", 256, true, ""},
+                                         NestingCase{"AtTheLimit", 255, false, ""},
+                                         NestingCase{"DeclaredShiftJisTooDeep", 5000, true, "Shift_JIS"},
+                                         NestingCase{"DeclaredShiftJisAtTheLimit", 255, false, "Shift_JIS"}),
+                         [](const testing::TestParamInfo<NestingCase> &info) { return std::string(info.param.name); });
 
 TEST(ShopPlazaPage, FeedTextIsEscapedAndOnlyWebLinksAreKept)
 {

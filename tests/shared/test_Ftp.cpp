@@ -1,5 +1,11 @@
 #include "shared/Ftp.h"
 
+#include "tests/common/TestFiles.h"
+#include "tests/servers/ftp/FtpTestServer.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using FTP::TFtp;
@@ -159,4 +165,213 @@ TEST(FtpListing, KeepsUtf8NamesAndBlanksInside)
     EXPECT_EQ(items[0].FileName, QStringLiteral("注文 一覧.html"));
 }
 
+// Failures against a real server: what is left behind and what the user reads.
+
+bool HasControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0);
+    });
+}
+
+struct UploadFailureCase
+{
+    const char *Name;
+    TestServers::FtpServerOptions Server;
+    bool FolderInTheWay; // a folder of the page's name makes the rename fail
+    QString Lead;        // the message starts with this
+};
+
+void PrintTo(const UploadFailureCase &c, std::ostream *os) { *os << c.Name; }
+
+TestServers::FtpServerOptions RefusingRename()
+{
+    TestServers::FtpServerOptions options;
+    options.RefuseRename = true;
+    return options;
+}
+
+TestServers::FtpServerOptions Dropping()
+{
+    TestServers::FtpServerOptions options;
+    options.DropAfterBytes = 64 * 1024;
+    return options;
+}
+
+class FtpUploadFailureTest : public ::testing::TestWithParam<UploadFailureCase>
+{
+};
+
+TEST_P(FtpUploadFailureTest, LeavesNoTemporaryFileAndSaysWhatFailed)
+{
+    const UploadFailureCase &c = GetParam();
+    TestServers::FtpTestServer server(c.Server);
+    RONDEL_REQUIRE_FTP_SERVER(server);
+    QTemporaryDir local;
+    ASSERT_TRUE(local.isValid());
+    const QString page = local.filePath("index.html");
+    TestFiles::WriteFile(page, QByteArray(1 << 20, 'p'));
+    QDir().mkpath(server.Path("www"));
+    if (c.FolderInTheWay)
+        QDir().mkpath(server.Path("www/index.html"));
+    else
+        TestFiles::WriteFile(server.Path("www/index.html"), "old page");
+    QStringList status;
+    FTP::TFtpOptions options;
+    options.OnStatus = [&](const QString &line) { status.append(line); };
+
+    try {
+        TFtp::Upload(server.Host(), server.User(), server.Password(), server.Port(), true, {page}, "/www", true,
+                     false, nullptr, false, options);
+        FAIL() << "no exception";
+    } catch (const FTP::EFtpError &e) {
+        EXPECT_TRUE(e.Message().startsWith(c.Lead)) << e.Message().toStdString();
+        EXPECT_FALSE(HasControlCharacter(e.Message())) << e.Message().toStdString();
+    }
+    EXPECT_EQ(QDir(server.Path("www")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{"index.html"});
+    if (!c.FolderInTheWay) {
+        EXPECT_EQ(TestFiles::ReadFile(server.Path("www/index.html")), "old page");
+    }
+    for (const QString &line : status)
+        EXPECT_FALSE(HasControlCharacter(line)) << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ftp, FtpUploadFailureTest,
+    ::testing::Values(
+        UploadFailureCase{"RenameRefusedWithControlCharacters", RefusingRename(), false,
+                          QStringLiteral("ファイル名の変更に失敗しました。")},
+        UploadFailureCase{"RenameOntoAFolder", {}, true, QStringLiteral("ファイル名の変更に失敗しました。")},
+        UploadFailureCase{"ConnectionDroppedDuringTheTransfer", Dropping(), false,
+                          QStringLiteral("FTPサーバーへのアップロードに失敗しました。")}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+TEST(FtpFailureText, RefusedServerTextIsKeptPrintableAfterTheJapaneseWords)
+{
+    TestServers::FtpTestServer server(RefusingRename());
+    RONDEL_REQUIRE_FTP_SERVER(server);
+    QTemporaryDir local;
+    ASSERT_TRUE(local.isValid());
+    const QString page = local.filePath("a.html");
+    TestFiles::WriteFile(page, "page");
+    try {
+        TFtp::Upload(server.Host(), server.User(), server.Password(), server.Port(), true, {page}, "/", true, false,
+                     nullptr, false);
+        FAIL() << "no exception";
+    } catch (const FTP::EFtpError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("550 Denied ?[2J? by? policy."))) << e.Message().toStdString();
+    }
+}
+
+struct ConnectFailureCase
+{
+    const char *Name;
+    bool WrongPassword;
+    QString Lead;
+};
+
+void PrintTo(const ConnectFailureCase &c, std::ostream *os) { *os << c.Name; }
+
+class FtpConnectFailureTest : public ::testing::TestWithParam<ConnectFailureCase>
+{
+};
+
+TEST_P(FtpConnectFailureTest, LeadsWithJapaneseWords)
+{
+    TestServers::FtpTestServer server;
+    RONDEL_REQUIRE_FTP_SERVER(server);
+    const ConnectFailureCase &c = GetParam();
+    const quint16 port = c.WrongPassword ? server.Port() : TestServers::FtpTestServer::ClosedPort();
+    try {
+        TFtp::ExistFile(server.Host(), server.User(), c.WrongPassword ? "wrong" : server.Password(), port, true, "/",
+                        "x", nullptr);
+        FAIL() << "no exception";
+    } catch (const FTP::EFtpError &e) {
+        EXPECT_TRUE(e.Message().startsWith(c.Lead)) << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains("wrong"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ftp, FtpConnectFailureTest,
+    ::testing::Values(ConnectFailureCase{"WrongPassword", true, QStringLiteral("FTPサーバーにログインできません。")},
+                      ConnectFailureCase{"NobodyListens", false, QStringLiteral("FTPサーバーに接続できません。")}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+struct ListingLimitCase
+{
+    const char *Name;
+    TestServers::FtpServerOptions Server;
+    qint64 MaxListBytes;
+    int ListTimeoutMs;
+    QString Message;
+};
+
+void PrintTo(const ListingLimitCase &c, std::ostream *os) { *os << c.Name; }
+
+TestServers::FtpServerOptions HugeListing()
+{
+    TestServers::FtpServerOptions options;
+    options.ListBytes = 8 * 1024 * 1024;
+    return options;
+}
+
+TestServers::FtpServerOptions DribblingListing()
+{
+    // A line every 300 ms for 9 s: fast enough for the low-speed limit, never done in time.
+    TestServers::FtpServerOptions options;
+    options.ListDribbleMs = 300;
+    options.ListLines = 30;
+    return options;
+}
+
+class FtpListingLimitTest : public ::testing::TestWithParam<ListingLimitCase>
+{
+};
+
+TEST_P(FtpListingLimitTest, FailsWithAClearMessage)
+{
+    const ListingLimitCase &c = GetParam();
+    TestServers::FtpTestServer server(c.Server);
+    RONDEL_REQUIRE_FTP_SERVER(server);
+    FTP::TFtpOptions options;
+    options.MaxListBytes = c.MaxListBytes;
+    options.ListTimeoutMs = c.ListTimeoutMs;
+    try {
+        TFtp::ExistFile(server.Host(), server.User(), server.Password(), server.Port(), true, "/", "x", nullptr,
+                        options);
+        FAIL() << "no exception";
+    } catch (const FTP::EFtpError &e) {
+        EXPECT_TRUE(e.Message().startsWith(c.Message)) << e.Message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ftp, FtpListingLimitTest,
+    ::testing::Values(ListingLimitCase{"TooLarge", HugeListing(), 256 * 1024, 120000,
+                                       QStringLiteral("フォルダーの一覧が大きすぎます。")},
+                      ListingLimitCase{"BytesKeepComingPastTheDeadline", DribblingListing(), 16 * 1024 * 1024, 1500,
+                                       QStringLiteral("フォルダーの一覧の取得がタイムアウトしました。")}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+TEST(FtpListingLimit, ListingWithinTheLimitsIsRead)
+{
+    TestServers::FtpServerOptions options;
+    options.ListBytes = 100 * 1024;
+    TestServers::FtpTestServer server(options);
+    RONDEL_REQUIRE_FTP_SERVER(server);
+    FTP::TFtpClient client;
+    client.Host = server.Host();
+    client.Username = server.User();
+    client.Password = server.Password();
+    client.Port = server.Port();
+    FTP::TFtpOptions limits;
+    limits.MaxListBytes = 100 * 1024;
+    client.SetOptions(limits);
+    client.Connect();
+    EXPECT_GT(client.List().size(), 1000);
+}
+
 } // namespace
+

@@ -32,6 +32,13 @@ struct FtpServerOptions
     QString Password = QStringLiteral("s3cret pass");
     // Closes the connections of an upload once the server has received this many bytes.
     int DropAfterBytes = -1;
+    // LIST answers with this many bytes of listing lines.
+    qint64 ListBytes = -1;
+    // LIST answers with one line every ListDribbleMs milliseconds, ListLines of them.
+    int ListDribbleMs = -1;
+    int ListLines = 30;
+    // RNTO is refused with a reply holding control characters.
+    bool RefuseRename = false;
 };
 
 class FtpTestServer
@@ -53,6 +60,13 @@ public:
                          QStringLiteral("--passive-from"), QString::number(passiveFrom)};
         if (options.DropAfterBytes >= 0)
             args << QStringLiteral("--drop-after") << QString::number(options.DropAfterBytes);
+        if (options.ListBytes >= 0)
+            args << QStringLiteral("--list-bytes") << QString::number(options.ListBytes);
+        if (options.ListDribbleMs >= 0)
+            args << QStringLiteral("--list-dribble-ms") << QString::number(options.ListDribbleMs)
+                 << QStringLiteral("--list-lines") << QString::number(options.ListLines);
+        if (options.RefuseRename)
+            args << QStringLiteral("--refuse-rnto");
         FProcess->setArguments(args);
         FProcess->setStandardErrorFile(FTemp.filePath(QStringLiteral("server.err")));
         FProcess->start();

@@ -4,6 +4,9 @@
 Prints "PORT <n>" on its first line once it listens, then serves until it is killed.
 The command log gets every command line the client sent, one per line, PASS masked.
 --drop-after N closes the control and data connections of a STOR once it has received N bytes.
+--list-bytes N answers LIST with N bytes of listing lines, sent as fast as the client takes them.
+--list-dribble-ms MS answers LIST with one line every MS milliseconds (--list-lines of them).
+--refuse-rnto answers RNTO with a 550 reply that holds control characters (ESC, BEL, NUL).
 """
 
 import argparse
@@ -11,6 +14,7 @@ import ctypes
 import os
 import signal
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
@@ -34,6 +38,10 @@ def main():
     parser.add_argument("--passive-from", type=int, default=0)
     parser.add_argument("--passive-count", type=int, default=32)
     parser.add_argument("--drop-after", type=int, default=-1)
+    parser.add_argument("--list-bytes", type=int, default=-1)
+    parser.add_argument("--list-dribble-ms", type=int, default=-1)
+    parser.add_argument("--list-lines", type=int, default=30)
+    parser.add_argument("--refuse-rnto", action="store_true")
     args = parser.parse_args()
 
     die_with_parent()
@@ -50,8 +58,43 @@ def main():
 
         handle_read_event = handle_read
 
+    line = b"-rw-r--r--   1 owner group        1234 Mar 01 09:05 " + b"x" * 40 + b"\r\n"
+
+    class JunkListing(object):
+        """A producer of listing lines: many at once, or one per pause."""
+
+        def __init__(self):
+            self.sent = 0
+            self.lines = 0
+
+        def more(self):
+            if args.list_dribble_ms >= 0:
+                if self.lines >= args.list_lines:
+                    return b""
+                time.sleep(args.list_dribble_ms / 1000.0)
+                self.lines += 1
+                return line
+            if self.sent >= args.list_bytes:
+                return b""
+            chunk = line * 1024
+            chunk = chunk[:args.list_bytes - self.sent]
+            self.sent += len(chunk)
+            return chunk
+
     class LoggingHandler(FTPHandler):
         dtp_handler = LoggingDtp
+
+        def ftp_LIST(self, path):
+            if args.list_bytes < 0 and args.list_dribble_ms < 0:
+                return FTPHandler.ftp_LIST(self, path)
+            self.push_dtp_data(JunkListing(), isproducer=True, cmd="LIST")
+            return path
+
+        def ftp_RNTO(self, path):
+            if not args.refuse_rnto:
+                return FTPHandler.ftp_RNTO(self, path)
+            self._rnfr = None
+            self.respond("550 Denied \x1b[2J\x07 by\x00 policy.")
 
         def pre_process_command(self, line, cmd, arg):
             if cmd == "PASS":

@@ -14,6 +14,10 @@ the last one is repeated. An answer may hold:
   "headers":      further headers, {"Location": "/x"}
   "set_cookie":   a Set-Cookie header value
   "delay_ms":     wait before answering
+  "reason":       the reason phrase of the status line (the standard one by default)
+  "stream_bytes": a body of this many bytes ("x"), sent in 64 KiB pieces; without a
+                  Content-Length (the connection closes at its end) unless "stream_length" is true
+  "dribble_ms":   the body is sent one byte at a time with this pause before each
 Paths without a route answer 404. Every request is logged to --log as one JSON line:
 {"method", "path", "headers": {name: value}, "cookie"} before it is answered.
 """
@@ -82,13 +86,16 @@ class Handler(BaseHTTPRequestHandler):
         delay = answer.get("delay_ms", 0)
         if delay:
             time.sleep(delay / 1000.0)
+        if "stream_bytes" in answer:
+            self.send_stream(answer)
+            return
         if "file" in answer:
             with open(os.path.join(state.root, answer["file"]), encoding="utf-8") as f:
                 text = f.read()
         else:
             text = answer.get("body", "")
         body = text.encode(answer.get("encoding", "utf-8"))
-        self.send_response(answer.get("status", 200))
+        self.send_response(answer.get("status", 200), answer.get("reason"))
         content_type = answer.get("content_type", "text/html")
         if content_type:
             self.send_header("Content-Type", content_type)
@@ -98,7 +105,37 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header(name, value)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(body)
+        pause = answer.get("dribble_ms", 0)
+        if not pause:
+            self.wfile.write(body)
+            return
+        try:
+            for i in range(len(body)):
+                time.sleep(pause / 1000.0)
+                self.wfile.write(body[i:i + 1])
+                self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
+
+    def send_stream(self, answer):
+        total = answer["stream_bytes"]
+        self.send_response(answer.get("status", 200))
+        self.send_header("Content-Type", answer.get("content_type", "text/html"))
+        if answer.get("stream_length", False):
+            self.send_header("Content-Length", str(total))
+        else:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        piece = b"x" * 65536
+        sent = 0
+        try:
+            while sent < total:
+                chunk = piece[:total - sent]
+                self.wfile.write(chunk)
+                sent += len(chunk)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
 
 
 def die_with_parent():
