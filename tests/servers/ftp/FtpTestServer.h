@@ -32,6 +32,8 @@ struct FtpServerOptions
     QString Password = QStringLiteral("s3cret pass");
     // Closes the connections of an upload once the server has received this many bytes.
     int DropAfterBytes = -1;
+    // A command the server never answers (it logs it, then stays silent), e.g. "CWD".
+    QString SilentOn;
 };
 
 class FtpTestServer
@@ -53,6 +55,8 @@ public:
                          QStringLiteral("--passive-from"), QString::number(passiveFrom)};
         if (options.DropAfterBytes >= 0)
             args << QStringLiteral("--drop-after") << QString::number(options.DropAfterBytes);
+        if (!options.SilentOn.isEmpty())
+            args << QStringLiteral("--silent-on") << options.SilentOn;
         FProcess->setArguments(args);
         FProcess->setStandardErrorFile(FTemp.filePath(QStringLiteral("server.err")));
         FProcess->start();

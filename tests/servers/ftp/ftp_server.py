@@ -4,6 +4,7 @@
 Prints "PORT <n>" on its first line once it listens, then serves until it is killed.
 The command log gets every command line the client sent, one per line, PASS masked.
 --drop-after N closes the control and data connections of a STOR once it has received N bytes.
+--silent-on CMD logs that command and then never answers it (a server that hangs).
 """
 
 import argparse
@@ -34,6 +35,7 @@ def main():
     parser.add_argument("--passive-from", type=int, default=0)
     parser.add_argument("--passive-count", type=int, default=32)
     parser.add_argument("--drop-after", type=int, default=-1)
+    parser.add_argument("--silent-on", default="")
     args = parser.parse_args()
 
     die_with_parent()
@@ -58,6 +60,8 @@ def main():
                 log.write("PASS ******\n")
             else:
                 log.write(line + "\n")
+            if args.silent_on and cmd == args.silent_on.upper():
+                return
             return FTPHandler.pre_process_command(self, line, cmd, arg)
 
     authorizer = DummyAuthorizer()
