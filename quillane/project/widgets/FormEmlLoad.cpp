@@ -4,7 +4,6 @@
 #include "shared/widgets/Ports.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
