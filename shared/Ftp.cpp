@@ -363,8 +363,9 @@ int ProgressCallback(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 // Runs one transfer on the client's multi handle, which keeps the control connection between
 // transfers. The wait is capped: libcurl 7.88 may register nothing to wait on while it resolves the
-// address of a passive data connection, and would then sleep a whole second.
-CURLcode RunTransfer(CURLM *multi, CURL *curl)
+// address of a passive data connection, and would then sleep a whole second. A stop is also
+// checked at every wait, since libcurl calls the progress function only now and then while it waits.
+CURLcode RunTransfer(CURLM *multi, CURL *curl, const std::function<bool()> &stop)
 {
     if (curl_multi_add_handle(multi, curl) != CURLM_OK)
         return CURLE_FAILED_INIT;
@@ -385,6 +386,10 @@ CURLcode RunTransfer(CURLM *multi, CURL *curl)
         }
         if (done || running == 0)
             break;
+        if (stop && stop()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
         long timeout = -1;
         curl_multi_timeout(multi, &timeout);
         if (timeout < 0 || timeout > 20)
@@ -554,7 +559,7 @@ void TFtpClient::Perform(TPerform &perform)
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, perform.Text ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_POSTQUOTE, postQuote);
 
-    const CURLcode code = RunTransfer(static_cast<CURLM *>(FMulti), curl);
+    const CURLcode code = RunTransfer(static_cast<CURLM *>(FMulti), curl, FOptions.StopRequested);
     curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(postQuote);

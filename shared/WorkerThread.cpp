@@ -118,7 +118,19 @@ bool TWorkerThread::CheckTerminated()
 void TWorkerThread::Synchronize(const std::function<void()> &Fn)
 {
     WaitAtGate();
-    FBridge->Call(Fn);
+    if (QThread::currentThread() == thread()) {
+        FBridge->Call(Fn);
+        return;
+    }
+    FBridge->Call([this, &Fn] {
+        struct TServing
+        {
+            std::atomic<int> &Count;
+            explicit TServing(std::atomic<int> &count) : Count(count) { ++Count; }
+            ~TServing() { --Count; }
+        } serving(FServing);
+        Fn();
+    });
 }
 
 void TWorkerThread::HoldGate()
@@ -143,6 +155,8 @@ void TWorkerThread::TerminateWaitFor()
 
 void TWorkerThread::WaitFor()
 {
+    if (InSynchronizedCall() && QThread::currentThread() == thread())
+        return;
     // Calls the worker queued before this wait began: a nested loop started while a posted event is
     // being handled would not deliver them, and worker and window would wait for each other.
     QCoreApplication::sendPostedEvents();

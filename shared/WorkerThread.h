@@ -10,7 +10,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
+#include <type_traits>
 
 class QThread;
 
@@ -68,14 +70,23 @@ public:
     // Runs Fn through the bridge while the worker waits; waits first while the gate is held.
     void Synchronize(const std::function<void()> &Fn);
 
-    // A callback for an engine's report: it copies its arguments and runs Fn with them through
-    // Synchronize, so Fn runs on the user-interface thread while the worker waits.
+    // A callback for an engine's report or question: it runs Fn with its arguments through
+    // Synchronize, so Fn runs on the user-interface thread while the worker waits, and returns Fn's
+    // result. Value arguments are copied; a reference argument (an answer Fn fills in) is passed on.
     template <typename... Args, typename Fn>
-    std::function<void(Args...)> Relay(Fn &&Callback)
+    auto Relay(Fn &&Callback)
     {
-        return [this, fn = std::forward<Fn>(Callback)](Args... args) {
-            Synchronize([&] { fn(args...); });
-        };
+        using TFn = std::decay_t<Fn>;
+        using TResult = std::invoke_result_t<const TFn &, Args &...>;
+        return std::function<TResult(Args...)>([this, fn = TFn(std::forward<Fn>(Callback))](Args... args) -> TResult {
+            if constexpr (std::is_void_v<TResult>) {
+                Synchronize([&] { fn(args...); });
+            } else {
+                std::optional<TResult> result;
+                Synchronize([&] { result.emplace(fn(args...)); });
+                return std::move(*result);
+            }
+        });
     }
 
     // The user-interface side holds the worker at its next stop point or synchronised call
@@ -85,8 +96,12 @@ public:
 
     // Requests the stop, releases the gate and waits for the end with the event loop alive.
     void TerminateWaitFor();
-    // Waits for the end of the run with the event loop alive.
+    // Waits for the end of the run with the event loop alive. Inside a synchronised call of this
+    // worker (a question box, for example) it cannot wait, since the worker waits for that call:
+    // it returns at once and the run ends after the call has returned.
     void WaitFor();
+    // True on the user-interface thread while it serves a synchronised call of this worker.
+    bool InSynchronizedCall() const { return FServing.load() > 0; }
 
     // Message of the exception that ended the last run, empty when it ended normally.
     QString ErrorMessage() const;
@@ -110,6 +125,7 @@ private:
     QWaitCondition FGateOpen;
     bool FGateHeld = false;
     QString FErrorMessage;
+    std::atomic<int> FServing{0};
 };
 
 } // namespace Worker

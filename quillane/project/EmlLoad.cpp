@@ -88,7 +88,7 @@ void TEmlLoad::SetUnimportedFolders(const TFolders &folders)
 
 bool TEmlLoad::IsSucceeded() const
 {
-    return FFinished && !FCancelled && !FStop && !FErrorsBeforeSummary && !FFolderError;
+    return FFinished && !FCancelled && !Stopped() && !FErrorsBeforeSummary && !FFolderError;
 }
 
 bool TEmlLoad::IsParsedType(TOrderType type) const
@@ -139,8 +139,9 @@ QStringList TEmlLoad::FoldersOf(TOrderType type, const QString &folder) const
     return folders;
 }
 
-void TEmlLoad::Execute()
+void TEmlLoad::Execute(std::stop_token Stop)
 {
+    FStop = std::move(Stop);
     FFinished = false;
     if (FFolders) {
         for (const auto &[type, folder] : *FFolders) {
@@ -148,7 +149,7 @@ void TEmlLoad::Execute()
             SetMallStatus(name + QStringLiteral("のメールを解析します。"));
             if (FCallbacks.StepMall)
                 FCallbacks.StepMall(name + QStringLiteral("のメールを処理中..."));
-            if (!FStop) {
+            if (!Stopped()) {
                 const QStringList folders = FoldersOf(type, folder);
                 if (IsParsedType(type))
                     ParseFolder(type, folders);
@@ -208,7 +209,7 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
                 ++number;
                 MailProgress(number, count);
                 SetMailStatus(QStringLiteral("%1通目のメールを解析中...").arg(number));
-                if (FStop)
+                if (Stopped())
                     return;
                 const QString path = files.value(j);
                 if (FSkipFiles.contains(path))
@@ -217,7 +218,7 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
                 try {
                     const std::unique_ptr<TEMLMail> mail = mails->GetMail(j, QString());
                     read = true;
-                    if (FStop)
+                    if (Stopped())
                         return;
                     std::unique_ptr<OrderItem::TOrderItem> order = orderParser ? orderParser->Parse(mail.get())
                                                                                : nullptr;
@@ -274,7 +275,7 @@ void TEmlLoad::ExportAndDeleteFolder(TOrderType type, const QStringList &folders
                 files.append(dir.filePath(fileName));
         }
         SetMailStatus(QStringLiteral("CSVファイルの作成中..."));
-        if (FStop)
+        if (Stopped())
             return;
         if (!FExportCsvListMap || !FExportCsvListMap->ContainsKey(type)) {
             DeleteMailFiles(files, true);
@@ -285,7 +286,7 @@ void TEmlLoad::ExportAndDeleteFolder(TOrderType type, const QStringList &folders
         Project::TExportRakutenOrderMail::TOrderMails mails;
         QStringList exported;
         for (const QString &file : std::as_const(files)) {
-            if (FStop)
+            if (Stopped())
                 return;
             try {
                 if (auto mail = Mall::Rakuten::TRakutenOrderMail::ParseMail(file))
@@ -315,7 +316,7 @@ void TEmlLoad::AddExportMail(const TEMLMail &mail, Project::TExportRakutenOrderM
 bool TEmlLoad::ExportParsed(TOrderType type, const Project::TExportRakutenOrderMail::TOrderMails &mails)
 {
     SetMailStatus(QStringLiteral("CSVファイルの作成中..."));
-    if (FStop)
+    if (Stopped())
         return false;
     if (!FExportCsvListMap || !FExportCsvListMap->ContainsKey(type))
         return true;
@@ -329,11 +330,11 @@ bool TEmlLoad::ExportParsed(TOrderType type, const Project::TExportRakutenOrderM
     Project::TExportRakutenOrderMail exporter;
     size_t index = 0;
     for (const auto &definition : definitions) {
-        if (FStop)
+        if (Stopped())
             return false;
         exporter.ExportToCsv(definition.Name(), fields[index++], mails);
     }
-    return !FStop;
+    return !Stopped();
 }
 
 bool TEmlLoad::SyncExports(TOrderType type)

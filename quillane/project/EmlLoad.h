@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <stop_token>
 
 class TEMLMail;
 class TOrderList;
@@ -70,12 +71,11 @@ public:
     // The number of folders, the maximum of the folder bar.
     int FolderCount() const { return int(FFolders ? FFolders->size() : 0); }
 
-    // The worker.
-    void Execute();
-
-    // Thread-safe: no further mail is parsed, exported or deleted.
-    void RequestStop() { FStop = true; }
-    bool StopRequested() const { return FStop; }
+    // The worker. Once a stop is requested through Stop no further mail is parsed, exported or
+    // deleted.
+    void Execute(std::stop_token Stop = {});
+    // A stop was requested while the import ran.
+    bool Stopped() const { return FStop.stop_requested(); }
     // The user confirmed the cancellation.
     void SetCancelled() { FCancelled = true; }
 
@@ -127,7 +127,7 @@ private:
     bool FFinished = false;
     bool FErrorsBeforeSummary = false;
     std::atomic<bool> FCancelled{false};
-    std::atomic<bool> FStop{false};
+    std::stop_token FStop;
     QStringList FFailedMails;
     QString FReportFolder;
     QStringList FSkipFiles;

@@ -69,7 +69,7 @@ void TFtpDir::SetFtpConfig(FTP::TFtpConfig *config)
 void TFtpDir::SetOptions(const FTP::TFtpOptions &options)
 {
     FOptions = options;
-    FOptions.StopRequested = [this] { return FStop.load(); };
+    FOptions.StopRequested = [this] { return FStop.stop_requested(); };
     FOptions.OnStatus = [this](const QString &text) {
         if (FCallbacks.OnStatus)
             FCallbacks.OnStatus(text);
@@ -95,8 +95,9 @@ void TFtpDir::ReportError(const QString &text)
         FCallbacks.OnError(text);
 }
 
-void TFtpDir::Run()
+void TFtpDir::Run(std::stop_token stop)
 {
+    FStop = std::move(stop);
     FSucceeded = false;
     try {
         FClient.Connect();
@@ -110,7 +111,8 @@ void TFtpDir::Run()
         FCallbacks.OnConnected();
     if (!FUploadMode) {
         try {
-            RefreshDirectory();
+            Refresh();
+        } catch (const FTP::EFtpAborted &) {
         } catch (const Exception &e) {
             ReportError(e.Message());
         }
@@ -122,7 +124,7 @@ void TFtpDir::Run()
 bool TFtpDir::UploadAll()
 {
     while (!FUploadFiles.empty()) {
-        if (FStop)
+        if (FStop.stop_requested())
             return false;
         const TUploadFile file = FUploadFiles.front();
         FUploadFiles.pop_front();
@@ -140,7 +142,7 @@ bool TFtpDir::UploadFile(const TUploadFile &file)
         // An empty folder (the default setting) stays in the folder of the log-in.
         if (!file.RemoteDir.isEmpty())
             FClient.ChangeDir(file.RemoteDir);
-        RefreshDirectory();
+        Refresh();
 
         QString name = file.RemoteFileName;
         if (name.isEmpty()) {
@@ -175,7 +177,13 @@ bool TFtpDir::UploadFile(const TUploadFile &file)
     }
 }
 
-void TFtpDir::RefreshDirectory()
+void TFtpDir::RefreshDirectory(std::stop_token stop)
+{
+    FStop = std::move(stop);
+    Refresh();
+}
+
+void TFtpDir::Refresh()
 {
     const QList<FTP::TFtpListItem> listing = FClient.List();
     const QString path = FClient.RetrieveCurrentDir();
@@ -187,27 +195,31 @@ void TFtpDir::RefreshDirectory()
         FCallbacks.OnDirectory(path, FItems, FHistory);
 }
 
-void TFtpDir::OpenFolder(const QString &name)
+void TFtpDir::OpenFolder(const QString &name, std::stop_token stop)
 {
+    FStop = std::move(stop);
     if (!ExistsFtpItem(FItems, name, true))
         return;
     FClient.ChangeDir(name);
-    RefreshDirectory();
+    Refresh();
 }
 
-void TFtpDir::SelectFolder(const QString &path)
+void TFtpDir::SelectFolder(const QString &path, std::stop_token stop)
 {
+    FStop = std::move(stop);
     if (path.isEmpty() || path == FClient.RetrieveCurrentDir())
         return;
     FClient.ChangeDir(path);
-    RefreshDirectory();
+    Refresh();
 }
 
-void TFtpDir::MoveUp()
+void TFtpDir::MoveUp(std::stop_token stop)
 {
+    FStop = std::move(stop);
     try {
         FClient.ChangeDir(QStringLiteral(".."));
-        RefreshDirectory();
+        Refresh();
+    } catch (const FTP::EFtpAborted &) {
     } catch (const Exception &e) {
         ReportError(e.Message());
     }
@@ -221,8 +233,9 @@ void TFtpDir::SetSortColumn(int column)
         FCallbacks.OnDirectory(FClient.CurrentDir(), FItems, FHistory);
 }
 
-QString TFtpDir::CurrentDir()
+QString TFtpDir::CurrentDir(std::stop_token stop)
 {
+    FStop = std::move(stop);
     return FClient.RetrieveCurrentDir();
 }
 

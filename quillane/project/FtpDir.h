@@ -3,7 +3,8 @@
 // page folder, with the overwrite question) and folder browsing (listing, current folder, the
 // history of visited folders, sorting). TFtpItem is one entry of a remote listing.
 //
-// Run() is the worker's part; the browse commands run afterwards on one thread at a time.
+// Run() is the worker's part; the browse commands run afterwards on one thread at a time. Each of
+// them takes the stop token of its run: a stop aborts the transfer in progress within a wait slice.
 // Callbacks run on the thread that calls the engine.
 
 #include "shared/DateTime.h"
@@ -13,9 +14,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <deque>
 #include <functional>
+#include <stop_token>
 #include <vector>
 
 struct TFtpItem
@@ -92,31 +93,29 @@ public:
     // Not owned; browse mode writes DirHtml into it.
     void SetFtpConfig(FTP::TFtpConfig *config);
     void SetCallbacks(TCallbacks callbacks) { FCallbacks = std::move(callbacks); }
-    // Timeouts and the clock of the client; the stop request is the engine's own.
+    // Timeouts and the clock of the client; the stop is the token of the running command.
     void SetOptions(const FTP::TFtpOptions &options);
     void AddUploadFile(const QString &remoteDir, const QString &localFileName, const QString &remoteFileName);
 
     bool IsUploadMode() const { return FUploadMode; }
     bool IsSucceeded() const { return FSucceeded; }
-    // Thread-safe: the running transfer is aborted and no further file is uploaded.
-    void RequestStop() { FStop = true; }
-    bool StopRequested() const { return FStop; }
-
     // The worker: connect; browse mode shows the start folder; upload mode works off the queue.
-    void Run();
+    // After a stop no further file is uploaded.
+    void Run(std::stop_token stop = {});
 
-    // Browse commands. Errors raise (the window reports them), except where noted.
-    void RefreshDirectory();
+    // Browse commands. Errors raise (the window reports them), except where noted; a stopped
+    // transfer raises FTP::EFtpAborted.
+    void RefreshDirectory(std::stop_token stop = {});
     // Enters the listed folder of that name (nothing for a file or an unknown name).
-    void OpenFolder(const QString &name);
+    void OpenFolder(const QString &name, std::stop_token stop = {});
     // Changes to a folder of the history unless the server is already there.
-    void SelectFolder(const QString &path);
-    // Changes to the parent folder; an error goes to OnError with its message.
-    void MoveUp();
+    void SelectFolder(const QString &path, std::stop_token stop = {});
+    // Changes to the parent folder; an error other than a stop goes to OnError with its message.
+    void MoveUp(std::stop_token stop = {});
     void SetSortColumn(int column);
     int SortColumn() const { return FSortColumn; }
     // The server's current folder for the question "…をHTMLフォルダに設定します。よろしいですか？".
-    QString CurrentDir();
+    QString CurrentDir(std::stop_token stop = {});
     static QString DirHtmlQuestion(const QString &path);
     // Writes the folder as DirHtml of the settings.
     void SetDirHtml(const QString &path);
@@ -130,6 +129,7 @@ public:
 private:
     bool UploadAll();
     bool UploadFile(const TUploadFile &file);
+    void Refresh();
     void Log(const QString &text);
     void ReportError(const QString &text);
 
@@ -143,5 +143,5 @@ private:
     int FSortColumn = 0;
     bool FUploadMode = false;
     bool FSucceeded = false;
-    std::atomic<bool> FStop{false};
+    std::stop_token FStop;
 };

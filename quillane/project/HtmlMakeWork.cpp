@@ -182,16 +182,17 @@ QByteArray THtmlMakeWork::EncodeText(const QString &text, quint16 codePage)
     return TPageEncoder(codePage).Encode(text);
 }
 
-bool THtmlMakeWork::Run()
+bool THtmlMakeWork::Run(std::stop_token Stop)
 {
-    MakeFiles();
+    MakeFiles(std::move(Stop));
     if (FCompleted)
         CopyScriptFile();
     return IsSucceeded();
 }
 
-bool THtmlMakeWork::MakeFiles()
+bool THtmlMakeWork::MakeFiles(std::stop_token Stop)
 {
+    FStop = std::move(Stop);
     FCompleted = false;
     FErrorMessage.clear();
     try {

@@ -15,9 +15,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 class QIODevice;
@@ -51,17 +51,17 @@ public:
     // Where the page script is copied from.
     QString ScriptSource;
 
-    // Asks a running make to stop at its next check; may be called from any thread.
-    void Cancel() { FCancelled.store(true); }
-    bool IsCancelled() const { return FCancelled.load(); }
+    // A stop was requested through the token of the make.
+    bool IsCancelled() const { return FStop.stop_requested(); }
     // Not cancelled and both files written.
     bool IsSucceeded() const { return !IsCancelled() && FCompleted; }
     QString ErrorMessage() const { return FErrorMessage; }
 
     // The whole work: the files, then, after a complete make, the page script (its errors ignored).
-    bool Run();
-    // Writes page and feed; false when cancelled or failed (then OnError has the message).
-    bool MakeFiles();
+    // A stop requested through Stop ends the make at its next check, between orders and lines.
+    bool Run(std::stop_token Stop = {});
+    // Writes page and feed; false when stopped or failed (then OnError has the message).
+    bool MakeFiles(std::stop_token Stop = {});
     // Copies the page script beside the page unless a file of that name is there already.
     bool CopyScriptFile() const;
 
@@ -81,7 +81,7 @@ private:
     std::unique_ptr<THtmlMaker> FHtmlMaker;
     std::unique_ptr<TRssMaker> FRssMaker;
     TProductList FExcludeProductList;
-    std::atomic<bool> FCancelled{false};
+    std::stop_token FStop;
     bool FCompleted = false;
     QString FErrorMessage;
 };

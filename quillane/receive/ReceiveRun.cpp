@@ -76,55 +76,21 @@ QString TReceiveRun::ErrorMessage() const
     return FErrorMessage;
 }
 
-void TReceiveRun::RequestStop()
-{
-    std::lock_guard lock(FMutex);
-    FStopSource.request_stop();
-    FHeld = false;
-    FHoldChanged.notify_all();
-}
-
-void TReceiveRun::Cancel()
-{
-    FCancelled = true;
-    RequestStop();
-}
-
-void TReceiveRun::Hold()
-{
-    std::lock_guard lock(FMutex);
-    FHeld = true;
-}
-
-void TReceiveRun::Release()
-{
-    std::lock_guard lock(FMutex);
-    FHeld = false;
-    FHoldChanged.notify_all();
-}
-
-void TReceiveRun::Gate()
-{
-    std::unique_lock lock(FMutex);
-    FHoldChanged.wait(lock, [this] { return !FHeld; });
-}
-
 bool TReceiveRun::Stopped()
 {
-    Gate();
-    return FStopSource.stop_requested();
+    if (OnStopCheck)
+        OnStopCheck();
+    return FStop.stop_requested();
 }
 
 void TReceiveRun::Log(const QString &Text, bool Detail)
 {
-    Gate();
     if (OnLog)
         OnLog(Text, Detail);
 }
 
 void TReceiveRun::StatusText(const QString &Text)
 {
-    Gate();
     if (OnStatusText)
         OnStatusText(Text);
 }
@@ -135,23 +101,20 @@ void TReceiveRun::ReportError(const QString &Message)
         std::lock_guard lock(FMutex);
         FErrorMessage = Message;
     }
-    Gate();
     if (OnError)
         OnError(Message);
 }
 
 bool TReceiveRun::AskContinue()
 {
-    Gate();
     return OnContinueQuestion && OnContinueQuestion(MsgContinue);
 }
 
 void TReceiveRun::Execute(std::stop_token Stop)
 {
-    const std::stop_callback forward(Stop, [this] { RequestStop(); });
+    FStop = std::move(Stop);
     FState = rsRunning;
     for (size_t i = 0; i < FPop3Configs.size(); ++i) {
-        Gate();
         if (OnAccountProgress)
             OnAccountProgress(int(i) + 1);
         const TPop3Config &config = FPop3Configs[i];
@@ -214,7 +177,7 @@ std::unique_ptr<TMailReceiver> TReceiveRun::OpenSession(const TPop3Config &Confi
     client.OnStatus = [this](const QString &text) { Log(text, true); };
     client.OnReceived = [this](const QString &text) { Log(WithoutLineEnd(text), true); };
     client.OnSent = [this](const QString &text) { Log(text, true); };
-    client.StopToken = FStopSource.get_token();
+    client.StopToken = FStop;
     if (OnClientCreated)
         OnClientCreated(client);
 
@@ -255,7 +218,6 @@ TReceiveRun::TPairs TReceiveRun::SelectFresh(TAccount &Account, const TPairs &Pa
         if (!Account.PassedOver.contains(pair.second))
             fresh.push_back(pair);
     }
-    Gate();
     if (OnMailCount)
         OnMailCount(int(fresh.size()));
     Log(QStringLiteral("%1通の新着メールがあります。").arg(fresh.size()));
@@ -267,7 +229,6 @@ TReceiveRun::TPairs TReceiveRun::SelectFresh(TAccount &Account, const TPairs &Pa
 bool TReceiveRun::FetchMails(TAccount &Account, TMailReceiver &Session, const TPairs &Fresh)
 {
     for (size_t i = 0; i < Fresh.size(); ++i) {
-        Gate();
         if (OnMailIndex)
             OnMailIndex(int(i));
         if (Stopped())

@@ -9,8 +9,8 @@
 // deleted by the next attempt or run that finds them (with DeleteMail).
 //
 // Thread-agnostic: Execute runs on the caller's thread (the window's worker); everything it shows
-// or asks goes through the callbacks, called on that thread in the order produced. Cancel,
-// RequestStop, Hold and Release may be called from any thread.
+// or asks goes through the callbacks, called on that thread in the order produced. It stops on the
+// stop token it is given.
 
 #include "quillane/receive/MailReceive.h"
 #include "quillane/receive/Pop3Config.h"
@@ -20,7 +20,6 @@
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -65,6 +64,9 @@ public:
     std::function<Sys::TDateTime()> Now = [] { return Sys::TDateTime::Now(); };
     // Called with every new session's client before it connects (e.g. a CA file, time-outs).
     std::function<void(Pop3::TPop3Client &)> OnClientCreated;
+    // Called at every stop check before the stop is read (the window holds the run there while it
+    // asks whether to cancel).
+    std::function<void()> OnStopCheck;
 
     // The accounts and targets are copied; the UIDL memory is read and written during Execute.
     TReceiveRun(const std::vector<TPop3Config> &Pop3Configs, const std::vector<TReceiveTarget> &Targets,
@@ -74,29 +76,20 @@ public:
     static constexpr int MaxRetrieveTries = 3;
 
     // The worker body: every account in order; ReceiveState 0 when all enabled ones completed.
-    // A stop requested through Stop acts as RequestStop.
+    // A stop requested through Stop ends the run at its next check, and a client waiting for its
+    // server gives up within a wait slice.
     void Execute(std::stop_token Stop = {});
     // One account's cycle; true when it completed.
     bool ReceiveAccount(const TPop3Config &Config);
 
-    // 0 completed, 1 cancelled by the user, 2 running or ended early.
-    int ReceiveState() const { return FCancelled ? rsCancelled : FState.load(); }
+    // 0 completed, 2 running or ended early (a cancel is the window's to record).
+    int ReceiveState() const { return FState.load(); }
     // Mails saved per receive target, in the targets' order.
     const std::vector<int> &ReceivedCounts() const { return FReceivedCounts; }
     // The last error reported.
     QString ErrorMessage() const;
     int AccountCount() const { return int(FPop3Configs.size()); }
     bool AutoMode() const { return FAutoMode; }
-
-    // Termination request: the worker stops at its next check, and a client waiting for its
-    // server gives up within a wait slice. Releases a hold.
-    void RequestStop();
-    bool StopRequested() const { return FStopSource.stop_requested(); }
-    // The user confirmed a cancel: ReceiveState stays 1 from now on, and termination is requested.
-    void Cancel();
-    // While held, the worker makes no progress past its next check or callback (a question is open).
-    void Hold();
-    void Release();
 
 private:
     struct TAccount;
@@ -115,8 +108,7 @@ private:
     void DeleteSaved(TAccount &Account, TMailReceiver &Session, const TPairs &Pairs);
     void OnAttemptFailed(TAccount &Account, const QString &Message);
 
-    bool Stopped();  // waits while held, then tells whether termination was requested
-    void Gate();     // waits while held
+    bool Stopped(); // OnStopCheck, then whether a stop was requested
     void Log(const QString &Text, bool Detail = false);
     void StatusText(const QString &Text);
     void ReportError(const QString &Message);
@@ -128,10 +120,7 @@ private:
     bool FAutoMode;
     std::vector<int> FReceivedCounts;
     std::atomic<int> FState{rsCompleted};
-    std::atomic<bool> FCancelled{false};
-    std::stop_source FStopSource;
+    std::stop_token FStop;
     mutable std::mutex FMutex;
-    std::condition_variable FHoldChanged;
-    bool FHeld = false;
     QString FErrorMessage;
 };

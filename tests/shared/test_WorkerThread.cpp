@@ -190,3 +190,49 @@ TEST(WorkerThread, RelayRunsTheReportOnTheUserInterfaceThreadWithItsArguments)
     EXPECT_EQ(seen, (QStringList{QStringLiteral("a1"), QStringLiteral("b2")}));
     EXPECT_EQ(ranOn, QThread::currentThread());
 }
+
+TEST(WorkerThread, RelayReturnsTheAnswerAndFillsAReferenceArgument)
+{
+    TWorkerThread worker;
+    const auto ask = worker.Relay<QString>([](const QString &question) { return question == QStringLiteral("ok?"); });
+    const auto name = worker.Relay<QString &>([](QString &text) {
+        text += QStringLiteral(".html");
+        return true;
+    });
+    bool answer = false;
+    bool named = false;
+    QString text = QStringLiteral("order");
+    ASSERT_TRUE(worker.Execute([&](TWorkerThread &) {
+        answer = ask(QStringLiteral("ok?"));
+        named = name(text);
+    }));
+    worker.WaitFor();
+    EXPECT_TRUE(answer);
+    EXPECT_TRUE(named);
+    EXPECT_EQ(text, QStringLiteral("order.html"));
+}
+
+// A window asked to cancel from inside a call the worker waits for (a question box the worker
+// showed) cannot wait for the worker there: the stop is requested, and the run ends once the
+// call has returned.
+TEST(WorkerThread, TerminateWaitForInsideASynchronizedCallReturnsAndTheRunEndsAfterIt)
+{
+    TWorkerThread worker;
+    std::atomic<bool> stoppedAfterTheCall{false};
+    bool insideCall = false;
+    bool returned = false;
+    const auto question = worker.Relay<>([&] {
+        insideCall = worker.InSynchronizedCall();
+        worker.TerminateWaitFor();
+        returned = true;
+    });
+    ASSERT_TRUE(worker.Execute([&](TWorkerThread &w) {
+        question();
+        stoppedAfterTheCall = w.StopToken().stop_requested();
+    }));
+    EXPECT_TRUE(SpinUntil([&] { return !worker.IsRunning(); }));
+    EXPECT_TRUE(insideCall);
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(stoppedAfterTheCall.load());
+    EXPECT_FALSE(worker.InSynchronizedCall());
+}

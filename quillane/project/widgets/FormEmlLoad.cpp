@@ -4,7 +4,6 @@
 #include "shared/widgets/Ports.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,36 +94,30 @@ TFormEmlLoad::TFormEmlLoad(QWidget *owner, bool deleteFiles, bool autoClose, TOr
     JvThread1->setObjectName(QStringLiteral("JvThread1"));
     connect(JvThread1, &Worker::TWorkerThread::Finished, this, &TFormEmlLoad::JvThread1Finish);
 
+    Worker::TWorkerThread &worker = *JvThread1;
     TEmlLoad::TCallbacks callbacks;
-    callbacks.AddErrorLine = [this](const QString &text) { Sync([this, text] { MemoError->appendPlainText(text); }); };
-    callbacks.SetMallStatus = [this](const QString &text) { Sync([this, text] { LabelMall->setText(text); }); };
-    callbacks.SetMailStatus = [this](const QString &text) { Sync([this, text] { LabelMail->setText(text); }); };
-    callbacks.StepMall = [this](const QString &text) {
-        Sync([this, text] {
-            ProgressBarMall->setValue(ProgressBarMall->value() + 1);
-            LabelMall->setText(text);
-        });
-    };
-    callbacks.MailProgress = [this](int position, int maximum) {
-        Sync([this, position, maximum] {
-            ProgressBarMail->setRange(0, maximum);
-            ProgressBarMail->setValue(position);
-        });
-    };
-    callbacks.ShowWarning = [this](const QString &text) {
-        Sync([this, text] { Ports::Messages().Warning(this, text); });
-    };
-    callbacks.ReportReady = [this] { Sync([this] { BtnShowErrorMail->setEnabled(true); }); };
+    callbacks.AddErrorLine = worker.Relay<QString>([this](const QString &text) { MemoError->appendPlainText(text); });
+    callbacks.SetMallStatus = worker.Relay<QString>([this](const QString &text) { LabelMall->setText(text); });
+    callbacks.SetMailStatus = worker.Relay<QString>([this](const QString &text) { LabelMail->setText(text); });
+    callbacks.StepMall = worker.Relay<QString>([this](const QString &text) {
+        ProgressBarMall->setValue(ProgressBarMall->value() + 1);
+        LabelMall->setText(text);
+    });
+    callbacks.MailProgress = worker.Relay<int, int>([this](int position, int maximum) {
+        ProgressBarMail->setRange(0, maximum);
+        ProgressBarMail->setValue(position);
+    });
+    callbacks.ShowWarning =
+        worker.Relay<QString>([this](const QString &text) { Ports::Messages().Warning(this, text); });
+    callbacks.ReportReady = worker.Relay<>([this] { BtnShowErrorMail->setEnabled(true); });
     FEngine.SetCallbacks(std::move(callbacks));
 }
 
 TFormEmlLoad::~TFormEmlLoad()
 {
     // The worker uses this window's members: it ends before they go.
-    FEngine.RequestStop();
     if (JvThread1->IsRunning())
-        QCoreApplication::sendPostedEvents();
-    JvThread1->TerminateWaitFor();
+        JvThread1->TerminateWaitFor();
 }
 
 void TFormEmlLoad::SetExportCsvListMap(const Project::TOrderTypeRakutenExportCsvListMap *map)
@@ -137,11 +130,6 @@ bool TFormEmlLoad::IsSucceeded() const
     // A run succeeds only when a parsed folder was completed: not an empty map, not the
     // cancellation folder alone.
     return FFinished && !FCancelled && FEngine.IsCompleted() && FEngine.IsSucceeded();
-}
-
-void TFormEmlLoad::Sync(const std::function<void()> &fn)
-{
-    JvThread1->Synchronize(fn);
 }
 
 void TFormEmlLoad::showEvent(QShowEvent *event)
@@ -157,7 +145,7 @@ void TFormEmlLoad::StartOnIdle()
 {
     if (JvThread1->IsRunning() || FFinished)
         return;
-    JvThread1->Execute([this](Worker::TWorkerThread &) { FEngine.Execute(); });
+    JvThread1->Execute([this](Worker::TWorkerThread &worker) { FEngine.Execute(worker.StopToken()); });
 }
 
 void TFormEmlLoad::BtnCancelClick()
@@ -174,12 +162,8 @@ void TFormEmlLoad::BtnCancelClick()
     const bool stop = Ports::Messages().Confirm(this, QStringLiteral("処理を中断しますか？"), false)
         == Ports::TMsgResult::Yes;
     if (stop && JvThread1->IsRunning()) {
-        FEngine.RequestStop();
-        // A wait nested in the handling of a posted event would not see the calls the worker
-        // posted before it began: they are served first.
-        QCoreApplication::sendPostedEvents();
-        JvThread1->TerminateWaitFor();
         JvThread1CancelExecute();
+        JvThread1->TerminateWaitFor();
     } else {
         JvThread1->ReleaseGate();
     }

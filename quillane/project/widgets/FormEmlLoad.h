@@ -56,8 +56,6 @@ private:
     void BtnShowErrorMailClick();
     void JvThread1CancelExecute();
     void JvThread1Finish();
-    // Runs on the user-interface thread, the worker waiting.
-    void Sync(const std::function<void()> &fn);
 
     QProgressBar *ProgressBarMall = nullptr;
     QLabel *LabelMall = nullptr;

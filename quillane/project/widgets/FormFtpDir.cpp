@@ -16,7 +16,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -123,33 +122,29 @@ TFormFtpDir::TFormFtpDir(QWidget *owner, QObject * /*antiFreeze*/) : QDialog(own
     JvThread1->setObjectName(QStringLiteral("JvThread1"));
     connect(JvThread1, &Worker::TWorkerThread::Finished, this, &TFormFtpDir::JvThread1Finish);
 
+    // The engine runs on the worker only; everything it shows or asks runs on the user-interface
+    // thread while the worker waits.
+    Worker::TWorkerThread &worker = *JvThread1;
     TFtpDir::TCallbacks callbacks;
-    callbacks.OnLog = [this](const QString &text) { AddLog(text); };
-    callbacks.OnStatus = [this](const QString &text) { AddLog(text); };
-    callbacks.OnError = [this](const QString &text) { ReportError(text); };
-    callbacks.OnConnected = [this] {
-        Ui([this] {
-            ActionDirMoveUp->setEnabled(true);
-            ActionDirHtml->setEnabled(true);
+    callbacks.OnLog = worker.Relay<QString>([this](const QString &text) { AddLog(text); });
+    callbacks.OnStatus = callbacks.OnLog;
+    callbacks.OnError = worker.Relay<QString>([this](const QString &text) { ReportError(text); });
+    callbacks.OnConnected = worker.Relay<>([this] {
+        ActionDirMoveUp->setEnabled(true);
+        ActionDirHtml->setEnabled(true);
+    });
+    callbacks.OnDirectory = worker.Relay<const QString &, const std::vector<TFtpItem> &, const QStringList &>(
+        [this](const QString &, const std::vector<TFtpItem> &items, const QStringList &history) {
+            ShowDirectory(items, history);
         });
-    };
-    callbacks.OnDirectory = [this](const QString &, const std::vector<TFtpItem> &items, const QStringList &history) {
-        Ui([this, &items, &history] { ShowDirectory(items, history); });
-    };
-    callbacks.AskFileName = [this](QString &name) {
-        bool ok = false;
-        Ui([this, &name, &ok] { ok = AskFileName && AskFileName(name); });
-        return ok;
-    };
-    callbacks.AskOverwrite = [this](const QString &text) {
-        Ports::TMsgResult answer = Ports::TMsgResult::Cancel;
-        Ui([this, &text, &answer] { answer = Ports::Messages().Confirm(this, text, true); });
-        switch (answer) {
+    callbacks.AskFileName = worker.Relay<QString &>([this](QString &name) { return AskFileName && AskFileName(name); });
+    callbacks.AskOverwrite = worker.Relay<QString>([this](const QString &text) {
+        switch (Ports::Messages().Confirm(this, text, true)) {
         case Ports::TMsgResult::Yes: return TFtpDir::TAnswer::Yes;
         case Ports::TMsgResult::No: return TFtpDir::TAnswer::No;
         default: return TFtpDir::TAnswer::Cancel;
         }
-    };
+    });
     FEngine.SetCallbacks(std::move(callbacks));
 }
 
@@ -185,14 +180,6 @@ void TFormFtpDir::ShowError(const QString &text)
     Ports::Messages().Warning(this, text);
 }
 
-void TFormFtpDir::Ui(const std::function<void()> &fn)
-{
-    if (QThread::currentThread() == thread())
-        fn();
-    else
-        JvThread1->Synchronize(fn);
-}
-
 bool TFormFtpDir::Busy() const
 {
     return JvThread1->IsRunning();
@@ -200,15 +187,13 @@ bool TFormFtpDir::Busy() const
 
 void TFormFtpDir::ReportError(const QString &text)
 {
-    Ui([this, text] {
-        if (OnError)
-            OnError(text);
-    });
+    if (OnError)
+        OnError(text);
 }
 
 void TFormFtpDir::AddLog(const QString &text)
 {
-    Ui([this, text] { MemoLog->appendPlainText(text); });
+    MemoLog->appendPlainText(text);
 }
 
 void TFormFtpDir::ShowDirectory(const std::vector<TFtpItem> &items, const QStringList &history)
@@ -245,11 +230,20 @@ void TFormFtpDir::StartWorker()
 {
     if (JvThread1->IsRunning() || FFinished)
         return;
-    JvThread1->Execute([this](Worker::TWorkerThread &) { FEngine.Run(); });
+    JvThread1->Execute([this](Worker::TWorkerThread &worker) { FEngine.Run(worker.StopToken()); });
 }
 
 void TFormFtpDir::JvThread1Finish()
 {
+    if (FCommandRunning) {
+        // A browse command has ended; after a stop (the window closes) nothing is reported.
+        FCommandRunning = false;
+        FCursor.reset();
+        const QString error = JvThread1->ErrorMessage();
+        if (!error.isEmpty() && !JvThread1->Terminated())
+            ApplicationError(error);
+        return;
+    }
     FFinished = true;
     const QString error = JvThread1->ErrorMessage();
     if (!error.isEmpty())
@@ -263,13 +257,19 @@ void TFormFtpDir::JvThread1Finish()
 
 void TFormFtpDir::StopWorker()
 {
-    if (!JvThread1->IsRunning())
+    if (JvThread1->IsRunning())
+        JvThread1->TerminateWaitFor();
+}
+
+void TFormFtpDir::RunCommand(const std::function<void(std::stop_token)> &command)
+{
+    if (Busy() || !FFinished)
         return;
-    FEngine.RequestStop();
-    // A wait nested in the handling of a posted event would not see the calls the worker posted
-    // before it began: they are served first.
-    QCoreApplication::sendPostedEvents();
-    JvThread1->TerminateWaitFor();
+    // Like the other transfers: on the worker, the server's replies in the log, closing the window
+    // stops it.
+    FCommandRunning = true;
+    FCursor = StringUtility::TUtility::CreateCursorHourGlass();
+    JvThread1->Execute([command](Worker::TWorkerThread &worker) { command(worker.StopToken()); });
 }
 
 void TFormFtpDir::ApplicationError(const QString &message)
@@ -285,55 +285,41 @@ void TFormFtpDir::ListView1DblClick()
     QTreeWidgetItem *row = ListView1->currentItem();
     if (!row || !row->isSelected() || !row->data(0, Qt::UserRole).toBool())
         return;
-    try {
-        const auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
-        FEngine.OpenFolder(row->text(0));
-    } catch (const Exception &e) {
-        ApplicationError(e.Message());
-    }
+    RunCommand([this, name = row->text(0)](std::stop_token stop) { FEngine.OpenFolder(name, stop); });
 }
 
 void TFormFtpDir::ComboBoxDirChange(int index)
 {
     if (Busy() || index < 0)
         return;
-    try {
-        const auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
-        FEngine.SelectFolder(ComboBoxDir->itemText(index));
-    } catch (const Exception &e) {
-        ApplicationError(e.Message());
-    }
+    RunCommand([this, path = ComboBoxDir->itemText(index)](std::stop_token stop) { FEngine.SelectFolder(path, stop); });
 }
 
 void TFormFtpDir::ActionDirMoveUpExecute()
 {
-    if (Busy())
-        return;
-    const auto cursor = StringUtility::TUtility::CreateCursorHourGlass();
-    FEngine.MoveUp();
+    RunCommand([this](std::stop_token stop) { FEngine.MoveUp(stop); });
 }
 
 void TFormFtpDir::ListView1ColumnClick(int column)
 {
-    if (Busy())
-        return;
     // Always ascending; the engine shows the sorted folder again.
-    FEngine.SetSortColumn(column);
+    RunCommand([this, column](std::stop_token) { FEngine.SetSortColumn(column); });
 }
 
 void TFormFtpDir::ActionDirHtmlExecute()
 {
-    if (Busy())
-        return;
-    try {
-        const QString path = FEngine.CurrentDir();
+    const auto ask = JvThread1->Relay<QString>([this](const QString &path) {
         if (Ports::Messages().Confirm(this, TFtpDir::DirHtmlQuestion(path), true) == Ports::TMsgResult::Yes)
             FEngine.SetDirHtml(path);
-    } catch (const FTP::EFtpReplyError &e) {
-        Ports::Messages().Warning(this, TFtpDir::ReplyErrorText(e.Message()));
-    } catch (const Exception &e) {
-        ApplicationError(e.Message());
-    }
+    });
+    const auto warn = JvThread1->Relay<QString>([this](const QString &text) { Ports::Messages().Warning(this, text); });
+    RunCommand([this, ask, warn](std::stop_token stop) {
+        try {
+            ask(FEngine.CurrentDir(stop));
+        } catch (const FTP::EFtpReplyError &e) {
+            warn(TFtpDir::ReplyErrorText(e.Message()));
+        }
+    });
 }
 
 void TFormFtpDir::reject()

@@ -5,10 +5,12 @@
 // take the current one as the page's remote folder (DirHtml of the settings).
 
 #include "quillane/project/FtpDir.h"
+#include "shared/widgets/CursorHourGlass.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <stop_token>
 
 class QAction;
 class QComboBox;
@@ -26,7 +28,7 @@ class TFormFtpDir : public QDialog
 {
     Q_OBJECT
 public:
-    // antiFreeze: kept for the callers' sake; the transfers run on the worker or block the window.
+    // antiFreeze: kept for the callers' sake; every transfer runs on the worker.
     explicit TFormFtpDir(QWidget *owner = nullptr, QObject *antiFreeze = nullptr);
     ~TFormFtpDir() override;
 
@@ -67,8 +69,8 @@ private:
     void AddLog(const QString &text);
     void ShowDirectory(const std::vector<TFtpItem> &items, const QStringList &history);
     void StopWorker();
-    // Runs fn on the user-interface thread (the worker waiting when it is the caller).
-    void Ui(const std::function<void()> &fn);
+    // Runs a browse command on the worker with the run's stop token; ignored while one runs.
+    void RunCommand(const std::function<void(std::stop_token)> &command);
     bool Busy() const;
 
     QToolButton *BtnMoveDirUp = nullptr;
@@ -85,4 +87,6 @@ private:
     TFtpDir FEngine;
     bool FStarted = false;
     bool FFinished = false;
+    bool FCommandRunning = false;
+    StringUtility::ICursorHourGlassPtr FCursor;
 };

@@ -50,27 +50,20 @@ TFormHtmlMake::TFormHtmlMake(QWidget *owner) : QDialog(owner)
     connect(JvThread1, &Worker::TWorkerThread::Finished, this, &TFormHtmlMake::JvThread1Finish);
     connect(BtnCancel, &QPushButton::clicked, this, &TFormHtmlMake::BtnCancelClick);
 
-    FWork.OnProgressMax = [this](int maximum) {
-        JvThread1->Synchronize([this, maximum] {
-            ProgressBar1->setRange(0, maximum);
-            ProgressBar1->setValue(0);
-        });
-    };
-    FWork.OnProgressStep = [this] {
-        JvThread1->Synchronize([this] { ProgressBar1->setValue(ProgressBar1->value() + 1); });
-    };
-    FWork.OnError = [this](const QString &message) {
-        JvThread1->Synchronize([this, message] { Ports::Messages().Warning(this, message); });
-    };
+    Worker::TWorkerThread &worker = *JvThread1;
+    FWork.OnProgressMax = worker.Relay<int>([this](int maximum) {
+        ProgressBar1->setRange(0, maximum);
+        ProgressBar1->setValue(0);
+    });
+    FWork.OnProgressStep = worker.Relay<>([this] { ProgressBar1->setValue(ProgressBar1->value() + 1); });
+    FWork.OnError = worker.Relay<QString>([this](const QString &message) { Ports::Messages().Warning(this, message); });
 }
 
 TFormHtmlMake::~TFormHtmlMake()
 {
     // The worker uses this window's members: it ends before they go.
-    FWork.Cancel();
     if (JvThread1->IsRunning())
-        QCoreApplication::sendPostedEvents(); // calls the worker posted before the wait
-    JvThread1->TerminateWaitFor();
+        JvThread1->TerminateWaitFor();
 }
 
 void TFormHtmlMake::SetHtmlFile(const QString &fileName, quint16 codePage)
@@ -92,7 +85,7 @@ bool TFormHtmlMake::IsSucceeded() const
 
 bool TFormHtmlMake::IsCancelled() const
 {
-    return FWork.IsCancelled();
+    return FCancelled || FWork.IsCancelled();
 }
 
 void TFormHtmlMake::showEvent(QShowEvent *event)
@@ -106,14 +99,26 @@ void TFormHtmlMake::showEvent(QShowEvent *event)
 
 void TFormHtmlMake::StartWorker()
 {
-    if (JvThread1->IsRunning())
+    if (JvThread1->IsRunning() || FFinished)
         return;
-    JvThread1->Execute([this](Worker::TWorkerThread &) { FWork.Run(); });
+    if (FCancelled) {
+        // Cancelled before the make began: nothing is made.
+        JvThread1Finish();
+        return;
+    }
+    JvThread1->Execute([this](Worker::TWorkerThread &worker) { FWork.Run(worker.StopToken()); });
+}
+
+void TFormHtmlMake::Cancel()
+{
+    // The make stops at its next check; the window closes when the worker has ended.
+    FCancelled = true;
+    JvThread1->Terminate();
 }
 
 void TFormHtmlMake::BtnCancelClick()
 {
-    FWork.Cancel();
+    Cancel();
     if (!JvThread1->IsRunning() && FFinished)
         QDialog::reject();
 }
@@ -131,7 +136,7 @@ void TFormHtmlMake::JvThread1Finish()
 void TFormHtmlMake::reject()
 {
     // Esc and the close box cancel; the window closes when the worker has ended.
-    FWork.Cancel();
+    Cancel();
     if (!JvThread1->IsRunning() && (FFinished || !FStarted))
         QDialog::reject();
 }
@@ -139,7 +144,7 @@ void TFormHtmlMake::reject()
 void TFormHtmlMake::closeEvent(QCloseEvent *event)
 {
     if (JvThread1->IsRunning()) {
-        FWork.Cancel();
+        Cancel();
         event->ignore();
         return;
     }

@@ -44,6 +44,7 @@ protected:
 
 private:
     void StartWorker();
+    void Cancel();
     void BtnCancelClick();
     void JvThread1Finish();
 
@@ -54,4 +55,5 @@ private:
     THtmlMakeWork FWork;
     bool FStarted = false;
     bool FFinished = false;
+    bool FCancelled = false;
 };

@@ -108,10 +108,8 @@ TFormConfigPop3ConfigConnectTest::TFormConfigPop3ConfigConnectTest(QWidget *Owne
 TFormConfigPop3ConfigConnectTest::~TFormConfigPop3ConfigConnectTest()
 {
     // The worker logs into this window: it must have ended first.
-    if (FWorker->IsRunning()) {
-        FWorker->Terminate();
-        FWorker->WaitFor();
-    }
+    if (FWorker->IsRunning())
+        FWorker->TerminateWaitFor();
 }
 
 void TFormConfigPop3ConfigConnectTest::SetPop3Config(const TPop3Config &Config)
@@ -143,35 +141,39 @@ void TFormConfigPop3ConfigConnectTest::StartupIdle()
     FWorker->Execute([this](Worker::TWorkerThread &Worker) { Execute(Worker); });
 }
 
+namespace {
+
+QString WithoutLineEnd(QString Line)
+{
+    while (Line.endsWith(QLatin1Char('\n')) || Line.endsWith(QLatin1Char('\r')))
+        Line.chop(1);
+    return Line;
+}
+
+} // namespace
+
 void TFormConfigPop3ConfigConnectTest::Execute(Worker::TWorkerThread &Worker)
 {
     // The client lives on this thread only; the window hears of it through synchronised calls.
-    const auto addLog = [this, &Worker](const QString &Text) { Worker.Synchronize([this, Text] { AddLog(Text); }); };
-    std::unique_ptr<Pop3::TPop3Client> client = FPop3Config.CreatePop3(
-        [this, &Worker](const QString &Data) {
-            QString line = Data;
-            while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
-            Worker.Synchronize([this, line] { DetailLog(QStringLiteral(">") + line); });
-        },
-        [this, &Worker](const QString &Data) {
-            QString line = Data;
-            while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
-            Worker.Synchronize([this, line] { DetailLog(line); });
-        });
+    const auto addLog = Worker.Relay<QString>([this](const QString &Text) { AddLog(Text); });
+    const auto received =
+        Worker.Relay<QString>([this](const QString &Data) { DetailLog(QStringLiteral(">") + WithoutLineEnd(Data)); });
+    const auto sent = Worker.Relay<QString>([this](const QString &Data) { DetailLog(WithoutLineEnd(Data)); });
+    std::unique_ptr<Pop3::TPop3Client> client = FPop3Config.CreatePop3(received, sent);
     client->OnStatus = addLog;
+    // Closing the window stops the client at its next wait slice.
+    client->StopToken = Worker.StopToken();
     if (OnClientCreated)
         OnClientCreated(*client);
     try {
         client->Connect();
         addLog(MsgConnected);
-        if (!Worker.Terminated()) {
-            const int count = client->CheckMessages();
-            addLog(QString::number(count) + MsgMailCount);
-        }
+        const int count = client->CheckMessages();
+        addLog(QString::number(count) + MsgMailCount);
         if (client->Connected())
             client->Disconnect();
+    } catch (const Pop3::EPop3Stopped &) {
+        // The window is closing.
     } catch (const std::exception &E) {
         addLog(MsgErrorPrefix + Ports::ExceptionText(E));
         addLog(MsgFailed);
@@ -224,19 +226,15 @@ void TFormConfigPop3ConfigConnectTest::ActionSaveToFileExecute()
 
 void TFormConfigPop3ConfigConnectTest::BtnCloseClick()
 {
-    if (FWorker->IsRunning()) {
-        FWorker->Terminate();
-        FWorker->WaitFor();
-    }
+    if (FWorker->IsRunning())
+        FWorker->TerminateWaitFor();
     accept();
 }
 
 void TFormConfigPop3ConfigConnectTest::closeEvent(QCloseEvent *Event)
 {
     // The connection belongs to the worker: ask it to stop and wait for its disconnect.
-    if (FWorker->IsRunning()) {
-        FWorker->Terminate();
-        FWorker->WaitFor();
-    }
+    if (FWorker->IsRunning())
+        FWorker->TerminateWaitFor();
     QDialog::closeEvent(Event);
 }

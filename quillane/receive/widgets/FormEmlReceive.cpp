@@ -101,11 +101,8 @@ TFormEmlReceive::TFormEmlReceive(QWidget *Owner, bool AutoMode, bool NoAutoStart
 TFormEmlReceive::~TFormEmlReceive()
 {
     // The worker reads this window's copies and calls into it: it must have ended first.
-    if (FWorker->IsRunning()) {
-        if (FRun)
-            FRun->RequestStop();
+    if (FWorker->IsRunning())
         FWorker->TerminateWaitFor();
-    }
 }
 
 void TFormEmlReceive::Setup(bool NoAutoStart)
@@ -148,55 +145,29 @@ void TFormEmlReceive::StartupIdle()
         return;
     FRun = std::make_unique<TReceiveRun>(FPop3Configs, FReceiveTargets, *FUidl, FAutoMode);
     TReceiveRun &run = *FRun;
-    Worker::TWorkerThread *worker = FWorker;
-    // Runs Fn on the user-interface thread while the worker waits for it.
-    const auto sync = [this, worker](const std::function<void()> &Fn) {
-        worker->Synchronize([this, &Fn] {
-            ++FSyncDepth;
-            try {
-                Fn();
-            } catch (...) {
-                --FSyncDepth;
-                throw;
-            }
-            --FSyncDepth;
-        });
-    };
-    // Everything the run shows goes to the user-interface thread in the order produced.
-    run.OnLog = [this, sync](const QString &Text, bool Detail) {
-        sync([this, Text, Detail] { Log(Text, Detail); });
-    };
-    run.OnStatusText = [this, sync](const QString &Text) {
-        sync([this, Text] { LabelProgressStatus->setText(Text); });
-    };
-    run.OnAccountProgress = [this, sync](int Position) {
-        sync([this, Position] { ProgressBarPop3->setValue(Position); });
-    };
-    run.OnMailCount = [this, sync](int Count) {
-        sync([this, Count] {
-            ProgressBarStatus->setRange(0, Count);
-            ProgressBarStatus->setValue(0);
-        });
-    };
-    run.OnMailIndex = [this, sync](int Index) {
-        sync([this, Index] { ProgressBarStatus->setValue(Index); });
-    };
-    run.OnError = [this, sync](const QString &Message) {
-        sync([this, Message] {
-            if (OnError)
-                OnError(Message);
-        });
-    };
-    run.OnContinueQuestion = [this, sync](const QString &Question) {
-        bool yes = false;
-        sync(
-            [this, &Question, &yes] { yes = Ports::Messages().Confirm(this, Question, false) == Ports::TMsgResult::Yes; });
-        return yes;
-    };
+    Worker::TWorkerThread &worker = *FWorker;
+    // Everything the run shows or asks runs on the user-interface thread in the order produced.
+    run.OnLog = worker.Relay<QString, bool>([this](const QString &Text, bool Detail) { Log(Text, Detail); });
+    run.OnStatusText = worker.Relay<QString>([this](const QString &Text) { LabelProgressStatus->setText(Text); });
+    run.OnAccountProgress = worker.Relay<int>([this](int Position) { ProgressBarPop3->setValue(Position); });
+    run.OnMailCount = worker.Relay<int>([this](int Count) {
+        ProgressBarStatus->setRange(0, Count);
+        ProgressBarStatus->setValue(0);
+    });
+    run.OnMailIndex = worker.Relay<int>([this](int Index) { ProgressBarStatus->setValue(Index); });
+    run.OnError = worker.Relay<QString>([this](const QString &Message) {
+        if (OnError)
+            OnError(Message);
+    });
+    run.OnContinueQuestion = worker.Relay<QString>([this](const QString &Question) {
+        return Ports::Messages().Confirm(this, Question, false) == Ports::TMsgResult::Yes;
+    });
+    // A stop check waits while the cancel question is open.
+    run.OnStopCheck = [&worker] { worker.CheckTerminated(); };
     run.OnClientCreated = OnClientCreated;
     ReceiveState = TReceiveRun::rsRunning;
     TReceiveRun *engine = FRun.get();
-    FWorker->Execute([engine](Worker::TWorkerThread &) { engine->Execute(); });
+    FWorker->Execute([engine](Worker::TWorkerThread &Worker) { engine->Execute(Worker.StopToken()); });
 }
 
 void TFormEmlReceive::JvThread1Finish()
@@ -225,20 +196,16 @@ void TFormEmlReceive::ActionMailCancelExecute()
     if (!FRun || !FWorker->IsRunning() || FCancelAsking)
         return;
     FCancelAsking = true;
-    FRun->Hold();
+    FWorker->HoldGate();
     const bool yes =
         Ports::Messages().Confirm(this, TReceiveRun::MsgCancelQuestion, false) == Ports::TMsgResult::Yes;
     FCancelAsking = false;
     if (!yes || !FWorker->IsRunning()) {
-        FRun->Release();
+        FWorker->ReleaseGate();
         return;
     }
     ReceiveState = TReceiveRun::rsCancelled;
-    FRun->Cancel();
-    FRun->Release();
-    // Asked from inside a call the worker waits for: it ends once that call returns.
-    if (FSyncDepth == 0)
-        FWorker->WaitFor();
+    FWorker->TerminateWaitFor();
 }
 
 void TFormEmlReceive::closeEvent(QCloseEvent *Event)

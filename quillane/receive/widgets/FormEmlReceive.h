@@ -88,5 +88,4 @@ private:
     std::unique_ptr<TReceiveRun> FRun;
     Worker::TWorkerThread *FWorker;
     bool FCancelAsking = false;
-    int FSyncDepth = 0; // inside a call the worker waits for
 };

@@ -105,14 +105,14 @@ protected:
         load->SetFailedMailsDir(Path("failed"));
         load->SetUnimportedFolders({{TOrderType::mtRakuten, Path("unimported/rakuten")},
                                     {TOrderType::mtRakutenCancel, Path("unimported/cancel")}});
-        TEmlLoad *raw = load.get();
+        std::stop_source stop;
         TEmlLoad::TCallbacks callbacks;
         callbacks.AddErrorLine = [this](const QString &text) { FMemo.append(text); };
         callbacks.SetMallStatus = [this](const QString &text) { FMallStatus.append(text); };
-        callbacks.SetMailStatus = [this, raw](const QString &text) {
+        callbacks.SetMailStatus = [this, &stop](const QString &text) {
             FMailStatus.append(text);
             if (FStopAt && FStopAt(text))
-                raw->RequestStop();
+                stop.request_stop();
         };
         callbacks.StepMall = [this](const QString &text) { FSteps.append(text); };
         callbacks.ShowWarning = [this](const QString &text) { FWarnings.append(text); };
@@ -120,8 +120,8 @@ protected:
         load->SetCallbacks(callbacks);
         if (prepare)
             prepare(*load);
-        load->Execute();
-        if (load->StopRequested())
+        load->Execute(stop.get_token());
+        if (load->Stopped())
             load->SetCancelled();
         // As the main window does once the order list is saved.
         if (FSaveAfterImport) {

@@ -2,10 +2,15 @@
 
 #include "tests/common/TestFiles.h"
 #include "tests/servers/ftp/FtpTestServer.h"
+#include "tests/servers/silent/SilentListener.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using TestFiles::ReadFile;
 using TestFiles::WriteFile;
@@ -319,11 +324,40 @@ TEST_F(FtpDirTest, StopRequestEndsTheQueueAsFailure)
     TFtpDir dir;
     Attach(dir);
     dir.AddUploadFile("/www", FPage, "order.html");
-    dir.RequestStop();
-    dir.Run();
+    std::stop_source stop;
+    stop.request_stop();
+    dir.Run(stop.get_token());
     EXPECT_FALSE(dir.IsSucceeded());
     EXPECT_TRUE(FErrors.isEmpty());
     EXPECT_TRUE(FServer.Commands({"STOR"}).isEmpty());
+}
+
+// A stop reaches a client waiting for a server that never greets: the run ends at once, not after
+// the client's response time-out, and a stop is not reported as an error.
+TEST(FtpDirStop, StopWhileTheServerNeverGreetsEndsTheRunSoon)
+{
+    TestServers::TSilentListener silent;
+    ASSERT_NE(silent.Port(), 0);
+    QTemporaryDir local;
+    WriteFile(local.filePath("order.html"), "page");
+    FTP::TFtpConfig config = FTP::TFtpConfig::New(true, "127.0.0.1", "u", "p", "/", silent.Port(), true, true);
+    TFtpDir dir;
+    dir.SetFtpConfig(&config);
+    QStringList errors;
+    TFtpDir::TCallbacks callbacks;
+    callbacks.OnError = [&errors](const QString &text) { errors << text; };
+    dir.SetCallbacks(callbacks);
+    dir.AddUploadFile("/", local.filePath("order.html"), "order.html");
+    std::stop_source stop;
+    std::thread worker([&] { dir.Run(stop.get_token()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QElapsedTimer timer;
+    timer.start();
+    stop.request_stop();
+    worker.join();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(dir.IsSucceeded());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 TEST_F(FtpDirTest, BrowseKeepsEachVisitedFolderOnceMostRecentLast)

@@ -143,14 +143,15 @@ TEST_P(CancelledMake, LeavesTheEarlierFilesAlone)
     WorkData data;
     data.WriteOldFiles();
     const int cancelAtStep = GetParam();
+    std::stop_source stop;
     if (cancelAtStep == 0)
-        data.work.OnProgressMax = [&](int) { data.work.Cancel(); };
+        data.work.OnProgressMax = [&](int) { stop.request_stop(); };
     else
         data.work.OnProgressStep = [&] {
             if (++data.steps == cancelAtStep)
-                data.work.Cancel();
+                stop.request_stop();
         };
-    EXPECT_FALSE(data.work.Run());
+    EXPECT_FALSE(data.work.Run(stop.get_token()));
     EXPECT_FALSE(data.work.IsSucceeded());
     EXPECT_TRUE(data.work.IsCancelled());
     EXPECT_TRUE(data.errors.isEmpty()) << "a cancel is not an error";

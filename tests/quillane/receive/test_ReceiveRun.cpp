@@ -402,21 +402,19 @@ TEST_F(ReceiveRunTest, CancelDuringADownloadLetsItCompleteThenStopsBeforeSaving)
 {
     TestServers::TFakePop3Server server;
     POP3TEST_START_FAKE(server, Script(ThreeMessages()));
-    TReceiveRun *running = nullptr;
+    std::stop_source stop;
     bool fetching = false;
     ClientHook = [&](Pop3::TPop3Client &client) {
         client.OnWork = [&](qint64) {
             if (fetching)
-                running->Cancel();
+                stop.request_stop();
         };
     };
     auto run = MakeRun({FakeAccount(server.Port(), true)}, false);
-    running = run.get();
     run->OnMailIndex = [&](int) { fetching = true; };
-    run->Execute();
+    run->Execute(stop.get_token());
 
-    EXPECT_EQ(run->ReceiveState(), 1);
-    EXPECT_TRUE(run->StopRequested());
+    EXPECT_EQ(run->ReceiveState(), 2);
     EXPECT_EQ(server.Commands().mid(3), QStringList({"STAT", "UIDL", "RETR 1", "QUIT"}));
     EXPECT_TRUE(Files(0).isEmpty());
     EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({0, 0, 0, 0}));
@@ -429,48 +427,34 @@ TEST_F(ReceiveRunTest, StopRequestAtAStopCheckEndsTheRunAsEndedEarly)
     TestServers::TFakePop3Server server;
     POP3TEST_START_FAKE(server, Script(ThreeMessages()));
     auto run = MakeRun({FakeAccount(server.Port(), true)}, false);
-    TReceiveRun *running = run.get();
+    std::stop_source stop;
     run->OnMailIndex = [&](int index) {
         if (index == 1)
-            running->RequestStop();
+            stop.request_stop();
     };
-    run->Execute();
+    run->Execute(stop.get_token());
     EXPECT_EQ(run->ReceiveState(), 2);
     EXPECT_EQ(server.Commands().mid(3), QStringList({"STAT", "UIDL", "RETR 1", "QUIT"}));
     EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({1, 0, 0, 0})); // mail 1 stays saved
     EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"<none>"}));
 }
 
-TEST_F(ReceiveRunTest, HeldWorkerMakesNoProgressUntilReleased)
+TEST_F(ReceiveRunTest, StopCheckHookRunsBeforeTheStopIsReadSoAStopAskedThereEndsTheRunAtOnce)
 {
+    // The window holds the run in this hook while it asks whether to cancel; a Yes given there must
+    // count at that very check, before the server is contacted.
     TestServers::TFakePop3Server server;
     POP3TEST_START_FAKE(server, Script(ThreeMessages()));
     auto run = MakeRun({FakeAccount(server.Port(), false)}, false);
-    std::atomic<int> events{0};
-    run->OnLog = [&](const QString &, bool) { ++events; };
-    run->OnAccountProgress = [&](int) { ++events; };
-    run->Hold();
-    std::thread worker([&] { run->Execute(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(events.load(), 0);
-    EXPECT_TRUE(server.Transcript().isEmpty());
-    run->Release();
-    worker.join();
-    EXPECT_GT(events.load(), 0);
-    EXPECT_EQ(run->ReceiveState(), 0);
-}
-
-TEST_F(ReceiveRunTest, CancelWhileHeldReleasesTheWorkerAndStandsAsCancelled)
-{
-    TestServers::TFakePop3Server server;
-    POP3TEST_START_FAKE(server, Script(ThreeMessages()));
-    auto run = MakeRun({FakeAccount(server.Port(), false)}, false);
-    run->Hold();
-    std::thread worker([&] { run->Execute(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    run->Cancel();
-    worker.join();
-    EXPECT_EQ(run->ReceiveState(), 1);
+    std::stop_source stop;
+    int checks = 0;
+    run->OnStopCheck = [&] {
+        ++checks;
+        stop.request_stop();
+    };
+    run->Execute(stop.get_token());
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(run->ReceiveState(), 2);
     EXPECT_TRUE(server.Transcript().isEmpty());
 }
 
@@ -675,7 +659,6 @@ struct StopRow
 {
     const char *name;
     QJsonObject fault;
-    bool externalToken; // stopped through the token given to Execute, else by Cancel
 };
 
 void PrintTo(const StopRow &row, std::ostream *out) { *out << row.name; }
@@ -698,23 +681,20 @@ TEST_P(ReceiveRunStop, EndsTheRunSoon)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     QElapsedTimer timer;
     timer.start();
-    if (GetParam().externalToken)
-        external.request_stop();
-    else
-        run->Cancel();
+    external.request_stop();
     worker.join();
 
     EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(run->ReceiveState(), GetParam().externalToken ? 2 : 1);
+    EXPECT_EQ(run->ReceiveState(), 2);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
     EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"<none>"}));
     EXPECT_FALSE(server.Commands().join('|').contains("DELE"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Waits, ReceiveRunStop,
-    ::testing::Values(StopRow{"NoGreeting", QJsonObject{{"no_greeting", true}}, false},
-                      StopRow{"SilentOnUidl", QJsonObject{{"silent_on", "UIDL"}}, false},
-                      StopRow{"SilentInRetr", QJsonObject{{"silent_on", "RETR 2"}}, true},
-                      StopRow{"DribbleInRetr", QJsonObject{{"dribble_in_retr", 1}, {"dribble_delay", 0.5}}, false}),
-    [](const ::testing::TestParamInfo<StopRow> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Waits, ReceiveRunStop,
+                         ::testing::Values(StopRow{"NoGreeting", QJsonObject{{"no_greeting", true}}},
+                                           StopRow{"SilentOnUidl", QJsonObject{{"silent_on", "UIDL"}}},
+                                           StopRow{"SilentInRetr", QJsonObject{{"silent_on", "RETR 2"}}},
+                                           StopRow{"DribbleInRetr",
+                                                   QJsonObject{{"dribble_in_retr", 1}, {"dribble_delay", 0.5}}}),
+                         [](const ::testing::TestParamInfo<StopRow> &info) { return std::string(info.param.name); });

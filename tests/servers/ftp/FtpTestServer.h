@@ -39,6 +39,8 @@ struct FtpServerOptions
     int ListLines = 30;
     // RNTO is refused with a reply holding control characters.
     bool RefuseRename = false;
+    // A command the server never answers (it logs it, then stays silent), e.g. "CWD".
+    QString SilentOn;
 };
 
 class FtpTestServer
@@ -67,6 +69,8 @@ public:
                  << QStringLiteral("--list-lines") << QString::number(options.ListLines);
         if (options.RefuseRename)
             args << QStringLiteral("--refuse-rnto");
+        if (!options.SilentOn.isEmpty())
+            args << QStringLiteral("--silent-on") << options.SilentOn;
         FProcess->setArguments(args);
         FProcess->setStandardErrorFile(FTemp.filePath(QStringLiteral("server.err")));
         FProcess->start();

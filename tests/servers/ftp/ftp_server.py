@@ -7,6 +7,7 @@ The command log gets every command line the client sent, one per line, PASS mask
 --list-bytes N answers LIST with N bytes of listing lines, sent as fast as the client takes them.
 --list-dribble-ms MS answers LIST with one line every MS milliseconds (--list-lines of them).
 --refuse-rnto answers RNTO with a 550 reply that holds control characters (ESC, BEL, NUL).
+--silent-on CMD logs that command and then never answers it (a server that hangs).
 """
 
 import argparse
@@ -42,6 +43,7 @@ def main():
     parser.add_argument("--list-dribble-ms", type=int, default=-1)
     parser.add_argument("--list-lines", type=int, default=30)
     parser.add_argument("--refuse-rnto", action="store_true")
+    parser.add_argument("--silent-on", default="")
     args = parser.parse_args()
 
     die_with_parent()
@@ -101,6 +103,8 @@ def main():
                 log.write("PASS ******\n")
             else:
                 log.write(line + "\n")
+            if args.silent_on and cmd == args.silent_on.upper():
+                return
             return FTPHandler.pre_process_command(self, line, cmd, arg)
 
     authorizer = DummyAuthorizer()

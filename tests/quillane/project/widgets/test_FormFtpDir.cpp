@@ -4,19 +4,26 @@
 #include "tests/common/FakePorts.h"
 #include "tests/common/TestFiles.h"
 #include "tests/servers/ftp/FtpTestServer.h"
+#include "tests/servers/silent/SilentListener.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using TestFiles::ReadFile;
 using TestFiles::WriteFile;
+using TestServers::FtpServerOptions;
 using TestServers::FtpTestServer;
 
 namespace Ports {
@@ -33,6 +40,19 @@ void PrintTo(TMsgResult answer, std::ostream *os)
 } // namespace Ports
 
 namespace {
+
+// Processes events until done holds or thirty seconds have passed.
+bool WaitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 30000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
 
 template <typename T>
 T *Child(QObject &parent, const char *name)
@@ -224,53 +244,161 @@ TEST(FormFtpDir, BrowseMovesThroughFoldersAndSetsThePageFolder)
     auto *list = Child<QTreeWidget>(form, "ListView1");
     auto *combo = Child<QComboBox>(form, "ComboBoxDir");
     auto *worker = Child<Worker::TWorkerThread>(form, "JvThread1");
-    bool browsed = false;
-    QObject::connect(worker, &Worker::TWorkerThread::Finished, &form, [&] {
-        browsed = true;
-        EXPECT_TRUE(form.isVisible()) << "a browse window stays open";
-        EXPECT_TRUE(Child<QAction>(form, "ActionDirMoveUp")->isEnabled());
-        EXPECT_TRUE(Child<QPushButton>(form, "BtnHtmlDir")->isEnabled());
-        EXPECT_EQ(Column(*list, 0), QStringList{"a"});
-        EXPECT_EQ(Column(*list, 2), QStringList{"<DIR>"});
+    int runs = 0;
+    QObject::connect(worker, &Worker::TWorkerThread::Finished, &form, [&] { ++runs; });
+    // Every command runs on the worker: the action, then the end of its run.
+    const auto step = [&](const std::function<void()> &action) {
+        const int before = runs;
+        action();
+        return WaitUntil([&] { return runs > before; });
+    };
+    form.open();
+    ASSERT_TRUE(WaitUntil([&] { return runs == 1; }));
+    EXPECT_TRUE(form.isVisible()) << "a browse window stays open";
+    EXPECT_TRUE(Child<QAction>(form, "ActionDirMoveUp")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(form, "BtnHtmlDir")->isEnabled());
+    EXPECT_EQ(Column(*list, 0), QStringList{"a"});
+    EXPECT_EQ(Column(*list, 2), QStringList{"<DIR>"});
 
-        const auto open = [&](const QString &name) {
-            const QList<QTreeWidgetItem *> rows = list->findItems(name, Qt::MatchExactly, 0);
-            ASSERT_EQ(rows.size(), 1) << name.toStdString();
-            list->setCurrentItem(rows[0]);
-            emit list->itemDoubleClicked(rows[0], 0);
-        };
-        open("a");
-        EXPECT_EQ(Column(*list, 0), QStringList({"b", "zdir", "Small.txt", "big.txt"}));
-        open("big.txt"); // a file: nothing happens
-        EXPECT_EQ(combo->currentText(), "/a");
-        open("b");
-        EXPECT_EQ(combo->currentText(), "/a/b");
+    const auto open = [&](const QString &name) {
+        const QList<QTreeWidgetItem *> rows = list->findItems(name, Qt::MatchExactly, 0);
+        EXPECT_EQ(rows.size(), 1) << name.toStdString();
+        if (rows.size() != 1)
+            return;
+        list->setCurrentItem(rows[0]);
+        emit list->itemDoubleClicked(rows[0], 0);
+    };
+    ASSERT_TRUE(step([&] { open("a"); }));
+    EXPECT_EQ(Column(*list, 0), QStringList({"b", "zdir", "Small.txt", "big.txt"}));
+    open("big.txt"); // a file: nothing happens
+    EXPECT_FALSE(worker->IsRunning());
+    EXPECT_EQ(combo->currentText(), "/a");
+    ASSERT_TRUE(step([&] { open("b"); }));
+    EXPECT_EQ(combo->currentText(), "/a/b");
+    ASSERT_TRUE(step([&] {
         combo->setCurrentIndex(1);
         emit combo->activated(1); // back to /a
-        EXPECT_EQ(ComboItems(*combo), QStringList({"/", "/a/b", "/a"}));
-        EXPECT_EQ(combo->currentIndex(), 2);
+    }));
+    EXPECT_EQ(ComboItems(*combo), QStringList({"/", "/a/b", "/a"}));
+    EXPECT_EQ(combo->currentIndex(), 2);
 
-        emit list->header()->sectionClicked(2); // by size: folders first, then the smallest file
-        EXPECT_EQ(Column(*list, 0), QStringList({"b", "zdir", "Small.txt", "big.txt"}));
-        EXPECT_EQ(Column(*list, 2).mid(2), QStringList({"1", "300"}));
-        emit list->header()->sectionClicked(0);
+    // By size: folders first, then the smallest file.
+    ASSERT_TRUE(step([&] { emit list->header()->sectionClicked(2); }));
+    EXPECT_EQ(Column(*list, 0), QStringList({"b", "zdir", "Small.txt", "big.txt"}));
+    EXPECT_EQ(Column(*list, 2).mid(2), QStringList({"1", "300"}));
+    ASSERT_TRUE(step([&] { emit list->header()->sectionClicked(0); }));
 
-        data.messages.Answers = {Ports::TMsgResult::No, Ports::TMsgResult::Yes};
-        Child<QPushButton>(form, "BtnHtmlDir")->click();
-        EXPECT_EQ(data.config.DirHtml(), "/html") << "No keeps the folder";
-        Child<QPushButton>(form, "BtnHtmlDir")->click();
-        EXPECT_EQ(data.config.DirHtml(), "/a");
-        EXPECT_EQ(data.messages.Texts(),
-                  QStringList(2, QStringLiteral("/aをHTMLフォルダに設定します。よろしいですか？")));
+    data.messages.Answers = {Ports::TMsgResult::No, Ports::TMsgResult::Yes};
+    ASSERT_TRUE(step([&] { Child<QPushButton>(form, "BtnHtmlDir")->click(); }));
+    EXPECT_EQ(data.config.DirHtml(), "/html") << "No keeps the folder";
+    ASSERT_TRUE(step([&] { Child<QPushButton>(form, "BtnHtmlDir")->click(); }));
+    EXPECT_EQ(data.config.DirHtml(), "/a");
+    EXPECT_EQ(data.messages.Texts(), QStringList(2, QStringLiteral("/aをHTMLフォルダに設定します。よろしいですか？")));
 
-        Child<QAction>(form, "ActionDirMoveUp")->trigger();
-        EXPECT_EQ(combo->currentText(), "/");
-        EXPECT_EQ(Column(*list, 0), QStringList{"a"});
-        Child<QPushButton>(form, "BtnClose")->click();
-    });
-    form.exec();
-    EXPECT_TRUE(browsed);
+    ASSERT_TRUE(step([&] { Child<QAction>(form, "ActionDirMoveUp")->trigger(); }));
+    EXPECT_EQ(combo->currentText(), "/");
+    EXPECT_EQ(Column(*list, 0), QStringList{"a"});
+    Child<QPushButton>(form, "BtnClose")->click();
+    EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(data.errors.isEmpty());
+    EXPECT_TRUE(data.messages.Texts().filter(QStringLiteral("エラー")).isEmpty()) << data.messages.Last().toStdString();
+}
+
+// A browse command whose server falls silent runs on the worker: the window handles its events
+// meanwhile, and closing it stops the command at once instead of after the client's time-outs.
+struct TSilentBrowse
+{
+    const char *Label;
+    const char *SilentOn; // the command the server never answers
+    std::function<void(TFormFtpDir &)> Command;
+};
+
+void PrintTo(const TSilentBrowse &c, std::ostream *os)
+{
+    *os << c.Label;
+}
+
+class FormFtpDirSilent : public testing::TestWithParam<TSilentBrowse>
+{};
+
+TEST_P(FormFtpDirSilent, CommandRunsOnTheWorkerAndClosingStopsIt)
+{
+    FtpServerOptions options;
+    options.SilentOn = QString::fromLatin1(GetParam().SilentOn);
+    FtpTestServer server(options);
+    RONDEL_REQUIRE_FTP_SERVER(server);
+    QDir().mkpath(server.Path("a"));
+    TestPorts::TFakeMessages messages;
+    FTP::TFtpConfig config =
+        FTP::TFtpConfig::New(true, server.Host(), server.User(), server.Password(), "/", server.Port(), true, true);
+    TFormFtpDir form;
+    form.SetFtpConfig(&config);
+    QStringList errors;
+    form.OnError = [&errors](const QString &text) { errors << text; };
+    auto *worker = Child<Worker::TWorkerThread>(form, "JvThread1");
+    auto *list = Child<QTreeWidget>(form, "ListView1");
+    form.open();
+    ASSERT_TRUE(WaitUntil([&] { return list->topLevelItemCount() == 1 && !worker->IsRunning(); }));
+
+    GetParam().Command(form);
+    ASSERT_TRUE(worker->IsRunning()) << "the command runs on the worker";
+    bool ticked = false;
+    QTimer::singleShot(300, &form, [&ticked] { ticked = true; });
+    ASSERT_TRUE(WaitUntil([&] { return ticked; })) << "the window handles events while the server is silent";
+    EXPECT_TRUE(worker->IsRunning());
+    EXPECT_FALSE(server.Commands({options.SilentOn}).isEmpty());
+
+    QElapsedTimer timer;
+    timer.start();
+    Child<QPushButton>(form, "BtnClose")->click();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(worker->IsRunning());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(messages.Messages.empty()) << messages.Last().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FormFtpDirSilent,
+    testing::Values(TSilentBrowse{"OpenFolder", "CWD",
+                                  [](TFormFtpDir &form) {
+                                      auto *list = form.findChild<QTreeWidget *>("ListView1");
+                                      list->setCurrentItem(list->topLevelItem(0));
+                                      emit list->itemDoubleClicked(list->topLevelItem(0), 0);
+                                  }},
+                    TSilentBrowse{"MoveUp", "CWD",
+                                  [](TFormFtpDir &form) { form.findChild<QAction *>("ActionDirMoveUp")->trigger(); }}),
+    [](const testing::TestParamInfo<TSilentBrowse> &info) { return std::string(info.param.Label); });
+
+// An upload to a server that never greets: closing the window stops the worker at once.
+TEST(FormFtpDir, ClosingWhileTheServerNeverGreetsStopsTheUploadSoon)
+{
+    TestServers::TSilentListener silent;
+    ASSERT_NE(silent.Port(), 0);
+    QTemporaryDir local;
+    WriteFile(local.filePath("order.html"), "new page");
+    TestPorts::TFakeMessages messages;
+    FTP::TFtpConfig config = FTP::TFtpConfig::New(true, "127.0.0.1", "u", "p", "/", silent.Port(), true, true);
+    TFormFtpDir form;
+    form.SetFtpConfig(&config);
+    form.AddUploadFile("/", local.filePath("order.html"), "order.html");
+    form.SetDirHtmlEnabled(false);
+    QStringList errors;
+    form.OnError = [&errors](const QString &text) { errors << text; };
+    auto *worker = Child<Worker::TWorkerThread>(form, "JvThread1");
+    form.open();
+    bool ticked = false;
+    QTimer::singleShot(500, &form, [&ticked] { ticked = true; });
+    ASSERT_TRUE(WaitUntil([&] { return ticked; }));
+    ASSERT_TRUE(worker->IsRunning());
+
+    QElapsedTimer timer;
+    timer.start();
+    form.close();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(worker->IsRunning());
+    EXPECT_FALSE(form.IsSucceeded());
+    EXPECT_TRUE(errors.isEmpty()) << "a stop is not reported";
 }
 
 } // namespace

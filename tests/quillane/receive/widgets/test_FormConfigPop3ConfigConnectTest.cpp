@@ -7,13 +7,16 @@
 #include "tests/common/TestFiles.h"
 #include "tests/quillane/receive/Pop3TestSupport.h"
 #include "tests/quillane/receive/widgets/WidgetTestSupport.h"
+#include "tests/servers/silent/SilentListener.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,68 @@ TEST(ConnectionTest, RefusedConnectionLogsTheErrorAndFailure)
     EXPECT_FALSE(test.DetailLogLines().join('\n').contains("pw-never-shown"));
     EXPECT_TRUE(test.CheckBoxDetailLog->isEnabled());
 }
+
+// Closing the window while the server says nothing ends the test at once, not after the client's
+// time-outs; the window handles its events while it waits.
+struct TSilentCase
+{
+    const char *Label;
+    bool Greets;   // the fake server greets and logs in, then says nothing to STAT; else no greeting
+    bool CloseBox; // closed by the frame's close box, else by the close button
+};
+
+void PrintTo(const TSilentCase &Case, std::ostream *Out)
+{
+    *Out << Case.Label;
+}
+
+class ConnectionTestSilent : public ::testing::TestWithParam<TSilentCase>
+{};
+
+TEST_P(ConnectionTestSilent, ClosingEndsTheTestSoon)
+{
+    const TSilentCase &c = GetParam();
+    TestServers::TSilentListener silent;
+    TestServers::TFakePop3Server fake;
+    quint16 port = silent.Port();
+    if (c.Greets) {
+        POP3TEST_START_FAKE(fake, Script({}, {QJsonObject{{"silent_on", "STAT"}}}));
+        port = fake.Port();
+    }
+    ASSERT_NE(port, 0);
+    Window test;
+    test.SetPop3Config(TPop3Config("a", "127.0.0.1", "shop", "secret", port, false, true, false));
+    bool ended = false;
+    QObject::connect(&test, &Window::TestFinished, [&ended] { ended = true; });
+    test.open();
+    if (c.Greets) {
+        ASSERT_TRUE(WaitUntil([&] { return test.LogLines().contains(Window::MsgConnected); }));
+    }
+    bool ticked = false;
+    QTimer::singleShot(300, &test, [&ticked] { ticked = true; });
+    ASSERT_TRUE(WaitUntil([&] { return ticked; })) << "the window handles events while the client waits";
+    ASSERT_TRUE(test.IsRunning());
+
+    QElapsedTimer timer;
+    timer.start();
+    if (c.CloseBox)
+        test.close();
+    else
+        test.BtnClose->click();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(test.IsRunning());
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(test.isVisible());
+    EXPECT_FALSE(test.LogLines().contains(Window::MsgFailed)) << "a stop is no failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ConnectionTestSilent,
+                         ::testing::Values(TSilentCase{"NoGreetingCloseButton", false, false},
+                                           TSilentCase{"NoGreetingCloseBox", false, true},
+                                           TSilentCase{"SilentOnStatCloseButton", true, false}),
+                         [](const ::testing::TestParamInfo<TSilentCase> &Info) {
+                             return std::string(Info.param.Label);
+                         });
 
 TEST(ConnectionTest, WrongPasswordFailsWithoutShowingIt)
 {

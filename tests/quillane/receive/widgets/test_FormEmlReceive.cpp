@@ -8,11 +8,13 @@
 #include "tests/quillane/receive/widgets/WidgetTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +263,60 @@ TEST_F(ReceiveWindow, CancelAnsweredNoLetsTheRunGoOn)
     EXPECT_EQ(window->ReceivedCounts, std::vector<int>({2, 1}));
     EXPECT_FALSE(Lines(window->MemoStatus).contains("キャンセルされました。"));
     EXPECT_FALSE(window->isVisible());
+}
+
+// The cancel button pressed while the continue question (a call the worker waits for) is open:
+// the confirmed cancel cannot wait for the worker there; the run ends once the question is answered.
+TEST_F(ReceiveWindow, CancelConfirmedWhileTheContinueQuestionIsOpenEndsTheRunAfterIt)
+{
+    const quint16 closed = TestServers::FreeLoopbackPort();
+    auto window = MakeWindow({FakeAccount(closed), FakeAccount(closed)}, false);
+    // The cancel question is answered first (inside the continue question), then the continue one.
+    Messages.Answers = {Ports::TMsgResult::Yes, Ports::TMsgResult::Yes};
+    bool cancelled = false;
+    Messages.OnMessage = [&](const TestPorts::TMessage &Message) {
+        if (!cancelled && Message.Text == TReceiveRun::MsgContinue) {
+            cancelled = true;
+            window->BitBtn1->click();
+        }
+    };
+    Run(*window);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(Messages.Texts().mid(3), QStringList({TReceiveRun::MsgContinue, TReceiveRun::MsgCancelQuestion}));
+    EXPECT_EQ(window->ReceiveState, 1);
+    EXPECT_EQ(Lines(window->MemoStatus).filter(QRegularExpression("^ERROR:")).size(), 3) << "no attempt after it";
+    EXPECT_EQ(Lines(window->MemoStatus).last(), "キャンセルされました。");
+    EXPECT_TRUE(window->isVisible());
+}
+
+// A confirmed cancel reaches a client waiting for a server that says nothing: the run ends at once,
+// not after the client's time-out, and the window handles its events while the client waits.
+TEST_F(ReceiveWindow, CancelReachesAClientWaitingForASilentServer)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages(), {QJsonObject{{"silent_on", "UIDL"}}}));
+    auto window = MakeWindow({FakeAccount(server.Port())}, false);
+    bool armed = false;
+    bool runningWhenTicked = false;
+    QElapsedTimer sinceCancel;
+    QObject::connect(window->MemoStatus, &QPlainTextEdit::textChanged, window.get(), [&] {
+        if (armed || !window->MemoStatus->toPlainText().endsWith("UIDLを取得します。"))
+            return;
+        armed = true;
+        QTimer::singleShot(300, window.get(), [&] {
+            runningWhenTicked = window->IsRunning();
+            sinceCancel.start();
+            window->BitBtn1->click();
+        });
+    });
+    Run(*window);
+    ASSERT_TRUE(armed);
+    EXPECT_TRUE(runningWhenTicked);
+    EXPECT_LT(sinceCancel.elapsed(), 5000);
+    EXPECT_EQ(window->ReceiveState, 1);
+    EXPECT_EQ(Messages.Texts(), QStringList({TReceiveRun::MsgCancelQuestion}));
+    EXPECT_EQ(Lines(window->MemoStatus).filter(QRegularExpression("^ERROR:")).size(), 0);
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"<none>"}));
 }
 
 TEST_F(ReceiveWindow, DovecotRunOverPlainAndTls)
