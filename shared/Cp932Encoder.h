@@ -1,0 +1,58 @@
+#pragma once
+// Text to code page 932 bytes by a table of every BMP code unit, taken once from the code page's
+// converter (Codec::Encode), so that each result is the converter's byte for byte. Text the table
+// cannot settle unit by unit (surrogates; combining marks where they are composed first) goes the
+// converter's way whole.
+
+#include <QByteArray>
+#include <QStringView>
+
+#include <vector>
+
+namespace Codec {
+
+class TCp932Encoder
+{
+public:
+    // A unit the table does not settle alone.
+    static constexpr quint16 kOther = 0xFFFF;
+
+    // The table of the process, built on first use.
+    static const TCp932Encoder &Get();
+
+    // Encode(Text, 932).
+    QByteArray Encode(QStringView Text) const;
+    // StringUtility::TUtility::UnicodeToAnsi(Text, 932): up to the first U+0000, the CP932 mapping
+    // fix applied and combining marks composed.
+    QByteArray EncodeFixed(QStringView Text) const;
+
+    // The bytes of one unit as Encode gives them: below 0x100 one byte, otherwise the lead byte
+    // high and the trail byte low; kOther for surrogates.
+    quint16 Code(char16_t Unit) const { return FCodes[Unit]; }
+    // The unit after the CP932 mapping fix; kOther where a text holding the unit is not fixed
+    // unit by unit (U+0000, surrogates, combining marks).
+    quint16 Fixed(char16_t Unit) const { return FFixed[Unit]; }
+
+    // Writes a code (not kOther) at Out; answers the bytes written.
+    static int Put(quint16 Code, char *Out)
+    {
+        if (Code < 0x100) {
+            Out[0] = char(Code);
+            return 1;
+        }
+        Out[0] = char(Code >> 8);
+        Out[1] = char(Code & 0xFF);
+        return 2;
+    }
+
+    TCp932Encoder(const TCp932Encoder &) = delete;
+    TCp932Encoder &operator=(const TCp932Encoder &) = delete;
+
+private:
+    TCp932Encoder();
+
+    std::vector<quint16> FCodes; // by unit
+    std::vector<quint16> FFixed; // by unit
+};
+
+} // namespace Codec
