@@ -46,11 +46,13 @@ bool ReadCodes(std::vector<quint16> &codes)
                 return false;
             const auto *piece = reinterpret_cast<const uchar *>(bytes.constData() + at);
             quint16 code = TCp932Encoder::kOther;
-            if (end - at == 1)
+            if (end == at)
+                code = TCp932Encoder::kEmpty;
+            else if (end - at == 1)
                 code = piece[0];
             else if (end - at == 2)
                 code = quint16((piece[0] << 8) | piece[1]);
-            if (code == TCp932Encoder::kOther)
+            if (code == TCp932Encoder::kOther || (end - at == 2 && code == TCp932Encoder::kEmpty))
                 return false;
             codes[unit] = code;
             at = end + 1;
@@ -63,7 +65,7 @@ bool ReadCodes(std::vector<quint16> &codes)
 
 // The unit each unit but U+0000 and the surrogates becomes under the CP932 mapping fix, which
 // changes such a text unit for unit; kOther where the result is a combining mark (composed with
-// what stands before it).
+// what stands before it) and where it is U+FFFF.
 bool ReadFixed(std::vector<quint16> &fixed)
 {
     QString text;
@@ -76,7 +78,7 @@ bool ReadFixed(std::vector<quint16> &fixed)
         return false;
     for (qsizetype k = 0; k < text.size(); ++k) {
         const char16_t to = out[k].unicode();
-        if (to == 0 || QChar::isSurrogate(to) || u_getCombiningClass(to) != 0)
+        if (to == 0 || to == TCp932Encoder::kOther || QChar::isSurrogate(to) || u_getCombiningClass(to) != 0)
             continue;
         fixed[text[k].unicode()] = to;
     }

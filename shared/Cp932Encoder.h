@@ -16,6 +16,8 @@ class TCp932Encoder
 public:
     // A unit the table does not settle alone.
     static constexpr quint16 kOther = 0xFFFF;
+    // A unit the converter writes no byte for (it leaves out default-ignorable characters).
+    static constexpr quint16 kEmpty = 0xFFFE;
 
     // The table of the process, built on first use.
     static const TCp932Encoder &Get();
@@ -27,10 +29,10 @@ public:
     QByteArray EncodeFixed(QStringView Text) const;
 
     // The bytes of one unit as Encode gives them: below 0x100 one byte, otherwise the lead byte
-    // high and the trail byte low; kOther for surrogates.
+    // high and the trail byte low; kEmpty for none; kOther for surrogates.
     quint16 Code(char16_t Unit) const { return FCodes[Unit]; }
     // The unit after the CP932 mapping fix; kOther where a text holding the unit is not fixed
-    // unit by unit (U+0000, surrogates, combining marks).
+    // unit by unit (U+0000, surrogates, combining marks), and for U+FFFF, which is kOther itself.
     quint16 Fixed(char16_t Unit) const { return FFixed[Unit]; }
 
     // Writes a code (not kOther) at Out; answers the bytes written.
@@ -40,6 +42,8 @@ public:
             Out[0] = char(Code);
             return 1;
         }
+        if (Code == kEmpty)
+            return 0;
         Out[0] = char(Code >> 8);
         Out[1] = char(Code & 0xFF);
         return 2;

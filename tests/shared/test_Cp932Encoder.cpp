@@ -49,6 +49,13 @@ TEST_P(Cp932EncoderRange, WritesEveryUnitAsTheConverter)
     for (char32_t u = range.first; u <= range.last; ++u) {
         const QString one{QChar(char16_t(u))};
         all += one;
+        // The table settles every unit but the surrogates; U+0000 and combining marks are left to
+        // the converter where the mapping fix and composing come first (and U+FFFF, the mark of
+        // such units).
+        const bool surrogate = QChar::isSurrogate(u);
+        EXPECT_EQ(encoder.Code(char16_t(u)) == TCp932Encoder::kOther, surrogate) << "U+" << std::hex << quint32(u);
+        const bool composed = u == 0 || u == 0xFFFF || surrogate || QChar::combiningClass(u) != 0;
+        EXPECT_EQ(encoder.Fixed(char16_t(u)) == TCp932Encoder::kOther, composed) << "U+" << std::hex << quint32(u);
         const QByteArray expected = Codec::Encode(one, 932);
         const QByteArray got = encoder.Encode(one);
         if (got != expected && ++differences <= 5)
@@ -105,6 +112,7 @@ TEST(Cp932Encoder, MixedTextsAsTheConverter)
         {"JIS X 0213 forms", Units({0x525D, 0x5861, 0x9830, 0x5265})},
         {"NEC and IBM extensions", Units({0x2460, 0x2160, 0x2170, 0x7E8A, 0x9ED1, 0xFA11, 0x3231})},
         {"unmappable", Units({0x0100, 0xAC00, 0xE000, 0xFFFD, 0x20AC})},
+        {"left out by the converter", Units({u'a', 0x00AD, u'b', 0x200B, 0xFEFF, 0x034F})},
         {"empty", QString()},
     };
     const TCp932Encoder &encoder = TCp932Encoder::Get();
