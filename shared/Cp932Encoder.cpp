@@ -29,15 +29,13 @@ bool ReadCodes(std::vector<quint16> &codes)
     std::vector<char16_t> units;
     for (char32_t start = 1; start < 0x10000;) {
         units.clear();
-        QString text;
-        text.reserve(2 * kChunk);
-        for (; start < 0x10000 && qsizetype(units.size()) < kChunk; ++start) {
-            if (IsSurrogate(start))
-                continue;
-            units.push_back(char16_t(start));
-            text += QChar(char16_t(start));
-            text += QChar(u'\0');
-        }
+        for (; start < 0x10000 && qsizetype(units.size()) < kChunk; ++start)
+            if (!IsSurrogate(start))
+                units.push_back(char16_t(start));
+        QString text(2 * qsizetype(units.size()), QChar(u'\0'));
+        char16_t *to = reinterpret_cast<char16_t *>(text.data());
+        for (size_t k = 0; k < units.size(); ++k)
+            to[2 * k] = units[k];
         const QByteArray bytes = Encode(text, 932);
         qsizetype at = 0;
         for (const char16_t unit : units) {
@@ -68,11 +66,11 @@ bool ReadCodes(std::vector<quint16> &codes)
 // what stands before it) and where it is U+FFFF.
 bool ReadFixed(std::vector<quint16> &fixed)
 {
-    QString text;
-    text.reserve(0x10000);
+    QString text(0x10000 - 1 - 0x800, Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(text.data());
     for (char32_t unit = 1; unit < 0x10000; ++unit)
         if (!IsSurrogate(unit))
-            text += QChar(char16_t(unit));
+            *to++ = char16_t(unit);
     const QString out = MECSUtils::MecsMappingFix_UnicodeToCP932(text);
     if (out.size() != text.size())
         return false;
