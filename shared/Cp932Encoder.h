@@ -1,13 +1,15 @@
 #pragma once
-// Text to code page 932 bytes by a table of every BMP code unit, taken once from the code page's
-// converter (Codec::Encode), so that each result is the converter's byte for byte. Text the table
-// cannot settle unit by unit (surrogates; combining marks where they are composed first) goes the
-// converter's way whole.
+// Text to code page 932 bytes by a table of the BMP code units, each entry taken from the code
+// page's converter (Codec::Encode) the first time the unit is met, so that each result is the
+// converter's byte for byte. Text the table cannot settle unit by unit (surrogates; combining marks
+// where they are composed first) goes the converter's way whole. Safe on several threads: an
+// entry is written whole, and only ever with the one value it can have.
 
 #include <QByteArray>
 #include <QStringView>
 
-#include <vector>
+#include <atomic>
+#include <memory>
 
 namespace Codec {
 
@@ -30,10 +32,18 @@ public:
 
     // The bytes of one unit as Encode gives them: below 0x100 one byte, otherwise the lead byte
     // high and the trail byte low; kEmpty for none; kOther for surrogates.
-    quint16 Code(char16_t Unit) const { return FCodes[Unit]; }
+    quint16 Code(char16_t Unit) const
+    {
+        const quint16 code = FCodes[Unit].load(std::memory_order_relaxed);
+        return code != kUnknown ? code : LearnCode(Unit);
+    }
     // The unit after the CP932 mapping fix; kOther where a text holding the unit is not fixed
     // unit by unit (U+0000, surrogates, combining marks), and for U+FFFF, which is kOther itself.
-    quint16 Fixed(char16_t Unit) const { return FFixed[Unit]; }
+    quint16 Fixed(char16_t Unit) const
+    {
+        const quint16 fixed = FFixed[Unit].load(std::memory_order_relaxed);
+        return fixed != 0 ? fixed : LearnFixed(Unit);
+    }
 
     // Writes a code (not kOther) at Out; answers the bytes written.
     static int Put(quint16 Code, char *Out)
@@ -55,8 +65,15 @@ public:
 private:
     TCp932Encoder();
 
-    std::vector<quint16> FCodes; // by unit
-    std::vector<quint16> FFixed; // by unit
+    // An entry of FCodes not taken yet (no code of 932 starts with the byte FF); FFixed marks
+    // such entries 0, which no unit is fixed to.
+    static constexpr quint16 kUnknown = 0xFFFD;
+
+    quint16 LearnCode(char16_t Unit) const;
+    quint16 LearnFixed(char16_t Unit) const;
+
+    std::unique_ptr<std::atomic<quint16>[]> FCodes; // by unit
+    std::unique_ptr<std::atomic<quint16>[]> FFixed; // by unit
 };
 
 } // namespace Codec
