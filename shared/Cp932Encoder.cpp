@@ -16,6 +16,9 @@ TCp932Encoder::TCp932Encoder()
         FCodes[unit].store(kUnknown, std::memory_order_relaxed);
         FFixed[unit].store(0, std::memory_order_relaxed);
     }
+    FAsciiSame = true;
+    for (char16_t unit = 1; unit < 0x80; ++unit)
+        FAsciiSame = FAsciiSame && Code(unit) == unit && Fixed(unit) == unit;
 }
 
 const TCp932Encoder &TCp932Encoder::Get()
@@ -87,7 +90,12 @@ QByteArray TCp932Encoder::EncodeFixed(QStringView Text) const
     QByteArray result(2 * Text.size(), Qt::Uninitialized);
     char *const begin = result.data();
     char *out = begin;
+    const bool ascii = FAsciiSame;
     for (const QChar c : Text) {
+        if (c.unicode() < 0x80 && ascii) {
+            *out++ = char(c.unicode());
+            continue;
+        }
         const quint16 unit = Fixed(c.unicode());
         if (unit == kOther)
             return MECSUtils::UTF16ToAnsi(MECSUtils::MecsMappingFix_UnicodeToCP932(Text.toString()), 932);

@@ -45,6 +45,9 @@ public:
         return fixed != 0 ? fixed : LearnFixed(Unit);
     }
 
+    // Whether each unit from U+0001 to U+007F is written as its own byte, fixed or not.
+    bool AsciiSame() const { return FAsciiSame; }
+
     // Writes a code (not kOther) at Out; answers the bytes written.
     static int Put(quint16 Code, char *Out)
     {
@@ -74,6 +77,7 @@ private:
 
     std::unique_ptr<std::atomic<quint16>[]> FCodes; // by unit
     std::unique_ptr<std::atomic<quint16>[]> FFixed; // by unit
+    bool FAsciiSame = false;
 };
 
 } // namespace Codec

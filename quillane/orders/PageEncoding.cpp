@@ -49,8 +49,14 @@ bool TPageEncoding::EncodeShiftJis(QStringView Text, QByteArray &Out)
     char *end = out + bytes.size();
     static constexpr char kHex[] = "0123456789ABCDEF";
     const qsizetype n = Text.size();
+    const bool ascii = encoder.AsciiSame();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t unit = Text[i].unicode();
+        if (unit < 0x80 && ascii) {
+            if (unit != 0)
+                *out++ = char(unit);
+            continue;
+        }
         if (unit == 0)
             continue;
         const quint16 fixed = encoder.Fixed(unit);

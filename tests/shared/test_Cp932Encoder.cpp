@@ -87,6 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
                     UnitRange{"PresentationForms", 0xFB00, 0xFEFF}, UnitRange{"HalfAndFullWidthForms", 0xFF00, 0xFFFF}),
     [](const testing::TestParamInfo<UnitRange> &info) { return std::string(info.param.name); });
 
+// Code page 932 keeps ASCII (backslash and tilde included) and its controls.
+TEST(Cp932Encoder, WritesAsciiAsItsOwnBytes)
+{
+    EXPECT_TRUE(TCp932Encoder::Get().AsciiSame());
+}
+
 // Texts whose units are not settled one by one: surrogates, U+0000, combining marks, and the
 // characters the mapping fix and the code page's own mapping move.
 TEST(Cp932Encoder, MixedTextsAsTheConverter)
