@@ -1,5 +1,6 @@
 // Making the order page and its feed: 3 product lines per order, a 10,000-entry product master
-// and a 1,000-entry exclusion list, in each page encoding, for 999 and 9,990 orders.
+// and a 1,000-entry exclusion list, in each page encoding, for 999 and 9,990 orders. Beside it, one
+// 64K-character piece of page text written in Shift_JIS by the page writer and by the converter.
 
 #include "quillane/orders/OrderItem.h"
 #include "quillane/orders/OrderList.h"
@@ -8,6 +9,7 @@
 #include "quillane/project/HtmlMakeWork.h"
 #include "quillane/project/HtmlTemplate.h"
 #include "quillane/project/Project.h"
+#include "shared/Codec.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -119,6 +121,35 @@ void BM_PageAndFeed(benchmark::State &state)
     state.SetBytesProcessed(bytes);
     state.counters["orders"] = orderCount;
 }
+
+// A piece of page text as the page writer hands it over: markup, names, a character 932 lacks.
+QString PagePiece()
+{
+    QString text;
+    for (int i = 0; text.size() < 64 * 1024; ++i)
+        text += QStringLiteral("<tr><td class=\"name\">%1</td><td>%2円 Café</td></tr>\r\n")
+                    .arg(CatalogueName(i), QString::number(1200 + i));
+    return text;
+}
+
+void BM_PagePieceShiftJis(benchmark::State &state)
+{
+    const QString text = PagePiece();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(THtmlMakeWork::EncodeText(text, 932));
+    state.SetItemsProcessed(int64_t(state.iterations()) * text.size());
+}
+
+void BM_PagePieceConverter(benchmark::State &state)
+{
+    const QString text = PagePiece();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Codec::Encode(text, 932));
+    state.SetItemsProcessed(int64_t(state.iterations()) * text.size());
+}
+
+BENCHMARK(BM_PagePieceShiftJis)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PagePieceConverter)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_PageAndFeed)
     ->ArgsProduct({{999, 9990}, {0, 1, 2}})

@@ -2,6 +2,7 @@
 
 #include "shared/Codec.h"
 #include "shared/CodePage.h"
+#include "shared/Cp932Encoder.h"
 #include "shared/EncodeDetect.h"
 #include "shared/Exceptions.h"
 #include "shared/Iso2022Jp.h"
@@ -238,6 +239,8 @@ QByteArray UnicodeToAnsi(const QString &Text, quint16 CodePage)
         return UnicodeToUTF16LE(Text);
     if (target == 1201)
         return UnicodeToUTF16BE(Text);
+    if (CodePage == 932)
+        return Codec::TCp932Encoder::Get().EncodeFixed(Text);
     return MECSUtils::UTF16ToAnsi(MappingFixOut(Text, CodePage), target);
 }
 

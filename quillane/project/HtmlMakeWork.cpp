@@ -1,5 +1,6 @@
 #include "quillane/project/HtmlMakeWork.h"
 
+#include "quillane/orders/PageEncoding.h"
 #include "shared/Codec.h"
 #include "shared/MECSUtils.h"
 #include "shared/Exceptions.h"
@@ -39,6 +40,9 @@ public:
     {
         if (text.isEmpty())
             return QByteArray();
+        QByteArray shiftJis;
+        if (FCodePage == 932 && Project::TPageEncoding::EncodeShiftJis(text, shiftJis))
+            return shiftJis;
         // The mapping fix walks the whole text; most pieces hold nothing it changes.
         bool hasNul = false;
         bool needsFix = false;
