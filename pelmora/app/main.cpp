@@ -2,6 +2,7 @@
 // window, whose first idle moment opens the database.
 
 #include "pelmora/UnitDM.h"
+#include "pelmora/widgets/Application.h"
 #include "pelmora/widgets/FormMain.h"
 #include "shared/widgets/GuardedApplication.h"
 #include "shared/widgets/Ports.h"
@@ -13,8 +14,7 @@ int main(int argc, char *argv[])
 {
     Ports::TGuardedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationName(QStringLiteral("Pelmora"));
-    QApplication::setOrganizationName(QStringLiteral("Rondel.co.ltd"));
+    PelmoraApp::SetUp(app);
 
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE"))) {
         Ports::Messages().Warning(nullptr, QStringLiteral(

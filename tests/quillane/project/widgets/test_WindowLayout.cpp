@@ -1,0 +1,147 @@
+// Every window of the project folder at its default size: texts, columns and rows fit, the window
+// fits a small screen, and its help button opens a page that says something.
+
+#include "quillane/project/widgets/FormConfigEmailReceive.h"
+#include "quillane/project/widgets/FormConfigHtmlTemplate.h"
+#include "quillane/project/widgets/FormConfigSettings.h"
+#include "quillane/project/widgets/FormConfigTestData.h"
+#include "quillane/project/widgets/FormEmlLoadConfig.h"
+#include "quillane/project/widgets/FormExportCsv.h"
+#include "quillane/project/widgets/FormOrderList.h"
+#include "quillane/project/widgets/FormProductMaster.h"
+#include "quillane/project/widgets/FormRakutenItemCsvLoader.h"
+#include "quillane/project/widgets/FormSelectRakutenCsv.h"
+#include "tests/common/LayoutCheck.h"
+#include "tests/quillane/project/SampleOrders.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+using Mall::Rakuten::TRakutenExportCsv;
+using Mall::Rakuten::TRakutenExportField;
+using Mall::Types::TOrderType;
+
+namespace {
+
+// What the windows show: a project with long texts, products, orders and CSV definitions.
+struct TData
+{
+    TData()
+    {
+        Project.TestDataConfig.IsUsed = true;
+        Project.TestDataConfig.ReceiveTimeIntervalType = 1;
+        Project.TestDataConfig.Products = {TTestDataProduct(QStringLiteral("【送料無料】北海道産 特選ゆめぴりか 5kg"), 12800),
+                                           TTestDataProduct(QStringLiteral("手作りいちごジャム 3本セット"), 3980)};
+        Project.ProductList.push_back(TProduct(QStringLiteral("【送料無料】北海道産 特選ゆめぴりか 5kg"),
+                                               QStringLiteral("https://item.rakuten.co.jp/shop/rice-5kg/"), 0,
+                                               QStringLiteral("https://image.rakuten.co.jp/shop/cabinet/rice.jpg")));
+        Project.ExcludeProductList.push_back(TProduct(QStringLiteral("送料"), QStringLiteral("DUMMY"), 2, QString()));
+        SampleOrders::Fill(Orders);
+        Csv.Add(std::make_unique<TRakutenExportCsv>(QStringLiteral("/home/shop/受注/rakuten-orders.csv"),
+                                                    TRakutenExportField::GetDefault().ToSaveString()));
+    }
+    TProject Project;
+    TBatchProcessConfig Batch;
+    TConfig Config;
+    TOrderList Orders{100};
+    OrderItem::TOrderItemMaskConfigList Masks;
+    Project::TRakutenExportCsvList Csv;
+};
+
+struct TWindowCase
+{
+    const char *Name;
+    std::function<std::unique_ptr<QWidget>(TData &)> Make;
+};
+void PrintTo(const TWindowCase &c, std::ostream *os) { *os << c.Name; }
+
+template <typename T> std::unique_ptr<QWidget> Project(TData &d)
+{
+    auto form = std::make_unique<T>();
+    form->SetProject(&d.Project);
+    return form;
+}
+
+const TWindowCase kWindows[] = {
+    {"BatchProcess", [](TData &d) -> std::unique_ptr<QWidget> {
+         auto form = std::make_unique<TFormConfigBatchProcess>();
+         form->SetConfig(&d.Batch);
+         return form;
+     }},
+    {"Timer", Project<TFormConfigTimer>},
+    {"Ftp", Project<TFormConfigFtp>},
+    {"Rss", [](TData &d) -> std::unique_ptr<QWidget> { return std::make_unique<TFormConfigRss>(nullptr, d.Project.RssConfig); }},
+    {"General", [](TData &d) -> std::unique_ptr<QWidget> {
+         auto form = std::make_unique<TFormConfigGeneral>();
+         form->SetConfig(&d.Config);
+         return form;
+     }},
+    {"EmailReceive", [](TData &d) -> std::unique_ptr<QWidget> {
+         return std::make_unique<TFormConfigEmailReceive>(nullptr, d.Project.MailReceive);
+     }},
+    {"HtmlTemplate", Project<TFormConfigHtmlTemplate>},
+    {"HtmlTemplateItem", [](TData &) -> std::unique_ptr<QWidget> { return std::make_unique<TFormConfigHtmlTemplateItem>(); }},
+    {"TestData", Project<TFormConfigTestData>},
+    {"TestDataProduct", [](TData &d) -> std::unique_ptr<QWidget> {
+         auto form = std::make_unique<TFormConfigTestDataProduct>();
+         form->SetProduct(d.Project.TestDataConfig.Products.front());
+         return form;
+     }},
+    {"ProductMaster", [](TData &d) -> std::unique_ptr<QWidget> { return std::make_unique<TFormlMasterProduct>(nullptr, &d.Project); }},
+    {"ProductEdit", [](TData &) -> std::unique_ptr<QWidget> { return std::make_unique<TFormMasterProductEdit>(); }},
+    {"ExcludeProductEdit", [](TData &) -> std::unique_ptr<QWidget> { return std::make_unique<TFormMasterProductEdit>(nullptr, true); }},
+    {"OrderList", [](TData &d) -> std::unique_ptr<QWidget> { return std::make_unique<TFormOrderList>(nullptr, &d.Orders, &d.Masks); }},
+    {"ItemCsvLoader", [](TData &d) -> std::unique_ptr<QWidget> {
+         return std::make_unique<TFormRakutenItemCsvLoader>(nullptr, d.Project.RakutenItemCsvLoadConfig);
+     }},
+    {"SelectRakutenCsv", [](TData &) -> std::unique_ptr<QWidget> { return std::make_unique<TFormSelectRakutenCsv>(); }},
+    {"EmlLoadConfig", [](TData &) -> std::unique_ptr<QWidget> { return std::make_unique<TFormEmlLoadConfig>(); }},
+    {"CsvOrderList", [](TData &d) -> std::unique_ptr<QWidget> {
+         auto form = std::make_unique<TFormConfigCsvOrderList>();
+         form->SetList(&d.Csv, TOrderType::mtRakuten);
+         return form;
+     }},
+    {"CsvCancelList", [](TData &d) -> std::unique_ptr<QWidget> {
+         auto form = std::make_unique<TFormConfigCsvOrderList>();
+         form->SetList(&d.Csv, TOrderType::mtRakutenCancel);
+         return form;
+     }},
+    {"CsvOrderEdit", [](TData &d) -> std::unique_ptr<QWidget> {
+         auto form = std::make_unique<TFormConfigCsvOrderEdit>();
+         form->SetRakutenExportCsv(d.Csv.GetItem(0), TOrderType::mtRakuten);
+         return form;
+     }},
+    {"CsvCancelEdit", [](TData &d) -> std::unique_ptr<QWidget> {
+         auto form = std::make_unique<TFormConfigCsvOrderEdit>();
+         form->SetRakutenExportCsv(d.Csv.GetItem(0), TOrderType::mtRakutenCancel);
+         return form;
+     }},
+};
+
+class ProjectWindowLayout : public ::testing::TestWithParam<TWindowCase>
+{
+protected:
+    void SetUp() override { LayoutCheck::UseTestFont(); }
+};
+
+TEST_P(ProjectWindowLayout, ShowsEveryTextAndFitsTheScreen)
+{
+    TData data;
+    std::unique_ptr<QWidget> window = GetParam().Make(data);
+    EXPECT_EQ(LayoutCheck::Problems(*window), QStringList());
+}
+
+TEST_P(ProjectWindowLayout, HelpOpensAPageThatExplainsTheWindow)
+{
+    TData data;
+    std::unique_ptr<QWidget> window = GetParam().Make(data);
+    EXPECT_EQ(LayoutCheck::HelpProblems(*window), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ProjectWindowLayout, ::testing::ValuesIn(kWindows),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+} // namespace
