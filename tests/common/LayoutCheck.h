@@ -215,9 +215,11 @@ inline QStringList HelpProblems(QWidget &Window)
 {
     TestPorts::TFakeDesktop desktop;
     QStringList problems;
+    int buttons = 0;
     for (QAbstractButton *button : Window.findChildren<QAbstractButton *>()) {
         if (!Plain(button->text()).startsWith(QStringLiteral("ヘルプ")))
             continue;
+        ++buttons;
         desktop.Opened.clear();
         button->click();
         if (desktop.Opened.size() != 1)
@@ -225,6 +227,8 @@ inline QStringList HelpProblems(QWidget &Window)
         for (const QString &page : desktop.Opened)
             problems << HelpPageProblems(page);
     }
+    if (buttons == 0)
+        problems << QStringLiteral("%1 has no help button").arg(Window.objectName());
     return problems;
 }
 

@@ -39,6 +39,10 @@ struct TData
                                                QStringLiteral("https://item.rakuten.co.jp/shop/rice-5kg/"), 0,
                                                QStringLiteral("https://image.rakuten.co.jp/shop/cabinet/rice.jpg")));
         Project.ExcludeProductList.push_back(TProduct(QStringLiteral("送料"), QStringLiteral("DUMMY"), 2, QString()));
+        Project.MailReceive.Pop3Configs.push_back(TPop3Config(QStringLiteral("楽天市場受注用アカウント"),
+                                                              QStringLiteral("pop.mail.example.co.jp"),
+                                                              QStringLiteral("order@example.co.jp"), QStringLiteral("pw"),
+                                                              995, true, true, false));
         SampleOrders::Fill(Orders);
         Csv.Add(std::make_unique<TRakutenExportCsv>(QStringLiteral("/home/shop/受注/rakuten-orders.csv"),
                                                     TRakutenExportField::GetDefault().ToSaveString()));
