@@ -32,14 +32,19 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace PelmoraUi {
 
 namespace {
 
-const QString kProductUrl = QStringLiteral("https://www.rondel.co.jp/pelmora/");
-const QString kMailMagazineUrl = QStringLiteral("https://www.rondel.co.jp/mailmagazine/");
+// The product page and the page about new versions are shipped with the help.
+QString HelpPageUrl(const QString &Page)
+{
+    const QString path = Ports::HelpPagePath(QStringLiteral("pelmora"), Page);
+    return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
+}
 
 template <typename Fn>
 void Guarded(QWidget *Parent, Fn &&fn)
@@ -114,7 +119,7 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Pelmora"));
-    resize(900, 640);
+    resize(1100, 700);
 
     ActionTimerStart = MakeAction(this, "ActionTimerStart", QStringLiteral("タイマー開始"), QStringLiteral("タイマーを開始します。"));
     ActionTimerStart->setShortcut(QKeySequence(Qt::Key_F2));
@@ -216,7 +221,7 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
     MenuHelp = menu->addMenu(QStringLiteral("ヘルプ"));
     MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
     MenuHelp->addAction(ActionHelpAbout);
-    AddMenuTo(MenuHelp, kProductUrl, kMailMagazineUrl);
+    AddMenuTo(MenuHelp, HelpPageUrl(QStringLiteral("product")), HelpPageUrl(QStringLiteral("version")));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

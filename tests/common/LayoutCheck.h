@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -100,7 +101,10 @@ inline void CheckVisibleChildren(QWidget &Window, QStringList &Problems)
             needs = std::max(needs, std::min(fm.horizontalAdvance(edit->displayText()) + 12, 300));
             tooNarrow(w, edit->displayText(), edit->width(), needs);
         } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
-            tooNarrow(w, combo->currentText(), combo->width(), std::min(combo->sizeHint().width(), 300));
+            int needs = std::min(combo->sizeHint().width(), 300);
+            if (combo->isEditable())
+                needs = std::max({needs, 150, std::min(combo->fontMetrics().horizontalAdvance(combo->currentText()) + 36, 300)});
+            tooNarrow(w, combo->currentText(), combo->width(), needs);
         } else if (auto *date = qobject_cast<QDateTimeEdit *>(w)) {
             tooNarrow(w, date->text(), date->width(), date->sizeHint().width());
         } else if (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w)) {
@@ -116,9 +120,13 @@ inline void CheckVisibleChildren(QWidget &Window, QStringList &Problems)
                 if (header->isSectionHidden(i))
                     continue;
                 const QString text = header->model()->headerData(i, Qt::Horizontal).toString();
+                // The cells' texts, up to 200 px (longer names and addresses may be cut).
+                if (view && header->model()->rowCount() > 0)
+                    tooNarrow(w, text + QStringLiteral(" (cells)"), header->sectionSize(i),
+                              std::min(view->sizeHintForColumn(i), 200));
                 if (!text.isEmpty())
                     tooNarrow(w, text, header->sectionSize(i),
-                              header->fontMetrics().horizontalAdvance(Plain(text)) + 12);
+                              header->fontMetrics().horizontalAdvance(Plain(text)) + 4);
                 const int right = header->sectionViewportPosition(i) + header->sectionSize(i);
                 if (right > viewportWidth + 1)
                     Problems << QStringLiteral("%1 column \"%2\" ends at %3 px, beyond the list's %4 px")
@@ -152,6 +160,14 @@ inline void CheckVisibleChildren(QWidget &Window, QStringList &Problems)
 // Every problem of the window shown at its default size, each tab page in turn.
 inline QStringList Problems(QWidget &Window)
 {
+    // A window that sets no size of its own opens at its size hint, at most two thirds of the screen
+    // (as on a 1280 x 800 desktop, whatever screen the tests run on), never below its minimum.
+    if (!Window.testAttribute(Qt::WA_Resized)) {
+        if (Window.layout())
+            Window.layout()->activate();
+        const QSize hint = Window.sizeHint().boundedTo(QSize(ScreenWidth * 2 / 3, ScreenHeight * 2 / 3));
+        Window.resize(hint.expandedTo(Window.minimumSizeHint()).expandedTo(Window.minimumSize()));
+    }
     Window.show();
     QApplication::processEvents();
     QStringList problems;

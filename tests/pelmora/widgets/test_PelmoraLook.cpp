@@ -127,7 +127,9 @@ TEST_F(PelmoraLook, HelpMenuLeadsToTheShippedPages)
     TestPorts::TFakeDesktop desktop;
     PelmoraUi::TFormMain &form = OpenMain();
     QStringList captions;
-    for (QAction *action : form.MenuHelp->actions()) {
+    auto *menu = form.findChild<QMenu *>("MenuHelp");
+    ASSERT_NE(menu, nullptr);
+    for (QAction *action : menu->actions()) {
         if (action->isSeparator() || action == form.ActionHelpAbout)
             continue;
         captions << action->text();
@@ -207,8 +209,9 @@ TEST_P(PelmoraWindowLook, ShowsEveryTextAndHelpExplainsIt)
 {
     std::unique_ptr<QWidget> window = GetParam().Make(*FDM, FShop, FPage);
     EXPECT_EQ(LayoutCheck::Problems(*window), QStringList());
-    if (GetParam().HasHelp)
+    if (GetParam().HasHelp) {
         EXPECT_EQ(LayoutCheck::HelpProblems(*window), QStringList());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, PelmoraWindowLook, testing::ValuesIn(kWindows),

@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QToolBar>
@@ -92,9 +94,9 @@ TEST_F(QuillaneLook, StandardButtonsAndDialogsSpeakJapanese)
 
 TEST_F(QuillaneLook, MainWindowShowsEveryButtonAndTheLongestStatusText)
 {
-    Form->SetStatus(QStringLiteral("プロジェクトを名前をつけて保存しました。"));
+    Form->statusBar()->showMessage(QStringLiteral("プロジェクトを名前をつけて保存しました。"));
     EXPECT_EQ(LayoutCheck::Problems(*Form), QStringList());
-    Form->SetStatus(QStringLiteral("テストデータを受信できませんでした。"));
+    Form->statusBar()->showMessage(QStringLiteral("テストデータを受信できませんでした。"));
     EXPECT_EQ(LayoutCheck::Problems(*Form), QStringList());
 }
 

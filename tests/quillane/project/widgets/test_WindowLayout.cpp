@@ -1,6 +1,7 @@
 // Every window of the project folder at its default size: texts, columns and rows fit, the window
 // fits a small screen, and its help button opens a page that says something.
 
+#include "quillane/project/Config.h"
 #include "quillane/project/widgets/FormConfigEmailReceive.h"
 #include "quillane/project/widgets/FormConfigHtmlTemplate.h"
 #include "quillane/project/widgets/FormConfigSettings.h"
@@ -11,8 +12,13 @@
 #include "quillane/project/widgets/FormProductMaster.h"
 #include "quillane/project/widgets/FormRakutenItemCsvLoader.h"
 #include "quillane/project/widgets/FormSelectRakutenCsv.h"
+#include "quillane/receive/widgets/FrameFilterRule.h"
 #include "tests/common/LayoutCheck.h"
 #include "tests/quillane/project/SampleOrders.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +90,12 @@ const TWindowCase kWindows[] = {
          return form;
      }},
     {"EmailReceive", [](TData &d) -> std::unique_ptr<QWidget> {
-         return std::make_unique<TFormConfigEmailReceive>(nullptr, d.Project.MailReceive);
+         auto form = std::make_unique<TFormConfigEmailReceive>(nullptr, d.Project.MailReceive);
+         // The rule's subject condition loaded into the edit fields.
+         TFrameConfigFilterRule *rule = form->FrameConfigFilterRule1;
+         rule->TreeViewItem->setCurrentItem(rule->TreeViewItem->topLevelItem(0));
+         rule->BtnConditionEdit->click();
+         return form;
      }},
     {"HtmlTemplate", Project<TFormConfigHtmlTemplate>},
     {"HtmlTemplateItem", [](TData &) -> std::unique_ptr<QWidget> { return std::make_unique<TFormConfigHtmlTemplateItem>(); }},
@@ -143,6 +154,20 @@ TEST_P(ProjectWindowLayout, HelpOpensAPageThatExplainsTheWindow)
     TData data;
     std::unique_ptr<QWidget> window = GetParam().Make(data);
     EXPECT_EQ(LayoutCheck::HelpProblems(*window), QStringList());
+}
+
+TEST(AccountList, TheHostTakesTheRoomNotTheEnabledMark)
+{
+    LayoutCheck::UseTestFont();
+    TData data;
+    TFormConfigEmailReceive form(nullptr, data.Project.MailReceive);
+    form.show();
+    QApplication::processEvents();
+    auto *list = form.findChild<QTreeWidget *>("ListViewPop3");
+    ASSERT_NE(list, nullptr);
+    const int enabled = list->columnWidth(2);
+    EXPECT_LT(enabled, 3 * list->fontMetrics().horizontalAdvance(QStringLiteral("有効")) + 24);
+    EXPECT_GT(list->columnWidth(1), enabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ProjectWindowLayout, ::testing::ValuesIn(kWindows),

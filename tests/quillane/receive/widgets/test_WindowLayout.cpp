@@ -6,6 +6,8 @@
 #include "quillane/receive/widgets/FormEmlReceive.h"
 #include "tests/common/LayoutCheck.h"
 
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,7 +24,12 @@ TEST(ReceiveWindowLayout, AccountDialogShowsEveryText)
     TFormConfigPop3Config form;
     form.SetPop3Config(Account());
     EXPECT_EQ(LayoutCheck::Problems(form), QStringList());
-    EXPECT_EQ(LayoutCheck::HelpProblems(form), QStringList());
+    // Its help is on F1 (the dialog has no help button).
+    TestPorts::TFakeDesktop desktop;
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(&form, &f1);
+    ASSERT_EQ(desktop.Opened.size(), 1);
+    EXPECT_EQ(LayoutCheck::HelpPageProblems(desktop.Opened.front()), QStringList());
 }
 
 TEST(ReceiveWindowLayout, ReceiveWindowShowsEveryText)
