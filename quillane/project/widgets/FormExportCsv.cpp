@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -365,6 +366,15 @@ void TFormConfigCsvOrderEdit::EditCsvFileNameButtonClick()
 }
 
 // ---- list window ----
+
+void TFormConfigCsvOrderList::keyPressEvent(QKeyEvent *Event)
+{
+    if (Event->key() == Qt::Key_F1) {
+        Ports::ShowHelp(QStringLiteral("quillane"), FHelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
 
 TFormConfigCsvOrderList::TFormConfigCsvOrderList(QWidget *owner) : QDialog(owner)
 {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -209,4 +210,13 @@ void TFormOrderList::ActionShowOrderNumberExecute()
 void TFormOrderList::ActionCancelExecute()
 {
     FCancel = true;
+}
+
+void TFormOrderList::keyPressEvent(QKeyEvent *Event)
+{
+    if (Event->key() == Qt::Key_F1) {
+        Ports::ShowHelp(QStringLiteral("quillane"), 10);
+        return;
+    }
+    QDialog::keyPressEvent(Event);
 }

@@ -17,6 +17,7 @@
 #include "tests/quillane/project/SampleOrders.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -61,10 +62,14 @@ struct TData
     Project::TRakutenExportCsvList Csv;
 };
 
+// How the window opens its help: a help button, the F1 key, or not at all.
+enum class THelp { Button, F1, None };
+
 struct TWindowCase
 {
     const char *Name;
     std::function<std::unique_ptr<QWidget>(TData &)> Make;
+    THelp Help = THelp::Button;
 };
 void PrintTo(const TWindowCase &c, std::ostream *os) { *os << c.Name; }
 
@@ -98,17 +103,20 @@ const TWindowCase kWindows[] = {
          return form;
      }},
     {"HtmlTemplate", Project<TFormConfigHtmlTemplate>},
-    {"HtmlTemplateItem", [](TData &) -> std::unique_ptr<QWidget> { return std::make_unique<TFormConfigHtmlTemplateItem>(); }},
+    {"HtmlTemplateItem", [](TData &) -> std::unique_ptr<QWidget> { return std::make_unique<TFormConfigHtmlTemplateItem>(); },
+     THelp::None},
     {"TestData", Project<TFormConfigTestData>},
     {"TestDataProduct", [](TData &d) -> std::unique_ptr<QWidget> {
          auto form = std::make_unique<TFormConfigTestDataProduct>();
          form->SetProduct(d.Project.TestDataConfig.Products.front());
          return form;
-     }},
+     },
+     THelp::None},
     {"ProductMaster", [](TData &d) -> std::unique_ptr<QWidget> { return std::make_unique<TFormlMasterProduct>(nullptr, &d.Project); }},
     {"ProductEdit", [](TData &) -> std::unique_ptr<QWidget> { return std::make_unique<TFormMasterProductEdit>(); }},
     {"ExcludeProductEdit", [](TData &) -> std::unique_ptr<QWidget> { return std::make_unique<TFormMasterProductEdit>(nullptr, true); }},
-    {"OrderList", [](TData &d) -> std::unique_ptr<QWidget> { return std::make_unique<TFormOrderList>(nullptr, &d.Orders, &d.Masks); }},
+    {"OrderList", [](TData &d) -> std::unique_ptr<QWidget> { return std::make_unique<TFormOrderList>(nullptr, &d.Orders, &d.Masks); },
+     THelp::F1},
     {"ItemCsvLoader", [](TData &d) -> std::unique_ptr<QWidget> {
          return std::make_unique<TFormRakutenItemCsvLoader>(nullptr, d.Project.RakutenItemCsvLoadConfig);
      }},
@@ -118,12 +126,14 @@ const TWindowCase kWindows[] = {
          auto form = std::make_unique<TFormConfigCsvOrderList>();
          form->SetList(&d.Csv, TOrderType::mtRakuten);
          return form;
-     }},
+     },
+     THelp::F1},
     {"CsvCancelList", [](TData &d) -> std::unique_ptr<QWidget> {
          auto form = std::make_unique<TFormConfigCsvOrderList>();
          form->SetList(&d.Csv, TOrderType::mtRakutenCancel);
          return form;
-     }},
+     },
+     THelp::F1},
     {"CsvOrderEdit", [](TData &d) -> std::unique_ptr<QWidget> {
          auto form = std::make_unique<TFormConfigCsvOrderEdit>();
          form->SetRakutenExportCsv(d.Csv.GetItem(0), TOrderType::mtRakuten);
@@ -153,7 +163,21 @@ TEST_P(ProjectWindowLayout, HelpOpensAPageThatExplainsTheWindow)
 {
     TData data;
     std::unique_ptr<QWidget> window = GetParam().Make(data);
-    EXPECT_EQ(LayoutCheck::HelpProblems(*window), QStringList());
+    switch (GetParam().Help) {
+    case THelp::Button:
+        EXPECT_EQ(LayoutCheck::HelpProblems(*window), QStringList());
+        break;
+    case THelp::F1: {
+        TestPorts::TFakeDesktop desktop;
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &f1);
+        ASSERT_EQ(desktop.Opened.size(), 1);
+        EXPECT_EQ(LayoutCheck::HelpPageProblems(desktop.Opened.front()), QStringList());
+        break;
+    }
+    case THelp::None:
+        break;
+    }
 }
 
 TEST(AccountList, TheHostTakesTheRoomNotTheEnabledMark)
