@@ -13,8 +13,8 @@ namespace Ports {
 // application; false when it is not installed.
 bool InstallQtTranslation(QCoreApplication &App);
 
-// Drops the offscreen platform's note that it cannot pass size hints on; every other message goes
-// to the handler that was installed before.
+// Drops the offscreen platform's notes that it cannot pass size hints on or raise a window; every
+// other message goes to the handler that was installed before.
 void SilenceOffscreenSizeHintNotes();
 
 // The desktop theme's icon Name, or the bundled image Fallback (a resource path) when the theme has none.
