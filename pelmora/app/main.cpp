@@ -2,6 +2,7 @@
 // window, whose first idle moment opens the database.
 
 #include "pelmora/UnitDM.h"
+#include "pelmora/widgets/Application.h"
 #include "pelmora/widgets/FormMain.h"
 #include "shared/widgets/GuardedApplication.h"
 #include "shared/widgets/Ports.h"
@@ -81,14 +82,14 @@ int main(int argc, char *argv[])
 
     Ports::TGuardedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationName(QStringLiteral("Pelmora"));
-    QApplication::setOrganizationName(QStringLiteral("Rondel.co.ltd"));
+    PelmoraApp::SetUp(app);
     TConsoleMessages console;
     if (HasNoDisplay())
         Ports::SetMessages(&console);
 
     if (::pipe2(QuitPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        QTextStream(stderr) << QStringLiteral("シグナルを受け取る準備ができません。") << '\n';
+        QTextStream(stderr) << QStringLiteral("シグナルを受け取る準備ができません。") << '
+';
         return 1;
     }
     InstallQuitHandlers();

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include "shared/widgets/Ports.h"
 #include "pelmora/widgets/Common.h"
+#include "shared/widgets/ViewSizing.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -17,8 +18,14 @@ QTableWidget *MakeListView(QWidget *Parent, const char *Name, const QStringList 
     auto *list = new QTableWidget(0, int(Captions.size()), Parent);
     list->setObjectName(QString::fromLatin1(Name));
     list->setHorizontalHeaderLabels(Captions);
-    for (int i = 0; i < Widths.size(); ++i)
-        list->setColumnWidth(i, Widths[i]);
+    // The first column takes the room left; the others are as wide as their captions and texts.
+    // The designed widths together are the list's least width.
+    ViewSizing::FitColumns(list->horizontalHeader(), 0);
+    int width = 0;
+    for (int w : Widths)
+        width += w;
+    if (width > 0)
+        list->setMinimumWidth(width + 2 * list->frameWidth() + 20);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -25,6 +25,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "shared/widgets/ViewSizing.h"
+
 namespace PelmoraUi {
 
 namespace {
@@ -57,12 +59,19 @@ TFormBannerEdit::TFormBannerEdit(UnitDM::TDataModule1 &DM, const QList<Model::TS
 {
     setObjectName(QStringLiteral("FormBannerEdit"));
     setWindowTitle(QStringLiteral("バナー編集"));
+    // Two columns: the banner's settings on the left, its HTML and pages on the right.
     auto *layout = new QVBoxLayout(this);
+    auto *columns = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    auto *right = new QVBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    layout->addLayout(columns, 1);
 
     EditName = new QLineEdit(this);
     EditName->setObjectName(QStringLiteral("EditName"));
     EditName->setMaxLength(255);
-    layout->addWidget(Group(this, QStringLiteral("設定名"), EditName));
+    left->addWidget(Group(this, QStringLiteral("設定名"), EditName));
 
     auto *period = new QWidget(this);
     auto *periodLayout = new QHBoxLayout(period);
@@ -85,13 +94,13 @@ TFormBannerEdit::TFormBannerEdit(UnitDM::TDataModule1 &DM, const QList<Model::TS
     periodLayout->addWidget(new QLabel(QStringLiteral("～"), period));
     periodLayout->addWidget(DateTimePickerEndDate);
     periodLayout->addWidget(DateTimePickerEndTime);
-    layout->addWidget(Group(this, QStringLiteral("掲載日時"), period));
+    left->addWidget(Group(this, QStringLiteral("掲載日時"), period));
 
     EditScore = new QLineEdit(this);
     EditScore->setObjectName(QStringLiteral("EditScore"));
     EditScore->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditScore));
     EditScore->setToolTip(QStringLiteral("掲載終了日時が一致する場合は、値が大きいほど優先して掲載します。"));
-    layout->addWidget(Group(this, QStringLiteral("掲載優先度"), EditScore));
+    left->addWidget(Group(this, QStringLiteral("掲載優先度"), EditScore));
 
     auto *templ = new QWidget(this);
     auto *templLayout = new QVBoxLayout(templ);
@@ -100,24 +109,24 @@ TFormBannerEdit::TFormBannerEdit(UnitDM::TDataModule1 &DM, const QList<Model::TS
     ValueListEditorItemTemplate = new QTableWidget(0, 2, templ);
     ValueListEditorItemTemplate->setObjectName(QStringLiteral("ValueListEditorItemTemplate"));
     ValueListEditorItemTemplate->setHorizontalHeaderLabels({QStringLiteral("項目名"), QStringLiteral("値")});
-    ValueListEditorItemTemplate->setColumnWidth(0, 150);
-    ValueListEditorItemTemplate->setColumnWidth(1, 475);
     ValueListEditorItemTemplate->verticalHeader()->hide();
+    ViewSizing::FitColumns(ValueListEditorItemTemplate->horizontalHeader(), 1);
+    ViewSizing::ShowRows(ValueListEditorItemTemplate, 5);
     auto *button1 = new QPushButton(QStringLiteral("↓掲載HTMLを更新する(&U)"), templ);
     button1->setObjectName(QStringLiteral("Button1"));
     button1->setAutoDefault(false);
     templLayout->addWidget(ComboBoxItemTemplate);
-    templLayout->addWidget(ValueListEditorItemTemplate);
+    templLayout->addWidget(ValueListEditorItemTemplate, 1);
     templLayout->addWidget(button1);
-    layout->addWidget(Group(this, QStringLiteral("HTMLテンプレート"), templ));
+    left->addWidget(Group(this, QStringLiteral("HTMLテンプレート"), templ), 1);
 
     MemoHtml = new QPlainTextEdit(this);
     MemoHtml->setObjectName(QStringLiteral("MemoHtml"));
-    layout->addWidget(Group(this, QStringLiteral("掲載HTML"), MemoHtml));
+    right->addWidget(Group(this, QStringLiteral("掲載HTML"), MemoHtml), 2);
 
     CheckListBoxShops = new QListWidget(this);
     CheckListBoxShops->setObjectName(QStringLiteral("CheckListBoxShops"));
-    layout->addWidget(Group(this, QStringLiteral("掲載店舗ページ"), CheckListBoxShops));
+    right->addWidget(Group(this, QStringLiteral("掲載店舗ページ"), CheckListBoxShops), 1);
 
     auto *footer = new QHBoxLayout;
     auto *preview = new QPushButton(QStringLiteral("プレビュー(&P)"), this);
@@ -164,6 +173,7 @@ TFormBannerEdit::TFormBannerEdit(UnitDM::TDataModule1 &DM, const QList<Model::TS
     ComboBoxItemTemplate->setCurrentIndex(FItemTemplates.isEmpty() ? -1 : 0);
     ComboBoxItemTemplateChange();
     connect(ComboBoxItemTemplate, &QComboBox::currentIndexChanged, this, &TFormBannerEdit::ComboBoxItemTemplateChange);
+    resize(sizeHint().expandedTo(QSize(960, 560)));
 
     const Sys::TDateTime today = Ports::Clock().Now().DatePart();
     SetBanner(Model::TBanner::New(QString(), 1, today, Sys::TDateTime(today.Value + 1), QString(), -1));

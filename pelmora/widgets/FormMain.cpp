@@ -2,6 +2,7 @@
 
 #include "pelmora/Model.h"
 #include "pelmora/ModelShop.h"
+#include "pelmora/widgets/Application.h"
 #include "pelmora/widgets/Common.h"
 #include "pelmora/widgets/FormShop.h"
 #include "pelmora/widgets/FormSystemEdit.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -30,14 +32,19 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace PelmoraUi {
 
 namespace {
 
-const QString kProductUrl = QStringLiteral("https://www.rondel.co.jp/pelmora/");
-const QString kMailMagazineUrl = QStringLiteral("https://www.rondel.co.jp/mailmagazine/");
+// The product page and the page about new versions are shipped with the help.
+QString HelpPageUrl(const QString &Page)
+{
+    const QString path = Ports::HelpPagePath(QStringLiteral("pelmora"), Page);
+    return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
+}
 
 template <typename Fn>
 void Guarded(QWidget *Parent, Fn &&fn)
@@ -58,22 +65,33 @@ TFormAboutBox::TFormAboutBox(QWidget *Parent) : QDialog(Parent)
     using TVersionInfo = TAppInfo;
     setObjectName(QStringLiteral("FormAboutBox"));
     setWindowTitle(QStringLiteral("バージョン情報"));
-    auto *layout = new QVBoxLayout(this);
-    auto label = [this, layout](const char *name, const QString &text) {
+    auto *layout = new QGridLayout(this);
+    auto *icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("ProgramIcon"));
+    icon->setFixedSize(64, 64);
+    icon->setPixmap(PelmoraApp::ProgramIcon().pixmap(64, 64));
+    layout->addWidget(icon, 0, 0, 3, 1, Qt::AlignTop);
+    int row = 0;
+    auto label = [this, layout, &row](const char *name, const QString &text) {
         auto *l = new QLabel(text, this);
         l->setObjectName(QString::fromLatin1(name));
-        layout->addWidget(l);
+        layout->addWidget(l, row++, 1);
         return l;
     };
-    label("ProductName", QStringLiteral("製品名：") + TVersionInfo::GetVersionInfo(TVersionInfo::vrProductName));
+    label("ProductName", QStringLiteral("製品名：") + PelmoraApp::Title());
     label("Version", QStringLiteral("バージョン：") + TVersionInfo::GetVersionInfo(TVersionInfo::vrFileVersion));
-    label("Copyright", QStringLiteral("Copyright：") + TVersionInfo::GetVersionInfo(TVersionInfo::vrLegalCopyright));
-    label("Comments", TVersionInfo::GetVersionInfo(TVersionInfo::vrComments))->setWordWrap(true);
+    label("Copyright", QStringLiteral("Copyright：") + PelmoraApp::LegalCopyright());
+    auto *comments = new QLabel(PelmoraApp::Comments(), this);
+    comments->setObjectName(QStringLiteral("Comments"));
+    comments->setWordWrap(true);
+    comments->setMinimumWidth(300);
+    layout->addWidget(comments, 3, 0, 1, 2);
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OKButton"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(ok);
+    layout->addWidget(ok, 4, 0, 1, 2, Qt::AlignHCenter);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void AddMenuTo(QMenu *Menu, const QString &ProductUrl, const QString &MailMagazineUrl)
@@ -101,7 +119,7 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Pelmora"));
-    resize(900, 640);
+    resize(1100, 700);
 
     ActionTimerStart = MakeAction(this, "ActionTimerStart", QStringLiteral("タイマー開始"), QStringLiteral("タイマーを開始します。"));
     ActionTimerStart->setShortcut(QKeySequence(Qt::Key_F2));
@@ -114,6 +132,11 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
     auto *toolBar = addToolBar(QStringLiteral("ActionToolBar1"));
     toolBar->setObjectName(QStringLiteral("ActionToolBar1"));
     toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolBar->setIconSize(QSize(32, 32));
+    ActionTimerStart->setIcon(PelmoraApp::ActionIcon(QStringLiteral("media-playback-start")));
+    ActionTimerStop->setIcon(PelmoraApp::ActionIcon(QStringLiteral("media-playback-stop")));
+    ActionConfigShopEdit->setIcon(PelmoraApp::ActionIcon(QStringLiteral("preferences-desktop")));
+    ActionConfigSystemEdit->setIcon(PelmoraApp::ActionIcon(QStringLiteral("preferences-system")));
     toolBar->addAction(ActionTimerStart);
     toolBar->addAction(ActionTimerStop);
     toolBar->addSeparator();
@@ -198,7 +221,7 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
     MenuHelp = menu->addMenu(QStringLiteral("ヘルプ"));
     MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
     MenuHelp->addAction(ActionHelpAbout);
-    AddMenuTo(MenuHelp, kProductUrl, kMailMagazineUrl);
+    AddMenuTo(MenuHelp, HelpPageUrl(QStringLiteral("product")), HelpPageUrl(QStringLiteral("version")));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -207,7 +230,7 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
 
     TrayIcon1 = new QSystemTrayIcon(this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setIcon(QApplication::windowIcon());
+    TrayIcon1->setIcon(PelmoraApp::ProgramIcon());
     TrayIcon1->setToolTip(QStringLiteral("Pelmora"));
     TrayIcon1->hide();
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this] { ApplicationEvents1Restore(); });

@@ -163,6 +163,7 @@ TFormConfigShopPageEdit::TFormConfigShopPageEdit(Db::TQuery &Query, const Model:
     EditFtpDir->setText(ShopPage.Dir);
     EditFtpFileName->setText(ShopPage.FileName);
     EditFtpImageDir->setText(ShopPage.ImageDir);
+    resize(sizeHint().expandedTo(QSize(640, 560)));
 }
 
 void TFormConfigShopPageEdit::BtnOkClick()
@@ -223,6 +224,7 @@ TFormConfigShopPageList::TFormConfigShopPageList(UnitDM::TDataModule1 &DM, QWidg
     connect(ListViewShopPages, &QTableWidget::cellDoubleClicked, this, [this] { Guarded(this, [this] { ActionUpdateExecute(); }); });
     connect(ListViewShopPages, &QTableWidget::itemSelectionChanged, this, &TFormConfigShopPageList::UpdateActions);
     UpdateActions();
+    resize(sizeHint().expandedTo(QSize(640, 320)));
 }
 
 void TFormConfigShopPageList::SetShopId(int ShopId)
@@ -309,6 +311,7 @@ TFormConfigTemplateItemEdit::TFormConfigTemplateItemEdit(QWidget *Parent) : QDia
     auto *buttons = MakeDialogFooter(this, 115);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFormConfigTemplateItemEdit::BtnOkClick);
     layout->addRow(buttons);
+    resize(sizeHint().expandedTo(QSize(640, 420)));
 }
 
 void TFormConfigTemplateItemEdit::SetItemTemplate(const Model::TItemTemplate &Template)

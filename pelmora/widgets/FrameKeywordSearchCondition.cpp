@@ -4,6 +4,7 @@
 #include "pelmora/SearchRun.h"
 #include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/ViewSizing.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -137,6 +138,13 @@ TFrameKeywordSearchCondition::TFrameKeywordSearchCondition(UnitDM::TDataModule1 
                                        QStringLiteral("店舗名"), QStringLiteral("店舗URL"), QStringLiteral("感想件数"), QStringLiteral("単価"),
                                        QStringLiteral("送料")},
                                       {});
+    // The product name takes the room left; addresses and the shop name get a set width.
+    QHeaderView *resultHeader = ListViewResultItem->horizontalHeader();
+    ViewSizing::FitColumns(resultHeader, 2);
+    for (int column : {3, 4, 5}) {
+        resultHeader->setSectionResizeMode(column, QHeaderView::Interactive);
+        ListViewResultItem->setColumnWidth(column, 120);
+    }
     resultLayout->addWidget(ListViewResultTime, 1);
     resultLayout->addWidget(ListViewResultItem, 4);
     auto *resultButtons = new QVBoxLayout;

@@ -1,5 +1,6 @@
 #include "quillane/ui/FormAboutBox.h"
 
+#include "quillane/ui/Application.h"
 #include "shared/AppInfo.h"
 
 #include <QApplication>
@@ -11,12 +12,11 @@ TFormAboutBox::TFormAboutBox(QWidget *Owner) : QDialog(Owner)
 {
     setObjectName(QStringLiteral("FormAboutBox"));
     setWindowTitle(QStringLiteral("バージョン情報"));
-    setFixedSize(273, 195);
 
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("ProgramIcon"));
     icon->setFixedSize(64, 64);
-    icon->setPixmap(QApplication::windowIcon().pixmap(64, 64));
+    icon->setPixmap(QuillaneApp::ProgramIcon().pixmap(64, 64));
     ProductName = new QLabel(this);
     ProductName->setObjectName(QStringLiteral("ProductName"));
     Version = new QLabel(this);
@@ -26,6 +26,7 @@ TFormAboutBox::TFormAboutBox(QWidget *Owner) : QDialog(Owner)
     Comments = new QLabel(this);
     Comments->setObjectName(QStringLiteral("Comments"));
     Comments->setWordWrap(true);
+    Comments->setMinimumWidth(250);
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OKButton"));
     ok->setDefault(true);
@@ -39,8 +40,10 @@ TFormAboutBox::TFormAboutBox(QWidget *Owner) : QDialog(Owner)
     grid->addWidget(Comments, 3, 0, 1, 2);
     grid->addWidget(ok, 4, 0, 1, 2, Qt::AlignHCenter);
 
-    ProductName->setText(QStringLiteral("クイラーン"));
+    ProductName->setText(QuillaneApp::Title());
     Version->setText(QStringLiteral("バージョン ") + TAppInfo::GetVersionInfo(TAppInfo::vrFileVersion));
-    Copyright->setText(QStringLiteral("(C) ") + TAppInfo::GetVersionInfo(TAppInfo::vrLegalCopyright));
-    Comments->setText(TAppInfo::GetVersionInfo(TAppInfo::vrComments));
+    Copyright->setText(QStringLiteral("(C) ") + QuillaneApp::LegalCopyright());
+    Comments->setText(QuillaneApp::Comments());
+    // At least the designed size, larger when the texts need it; not resizable.
+    setFixedSize(sizeHint().expandedTo(QSize(273, 195)));
 }

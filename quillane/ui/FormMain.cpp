@@ -1,5 +1,6 @@
 #include "quillane/ui/FormMain.h"
 
+#include "quillane/ui/Application.h"
 #include "quillane/ui/FormAboutBox.h"
 #include "quillane/ui/FormMakeAutoExecBatchFile.h"
 #include "quillane/ui/FormTimerLog.h"
@@ -44,7 +45,7 @@ const QString NEWSLETTER_PAGE = QStringLiteral("https://www.rondel.example/quill
 // The application title.
 QString Title()
 {
-    return QStringLiteral("クイラーン");
+    return QuillaneApp::Title();
 }
 
 const QStringList PROJECT_SECTIONS{
@@ -98,7 +99,8 @@ TFormMain::TFormMain(std::unique_ptr<Ui::IStepWindows> StepWindows, std::unique_
     } else {
         auto tray = std::make_unique<TQtTray>(this);
         tray->FIcon.setObjectName(QStringLiteral("TrayIcon1"));
-        tray->FIcon.setIcon(QApplication::windowIcon());
+        tray->FIcon.setIcon(QuillaneApp::ProgramIcon());
+        tray->FIcon.setToolTip(Title());
         tray->FIcon.setContextMenu(FPopupMenuTrayIcon);
         connect(&tray->FIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger)
@@ -224,6 +226,17 @@ void TFormMain::CreateActions()
               QStringLiteral("キャンセル情報をCSVファイルに保存する設定を行います"), &TFormMain::ActionConfigCsvCancelExecute);
     NewAction("ActionConfigCsv", conf, QStringLiteral("CSVファイル設定"), {}, &TFormMain::ActionConfigCsvExecute);
 
+    // The images of the actions, from the desktop theme or our own.
+    const struct { const char *Action, *Image; } images[] = {
+        {"ActionFileOpen", "document-open"},      {"ActionEmlLoad", "document-import"},
+        {"ActionHtmlMake", "text-html"},          {"ActionFtpUpload", "document-send"},
+        {"ActionLoadMakeUpdate", "system-run"},   {"ActionFileSave", "document-save"},
+        {"ActionFileNew", "document-new"},        {"ActionEmlReceive", "mail-send-receive"},
+        {"ActionExecTimer", "appointment-soon"},
+    };
+    for (const auto &image : images)
+        Action(QString::fromLatin1(image.Action))->setIcon(QuillaneApp::ActionIcon(QString::fromLatin1(image.Image)));
+
     FPopupMenuConfigCsv = new QMenu(this);
     FPopupMenuConfigCsv->setObjectName(QStringLiteral("PopupMenuCategoryButtons1ConfigCsv"));
     FPopupMenuConfigCsv->addAction(Action(QStringLiteral("ActionConfigCsvOrder")));
@@ -237,6 +250,7 @@ void TFormMain::CreateActions()
     QAction *load = FPopupMenuTrayIcon->addAction(QStringLiteral("メール取り込み"));
     load->setObjectName(QStringLiteral("MenuTrayEmlLoad"));
     load->setStatusTip(QStringLiteral("EMLファイルから注文情報を取り込みます。"));
+    load->setIcon(QuillaneApp::ActionIcon(QStringLiteral("document-import")));
     FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionHtmlMake")));
     FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionFtpUpload")));
     FPopupMenuTrayIcon->addSeparator();
@@ -311,6 +325,8 @@ void TFormMain::CreateMenus()
 
     QToolBar *tools = addToolBar(QStringLiteral("ToolBar1"));
     tools->setObjectName(QStringLiteral("ToolBar1"));
+    tools->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tools->setIconSize(QSize(24, 24));
     tools->addAction(a("ActionFileNew"));
     tools->addAction(a("ActionFileOpen"));
     tools->addAction(a("ActionFileSave"));

@@ -24,6 +24,7 @@ TFormMakeAutoExecBatchFile::TFormMakeAutoExecBatchFile(QWidget *Owner) : QDialog
         auto *caption = new QLabel(label, this);
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
+        edit->setMinimumWidth(420);
         caption->setBuddy(edit);
         QAction *browse = edit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
         browse->setObjectName(QString::fromLatin1(name) + QStringLiteral("RightButton"));
@@ -52,6 +53,8 @@ TFormMakeAutoExecBatchFile::TFormMakeAutoExecBatchFile(QWidget *Owner) : QDialog
     layout->addWidget(make);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::Help, this);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
+    buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("ヘルプ(&H)"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { Ports::ShowHelp(QStringLiteral("quillane"), 0); });
     layout->addWidget(buttons);

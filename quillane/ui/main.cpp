@@ -1,6 +1,7 @@
 // Quillane: the order-mail program.
 
 #include "quillane/receive/MailSpool.h"
+#include "quillane/ui/Application.h"
 #include "quillane/ui/FormMain.h"
 #include "shared/ServerText.h"
 #include "shared/widgets/ConfigBaseWidgets.h"
@@ -70,7 +71,7 @@ int main(int argc, char *argv[])
 
     Ports::TGuardedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationDisplayName(QStringLiteral("クイラーン"));
+    QuillaneApp::SetUp(app);
     TConsoleMessages console;
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         Ports::SetMessages(&console);

@@ -139,6 +139,7 @@ QString MimeXml(const TRequest &Request)
                                  "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n");
     xml += QStringLiteral("  <mime-type type=\"%1\">\n").arg(MimeType(Request.Ext));
     xml += QStringLiteral("    <comment>%1</comment>\n").arg(XmlEscaped(Request.FileType));
+    xml += QStringLiteral("    <icon name=\"quillane\"/>\n");
     xml += QStringLiteral("    <glob pattern=\"*.%1\" case-sensitive=\"true\"/>\n").arg(ext.toUpper());
     xml += QStringLiteral("    <glob pattern=\"*.%1\"/>\n").arg(ext.toLower());
     xml += QStringLiteral("  </mime-type>\n</mime-info>\n");
@@ -154,6 +155,7 @@ QString DesktopEntry(const TRequest &Request)
         entry += QStringLiteral("Comment=%1\n").arg(plain(Request.FileType));
     entry += QStringLiteral("Exec=%1 %f\n").arg(QuoteExecArgument(Request.Program));
     entry += QStringLiteral("MimeType=%1;\n").arg(MimeType(Request.Ext));
+    entry += QStringLiteral("Icon=quillane\n");
     entry += QStringLiteral("Terminal=false\nNoDisplay=true\n");
     return entry;
 }

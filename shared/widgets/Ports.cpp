@@ -109,12 +109,17 @@ void ShowException(QWidget *Parent, const std::exception &E)
 
 QString HelpPagePath(const QString &Program, int Context)
 {
-    const QString name = QStringLiteral("%1/help/%2.html").arg(Program).arg(Context);
+    return HelpPagePath(Program, QString::number(Context));
+}
+
+QString HelpPagePath(const QString &Program, const QString &Page)
+{
+    const QString name = QStringLiteral("%1/help/%2.html").arg(Program, Page);
     const QString appDir = QCoreApplication::applicationDirPath();
     const QStringList candidates = {
         QDir(appDir).filePath(QStringLiteral("../share/") + name),
         QDir(appDir).filePath(QStringLiteral("share/") + name),
-        QStringLiteral(RONDEL_SOURCE_ROOT "/") + Program + QStringLiteral("/help/%1.html").arg(Context),
+        QStringLiteral(RONDEL_SOURCE_ROOT "/") + name,
     };
     for (const QString &path : candidates)
         if (QFileInfo(path).isFile())

@@ -63,5 +63,7 @@ QString ExceptionText(const std::exception &E);
 // executable (or the source tree's help folder while not installed).
 void ShowHelp(const QString &Program, int Context);
 QString HelpPagePath(const QString &Program, int Context);
+// The path of the named help page (Page without ".html"), or "" when it is not there.
+QString HelpPagePath(const QString &Program, const QString &Page);
 
 } // namespace Ports

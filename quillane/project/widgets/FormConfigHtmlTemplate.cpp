@@ -164,8 +164,10 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     auto *save = new QWidget(PageControlMain);
     save->setObjectName(QStringLiteral("TabSheetHtmlSaveConfig"));
     auto *saveLayout = new QVBoxLayout(save);
-    saveLayout->addWidget(new QLabel(QStringLiteral("HTMLファイルを保存するファイル名(&H)"), save));
+    auto *folderLabel = new QLabel(QStringLiteral("HTMLファイルを保存するファイル名(&H)"), save);
+    saveLayout->addWidget(folderLabel);
     EditFolderHtml = new QLineEdit(save);
+    folderLabel->setBuddy(EditFolderHtml);
     EditFolderHtml->setObjectName(QStringLiteral("EditFolderHtml"));
     auto *browse = EditFolderHtml->addAction(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon),
                                              QLineEdit::TrailingPosition);
@@ -174,8 +176,10 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     connect(browse, &QAction::triggered, this,
             [this] { Guarded(this, [this] { EditFolderHtmlRightButtonClick(); }); });
     saveLayout->addWidget(EditFolderHtml);
-    saveLayout->addWidget(new QLabel(QStringLiteral("HTMLファイルの文字コード(&C)"), save));
+    auto *encodingLabel = new QLabel(QStringLiteral("HTMLファイルの文字コード(&C)"), save);
+    saveLayout->addWidget(encodingLabel);
     ComboBoxHtmlEncoding = new QComboBox(save);
+    encodingLabel->setBuddy(ComboBoxHtmlEncoding);
     ComboBoxHtmlEncoding->setObjectName(QStringLiteral("ComboBoxHtmlEncoding"));
     ComboBoxHtmlEncoding->addItems(EncodingNames());
     saveLayout->addWidget(ComboBoxHtmlEncoding);
@@ -215,8 +219,13 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
         row->addStretch();
         return row;
     };
-    form->addRow(QStringLiteral("表示件数(&N)"), countRow(EditItemVisibleSize));
-    form->addRow(QStringLiteral("データ件数(&N)"), countRow(EditItemMaxSize));
+    auto buddyLabel = [general](const QString &text, QWidget *buddy) {
+        auto *label = new QLabel(text, general);
+        label->setBuddy(buddy);
+        return label;
+    };
+    form->addRow(buddyLabel(QStringLiteral("表示件数(&N)"), EditItemVisibleSize), countRow(EditItemVisibleSize));
+    form->addRow(buddyLabel(QStringLiteral("データ件数(&N)"), EditItemMaxSize), countRow(EditItemMaxSize));
     EditHtmlTemplateName = new QLineEdit(general);
     EditHtmlTemplateName->setObjectName(QStringLiteral("EditHtmlTemplateName"));
     EditHtmlTemplateName->setReadOnly(true);

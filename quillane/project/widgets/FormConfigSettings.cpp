@@ -406,6 +406,10 @@ TFormConfigRss::TFormConfigRss(QWidget *owner, const TProject::TRssConfig &confi
     itemForm->addRow(QStringLiteral("link(ぺージのURL)"), EditItemLink);
     itemForm->addRow(QStringLiteral("description(ページの概要)"), EditItemDescription);
     itemForm->addRow(QStringLiteral("pubDate(ページの更新日)"), EditItemPubDate);
+    // The texts are addresses and tag templates: room for them to be read.
+    for (QLineEdit *edit : {EditChannelTitle, EditChannelLink, EditChannelDescription, EditChannelCopyiright,
+                            EditItemTitle, EditItemLink, EditItemDescription, EditItemPubDate})
+        edit->setMinimumWidth(300);
     groups->addWidget(channel);
     groups->addWidget(item);
     layout->addLayout(groups);

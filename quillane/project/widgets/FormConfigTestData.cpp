@@ -4,6 +4,7 @@
 #include "quillane/project/widgets/FormSelectRakutenCsv.h"
 #include "quillane/project/widgets/ReportView.h"
 #include "quillane/project/widgets/View.h"
+#include "shared/widgets/ViewSizing.h"
 #include "shared/widgets/CursorHourGlass.h"
 #include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
@@ -159,7 +160,6 @@ TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("FormConfigTestData"));
     setWindowTitle(QStringLiteral("テストデータ設定"));
-    resize(455, 295);
     auto *layout = new QVBoxLayout(this);
     CheckBoxIsUsed = new QCheckBox(QStringLiteral("テストデータを使用する"), this);
     CheckBoxIsUsed->setObjectName(QStringLiteral("CheckBoxIsUsed"));
@@ -207,8 +207,10 @@ TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
         {QStringLiteral("時間帯"), QStringLiteral("平均受信時間(分)")});
     ValueListEditorReceiveTimeInterval->verticalHeader()->hide();
     ValueListEditorReceiveTimeInterval->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    groupLayout->addWidget(ValueListEditorReceiveTimeInterval);
-    receiveLayout->addWidget(group);
+    ViewSizing::FitColumns(ValueListEditorReceiveTimeInterval->horizontalHeader(), 1);
+    ViewSizing::ShowRows(ValueListEditorReceiveTimeInterval, 8);
+    groupLayout->addWidget(ValueListEditorReceiveTimeInterval, 1);
+    receiveLayout->addWidget(group, 1);
     PageControl1->addTab(receive, QStringLiteral("受信設定(&1)"));
 
     auto *productsPage = new QWidget(PageControl1);
@@ -216,8 +218,8 @@ TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
     auto *productsLayout = new QHBoxLayout(productsPage);
     ListViewProducts =
         NewReportView(productsPage, QStringLiteral("ListViewProducts"), new TTestDataProductModel(FProducts));
-    ListViewProducts->setColumnWidth(0, 250);
-    ListViewProducts->setColumnWidth(1, 80);
+    ViewSizing::FitColumns(ListViewProducts->horizontalHeader(), 0);
+    ListViewProducts->setMinimumWidth(360);
     productsLayout->addWidget(ListViewProducts);
     auto *buttons = new QVBoxLayout;
     auto addAction = [&](const char *name, const QString &caption, const QString &hint, auto handler) {
@@ -269,10 +271,11 @@ TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
     productsLayout->addLayout(buttons);
     PageControl1->addTab(productsPage, QStringLiteral("商品データ(&2)"));
     PageControl1->setCurrentIndex(0);
-    layout->addWidget(PageControl1);
+    layout->addWidget(PageControl1, 1);
 
     QPushButton *ok = nullptr;
     layout->addLayout(ConfigDialogs::OkCancelRow(this, 44, ok));
+    resize(sizeHint().expandedTo(QSize(520, 0)));
 
     connect(ok, &QPushButton::clicked, this, [this] { Guarded(this, [this] { BtnOkClick(); }); });
     connect(RadioButtonReceiveTimeIntervalType0, &QRadioButton::clicked, this,

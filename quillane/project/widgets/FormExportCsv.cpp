@@ -1,6 +1,7 @@
 #include "quillane/project/widgets/FormExportCsv.h"
 
 #include "quillane/project/widgets/FormConfigSettings.h"
+#include "shared/widgets/ViewSizing.h"
 #include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
 
@@ -8,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +17,8 @@
 #include <QRegularExpressionValidator>
 #include <QSplitter>
 #include <QStyle>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -66,6 +70,11 @@ template <class E, std::size_t N> void Fill(QTreeWidget *list, const E (&values)
         item->setData(0, Qt::UserRole, int(v));
         item->setCheckState(0, Qt::Unchecked);
     }
+    // Wide enough for every caption, tall enough for eight of them.
+    const int frame = 2 * list->frameWidth();
+    const QAbstractItemView *view = list;
+    list->setMinimumWidth(view->sizeHintForColumn(0) + list->verticalScrollBar()->sizeHint().width() + frame + 8);
+    list->setMinimumHeight(8 * view->sizeHintForRow(0) + list->header()->sizeHint().height() + frame);
 }
 
 template <class E> void Show(QTreeWidget *list, const std::set<E> &set)
@@ -275,8 +284,10 @@ TFormConfigCsvOrderEdit::TFormConfigCsvOrderEdit(QWidget *owner) : QDialog(owner
     setWindowTitle(QStringLiteral("受注情報CSVファイル設定"));
     resize(715, 461);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("CSVファイルの保存場所(&N)"), this));
+    auto *fileLabel = new QLabel(QStringLiteral("CSVファイルの保存場所(&N)"), this);
+    layout->addWidget(fileLabel);
     EditCsvFileName = new QLineEdit(this);
+    fileLabel->setBuddy(EditCsvFileName);
     EditCsvFileName->setObjectName(QStringLiteral("EditCsvFileName"));
     EditCsvFileName->setToolTip(QStringLiteral("CSVファイルの保存場所を指定します。"));
     auto *browse = EditCsvFileName->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
@@ -356,6 +367,15 @@ void TFormConfigCsvOrderEdit::EditCsvFileNameButtonClick()
 
 // ---- list window ----
 
+void TFormConfigCsvOrderList::keyPressEvent(QKeyEvent *Event)
+{
+    if (Event->key() == Qt::Key_F1) {
+        Ports::ShowHelp(QStringLiteral("quillane"), FHelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
+
 TFormConfigCsvOrderList::TFormConfigCsvOrderList(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("FormConfigCsvOrderList"));
@@ -368,8 +388,8 @@ TFormConfigCsvOrderList::TFormConfigCsvOrderList(QWidget *owner) : QDialog(owner
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setHeaderLabels({QStringLiteral("ファイル名"), QStringLiteral("出力形式")});
-    ListView1->setColumnWidth(0, 320);
-    ListView1->setColumnWidth(1, 120);
+    ViewSizing::FitColumns(ListView1->header(), 0);
+    ListView1->setMinimumWidth(560);
     ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     layout->addWidget(ListView1, 1);
     auto *buttons = new QVBoxLayout;

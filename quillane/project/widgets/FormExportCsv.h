@@ -6,6 +6,8 @@
 #include "quillane/orders/RakutenExportCsvList.h"
 
 #include <QDialog>
+
+class QKeyEvent;
 #include <QWidget>
 
 #include <functional>
@@ -75,6 +77,10 @@ public:
     static void SetEditRunner(TEditRunner runner);
 
     QTreeWidget *ListView1;
+
+protected:
+    // F1 opens the list's help page.
+    void keyPressEvent(QKeyEvent *Event) override;
 
 private:
     int SelectedIndex() const;

@@ -1,5 +1,7 @@
 #include "quillane/project/widgets/FormOrderList.h"
 
+#include "shared/widgets/ViewSizing.h"
+
 #include "quillane/orders/MallTypes.h"
 #include "shared/DateTime.h"
 #include "shared/widgets/Ports.h"
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,7 +24,7 @@ TFormOrderList::TFormOrderList(QWidget *owner, TOrderList *orderList,
 {
     setObjectName(QStringLiteral("FormOrderList"));
     setWindowTitle(QStringLiteral("受注データ一覧"));
-    resize(573, 286);
+    resize(680, 360);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -51,10 +54,8 @@ TFormOrderList::TFormOrderList(QWidget *owner, TOrderList *orderList,
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setHeaderLabels({QStringLiteral("モール"), QStringLiteral("注文日時"), QStringLiteral("注文番号"),
                                 QStringLiteral("住所"), QStringLiteral("合計金額")});
-    ListView1->setColumnWidth(1, 150);
-    ListView1->setColumnWidth(2, 170);
-    ListView1->setColumnWidth(3, 60);
-    ListView1->setColumnWidth(4, 80);
+    // Every column as wide as its texts; the address takes what is left.
+    ViewSizing::FitColumns(ListView1->header(), 3);
     ListView1->headerItem()->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
     ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     ListView1->addAction(ActionItemSelectAll);
@@ -209,4 +210,13 @@ void TFormOrderList::ActionShowOrderNumberExecute()
 void TFormOrderList::ActionCancelExecute()
 {
     FCancel = true;
+}
+
+void TFormOrderList::keyPressEvent(QKeyEvent *Event)
+{
+    if (Event->key() == Qt::Key_F1) {
+        Ports::ShowHelp(QStringLiteral("quillane"), 10);
+        return;
+    }
+    QDialog::keyPressEvent(Event);
 }

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+class QKeyEvent;
+
 class QAction;
 class QProgressBar;
 class QTreeWidget;
@@ -32,6 +34,10 @@ public:
     QAction *ActionItemDelete;
     QAction *ActionShowOrderNumber;
     QAction *ActionCancel;
+
+protected:
+    // F1 opens the window's help page.
+    void keyPressEvent(QKeyEvent *Event) override;
 
 private:
     void SetIdleActions(bool enabled);

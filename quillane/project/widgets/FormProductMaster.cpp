@@ -3,6 +3,7 @@
 #include "quillane/project/widgets/FormConfigSettings.h"
 #include "quillane/project/widgets/FormRakutenItemCsvLoader.h"
 #include "quillane/project/widgets/ReportView.h"
+#include "shared/widgets/ViewSizing.h"
 #include "shared/Exceptions.h"
 #include "shared/widgets/CursorHourGlass.h"
 #include "shared/widgets/Ports.h"
@@ -218,7 +219,7 @@ TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
 {
     setObjectName(QStringLiteral("FormlMasterProduct"));
     setWindowTitle(QStringLiteral("商品マスタ"));
-    resize(531, 296);
+    resize(860, 400);
     auto *layout = new QVBoxLayout(this);
 
     auto action = [this](const char *name, const char *caption, const char *hint, void (TFormlMasterProduct::*h)()) {
@@ -277,8 +278,14 @@ TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
         auto *l = new QHBoxLayout(w);
         view = NewReportView(w, QLatin1String(viewName), new TProductListModel(list, &list == &FExcludeProductList));
         view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        for (std::size_t i = 0; i < widths.size(); ++i)
-            view->setColumnWidth(int(i), widths[i]);
+        // The name takes the room left; addresses get a set width, short columns their texts' width.
+        ViewSizing::FitColumns(view->horizontalHeader(), 0);
+        for (std::size_t i = 1; i < widths.size(); ++i) {
+            if (widths[i] > 0) {
+                view->horizontalHeader()->setSectionResizeMode(int(i), QHeaderView::Interactive);
+                view->setColumnWidth(int(i), widths[i]);
+            }
+        }
         view->setContextMenuPolicy(Qt::ActionsContextMenu);
         l->addWidget(view, 1);
         auto *buttons = new QVBoxLayout;
@@ -309,9 +316,9 @@ TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
                            &F::ActionItemDeleteExcludeProductExecute);
     QAction *xall = action("ActionItemDeleteAllExcludeProduct", "すべて削除", "すべての商品を削除します。",
                            &F::ActionItemDeleteAllExcludeProductExecute);
-    page("(&1)登録商品一覧", ListViewProducts, "ListViewProducts", FProductList, {120, 100, 80, 120},
+    page("(&1)登録商品一覧", ListViewProducts, "ListViewProducts", FProductList, {0, 200, 0, 200},
          {ins, upd, del, all, up, down});
-    page("(&2)除外商品一覧", ListViewExcludeProducts, "ListViewExcludeProducts", FExcludeProductList, {340, 80},
+    page("(&2)除外商品一覧", ListViewExcludeProducts, "ListViewExcludeProducts", FExcludeProductList, {0, 0},
          {xins, xupd, xdel, xall});
     auto separator = [this] {
         auto *s = new QAction(this);

@@ -87,6 +87,8 @@ TFormConfigPop3Config::TFormConfigPop3Config(QWidget *Owner) : QDialog(Owner)
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
 
+    for (QLineEdit *edit : {EditName, EditHost, EditUsername, EditPassword})
+        edit->setMinimumWidth(240);
     auto *form = new QFormLayout;
     form->addRow(MakeLabel(this, QStringLiteral("設定名(&N)"), EditName), EditName);
     auto *hostRow = new QHBoxLayout;

@@ -108,8 +108,10 @@ TFrameConfigFilterRule::TFrameConfigFilterRule(QWidget *Owner) : QWidget(Owner)
     flags->addWidget(CheckBoxLineHead);
     flags->addStretch();
     grid->addLayout(flags, 2, 0, 1, 6);
+    // The text to look for is the long one: it gets most of the width.
+    ComboBoxConditionText->setMinimumWidth(300);
     grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(2, 3);
 
     auto *panel = Named(new QWidget(this), "PanelFilterRuleItemButton");
     panel->setFixedHeight(28);

@@ -1,5 +1,7 @@
 #include "quillane/receive/widgets/FramePop3ConfigList.h"
 
+#include "shared/widgets/ViewSizing.h"
+
 #include "quillane/receive/widgets/FormConfigPop3Config.h"
 #include "shared/widgets/Ports.h"
 
@@ -23,8 +25,8 @@ TFramePop3ConfigList::TFramePop3ConfigList(QWidget *Owner) : QWidget(Owner)
     ListViewPop3->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListViewPop3->setHeaderLabels({QStringLiteral("設定名"), QStringLiteral("ホスト"), QStringLiteral("有効")});
     ListViewPop3->header()->setSectionsClickable(false);
-    ListViewPop3->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    ListViewPop3->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // The host takes the room left; the name and the 有効 mark are as wide as their texts.
+    ViewSizing::FitColumns(ListViewPop3->header(), 1);
     ListViewPop3->headerItem()->setTextAlignment(2, Qt::AlignCenter);
 
     BtnInsert = new QPushButton(QStringLiteral("追加(&I)"), this);

@@ -119,6 +119,7 @@ TEST(Vestrel, RegistersAndRemovesForTheUser)
     const QString entry = QString::fromUtf8(desktop.readAll());
     EXPECT_TRUE(entry.contains("Exec=\"/opt/my apps/quillane\" %f\n")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("MimeType=application/x-quillane-qlm;\n"));
+    EXPECT_TRUE(entry.contains("Icon=quillane\n")) << "the program's own icon";
     QFile mime(dir.filePath("data/mime/packages/quillane-qlm.xml"));
     ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
     EXPECT_TRUE(mime.readAll().contains("<glob pattern=\"*.QLM\" case-sensitive=\"true\"/>"));

@@ -1,0 +1,48 @@
+#include "shared/widgets/ProgramSetup.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace Ports {
+
+bool InstallQtTranslation(QCoreApplication &App)
+{
+    auto *translator = new QTranslator(&App);
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+namespace {
+
+QtMessageHandler GPreviousHandler = nullptr;
+
+void QuietHandler(QtMsgType Type, const QMessageLogContext &Context, const QString &Message)
+{
+    if (Type == QtWarningMsg && (Message == QLatin1String("This plugin does not support propagateSizeHints()")
+                                 || Message == QLatin1String("This plugin does not support raise()")))
+        return;
+    if (GPreviousHandler)
+        GPreviousHandler(Type, Context, Message);
+}
+
+} // namespace
+
+void SilenceOffscreenSizeHintNotes()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(QuietHandler);
+    if (previous != QuietHandler)
+        GPreviousHandler = previous;
+}
+
+QIcon ThemeIcon(const QString &Name, const QString &Fallback)
+{
+    return QIcon::fromTheme(Name, QIcon(Fallback));
+}
+
+} // namespace Ports

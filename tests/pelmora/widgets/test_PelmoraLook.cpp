@@ -1,0 +1,220 @@
+// Pelmora's windows as a person sees them: its names and icon, Japanese standard texts, every text,
+// column and row shown at the windows' default sizes, and help pages that explain them.
+
+#include "tests/common/QtPrinters.h"
+
+#include "pelmora/KeywordSearch.h"
+#include "pelmora/ModelBanner.h"
+#include "pelmora/ModelItemTemplate.h"
+#include "pelmora/ModelShop.h"
+#include "pelmora/ShopPlaza.h"
+#include "pelmora/UnitDM.h"
+#include "pelmora/widgets/Application.h"
+#include "pelmora/widgets/FormBannerEdit.h"
+#include "pelmora/widgets/FormMain.h"
+#include "pelmora/widgets/FormShop.h"
+#include "pelmora/widgets/FormShopPages.h"
+#include "pelmora/widgets/FormSystemEdit.h"
+#include "pelmora/widgets/FrameBanner.h"
+#include "pelmora/widgets/FrameKeywordSearchCondition.h"
+#include "pelmora/widgets/FrameShopPlaza.h"
+#include "tests/common/LayoutCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+using namespace Model;
+using Sys::TDateTime;
+
+namespace {
+
+const TDateTime kNow = TDateTime::EncodeDateTime(2024, 5, 10, 8, 5, 0);
+
+// A database with a shop, its pages, a banner, an item template, a search condition and a plaza page.
+class PelmoraLook : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { PelmoraApp::SetUp(*qApp); }
+    void SetUp() override
+    {
+        LayoutCheck::UseTestFont();
+        ASSERT_TRUE(FDir.isValid());
+        FDM = std::make_unique<UnitDM::TDataModule1>(QStringLiteral(PELMORA_DB_SCRIPT_DIR));
+        FDM->Connect(DatabaseFile());
+        FShop = SaveShop(Q(), TShop::New(QStringLiteral("北海道うまいもの市場"), QStringLiteral("ftp.rakuten.ne.jp"),
+                                         QStringLiteral("hokkaido"), QStringLiteral("pw"), 21, 1, -1));
+        TShopPage page = TShopPage::Default(FShop);
+        page.Name = QStringLiteral("トップページ上部バナー");
+        page.FileName = QStringLiteral("top-banner.html");
+        page.Dir = QStringLiteral("/banner/top");
+        page.Template = QStringLiteral("<div class=\"banner\"><#BANNER></div>");
+        FPage = SaveShopPage(Q(), page);
+        const int banner = SaveBanner(Q(), TBanner::New(QStringLiteral("夏の大感謝セール 最大50%OFF"), 1,
+                                                         TDateTime::EncodeDateTime(2024, 5, 1, 0, 0, 0),
+                                                         TDateTime::EncodeDateTime(2024, 12, 31, 23, 59, 0),
+                                                         QStringLiteral("<b>セール</b>"), -1));
+        SaveShopPagesBanners(FDM->FDConnection1, banner, {FPage});
+        SaveItemTemplate(FDM->FDConnection1,
+                         TItemTemplate::Create(QStringLiteral("画像とリンク"),
+                                               QStringLiteral("<a href=\"<#LINK>\"><img src=\"<#IMAGE>\"></a>")));
+        TKeywordSearchCondition condition = TKeywordSearchCondition::GetDefault();
+        condition.SetKeyword(QStringLiteral("ゆめぴりか 5kg 送料無料"));
+        TKeywordSearchConditionRepository::Save(Q(), condition);
+        TShopPlaza plaza = TShopPlaza::Default();
+        plaza.ShopId = FShop;
+        plaza.Dir = QStringLiteral("/plaza");
+        plaza.FileName = QStringLiteral("index.html");
+        SaveShopPlaza(Q(), plaza);
+    }
+    void TearDown() override
+    {
+        FForm.reset();
+        FDM.reset();
+    }
+    QString DatabaseFile() const { return FDir.filePath(QStringLiteral("PELMORA.DB")); }
+    Db::TQuery &Q() { return FDM->FDQuery1; }
+    PelmoraUi::TFormMain &OpenMain()
+    {
+        FForm = std::make_unique<PelmoraUi::TFormMain>(*FDM);
+        FForm->SetDatabaseFileName(DatabaseFile());
+        FForm->ApplicationFirstIdle();
+        return *FForm;
+    }
+
+    QTemporaryDir FDir;
+    TestPorts::TFakeMessages FMessages;
+    TestPorts::TFakeClock FClock{kNow};
+    std::unique_ptr<UnitDM::TDataModule1> FDM;
+    std::unique_ptr<PelmoraUi::TFormMain> FForm;
+    int FShop = -1;
+    int FPage = -1;
+};
+
+TEST_F(PelmoraLook, NamesIconAndAboutBox)
+{
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Pelmora"));
+    EXPECT_EQ(QCoreApplication::organizationName(), QStringLiteral("Rondel.co.ltd"));
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    PelmoraUi::TFormMain &form = OpenMain();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Pelmora"));
+    EXPECT_FALSE(form.windowIcon().isNull());
+    const auto *tray = form.findChild<QSystemTrayIcon *>("TrayIcon1");
+    ASSERT_NE(tray, nullptr);
+    EXPECT_FALSE(tray->icon().isNull());
+    for (QAction *action : {form.ActionTimerStart, form.ActionTimerStop, form.ActionConfigShopEdit, form.ActionConfigSystemEdit})
+        EXPECT_FALSE(action->icon().pixmap(32, 32).isNull()) << action->objectName().toStdString();
+
+    PelmoraUi::TFormAboutBox about;
+    EXPECT_EQ(about.findChild<QLabel *>("ProductName")->text(), QStringLiteral("製品名：Pelmora"));
+    EXPECT_TRUE(about.findChild<QLabel *>("Version")->text().startsWith(QStringLiteral("バージョン：1.")));
+    EXPECT_EQ(about.findChild<QLabel *>("Copyright")->text(), QStringLiteral("Copyright：2026 Rondel.co.ltd"));
+    EXPECT_FALSE(about.findChild<QLabel *>("Comments")->text().isEmpty());
+    ASSERT_NE(about.findChild<QLabel *>("ProgramIcon"), nullptr);
+    EXPECT_FALSE(about.findChild<QLabel *>("ProgramIcon")->pixmap().isNull());
+    EXPECT_EQ(LayoutCheck::Problems(about), QStringList());
+}
+
+TEST_F(PelmoraLook, HelpMenuLeadsToTheShippedPages)
+{
+    TestPorts::TFakeDesktop desktop;
+    PelmoraUi::TFormMain &form = OpenMain();
+    QStringList captions;
+    auto *menu = form.findChild<QMenu *>("MenuHelp");
+    ASSERT_NE(menu, nullptr);
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator() || action == form.ActionHelpAbout)
+            continue;
+        captions << action->text();
+        desktop.Opened.clear();
+        action->trigger();
+        ASSERT_EQ(desktop.Opened.size(), 1) << action->text().toStdString();
+        const QUrl url = QUrl::fromUserInput(desktop.Opened.front());
+        EXPECT_TRUE(url.isLocalFile()) << desktop.Opened.front().toStdString();
+        EXPECT_EQ(LayoutCheck::HelpPageProblems(url.toLocalFile()), QStringList());
+    }
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("ヘルプ"), QStringLiteral("製品ページ"),
+                                     QStringLiteral("バージョンアップお知らせメールマガジン")}));
+}
+
+TEST_F(PelmoraLook, MainWindowShowsEveryTabWhole)
+{
+    PelmoraUi::TFormMain &form = OpenMain();
+    EXPECT_EQ(LayoutCheck::Problems(form), QStringList());
+}
+
+struct TWindowCase
+{
+    const char *Name;
+    bool HasHelp;
+    std::function<std::unique_ptr<QWidget>(UnitDM::TDataModule1 &, int Shop, int Page)> Make;
+};
+void PrintTo(const TWindowCase &c, std::ostream *os) { *os << c.Name; }
+
+const TWindowCase kWindows[] = {
+    {"BannerEdit", true, [](UnitDM::TDataModule1 &dm, int, int) -> std::unique_ptr<QWidget> {
+         auto form = std::make_unique<PelmoraUi::TFormBannerEdit>(dm, GetShopPageNames(dm.FDQuery1), GetItemTemplates(dm.FDQuery1));
+         form->SetBanner(GetAllBanners(dm.FDQuery1, TBannerField::bfID).front());
+         return form;
+     }},
+    {"ShopList", false, [](UnitDM::TDataModule1 &dm, int, int) -> std::unique_ptr<QWidget> {
+         return std::make_unique<PelmoraUi::TFormShopList>(dm.FDConnection1, dm.FDQuery1);
+     }},
+    {"ShopEdit", true, [](UnitDM::TDataModule1 &dm, int shop, int) -> std::unique_ptr<QWidget> {
+         auto form = std::make_unique<PelmoraUi::TFormShopEdit>(dm.FDConnection1, dm.FDQuery1);
+         form->SetShopId(shop);
+         return form;
+     }},
+    {"ShopPageList", false, [](UnitDM::TDataModule1 &dm, int shop, int) -> std::unique_ptr<QWidget> {
+         auto form = std::make_unique<PelmoraUi::TFormConfigShopPageList>(dm);
+         form->SetShopId(shop);
+         form->SetShopName(QStringLiteral("北海道うまいもの市場"));
+         return form;
+     }},
+    {"ShopPageEdit", true, [](UnitDM::TDataModule1 &dm, int, int page) -> std::unique_ptr<QWidget> {
+         return std::make_unique<PelmoraUi::TFormConfigShopPageEdit>(dm.FDQuery1, GetShopPage(dm.FDQuery1, page));
+     }},
+    {"TemplateList", false, [](UnitDM::TDataModule1 &dm, int, int) -> std::unique_ptr<QWidget> {
+         return std::make_unique<PelmoraUi::TFormConfigTemplateItemList>(dm);
+     }},
+    {"TemplateEdit", true, [](UnitDM::TDataModule1 &dm, int, int) -> std::unique_ptr<QWidget> {
+         auto form = std::make_unique<PelmoraUi::TFormConfigTemplateItemEdit>();
+         form->SetItemTemplate(GetItemTemplates(dm.FDQuery1).front());
+         return form;
+     }},
+    {"SystemEdit", true, [](UnitDM::TDataModule1 &dm, int, int) -> std::unique_ptr<QWidget> {
+         return std::make_unique<PelmoraUi::TFormSystemEdit>(dm.FDQuery1);
+     }},
+    {"SearchCondition", true, [](UnitDM::TDataModule1 &dm, int, int) -> std::unique_ptr<QWidget> {
+         return std::make_unique<PelmoraUi::TFormSearchCondition>(dm.FDQuery1,
+                                                                TKeywordSearchConditionRepository::GetList(dm.FDQuery1, TKeywordSearchConditionRepository::TSortField::sfKEYWORD).front());
+     }},
+    {"ShopPlazaConfig", true, [](UnitDM::TDataModule1 &dm, int, int) -> std::unique_ptr<QWidget> {
+         return std::make_unique<PelmoraUi::TFormConfigShopPlaza>(dm.FDQuery1, GetShopPlazas(dm.FDQuery1).front());
+     }},
+};
+
+class PelmoraWindowLook : public PelmoraLook, public testing::WithParamInterface<TWindowCase>
+{
+};
+
+TEST_P(PelmoraWindowLook, ShowsEveryTextAndHelpExplainsIt)
+{
+    std::unique_ptr<QWidget> window = GetParam().Make(*FDM, FShop, FPage);
+    EXPECT_EQ(LayoutCheck::Problems(*window), QStringList());
+    if (GetParam().HasHelp) {
+        EXPECT_EQ(LayoutCheck::HelpProblems(*window), QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, PelmoraWindowLook, testing::ValuesIn(kWindows),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+} // namespace

@@ -1,0 +1,132 @@
+// Quillane's own windows as a person sees them: names, icons, Japanese standard texts, and every
+// text shown whole at the windows' default sizes.
+
+#include "UiTestSupport.h"
+#include "quillane/project/widgets/FormConfigSettings.h"
+#include "quillane/ui/Application.h"
+#include "quillane/ui/FormAboutBox.h"
+#include "quillane/ui/FormMakeAutoExecBatchFile.h"
+#include "quillane/ui/FormTimerLog.h"
+#include "tests/common/LayoutCheck.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class QuillaneLook : public UiTest::TMainWindowTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QuillaneApp::SetUp(*qApp);
+    }
+    void SetUp() override { LayoutCheck::UseTestFont(); }
+};
+
+TEST_F(QuillaneLook, NamesReadAsTheProgramsTitle)
+{
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("クイラーン"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("クイラーン"));
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("クイラーン"));
+
+    // The file type registered from the general settings is named after the title.
+    TFormConfigGeneral::TAssociationRequest seen;
+    TFormConfigGeneral::SetAssociationHandler([&seen](QWidget *, const TFormConfigGeneral::TAssociationRequest &r) { seen = r; });
+    TFormConfigGeneral general;
+    general.ButtonLinkSetCurrentUser->click();
+    TFormConfigGeneral::SetAssociationHandler(nullptr);
+    EXPECT_EQ(seen.FileTypeName, QStringLiteral("クイラーン ファイル"));
+}
+
+TEST_F(QuillaneLook, WindowsTrayAndAboutBoxShowTheProgramIcon)
+{
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_FALSE(Form->windowIcon().isNull());
+    TFormAboutBox about(nullptr);
+    EXPECT_FALSE(about.windowIcon().isNull());
+    const QLabel *icon = about.findChild<QLabel *>("ProgramIcon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull());
+
+    // The real tray (not the test's fake) carries the icon, so minimising never leaves an empty slot.
+    TFormMain real(std::make_unique<UiTest::TFakeSteps>(), nullptr, ConfigPath());
+    const auto *tray = real.findChild<QSystemTrayIcon *>("TrayIcon1");
+    ASSERT_NE(tray, nullptr);
+    EXPECT_FALSE(tray->icon().isNull());
+}
+
+TEST_F(QuillaneLook, ToolBarAndMenuActionsHaveTheirImages)
+{
+    for (const char *name : {"ActionFileNew", "ActionFileOpen", "ActionFileSave", "ActionEmlReceive", "ActionHtmlMake",
+                             "ActionFtpUpload", "ActionLoadMakeUpdate", "ActionExecTimer", "ActionEmlLoad"}) {
+        const auto *action = Form->findChild<QAction *>(name);
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_FALSE(action->icon().pixmap(24, 24).isNull()) << name;
+    }
+    const auto *tray = Form->findChild<QMenu *>("PopupMenuTrayIcon");
+    ASSERT_NE(tray, nullptr);
+    const auto *load = tray->findChild<QAction *>("MenuTrayEmlLoad");
+    ASSERT_NE(load, nullptr);
+    EXPECT_FALSE(load->icon().isNull());
+}
+
+TEST_F(QuillaneLook, StandardButtonsAndDialogsSpeakJapanese)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("クイラーン"), QStringLiteral("保存しますか？"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_TRUE(LayoutCheck::Plain(box.button(QMessageBox::Yes)->text()).startsWith(QStringLiteral("はい")));
+    EXPECT_TRUE(LayoutCheck::Plain(box.button(QMessageBox::No)->text()).startsWith(QStringLiteral("いいえ")));
+    EXPECT_TRUE(LayoutCheck::Plain(box.button(QMessageBox::Cancel)->text()).startsWith(QStringLiteral("キャンセル")));
+    QDialogButtonBox buttons(QDialogButtonBox::Close | QDialogButtonBox::Help);
+    EXPECT_TRUE(LayoutCheck::Plain(buttons.button(QDialogButtonBox::Close)->text()).startsWith(QStringLiteral("閉じる")));
+}
+
+TEST_F(QuillaneLook, MainWindowShowsEveryButtonAndTheLongestStatusText)
+{
+    Form->statusBar()->showMessage(QStringLiteral("プロジェクトを名前をつけて保存しました。"));
+    EXPECT_EQ(LayoutCheck::Problems(*Form), QStringList());
+    Form->statusBar()->showMessage(QStringLiteral("テストデータを受信できませんでした。"));
+    EXPECT_EQ(LayoutCheck::Problems(*Form), QStringList());
+}
+
+TEST_F(QuillaneLook, AboutBoxShowsNameVersionCopyrightAndComments)
+{
+    TFormAboutBox about(nullptr);
+    EXPECT_EQ(about.findChild<QLabel *>("ProductName")->text(), QStringLiteral("クイラーン"));
+    EXPECT_EQ(about.findChild<QLabel *>("Copyright")->text(), QStringLiteral("(C) 2026 Rondel.co.ltd"));
+    EXPECT_FALSE(about.findChild<QLabel *>("Comments")->text().isEmpty());
+    EXPECT_EQ(LayoutCheck::Problems(about), QStringList());
+    EXPECT_GE(about.width(), 273);
+    EXPECT_GE(about.height(), 195);
+}
+
+TEST_F(QuillaneLook, SmallWindowsShowEveryTextAndHelpExplainsThem)
+{
+    TFormMakeAutoExecBatchFile autoRun(nullptr);
+    autoRun.SetProjectFileName(QStringLiteral("/home/shop/プロジェクト/rakuten-shop-orders.QLM"));
+    EXPECT_EQ(LayoutCheck::Problems(autoRun), QStringList());
+    EXPECT_EQ(LayoutCheck::HelpProblems(autoRun), QStringList());
+    TFormTimerLog log(nullptr);
+    log.AddLog(QStringLiteral("　FTPでアップロードします。"));
+    EXPECT_EQ(LayoutCheck::Problems(log), QStringList());
+}
+
+TEST_F(QuillaneLook, HelpCommandOpensTheContents)
+{
+    Form->findChild<QAction *>("ActionHelpHelp")->trigger();
+    ASSERT_EQ(Desktop.Opened.size(), 1);
+    EXPECT_EQ(LayoutCheck::HelpPageProblems(Desktop.Opened.front()), QStringList());
+}
+
+} // namespace
