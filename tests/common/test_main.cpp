@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #ifdef RONDEL_TEST_WIDGETS
 #include <QApplication>
@@ -161,6 +164,11 @@ int main(int argc, char **argv)
     tzset();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The database engine's lock folder of its own: a test process killed while holding the
+    // engine's shared lock never stalls the test processes of other runs on the machine.
+    QTemporaryDir engineLocks(QDir::tempPath() + QStringLiteral("/rondel-test-fb-XXXXXX"));
+    if (!qEnvironmentVariableIsSet("FIREBIRD_LOCK") && engineLocks.isValid())
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(engineLocks.path()));
     ::testing::InitGoogleTest(&argc, argv);
     NarrowByEnvironmentFilter();
     KeepCaseNameForCrashes();
