@@ -26,6 +26,7 @@ struct TTransfer
     QByteArray Body;
     QByteArray StatusLine;
     const std::atomic<bool> *StopFlag = nullptr;
+    std::stop_token StopToken;
     qint64 MaxBodySize = -1;
     bool TooLarge = false;
 };
@@ -75,10 +76,14 @@ size_t WriteHeader(char *data, size_t size, size_t count, void *user)
     return size * count;
 }
 
+bool StopRequested(const TTransfer &transfer)
+{
+    return (transfer.StopFlag && transfer.StopFlag->load()) || transfer.StopToken.stop_requested();
+}
+
 int Progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    auto *transfer = static_cast<TTransfer *>(user);
-    return transfer->StopFlag && transfer->StopFlag->load() ? 1 : 0;
+    return StopRequested(*static_cast<const TTransfer *>(user)) ? 1 : 0;
 }
 
 bool IsHttpAddress(const QString &url)
@@ -131,8 +136,9 @@ QByteArray THttpClient::Get(const QString &url, QString *contentType)
     CURL *curl = static_cast<CURL *>(FCurl);
     TTransfer transfer;
     transfer.StopFlag = FStopFlag;
+    transfer.StopToken = FStopToken;
     transfer.MaxBodySize = FMaxBodySize;
-    if (FStopFlag && FStopFlag->load())
+    if (StopRequested(transfer))
         throw EHttpAborted();
     const QByteArray address = url.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());

@@ -2,7 +2,7 @@
 // The HTTP client of Pelmora's jobs: one libcurl handle kept for the job's lifetime, cookies held
 // in memory between requests, no redirect following, a non-2xx answer raising, a 10 s connect
 // timeout, a low-speed limit, a limit on the body's size and on the whole request's time, and a
-// stop flag that aborts a transfer in progress.
+// stop flag or stop token that aborts a transfer in progress.
 
 #include "shared/Exceptions.h"
 
@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <atomic>
+#include <stop_token>
+#include <utility>
 
 namespace Http {
 
@@ -25,7 +27,7 @@ private:
     int FStatus;
 };
 
-// A transfer aborted because the stop flag was set.
+// A transfer aborted because the stop flag was set or a stop was requested.
 class EHttpAborted : public EHttpError
 {
 public:
@@ -45,6 +47,9 @@ public:
 
     // Transfers abort while *flag is true (checked by the progress callback). Not owned.
     void SetStopFlag(const std::atomic<bool> *flag) { FStopFlag = flag; }
+    // Transfers abort once a stop is requested on the token's source, checked like the flag;
+    // either one stops a transfer.
+    void SetStopToken(std::stop_token token) { FStopToken = std::move(token); }
     // Transfers slower than Bytes per second for Seconds are given up (defaults 1 and 60).
     void SetLowSpeedLimit(long bytes, long seconds);
     // A body larger than this fails the request ("応答が大きすぎます。"); default 64 MiB.
@@ -77,6 +82,7 @@ private:
     void *FCurl = nullptr;
     void *FHeaders = nullptr;
     const std::atomic<bool> *FStopFlag = nullptr;
+    std::stop_token FStopToken;
     long FLowSpeedBytes = 1;
     long FLowSpeedSeconds = 60;
     qint64 FMaxBodySize = 64 * 1024 * 1024;

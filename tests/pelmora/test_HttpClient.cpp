@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <stop_token>
 #include <thread>
 
 using Http::EHttpAborted;
@@ -164,6 +165,61 @@ TEST(HttpClient, StopFlagAbortsATransferInProgress)
     EXPECT_THROW(client.Get(server.BaseUrl() + QStringLiteral("/slow")), EHttpAborted);
     EXPECT_EQ(server.Requests().size(), 1);
 }
+
+namespace {
+
+// Which stops a client has and which of them is used.
+struct StopCase
+{
+    const char *name;
+    bool withFlag;
+    bool withToken;
+    bool byToken; // else by the flag
+};
+
+void PrintTo(const StopCase &c, std::ostream *os) { *os << c.name; }
+
+class HttpStopTest : public testing::TestWithParam<StopCase>
+{
+};
+
+} // namespace
+
+// The answer dribbles for ten seconds; the stop comes once the server has the request.
+TEST_P(HttpStopTest, StopEndsADribblingTransfer)
+{
+    const StopCase &c = GetParam();
+    THttpFixtureServer server(kFixtures);
+    QJsonObject drip = THttpFixtureServer::Body(QString(40, u'x'));
+    drip.insert(QStringLiteral("dribble_ms"), 250);
+    START_HTTP_FIXTURE_SERVER(server, Routes({{QStringLiteral("/drip"), QJsonArray{drip}}}));
+    std::atomic<bool> flag{false};
+    std::stop_source source;
+    THttpClient client;
+    if (c.withFlag)
+        client.SetStopFlag(&flag);
+    if (c.withToken)
+        client.SetStopToken(source.get_token());
+    std::thread stopper([&] {
+        for (int i = 0; i < 200 && server.Requests().isEmpty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (c.byToken)
+            source.request_stop();
+        else
+            flag = true;
+    });
+    EXPECT_THROW(client.Get(server.BaseUrl() + QStringLiteral("/drip")), EHttpAborted);
+    stopper.join();
+    // The stop stays: nothing more is sent.
+    EXPECT_THROW(client.Get(server.BaseUrl() + QStringLiteral("/drip")), EHttpAborted);
+    EXPECT_EQ(server.Requests().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(HttpClient, HttpStopTest,
+                         testing::Values(StopCase{"Token", false, true, true},
+                                         StopCase{"TokenBesideAFlag", true, true, true},
+                                         StopCase{"FlagBesideAToken", true, true, false}),
+                         [](const testing::TestParamInfo<StopCase> &info) { return std::string(info.param.name); });
 
 namespace {
 
