@@ -88,8 +88,7 @@ int main(int argc, char *argv[])
         Ports::SetMessages(&console);
 
     if (::pipe2(QuitPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        QTextStream(stderr) << QStringLiteral("シグナルを受け取る準備ができません。") << '
-';
+        QTextStream(stderr) << QStringLiteral("シグナルを受け取る準備ができません。") << '\n';
         return 1;
     }
     InstallQuitHandlers();
