@@ -217,7 +217,8 @@ bool TCsvSaveFile::Open(bool isNew)
 
     QByteArray existing;
     const bool create = isNew || !QFileInfo::exists(FFileName);
-    if (!create) {
+    // A device (never read: it may not end) is written to as an empty file.
+    if (!create && QFileInfo(FFileName).isFile()) {
         QFile old(FFileName);
         if (!old.open(QIODevice::ReadOnly))
             return false;

@@ -313,11 +313,13 @@ TEST_F(CsvSaveFileTest, FailedWriteKeepsTheOldFile)
         EXPECT_EQ(SaveFaults::Entries(FDir.path()), QStringList{"list.csv"});
     }
 
-    // The device that is always full.
-    TCsvSaveFile full(QStringLiteral("/dev/full"), "\n", 0);
-    ASSERT_TRUE(full.Open(true));
-    full.Write(QStringList{"a"});
-    EXPECT_FALSE(full.Close());
+    // The device that is always full (and reads without end), created or appended to.
+    for (const bool isNew : {true, false}) {
+        TCsvSaveFile full(QStringLiteral("/dev/full"), "\n", 0);
+        ASSERT_TRUE(full.Open(isNew));
+        full.Write(QStringList{"a"});
+        EXPECT_FALSE(full.Close());
+    }
     EXPECT_FALSE(TCsvUtility::SaveToFile(QStringLiteral("/dev/full"), {{"a"}}, "\n", true));
 }
 

@@ -187,6 +187,22 @@ TEST(FormHtmlMake, FeedThatCannotBeSavedShowsAWarningAndFails)
     EXPECT_FALSE(QFileInfo::exists(data.dir.filePath("new/site/jquery.min.js"))) << "no script after a failure";
 }
 
+TEST(FormHtmlMake, FeedOnAFullDeviceShowsAWarningAndKeepsTheEarlierPage)
+{
+    MakeData data;
+    TestFiles::WriteFile(data.Page(), "old page");
+    auto form = data.Window(QStringLiteral("/dev/full"));
+    form->exec();
+    EXPECT_FALSE(form->IsSucceeded());
+    EXPECT_FALSE(form->IsCancelled());
+    ASSERT_EQ(data.messages.Messages.size(), 1u);
+    EXPECT_EQ(data.messages.Messages[0].Kind, "warning");
+    EXPECT_TRUE(data.messages.Messages[0].Text.startsWith(QStringLiteral("ファイル /dev/full を保存できません。")))
+        << data.messages.Last().toStdString();
+    EXPECT_EQ(TestFiles::ReadFile(data.Page()), "old page");
+    EXPECT_EQ(QDir(data.dir.filePath("new/site")).entryList(QDir::Files | QDir::Hidden), QStringList{"order.html"});
+}
+
 TEST(FormHtmlMake, PageThatCannotBeCreatedShowsAWarningAndFails)
 {
     MakeData data;
