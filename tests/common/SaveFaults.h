@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace SaveFaults {
@@ -50,13 +52,41 @@ public:
 
     bool IsMounted() const { return FMounted; }
     std::string Reason() const { return FReason.toStdString(); }
-    QString Path() const { return FDir.path(); }
-    QString FilePath(const QString &name) const { return FDir.filePath(name); }
+    // A folder on the disk for the files of a test (the filler stays outside it).
+    QString Path() const
+    {
+        QDir().mkpath(FDir.filePath(QStringLiteral("files")));
+        return FDir.filePath(QStringLiteral("files"));
+    }
+    QString FilePath(const QString &name) const { return QDir(Path()).filePath(name); }
+    // Takes every free block, so that even the smallest write fails; Unfill gives them back.
+    void Fill() const;
+    void Unfill() const { QFile::remove(FDir.filePath(QStringLiteral("filler"))); }
 
 private:
     QTemporaryDir FDir;
     bool FMounted = false;
     QString FReason;
+};
+
+// A device that takes no byte (every write fails with ENOSPC), as /dev/full. As root it is a node
+// of its own in a temporary folder: a save that wrongly replaced its target by a rename would
+// replace only that node, never the system's /dev/full.
+class TFullDevice
+{
+public:
+    TFullDevice() : FPath(QStringLiteral("/dev/full"))
+    {
+        const QString own = FDir.filePath(QStringLiteral("full"));
+        if (::geteuid() == 0 && FDir.isValid() &&
+            ::mknod(QFile::encodeName(own).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0)
+            FPath = own;
+    }
+    const QString &Path() const { return FPath; }
+
+private:
+    QTemporaryDir FDir;
+    QString FPath;
 };
 
 // Makes one step of SafeFile fail (after Skip passing calls) while the guard lives.
@@ -72,13 +102,15 @@ public:
     TFault &operator=(const TFault &) = delete;
 };
 
-// Fills the file system holding the folder, so that the next write there fails.
-inline void FillUp(const QString &folder)
+inline void TSmallDisk::Fill() const
 {
-    QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    QFile filler(FDir.filePath(QStringLiteral("filler")));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size() && filler.flush()) {
+    while (filler.write(block) == block.size()) {
+    }
+    const QByteArray byte(1, 'f');
+    while (filler.write(byte) == 1) {
     }
 }
 

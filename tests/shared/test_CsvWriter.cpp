@@ -314,13 +314,14 @@ TEST_F(CsvSaveFileTest, FailedWriteKeepsTheOldFile)
     }
 
     // The device that is always full (and reads without end), created or appended to.
+    const SaveFaults::TFullDevice device;
     for (const bool isNew : {true, false}) {
-        TCsvSaveFile full(QStringLiteral("/dev/full"), "\n", 0);
+        TCsvSaveFile full(device.Path(), "\n", 0);
         ASSERT_TRUE(full.Open(isNew));
         full.Write(QStringList{"a"});
         EXPECT_FALSE(full.Close());
     }
-    EXPECT_FALSE(TCsvUtility::SaveToFile(QStringLiteral("/dev/full"), {{"a"}}, "\n", true));
+    EXPECT_FALSE(TCsvUtility::SaveToFile(device.Path(), {{"a"}}, "\n", true));
 }
 
 TEST_F(CsvSaveFileTest, FullDiskKeepsTheOldFile)
@@ -330,11 +331,18 @@ TEST_F(CsvSaveFileTest, FullDiskKeepsTheOldFile)
         GTEST_SKIP() << disk.Reason();
     const QString path = disk.FilePath("list.csv");
     WriteFile(path, "old\r\n");
-    TCsvSaveFile file(path, "\n", 0);
-    ASSERT_TRUE(file.Open(false));
-    for (int i = 0; i < 10000; ++i)
-        file.Write(QStringList{"row", QString::number(i)});
-    EXPECT_FALSE(file.Close());
-    EXPECT_TRUE(ReadFile(path) == "old\r\n");
-    EXPECT_EQ(SaveFaults::Entries(disk.Path()), QStringList{"list.csv"});
+    // More rows than the disk holds; then one row on a disk that is full already.
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full disk" : "too big");
+        if (full)
+            disk.Fill();
+        // On the full disk already the copy of the old rows fails, in Open.
+        TCsvSaveFile file(path, "\n", 0);
+        EXPECT_EQ(file.Open(false), !full);
+        for (int i = 0; i < (full ? 1 : 10000); ++i)
+            file.Write(QStringList{"row", QString::number(i)});
+        EXPECT_EQ(file.Close(), full) << "nothing was open to close";
+        EXPECT_TRUE(ReadFile(path) == "old\r\n");
+        EXPECT_EQ(SaveFaults::Entries(disk.Path()), QStringList{"list.csv"});
+    }
 }

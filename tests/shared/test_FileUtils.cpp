@@ -161,8 +161,9 @@ TEST_F(FileUtilsTest, FailedSaveKeepsTheOldFile)
         EXPECT_EQ(ReadFile(Path("whole.bin")), old);
         EXPECT_EQ(SaveFaults::Entries(Root.path()), (QStringList{"src.txt", "whole.bin"}));
     }
-    EXPECT_THROW(TUtility::SaveToFile(QStringLiteral("/dev/full"), QByteArray("x")), EFCreateError);
-    EXPECT_THROW(TUtility::CreateTempFile(Path("src.txt"), QStringLiteral("/dev/full")), EInOutError);
+    const SaveFaults::TFullDevice full;
+    EXPECT_THROW(TUtility::SaveToFile(full.Path(), QByteArray("x")), EFCreateError);
+    EXPECT_THROW(TUtility::CreateTempFile(Path("src.txt"), full.Path()), EInOutError);
 }
 
 TEST_F(FileUtilsTest, SaveOnAFullDiskKeepsTheOldFile)
@@ -172,9 +173,15 @@ TEST_F(FileUtilsTest, SaveOnAFullDiskKeepsTheOldFile)
         GTEST_SKIP() << disk.Reason();
     const QString file = disk.FilePath("whole.bin");
     WriteFile(file, "old");
-    EXPECT_THROW(TUtility::SaveToFile(file, QByteArray(256 * 1024, 'x')), EFCreateError);
-    EXPECT_EQ(ReadFile(file), "old");
-    EXPECT_EQ(SaveFaults::Entries(disk.Path()), QStringList{"whole.bin"});
+    // More than the disk holds; then a few bytes on a disk that is full already.
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full disk" : "too big");
+        if (full)
+            disk.Fill();
+        EXPECT_THROW(TUtility::SaveToFile(file, full ? QByteArray("new") : QByteArray(256 * 1024, 'x')), EFCreateError);
+        EXPECT_EQ(ReadFile(file), "old");
+        EXPECT_EQ(SaveFaults::Entries(disk.Path()), QStringList{"whole.bin"});
+    }
 }
 
 TEST(TempFile, ExtensionsAndRelease)

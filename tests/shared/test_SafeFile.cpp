@@ -235,6 +235,7 @@ TEST_F(SafeFileTest, WriterDroppedWithoutCommitLeavesTheOldFile)
 TEST_F(SafeFileTest, TargetsThatCannotBeSaved)
 {
     ASSERT_TRUE(QDir(Root.path()).mkdir("folder.html"));
+    const SaveFaults::TFullDevice full;
     struct Case
     {
         const char *name;
@@ -244,7 +245,7 @@ TEST_F(SafeFileTest, TargetsThatCannotBeSaved)
         {"missing folder", Path("no/such/page.html")},
         {"a folder", Path("folder.html")},
         {"empty name", QString()},
-        {"a full device", QStringLiteral("/dev/full")},
+        {"a full device", full.Path()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,12 +321,20 @@ TEST_F(SafeFileTest, FullDiskKeepsTheOldFile)
         GTEST_SKIP() << disk.Reason();
     const QString file = disk.FilePath("page.html");
     WriteFile(file, OLD_BYTES);
-    QString error;
-    EXPECT_FALSE(SafeFile::TrySave(file, QByteArray(256 * 1024, 'p'), error));
-    EXPECT_EQ(error, QStringLiteral("ファイル %1 を保存できません。%2").arg(file, QString::fromLocal8Bit(std::strerror(ENOSPC))));
-    EXPECT_EQ(ReadFile(file), OLD_BYTES);
-    EXPECT_EQ(Entries(disk.Path()), QStringList{"page.html"});
+    // More than the disk holds; then a few bytes on a disk that is full already.
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full disk" : "too big");
+        if (full)
+            disk.Fill();
+        QString error;
+        EXPECT_FALSE(SafeFile::TrySave(file, full ? NEW_BYTES : QByteArray(256 * 1024, 'p'), error));
+        EXPECT_EQ(error, QStringLiteral("ファイル %1 を保存できません。%2").arg(file, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        EXPECT_EQ(ReadFile(file), OLD_BYTES);
+        EXPECT_EQ(Entries(disk.Path()), QStringList{"page.html"});
+    }
     // Once there is room the save goes through.
+    disk.Unfill();
+    QString error;
     EXPECT_TRUE(SafeFile::TrySave(file, NEW_BYTES, error));
     EXPECT_EQ(ReadFile(file), NEW_BYTES);
 }

@@ -131,7 +131,7 @@ TEST_F(AutostartTest, EntryThatCannotBeSavedIsAFailureAndTheOldOneStays)
     const QString full = disk.FilePath(QStringLiteral("autostart"));
     ASSERT_TRUE(Autostart::CreateShortcut(program, full, QStringLiteral("Pelmora")));
     const QByteArray written = TestFiles::ReadFile(full + QStringLiteral("/Pelmora.desktop"));
-    SaveFaults::FillUp(disk.Path());
+    disk.Fill();
     EXPECT_FALSE(Autostart::CreateShortcut(FDir.filePath(QStringLiteral("other")), full, QStringLiteral("Pelmora")));
     EXPECT_EQ(TestFiles::ReadFile(full + QStringLiteral("/Pelmora.desktop")), written);
 }

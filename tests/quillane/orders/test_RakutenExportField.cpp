@@ -313,6 +313,7 @@ TEST(RakutenExportFieldFile, FailedSaveRaisesAndKeepsTheOldFile)
     const QString path = dir.filePath(QStringLiteral("cancel.csv"));
     const auto mail = SmallMail(1, 0);
     const F field = F::GetDefault();
+    const SaveFaults::TFullDevice full;
     const std::pair<TStep, int> faults[] = {
         {TStep::Open, EACCES}, {TStep::Write, ENOSPC}, {TStep::Sync, EIO}, {TStep::Rename, EIO}};
     for (const bool append : {false, true}) {
@@ -332,7 +333,7 @@ TEST(RakutenExportFieldFile, FailedSaveRaisesAndKeepsTheOldFile)
             EXPECT_EQ(ReadFile(path), QByteArray("old,content\r\n"));
             EXPECT_EQ(SaveFaults::Entries(dir.path()), QStringList{"cancel.csv"});
         }
-        EXPECT_THROW(field.SaveToFile(QStringLiteral("/dev/full"), {mail.get()}, append), EFCreateError);
+        EXPECT_THROW(field.SaveToFile(full.Path(), {mail.get()}, append), EFCreateError);
     }
 }
 
@@ -349,11 +350,19 @@ TEST(RakutenExportFieldFile, FullDiskRaisesAndKeepsTheOldFile)
         mails.push_back(SmallMail(1, 0, QString(100, u'x')));
         array.push_back(mails.back().get());
     }
-    for (const bool append : {false, true}) {
-        EXPECT_THROW(F::New(F::rtOrderMail, {F::omNumber, F::omRemarks}, {}, {}, {}, 0, 0, 0).SaveToFile(path, array, append),
-                     EFCreateError);
-        EXPECT_EQ(ReadFile(path), QByteArray("old,content\r\n"));
-        EXPECT_EQ(SaveFaults::Entries(disk.Path()), QStringList{"cancel.csv"});
+    const F field = F::New(F::rtOrderMail, {F::omNumber, F::omRemarks}, {}, {}, {}, 0, 0, 0);
+    // More rows than the disk holds; then one mail on a disk that is full already.
+    for (const bool full : {false, true}) {
+        if (full)
+            disk.Fill();
+        for (const bool append : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (full ? "full disk" : "too big") << ", append " << append);
+            EXPECT_THROW(field.SaveToFile(path, full ? Mall::Rakuten::TRakutenOrderMailDynArray{array.front()} : array,
+                                          append),
+                         EFCreateError);
+            EXPECT_EQ(ReadFile(path), QByteArray("old,content\r\n"));
+            EXPECT_EQ(SaveFaults::Entries(disk.Path()), QStringList{"cancel.csv"});
+        }
     }
 }
 

@@ -249,7 +249,8 @@ TEST(AutoExecBatchFile, FailedSaveRaisesAndKeepsTheOldFile)
     EXPECT_EQ(QFileInfo(batch).permissions() & 0x7077,
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
                   QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    EXPECT_THROW(MakeAutoExecBatchFile(QStringLiteral("/dev/full"), "/p.QLM", "/usr/bin/quillane"), EFCreateError);
+    const SaveFaults::TFullDevice full;
+    EXPECT_THROW(MakeAutoExecBatchFile(full.Path(), "/p.QLM", "/usr/bin/quillane"), EFCreateError);
 }
 
 } // namespace

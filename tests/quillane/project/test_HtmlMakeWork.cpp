@@ -268,17 +268,18 @@ INSTANTIATE_TEST_SUITE_P(HtmlMakeWork, FailedSave, ::testing::ValuesIn(kSaveFaul
 
 TEST(HtmlMakeWork, DeviceThatTakesNothingFailsTheMake)
 {
+    const SaveFaults::TFullDevice full;
     for (const bool feed : {true, false}) {
         SCOPED_TRACE(feed ? "feed" : "page");
         WorkData data;
         data.WriteOldFiles();
         if (feed)
-            data.Setup(QStringLiteral("/dev/full"));
+            data.Setup(full.Path());
         else
-            data.work.SetHtmlFile(QStringLiteral("/dev/full"), 65001);
+            data.work.SetHtmlFile(full.Path(), 65001);
         EXPECT_FALSE(data.work.Run());
         ASSERT_EQ(data.errors.size(), 1);
-        EXPECT_TRUE(data.errors[0].startsWith(QStringLiteral("ファイル /dev/full を保存できません。")))
+        EXPECT_TRUE(data.errors[0].startsWith(QStringLiteral("ファイル %1 を保存できません。").arg(full.Path())))
             << data.errors[0].toStdString();
         EXPECT_EQ(TestFiles::ReadFile(data.Page()), "old page");
         EXPECT_EQ(TestFiles::ReadFile(data.Feed()), "old feed");
@@ -290,16 +291,19 @@ TEST(HtmlMakeWork, FullDiskLeavesTheEarlierPageAndFeed)
     SaveFaults::TSmallDisk disk;
     if (!disk.IsMounted())
         GTEST_SKIP() << disk.Reason();
-    // A page too big for the disk, then a page that fits with a feed that does not.
+    // A page too big for the disk, a page that fits with a feed that does not, and a small page on
+    // a disk that is full already.
     struct Case
     {
         const char *name;
         int pageSize, feedSize;
         QString failing;
+        bool full;
     };
     const Case cases[] = {
-        {"page", 256 * 1024, 10, disk.FilePath("order.html")},
-        {"feed", 10, 256 * 1024, disk.FilePath("order.rss")},
+        {"page", 256 * 1024, 10, disk.FilePath("order.html"), false},
+        {"feed", 10, 256 * 1024, disk.FilePath("order.rss"), false},
+        {"full disk", 10, 10, disk.FilePath("order.html"), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,6 +312,8 @@ TEST(HtmlMakeWork, FullDiskLeavesTheEarlierPageAndFeed)
         const QString feed = disk.FilePath("order.rss");
         TestFiles::WriteFile(page, "old page");
         TestFiles::WriteFile(feed, "old feed");
+        if (c.full)
+            disk.Fill();
         data.htmlTemplate = THtmlTemplate(QString(), QString(c.pageSize, u'H'), "[", "<#P TYPE=PRODUCT_NAME>", "]",
                                           "F", true, 100, 1, 3000, 1200);
         data.work.SetHtmlFile(page, 65001);

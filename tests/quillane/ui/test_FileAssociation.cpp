@@ -162,7 +162,8 @@ TEST(RequestFile, FailedSaveRaisesAndKeepsTheOldRequest)
         EXPECT_EQ(TestFiles::ReadFile(request), "old request");
         EXPECT_EQ(SaveFaults::Entries(dir.path()), QStringList{"req"});
     }
-    EXPECT_THROW(FileAssociation::WriteUnregisterRequest(QStringLiteral("/dev/full"), ".QLM", false), EFCreateError);
+    const SaveFaults::TFullDevice full;
+    EXPECT_THROW(FileAssociation::WriteUnregisterRequest(full.Path(), ".QLM", false), EFCreateError);
 }
 
 TEST(Vestrel, FailedRegistrationKeepsTheEarlierEntries)
