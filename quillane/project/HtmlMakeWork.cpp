@@ -330,5 +330,13 @@ bool THtmlMakeWork::CopyScriptFile() const
     const QString target = QFileInfo(FHtmlFileName).absoluteDir().filePath(SCRIPT_FILE_NAME);
     if (!QFileInfo::exists(ScriptSource) || QFileInfo(target).exists() || QFileInfo(target).isSymLink())
         return false;
-    return QFile::copy(ScriptSource, target);
+    // Never replaced later, so a cut-off copy would stay: written whole or not at all.
+    QFile source(ScriptSource);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return false;
+    QString error;
+    return SafeFile::TrySave(target, bytes, error);
 }

@@ -329,6 +329,31 @@ TEST(HtmlMakeWork, FullDiskLeavesTheEarlierPageAndFeed)
     }
 }
 
+// The script beside the page is never replaced once there, so a copy that fails must leave none.
+TEST(HtmlMakeWork, ScriptThatCannotBeCopiedLeavesNoFile)
+{
+    WorkData data;
+    TestFiles::WriteFile(data.work.ScriptSource, QByteArray(100 * 1024, 's'));
+    TestFiles::WriteFile(data.Page(), "page");
+    {
+        const SaveFaults::TFault fault(SafeFile::Testing::TStep::Write, ENOSPC);
+        EXPECT_FALSE(data.work.CopyScriptFile());
+    }
+    EXPECT_EQ(FilesIn(data.dir.filePath("site")), QStringList{"order.html"});
+
+    SaveFaults::TSmallDisk disk;
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.Reason();
+    TestFiles::WriteFile(disk.FilePath("order.html"), "page");
+    data.work.SetHtmlFile(disk.FilePath("order.html"), 65001);
+    EXPECT_FALSE(data.work.CopyScriptFile());
+    EXPECT_EQ(FilesIn(disk.Path()), QStringList{"order.html"});
+    // Where it fits, the copy is whole.
+    TestFiles::WriteFile(data.work.ScriptSource, "/* script */");
+    EXPECT_TRUE(data.work.CopyScriptFile());
+    EXPECT_EQ(TestFiles::ReadFile(disk.FilePath(THtmlMakeWork::SCRIPT_FILE_NAME)), "/* script */");
+}
+
 TEST(HtmlMakeWork, PageThatCannotBeWrittenIsAnError)
 {
     WorkData data;
