@@ -3,6 +3,7 @@
 #include "shared/CodePage.h"
 #include "shared/CommaText.h"
 #include "shared/Exceptions.h"
+#include "shared/SafeFile.h"
 #include "shared/SysUtils.h"
 #include "shared/TextConversion.h"
 
@@ -212,10 +213,12 @@ bool TCsvSaveFile::Open(bool isNew)
 {
     FIsNewFile = true;
     FFileStream.reset();
+    FBuffer.clear();
 
     QByteArray existing;
     const bool create = isNew || !QFileInfo::exists(FFileName);
-    if (!create) {
+    // A device (never read: it may not end) is written to as an empty file.
+    if (!create && QFileInfo(FFileName).isFile()) {
         QFile old(FFileName);
         if (!old.open(QIODevice::ReadOnly))
             return false;
@@ -224,27 +227,36 @@ bool TCsvSaveFile::Open(bool isNew)
             return false;
     }
 
-    auto stream = std::make_unique<QSaveFile>(FFileName);
-    if (!stream->open(QIODevice::WriteOnly))
+    auto stream = std::make_unique<SafeFile::TWriter>(FFileName);
+    if (!stream->Open())
+        return false;
+    if (!create && !stream->Write(existing))
         return false;
     FFileStream = std::move(stream);
 
-    if (create) {
+    if (create)
         WritePreamble();
-    } else {
-        if (!Write(existing))
-            return false;
+    else
         FIsNewFile = existing.isEmpty();
-    }
     return true;
+}
+
+bool TCsvSaveFile::Flush()
+{
+    if (!FFileStream)
+        return false;
+    const bool written = FBuffer.isEmpty() || FFileStream->Write(FBuffer);
+    FBuffer.truncate(0);
+    return written;
 }
 
 bool TCsvSaveFile::Close()
 {
     if (!FFileStream)
         return true;
-    const bool committed = FFileStream->commit();
+    const bool committed = Flush() && FFileStream->Commit();
     FFileStream.reset();
+    FBuffer.clear();
     return committed;
 }
 
@@ -260,7 +272,14 @@ bool TCsvSaveFile::Backup()
     const QString backupName = base + QStringLiteral(".bak");
     if (QFileInfo::exists(backupName) && !QFile::remove(backupName))
         return false;
-    return QFile::copy(FFileName, backupName);
+    QFile source(FFileName);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return false;
+    QString error;
+    return SafeFile::TrySave(backupName, bytes, error);
 }
 
 bool TCsvSaveFile::Write(const TStringDynArray &cells)
@@ -285,9 +304,11 @@ bool TCsvSaveFile::Write(const QString &text)
 
 bool TCsvSaveFile::Write(const QByteArray &bytes)
 {
+    constexpr qsizetype blockSize = 64 * 1024;
     if (!FFileStream)
         return false;
-    return FFileStream->write(bytes) == bytes.size();
+    FBuffer += bytes;
+    return FBuffer.size() < blockSize ? FFileStream->ErrorString().isEmpty() : Flush();
 }
 
 void TCsvSaveFile::WritePreamble()

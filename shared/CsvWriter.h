@@ -5,11 +5,14 @@
 #include "shared/Csv.h"
 
 #include <QHash>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+
+namespace SafeFile {
+class TWriter;
+}
 
 namespace CSV {
 
@@ -61,8 +64,9 @@ struct TCsvUtility
 };
 
 // Writes rows to a file in a code page. A new file starts with the code page's byte-order mark;
-// an existing one is appended to. The file is written under a temporary name and replaces the
-// old one only when Close succeeds, so a failure never leaves a cut-off file.
+// an existing one is appended to. The file is written (through SafeFile) under a temporary name and
+// replaces the old one only when Close succeeds, so a failure never leaves a cut-off file. Lines are
+// gathered and written in blocks; a failed block write makes Close (and later writes) false.
 class TCsvSaveFile
 {
 public:
@@ -99,7 +103,10 @@ public:
 
 private:
     QString FFileName;
-    std::unique_ptr<QSaveFile> FFileStream;
+    bool Flush();
+
+    std::unique_ptr<SafeFile::TWriter> FFileStream;
+    QByteArray FBuffer; // written, not yet handed to FFileStream
     QString FLinefeedCode;
     quint16 FCodePage;
     bool FIsNewFile = true;

@@ -1,6 +1,7 @@
 #include "shared/FileUtils.h"
 
 #include "shared/Exceptions.h"
+#include "shared/SafeFile.h"
 #include "shared/TextConversion.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -480,18 +480,21 @@ ITempFilePtr CreateTempFile(const QString &SourceFileName, const QString &DestFi
     QFile source(SourceFileName);
     if (!source.open(QIODevice::ReadOnly))
         throw EInOutError(source.errorString());
-    QSaveFile dest(DestFileName);
-    if (!dest.open(QIODevice::WriteOnly))
-        throw EInOutError(dest.errorString());
-    while (!source.atEnd()) {
+    SafeFile::TWriter dest(DestFileName);
+    if (!dest.Open())
+        throw EInOutError(dest.ErrorString());
+    for (;;) {
         const QByteArray block = source.read(1 << 20);
-        if (block.isEmpty() && source.error() != QFileDevice::NoError)
-            throw EInOutError(source.errorString());
-        if (dest.write(block) != block.size())
-            throw EInOutError(dest.errorString());
+        if (block.isEmpty()) {
+            if (source.error() != QFileDevice::NoError)
+                throw EInOutError(source.errorString());
+            break;
+        }
+        if (!dest.Write(block))
+            throw EInOutError(dest.ErrorString());
     }
-    if (!dest.commit())
-        throw EInOutError(dest.errorString());
+    if (!dest.Commit())
+        throw EInOutError(dest.ErrorString());
     return std::make_shared<TTempFile>(DestFileName);
 }
 
@@ -536,9 +539,7 @@ TRawByteStringDynArray LoadArrayFromFile(const QString &FileName, int BufferSize
 
 void SaveToFile(const QString &FileName, const QByteArray &Bytes)
 {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Bytes) != Bytes.size() || !file.commit())
-        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(FileName, file.errorString()));
+    SafeFile::Save(FileName, Bytes);
 }
 
 void SaveToFile(const QString &FileName, const QString &Text, int CodePage)

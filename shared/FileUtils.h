@@ -180,7 +180,8 @@ QByteArray LoadFromFile(const QString &FileName);
 QString LoadFromFile(const QString &FileName, int CodePage);
 // The file's lines: LF ends a line, every CR is dropped; a final LF gives an empty last element.
 TRawByteStringDynArray LoadArrayFromFile(const QString &FileName, int BufferSize);
-// Writes the whole file (atomically). Raises EFCreateError when it cannot be written.
+// Writes the whole file (atomically and synced). Raises EFCreateError with SafeFile's message when
+// it cannot be written; the old file then stays as it was.
 void SaveToFile(const QString &FileName, const QByteArray &Bytes);
 // The text in CodePage (0: the ANSI code page), without byte-order mark.
 void SaveToFile(const QString &FileName, const QString &Text, int CodePage);

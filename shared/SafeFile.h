@@ -14,13 +14,17 @@ class TWriter
 {
 public:
     // OwnerOnly: the new file is readable and writable by its owner only (0600). Otherwise it keeps
-    // the permissions of the file it replaces (0666 less the umask for a new file).
+    // the permissions (and, where allowed, the owner) of the file it replaces; a new file gets 0666
+    // less the umask. A link is followed: the file it points to is replaced, the link stays.
     explicit TWriter(const QString &FileName, bool OwnerOnly = false);
     // Removes the temporary file unless it was committed.
     ~TWriter();
     TWriter(const TWriter &) = delete;
     TWriter &operator=(const TWriter &) = delete;
 
+    // Before Open: the new file gets this mode (for example 0755 for a script) whatever the old one
+    // had.
+    void SetMode(unsigned Mode) { FMode = int(Mode & 07777); }
     // Creates the temporary file. False with ErrorString set.
     bool Open();
     // Appends bytes; false (and every later step false) once one write failed.
@@ -29,7 +33,8 @@ public:
     // Flushes, syncs and closes the temporary file: the new bytes are on disk, the old file is still
     // the file. Called by Commit when not called before.
     bool Finish();
-    // Renames the finished file over the target and syncs the folder.
+    // Renames the finished file over the target and syncs the folder. When the folder cannot be
+    // synced after the rename, the new file is in place but the result is still false.
     bool Commit();
     // Drops the new bytes; the old file stays.
     void Discard();
@@ -44,15 +49,18 @@ private:
     friend bool CommitAll(const std::vector<TWriter *> &Writers, QString &Error);
     bool Fail(const QString &Reason);
     bool FailErrno(int Error);
+    bool Rename();
 
     QString FFileName;
     QByteArray FTarget;    // resolved target, encoded
     QByteArray FTempName;  // encoded; empty when writing straight into a non-regular target
     bool FOwnerOnly;
+    int FMode = -1;        // set by SetMode
     bool FDirect = false;  // the target is a device or pipe: written in place
     int FFd = -1;
     bool FFailed = false;
     bool FFinished = false;
+    bool FRenamed = false; // the new file is in place (its folder maybe not synced)
     bool FCommitted = false;
     QString FError;
 };
@@ -65,12 +73,21 @@ bool TrySave(const QString &FileName, const QByteArray &Bytes, QString &Error, b
 
 // Commits writers (opened and written) in order, as one change: when one cannot be committed, the
 // files committed before it get their old contents back (a file that was new is removed again) and
-// the rest are discarded. False with Error set to the failed writer's message.
+// the rest are discarded. False with Error set to the failed writer's message. A device target
+// (written in place) cannot be taken back.
 bool CommitAll(const std::vector<TWriter *> &Writers, QString &Error);
 
 // Syncs a folder's entries (new, renamed and removed names) to disk. False when it cannot.
 bool SyncDirectory(const QString &Path);
 // The folder of a file path ("." for a bare name).
 QString DirectoryOf(const QString &FilePath);
+
+// Fault injection for tests: the step fails with the error number once Skip more calls of it have
+// passed (counted over all writers of the process). One fault at a time; ClearFault disarms it.
+namespace Testing {
+enum class TStep { Open, Write, Sync, Close, Rename, Link, SyncDirectory };
+void InjectFault(TStep Step, int Error, int Skip = 0);
+void ClearFault();
+} // namespace Testing
 
 } // namespace SafeFile

@@ -1,10 +1,11 @@
 #include "pelmora/widgets/Autostart.h"
 
+#include "shared/SafeFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace Autostart {
 
@@ -107,11 +108,8 @@ bool CreateShortcut(const QString &Target, const QString &Folder, const QString 
                                   "Path=%3\n")
                        .arg(EscapeValue(title), EscapeValue(QuoteExecArgument(target.absoluteFilePath())),
                             EscapeValue(target.absolutePath()));
-    QSaveFile file(QDir(Folder).filePath(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
+    QString error;
+    return SafeFile::TrySave(QDir(Folder).filePath(fileName), text.toUtf8(), error);
 }
 
 bool CreateStartupShortcut(const QString &Target, const QString &Name)

@@ -3,13 +3,13 @@
 #include "quillane/orders/OrderText.h"
 #include "shared/CommaText.h"
 #include "shared/Exceptions.h"
+#include "shared/SafeFile.h"
 #include "shared/SysUtils.h"
 #include "shared/TextConversion.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -513,19 +513,20 @@ void TRakutenExportField::SaveToFile(const QString &FileName, const TRakutenOrde
     const QByteArray bytes =
         StringUtility::TUtility::UnicodeToAnsi(StringUtility::TUtility::TrimNullText(GetCsvText(Mails, Append)), 932);
 
-    if (Append) {
+    // Appending rewrites the old contents and the new rows as one new file, so that a failed write
+    // leaves the old file, not half a row. A device is only written to.
+    QByteArray existing;
+    if (Append && QFileInfo(FileName).isFile()) {
         QFile file(FileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!file.open(QIODevice::ReadOnly))
             throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(FileName, file.errorString()));
-        if (file.write(bytes) != bytes.size() || !file.flush())
-            throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(FileName, file.errorString()));
-        return;
+        existing = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(FileName, file.errorString()));
     }
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(FileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(FileName, file.errorString()));
+    SafeFile::TWriter file(FileName);
+    if (!file.Open() || !file.Write(existing) || !file.Write(bytes) || !file.Commit())
+        throw EFCreateError(file.ErrorString());
 }
 
 } // namespace Mall::Rakuten

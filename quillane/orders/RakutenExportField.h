@@ -155,8 +155,9 @@ struct TRakutenExportField
     // EArgumentException for a name without a folder, EFCreateError when it cannot be created.
     static void CheckDirectory(const QString &FileName);
     // Writes the CSV file in code page 932 without byte-order mark. The layout is checked first;
-    // a new file is written under a temporary name and renamed when complete; with Append the
-    // rows are added to the end in one write. A failure leaves the old file as it was.
+    // the file (with Append: its old contents and the new rows) is written through SafeFile and
+    // replaces the old one only when complete. A failure raises EFCreateError (EFOpenError when the
+    // old file cannot be read) and leaves the old file as it was.
     void SaveToFile(const QString &FileName, const TRakutenOrderMailDynArray &Mails, bool Append) const;
 };
 

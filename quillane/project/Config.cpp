@@ -2,10 +2,9 @@
 
 #include "shared/Exceptions.h"
 #include "shared/FileUtils.h"
+#include "shared/SafeFile.h"
 
 #include <QCoreApplication>
-#include <QFileDevice>
-#include <QSaveFile>
 
 TConfig::TConfig()
 {
@@ -60,11 +59,8 @@ void MakeAutoExecBatchFile(const QString &batchFileName, const QString &projectF
                            const QString &programFileName)
 {
     const QByteArray bytes = MakeAutoExecCommandLine(programFileName, projectFileName).toUtf8();
-    QSaveFile file(batchFileName);
-    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                      QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                      QFileDevice::ExeOther;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.setPermissions(mode) ||
-        !file.commit())
-        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(batchFileName, file.errorString()));
+    SafeFile::TWriter file(batchFileName);
+    file.SetMode(0755);
+    if (!file.Open() || !file.Write(bytes) || !file.Commit())
+        throw EFCreateError(file.ErrorString());
 }

@@ -4,12 +4,12 @@
 #include "shared/Codec.h"
 #include "shared/MECSUtils.h"
 #include "shared/Exceptions.h"
+#include "shared/SafeFile.h"
 #include "shared/TextConversion.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <unordered_map>
 
@@ -219,9 +219,9 @@ void THtmlMakeWork::Make()
     const QString folder = QFileInfo(FHtmlFileName).absolutePath();
     if (FHtmlFileName.isEmpty() || !QDir().mkpath(folder))
         throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(folder));
-    QSaveFile page(FHtmlFileName);
-    if (!page.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(FHtmlFileName, page.errorString()));
+    SafeFile::TWriter page(FHtmlFileName);
+    if (!page.Open())
+        throw EFCreateError(page.ErrorString());
 
     const int orderCount = std::max(FHtmlMaker->GetOrderCount(), 0);
     if (OnProgressMax)
@@ -239,9 +239,8 @@ void THtmlMakeWork::Make()
     const auto flush = [&] {
         const QByteArray bytes = encoder.Encode(pending);
         pending.truncate(0); // keeps the buffer
-        if (!bytes.isEmpty() && page.write(bytes) != bytes.size())
-            throw EFCreateError(
-                QStringLiteral("ファイル %1 に書き込めません。%2").arg(FHtmlFileName, page.errorString()));
+        if (!page.Write(bytes))
+            throw EFCreateError(page.ErrorString());
     };
     const auto flushWhenFull = [&] {
         if (pending.size() >= FLUSH_SIZE)
@@ -259,15 +258,13 @@ void THtmlMakeWork::Make()
     // The feed goes to its file as it grows when its folder is there already; otherwise, or when
     // it cannot be opened now, it is kept and written after the page, where the error is reported.
     const QString feedName = FRssMaker->GetRssConfig().FileName;
-    std::unique_ptr<QSaveFile> feed;
+    std::unique_ptr<SafeFile::TWriter> feed;
     if (!feedName.isEmpty() && QFileInfo(QFileInfo(feedName).absolutePath()).isDir()) {
-        feed = std::make_unique<QSaveFile>(feedName);
-        if (!feed->open(QIODevice::WriteOnly))
+        feed = std::make_unique<SafeFile::TWriter>(feedName);
+        if (!feed->Open())
             feed.reset();
     }
-    const auto feedWriteError = [&] {
-        return EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(feedName, feed->errorString()));
-    };
+    const auto feedWriteError = [&] { return EFCreateError(feed->ErrorString()); };
 
     FHtmlMaker->AppendHeader(pending);
     flushWhenFull();
@@ -313,20 +310,23 @@ void THtmlMakeWork::Make()
             const QString feedFolder = QFileInfo(feedName).absolutePath();
             if (!QDir().mkpath(feedFolder))
                 throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(feedFolder));
-            feed = std::make_unique<QSaveFile>(feedName);
-            if (!feed->open(QIODevice::WriteOnly))
-                throw EFCreateError(
-                    QStringLiteral("ファイル %1 を作成できません。%2").arg(feedName, feed->errorString()));
+            feed = std::make_unique<SafeFile::TWriter>(feedName);
+            if (!feed->Open())
+                throw feedWriteError();
         }
         if (!FRssMaker->WriteXml(*feed))
             throw feedWriteError();
     }
     if (IsCancelled())
         return;
-    if (!page.commit())
-        throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(FHtmlFileName, page.errorString()));
-    if (feed && !feed->commit())
-        throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(feedName, feed->errorString()));
+    // Page and feed are replaced as one change: when the feed cannot be put in place, the page
+    // goes back to its earlier version too.
+    std::vector<SafeFile::TWriter *> files{&page};
+    if (feed)
+        files.push_back(feed.get());
+    QString error;
+    if (!SafeFile::CommitAll(files, error))
+        throw EFCreateError(error);
     FCompleted = true;
 }
 
@@ -335,5 +335,13 @@ bool THtmlMakeWork::CopyScriptFile() const
     const QString target = QFileInfo(FHtmlFileName).absoluteDir().filePath(SCRIPT_FILE_NAME);
     if (!QFileInfo::exists(ScriptSource) || QFileInfo(target).exists() || QFileInfo(target).isSymLink())
         return false;
-    return QFile::copy(ScriptSource, target);
+    // Never replaced later, so a cut-off copy would stay: written whole or not at all.
+    QFile source(ScriptSource);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return false;
+    QString error;
+    return SafeFile::TrySave(target, bytes, error);
 }

@@ -1,11 +1,11 @@
 #include "quillane/project/RssMaker.h"
 
 #include "shared/Exceptions.h"
+#include "shared/SafeFile.h"
 #include "shared/SysUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -274,21 +274,22 @@ qsizetype TRssMaker::PendingSize() const
     return size;
 }
 
-namespace {
-
-bool WriteAll(QIODevice &device, const QByteArray &bytes)
+bool TRssMaker::WriteItems(QIODevice &device)
 {
-    return device.write(bytes) == bytes.size();
+    return WriteItemsTo([&device](const QByteArray &bytes) { return device.write(bytes) == bytes.size(); });
 }
 
-} // namespace
+bool TRssMaker::WriteItems(SafeFile::TWriter &file)
+{
+    return WriteItemsTo([&file](const QByteArray &bytes) { return file.Write(bytes); });
+}
 
-bool TRssMaker::WriteItems(QIODevice &device)
+bool TRssMaker::WriteItemsTo(const TSink &write)
 {
     if (!FDocument)
         throw EInvalidOperation(QStringLiteral("RSSの文書が作成されていません。"));
     if (!FDocument->HeadWritten) {
-        if (!WriteAll(device, Head()))
+        if (!write(Head()))
             return false;
         FDocument->HeadWritten = true;
     }
@@ -296,7 +297,7 @@ bool TRssMaker::WriteItems(QIODevice &device)
     if (pieces.empty())
         return true;
     for (const QByteArray &piece : pieces) {
-        if (!WriteAll(device, piece))
+        if (!write(piece))
             return false;
     }
     // The last piece is kept, emptied, for the next items.
@@ -309,15 +310,25 @@ bool TRssMaker::WriteItems(QIODevice &device)
 
 bool TRssMaker::WriteXml(QIODevice &device) const
 {
+    return WriteXmlTo([&device](const QByteArray &bytes) { return device.write(bytes) == bytes.size(); });
+}
+
+bool TRssMaker::WriteXml(SafeFile::TWriter &file) const
+{
+    return WriteXmlTo([&file](const QByteArray &bytes) { return file.Write(bytes); });
+}
+
+bool TRssMaker::WriteXmlTo(const TSink &write) const
+{
     if (!FDocument)
         throw EInvalidOperation(QStringLiteral("RSSの文書が作成されていません。"));
-    if (!FDocument->HeadWritten && !WriteAll(device, Head()))
+    if (!FDocument->HeadWritten && !write(Head()))
         return false;
     for (const QByteArray &piece : FDocument->Items) {
-        if (!WriteAll(device, piece))
+        if (!write(piece))
             return false;
     }
-    return WriteAll(device, Tail());
+    return write(Tail());
 }
 
 void TRssMaker::SaveToFile()
@@ -328,11 +339,9 @@ void TRssMaker::SaveToFile()
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QDir().mkpath(folder))
         throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(folder));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(fileName, file.errorString()));
-    if (!WriteXml(file) || !file.commit())
-        throw EFCreateError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(fileName, file.errorString()));
+    SafeFile::TWriter file(fileName);
+    if (!file.Open() || !WriteXml(file) || !file.Commit())
+        throw EFCreateError(file.ErrorString());
 }
 
 QString TRssMaker::InternetDate(Sys::TDateTime time)

@@ -11,8 +11,13 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
+
+namespace SafeFile {
+class TWriter;
+}
 
 class TRssMaker : public TBaseFileMaker
 {
@@ -27,16 +32,19 @@ public:
     // Appends the item of one product line. Raises EInvalidOperation before CreateDocument.
     void AddItem(int orderIndex, int productIndex);
     // Writes the feed to the settings' FileName (nothing for an empty name), making its folder
-    // first; the file is replaced only when the whole feed was written. Raises EFCreateError.
+    // first; the file is replaced only when the whole feed was written and synced. Raises
+    // EFCreateError (with SafeFile's message when the file cannot be saved).
     void SaveToFile();
     // The feed as UTF-8 XML with its declaration, indented by four blanks per level; after
     // WriteItems, only what is still to be written.
     QByteArray ToXml() const;
     // Writes what ToXml gives to the device piece by piece; false when the device refuses a piece.
     bool WriteXml(QIODevice &device) const;
+    bool WriteXml(SafeFile::TWriter &file) const;
     // Writes the start of the feed, unless written already, and the items added so far to the
     // device and drops them, so that a long feed need not be kept whole; WriteXml writes the rest.
     bool WriteItems(QIODevice &device);
+    bool WriteItems(SafeFile::TWriter &file);
     // Bytes of the items added and not yet written.
     qsizetype PendingSize() const;
 
@@ -67,6 +75,9 @@ private:
     QStringView Expand(TField field);
     QByteArray Head() const;
     static QByteArray Tail();
+    using TSink = std::function<bool(const QByteArray &)>;
+    bool WriteXmlTo(const TSink &write) const;
+    bool WriteItemsTo(const TSink &write);
 
     QString FExpanded;
     PageProducer::TTagAppender FItemTag;

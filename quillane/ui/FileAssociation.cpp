@@ -3,12 +3,12 @@
 #include "shared/Codec.h"
 #include "shared/Exceptions.h"
 #include "shared/IniFile.h"
+#include "shared/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 namespace FileAssociation {
@@ -32,9 +32,7 @@ void WriteRequest(const Sys::TMemIniFile &ini, const QString &path)
     QByteArray bytes = Codec::Encode(text, 932, &ok);
     if (!ok || Codec::Decode(bytes, 932) != text)
         bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(path, file.errorString()));
+    SafeFile::Save(path, bytes);
 }
 
 void WriteCommon(Sys::TMemIniFile &ini, int command, bool allUsers)

@@ -1,13 +1,13 @@
 #include "quillane/vestrel/Vestrel.h"
 
 #include "shared/IniFile.h"
+#include "shared/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace Vestrel {
@@ -32,12 +32,7 @@ bool WriteFile(const QString &path, const QByteArray &bytes, QString &error)
         error = QStringLiteral("cannot create the folder of %1").arg(path);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return SafeFile::TrySave(path, bytes, error);
 }
 
 void RunTool(const QString &tool, const QStringList &arguments)

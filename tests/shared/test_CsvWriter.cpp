@@ -2,6 +2,7 @@
 
 #include "shared/Exceptions.h"
 
+#include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -272,4 +273,76 @@ TEST(CsvSorter, KeysAsText)
     EXPECT_TRUE(TSortInfoDynArrayUtility::Equals(TSorter::LoadFromString("2,0,0,1"), infos));
     EXPECT_EQ(TSorter::LoadFromString("x,1,5"), (TSortInfoDynArray{TSortInfo(0, 1)}));
     EXPECT_TRUE(TSorter::LoadFromString("").isEmpty());
+}
+
+// A write that fails on the way (a full disk, a device that takes nothing) makes Close false and
+// leaves the old file byte for byte: new and appending writers alike, also when the failure comes
+// only with the last block.
+TEST_F(CsvSaveFileTest, FailedWriteKeepsTheOldFile)
+{
+    const QByteArray old = "name,price\r\nshirt,100\r\n";
+    struct Case
+    {
+        const char *name;
+        bool isNew;
+        int rows;        // enough rows for several blocks, or one
+        int failAtWrite; // the failing write; when appending, the old contents are write 0
+    };
+    const Case cases[] = {
+        {"new file, first block", true, 1, 0},
+        {"new file, later block", true, 5000, 2},
+        {"appended, the old contents", false, 1, 0},
+        {"appended, the last block", false, 5000, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = PathOf("list.csv");
+        WriteFile(path, old);
+        {
+            TCsvSaveFile file(path, "\n", 65001);
+            const SaveFaults::TFault fault(SafeFile::Testing::TStep::Write, ENOSPC, c.failAtWrite);
+            if (file.Open(c.isNew)) {
+                for (int i = 0; i < c.rows; ++i)
+                    file.Write(QStringList{"shirt", QString::number(i), QString(20, u'x')});
+                EXPECT_FALSE(file.Close());
+            } else {
+                EXPECT_TRUE(!c.isNew && c.failAtWrite == 0) << "only the old contents' write fails in Open";
+            }
+        }
+        EXPECT_TRUE(ReadFile(path) == old);
+        EXPECT_EQ(SaveFaults::Entries(FDir.path()), QStringList{"list.csv"});
+    }
+
+    // The device that is always full (and reads without end), created or appended to.
+    const SaveFaults::TFullDevice device;
+    for (const bool isNew : {true, false}) {
+        TCsvSaveFile full(device.Path(), "\n", 0);
+        ASSERT_TRUE(full.Open(isNew));
+        full.Write(QStringList{"a"});
+        EXPECT_FALSE(full.Close());
+    }
+    EXPECT_FALSE(TCsvUtility::SaveToFile(device.Path(), {{"a"}}, "\n", true));
+}
+
+TEST_F(CsvSaveFileTest, FullDiskKeepsTheOldFile)
+{
+    SaveFaults::TSmallDisk disk;
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.Reason();
+    const QString path = disk.FilePath("list.csv");
+    WriteFile(path, "old\r\n");
+    // More rows than the disk holds; then one row on a disk that is full already.
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full disk" : "too big");
+        if (full)
+            disk.Fill();
+        // On the full disk already the copy of the old rows fails, in Open.
+        TCsvSaveFile file(path, "\n", 0);
+        EXPECT_EQ(file.Open(false), !full);
+        for (int i = 0; i < (full ? 1 : 10000); ++i)
+            file.Write(QStringList{"row", QString::number(i)});
+        EXPECT_EQ(file.Close(), full) << "nothing was open to close";
+        EXPECT_TRUE(ReadFile(path) == "old\r\n");
+        EXPECT_EQ(SaveFaults::Entries(disk.Path()), QStringList{"list.csv"});
+    }
 }

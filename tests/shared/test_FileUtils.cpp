@@ -2,6 +2,7 @@
 
 #include "shared/Exceptions.h"
 
+#include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,58 @@ TEST_F(FileUtilsTest, WholeFileReadAndWrite)
     EXPECT_EQ(TUtility::LoadFromFile(Path("whole.bin")), "short") << "replaced, not overwritten in place";
     EXPECT_THROW(TUtility::LoadFromFile(Path("missing.bin")), EFOpenError);
     EXPECT_THROW(TUtility::SaveToFile(Path("no/such/folder/x.bin"), QByteArray("x")), EFCreateError);
+}
+
+// Every failing step of a save keeps the old file byte for byte and raises with the file's name;
+// so does the copy behind CreateTempFile.
+TEST_F(FileUtilsTest, FailedSaveKeepsTheOldFile)
+{
+    using SafeFile::Testing::TStep;
+    const QByteArray old("old\r\n\0bytes", 11);
+    const std::pair<TStep, int> faults[] = {
+        {TStep::Open, EACCES}, {TStep::Write, ENOSPC}, {TStep::Sync, EIO}, {TStep::Rename, EIO}};
+    for (const auto &[step, error] : faults) {
+        SCOPED_TRACE(int(step));
+        WriteFile(Path("whole.bin"), old);
+        WriteFile(Path("src.txt"), "new content");
+        {
+            const SaveFaults::TFault fault(step, error);
+            try {
+                TUtility::SaveToFile(Path("whole.bin"), QStringLiteral("新しい"), 932);
+                ADD_FAILURE() << "no exception";
+            } catch (const EFCreateError &e) {
+                EXPECT_TRUE(e.Message().contains(Path("whole.bin"))) << e.Message().toStdString();
+            }
+        }
+        EXPECT_EQ(ReadFile(Path("whole.bin")), old);
+        {
+            const SaveFaults::TFault fault(step, error);
+            EXPECT_THROW(TUtility::CreateTempFile(Path("src.txt"), Path("whole.bin")), EInOutError);
+        }
+        EXPECT_EQ(ReadFile(Path("whole.bin")), old);
+        EXPECT_EQ(SaveFaults::Entries(Root.path()), (QStringList{"src.txt", "whole.bin"}));
+    }
+    const SaveFaults::TFullDevice full;
+    EXPECT_THROW(TUtility::SaveToFile(full.Path(), QByteArray("x")), EFCreateError);
+    EXPECT_THROW(TUtility::CreateTempFile(Path("src.txt"), full.Path()), EInOutError);
+}
+
+TEST_F(FileUtilsTest, SaveOnAFullDiskKeepsTheOldFile)
+{
+    SaveFaults::TSmallDisk disk;
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.Reason();
+    const QString file = disk.FilePath("whole.bin");
+    WriteFile(file, "old");
+    // More than the disk holds; then a few bytes on a disk that is full already.
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full disk" : "too big");
+        if (full)
+            disk.Fill();
+        EXPECT_THROW(TUtility::SaveToFile(file, full ? QByteArray("new") : QByteArray(256 * 1024, 'x')), EFCreateError);
+        EXPECT_EQ(ReadFile(file), "old");
+        EXPECT_EQ(SaveFaults::Entries(disk.Path()), QStringList{"whole.bin"});
+    }
 }
 
 TEST(TempFile, ExtensionsAndRelease)

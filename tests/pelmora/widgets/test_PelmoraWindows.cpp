@@ -14,6 +14,8 @@
 #include "pelmora/widgets/FrameKeywordSearchCondition.h"
 #include "pelmora/widgets/FrameShopPlaza.h"
 #include "tests/common/FakePorts.h"
+#include "tests/common/SaveFaults.h"
+#include "tests/common/TestFiles.h"
 #include "tests/servers/ftp/FtpTestServer.h"
 #include "tests/servers/http/HttpFixtureServer.h"
 
@@ -105,6 +107,33 @@ TEST_F(AutostartTest, HandMadeEntryUnderAnotherNameIsFoundAndOthersAreLeftAlone)
               Folder() + QStringLiteral("/b-mine.desktop"));
     EXPECT_TRUE(Autostart::DeleteShortcut(QStringLiteral("/opt/pelmora/bin/pelmora"), Folder()));
     EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList({QStringLiteral("a-other.desktop"), QStringLiteral("c-notes.txt")}));
+}
+
+TEST_F(AutostartTest, EntryThatCannotBeSavedIsAFailureAndTheOldOneStays)
+{
+    using SafeFile::Testing::TStep;
+    const QString program = FDir.filePath(QStringLiteral("pelmora"));
+    const QString entry = Folder() + QStringLiteral("/Pelmora.desktop");
+    for (const TStep step : {TStep::Write, TStep::Sync, TStep::Rename}) {
+        SCOPED_TRACE(int(step));
+        TestFiles::WriteFile(entry, "old entry");
+        {
+            const SaveFaults::TFault fault(step, EIO);
+            EXPECT_FALSE(Autostart::CreateShortcut(program, Folder(), QStringLiteral("Pelmora")));
+        }
+        EXPECT_EQ(TestFiles::ReadFile(entry), "old entry");
+        EXPECT_EQ(SaveFaults::Entries(Folder()), QStringList{"Pelmora.desktop"});
+    }
+
+    SaveFaults::TSmallDisk disk;
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.Reason();
+    const QString full = disk.FilePath(QStringLiteral("autostart"));
+    ASSERT_TRUE(Autostart::CreateShortcut(program, full, QStringLiteral("Pelmora")));
+    const QByteArray written = TestFiles::ReadFile(full + QStringLiteral("/Pelmora.desktop"));
+    disk.Fill();
+    EXPECT_FALSE(Autostart::CreateShortcut(FDir.filePath(QStringLiteral("other")), full, QStringLiteral("Pelmora")));
+    EXPECT_EQ(TestFiles::ReadFile(full + QStringLiteral("/Pelmora.desktop")), written);
 }
 
 TEST_F(AutostartTest, StartupFolderFollowsTheConfigurationFolder)

@@ -5,6 +5,7 @@
 #include "shared/Exceptions.h"
 #include "shared/TextConversion.h"
 
+#include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,68 @@ TEST(RakutenExportFieldFile, FolderAndFileErrors)
     QDir(dir.path()).mkdir(QStringLiteral("target.csv"));
     EXPECT_THROW(field.SaveToFile(dir.filePath(QStringLiteral("target.csv")), {}, false), EInOutError);
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("target.csv"))).isDir());
+}
+
+// Cancellation mails are deleted after their export: a save that fails on the way must raise (so
+// that they are kept) and leave the earlier CSV file as it was, for a new file and for appending.
+TEST(RakutenExportFieldFile, FailedSaveRaisesAndKeepsTheOldFile)
+{
+    using SafeFile::Testing::TStep;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cancel.csv"));
+    const auto mail = SmallMail(1, 0);
+    const F field = F::GetDefault();
+    const SaveFaults::TFullDevice full;
+    const std::pair<TStep, int> faults[] = {
+        {TStep::Open, EACCES}, {TStep::Write, ENOSPC}, {TStep::Sync, EIO}, {TStep::Rename, EIO}};
+    for (const bool append : {false, true}) {
+        for (const auto &[step, error] : faults) {
+            SCOPED_TRACE(testing::Message() << "append " << append << ", step " << int(step));
+            WriteFile(path, "old,content\r\n");
+            {
+                const SaveFaults::TFault fault(step, error);
+                try {
+                    field.SaveToFile(path, {mail.get()}, append);
+                    ADD_FAILURE() << "no exception";
+                } catch (const EFCreateError &e) {
+                    EXPECT_EQ(e.Message(), QStringLiteral("ファイル %1 を保存できません。%2")
+                                               .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+                }
+            }
+            EXPECT_EQ(ReadFile(path), QByteArray("old,content\r\n"));
+            EXPECT_EQ(SaveFaults::Entries(dir.path()), QStringList{"cancel.csv"});
+        }
+        EXPECT_THROW(field.SaveToFile(full.Path(), {mail.get()}, append), EFCreateError);
+    }
+}
+
+TEST(RakutenExportFieldFile, FullDiskRaisesAndKeepsTheOldFile)
+{
+    SaveFaults::TSmallDisk disk;
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.Reason();
+    const QString path = disk.FilePath(QStringLiteral("cancel.csv"));
+    WriteFile(path, "old,content\r\n");
+    std::vector<std::unique_ptr<TRakutenOrderMail>> mails;
+    Mall::Rakuten::TRakutenOrderMailDynArray array;
+    for (int i = 0; i < 2000; ++i) {
+        mails.push_back(SmallMail(1, 0, QString(100, u'x')));
+        array.push_back(mails.back().get());
+    }
+    const F field = F::New(F::rtOrderMail, {F::omNumber, F::omRemarks}, {}, {}, {}, 0, 0, 0);
+    // More rows than the disk holds; then one mail on a disk that is full already.
+    for (const bool full : {false, true}) {
+        if (full)
+            disk.Fill();
+        for (const bool append : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (full ? "full disk" : "too big") << ", append " << append);
+            EXPECT_THROW(field.SaveToFile(path, full ? Mall::Rakuten::TRakutenOrderMailDynArray{array.front()} : array,
+                                          append),
+                         EFCreateError);
+            EXPECT_EQ(ReadFile(path), QByteArray("old,content\r\n"));
+            EXPECT_EQ(SaveFaults::Entries(disk.Path()), QStringList{"cancel.csv"});
+        }
+    }
 }
 
 TEST(RakutenExportCsv, DefinitionCloneEqualsAndField)

@@ -4,6 +4,7 @@
 
 #include "shared/Exceptions.h"
 #include "shared/IniFile.h"
+#include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
 
 #include <QFileInfo>
@@ -216,6 +217,40 @@ TEST(AutoExecBatchFile, UnwritableFolderRaises)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     EXPECT_THROW(MakeAutoExecBatchFile(dir.filePath("missing/auto.sh"), "/p.QLM", "/usr/bin/quillane"), EFCreateError);
+}
+
+TEST(AutoExecBatchFile, FailedSaveRaisesAndKeepsTheOldFile)
+{
+    using SafeFile::Testing::TStep;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString batch = dir.filePath("auto.sh");
+    const std::pair<TStep, int> faults[] = {
+        {TStep::Open, EACCES}, {TStep::Write, ENOSPC}, {TStep::Sync, EIO}, {TStep::Rename, EIO}};
+    for (const auto &[step, error] : faults) {
+        SCOPED_TRACE(int(step));
+        TestFiles::WriteFile(batch, "old batch");
+        QFile::setPermissions(batch, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        {
+            const SaveFaults::TFault fault(step, error);
+            try {
+                MakeAutoExecBatchFile(batch, "/p.QLM", "/usr/bin/quillane");
+                ADD_FAILURE() << "no exception";
+            } catch (const EFCreateError &e) {
+                EXPECT_TRUE(e.Message().contains(batch)) << e.Message().toStdString();
+            }
+        }
+        EXPECT_EQ(TestFiles::ReadFile(batch), "old batch");
+        EXPECT_EQ(QFileInfo(batch).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_EQ(SaveFaults::Entries(dir.path()), QStringList{"auto.sh"});
+    }
+    // Without a fault the old owner-only file becomes the program it should be.
+    MakeAutoExecBatchFile(batch, "/p.QLM", "/usr/bin/quillane");
+    EXPECT_EQ(QFileInfo(batch).permissions() & 0x7077,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                  QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const SaveFaults::TFullDevice full;
+    EXPECT_THROW(MakeAutoExecBatchFile(full.Path(), "/p.QLM", "/usr/bin/quillane"), EFCreateError);
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 
 #include "quillane/orders/PageEncoding.h"
 #include "shared/TextConversion.h"
+#include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
 #include "tests/quillane/project/PublishTestSupport.h"
 #include "tests/quillane/project/SampleOrders.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -214,6 +216,143 @@ TEST(HtmlMakeWork, LongFeedIsTheSameWrittenAsItGrows)
         EXPECT_TRUE(TestFiles::ReadFile(feedName) == expected) << feedName.toStdString();
         EXPECT_EQ(FilesIn(QFileInfo(feedName).absolutePath()), QStringList{"order.rss"});
     }
+}
+
+// A step of saving page or feed that fails: the make fails with the file's message, and the
+// earlier page and feed both stay as they were, also when only the feed could not be put in place
+// after the new page was.
+struct SaveFaultCase
+{
+    const char *name;
+    SafeFile::Testing::TStep step;
+    int skip;           // calls of the step that pass first (the page's come before the feed's)
+    bool feedNamed;     // the message names the feed, else the page
+};
+
+class FailedSave : public ::testing::TestWithParam<SaveFaultCase>
+{
+};
+
+TEST_P(FailedSave, LeavesTheEarlierPageAndFeed)
+{
+    using SafeFile::Testing::TStep;
+    const SaveFaultCase &c = GetParam();
+    WorkData data;
+    data.WriteOldFiles();
+    {
+        const SaveFaults::TFault fault(c.step, EIO, c.skip);
+        EXPECT_FALSE(data.work.Run());
+    }
+    EXPECT_FALSE(data.work.IsSucceeded());
+    EXPECT_FALSE(data.work.IsCancelled());
+    ASSERT_EQ(data.errors.size(), 1);
+    EXPECT_EQ(data.errors[0], QStringLiteral("ファイル %1 を保存できません。%2")
+                                  .arg(c.feedNamed ? data.Feed() : data.Page(), QString::fromLocal8Bit(std::strerror(EIO))));
+    EXPECT_EQ(TestFiles::ReadFile(data.Page()), "old page");
+    EXPECT_EQ(TestFiles::ReadFile(data.Feed()), "old feed");
+    EXPECT_EQ(FilesIn(data.dir.filePath("site")), QStringList{"order.html"}) << "no script, no temporary files";
+    EXPECT_EQ(FilesIn(data.dir.filePath("site/feed")), QStringList{"order.rss"});
+}
+
+const SaveFaultCase kSaveFaultCases[] = {
+    {"PageWrite", SafeFile::Testing::TStep::Write, 0, false},
+    {"FeedWrite", SafeFile::Testing::TStep::Write, 1, true},
+    {"PageSync", SafeFile::Testing::TStep::Sync, 0, false},
+    {"FeedSync", SafeFile::Testing::TStep::Sync, 1, true},
+    {"PageRename", SafeFile::Testing::TStep::Rename, 0, false},
+    {"FeedRenameAfterTheNewPage", SafeFile::Testing::TStep::Rename, 1, true},
+    {"FeedFolderSyncAfterBothRenames", SafeFile::Testing::TStep::SyncDirectory, 1, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(HtmlMakeWork, FailedSave, ::testing::ValuesIn(kSaveFaultCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HtmlMakeWork, DeviceThatTakesNothingFailsTheMake)
+{
+    const SaveFaults::TFullDevice full;
+    for (const bool feed : {true, false}) {
+        SCOPED_TRACE(feed ? "feed" : "page");
+        WorkData data;
+        data.WriteOldFiles();
+        if (feed)
+            data.Setup(full.Path());
+        else
+            data.work.SetHtmlFile(full.Path(), 65001);
+        EXPECT_FALSE(data.work.Run());
+        ASSERT_EQ(data.errors.size(), 1);
+        EXPECT_TRUE(data.errors[0].startsWith(QStringLiteral("ファイル %1 を保存できません。").arg(full.Path())))
+            << data.errors[0].toStdString();
+        EXPECT_EQ(TestFiles::ReadFile(data.Page()), "old page");
+        EXPECT_EQ(TestFiles::ReadFile(data.Feed()), "old feed");
+    }
+}
+
+TEST(HtmlMakeWork, FullDiskLeavesTheEarlierPageAndFeed)
+{
+    SaveFaults::TSmallDisk disk;
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.Reason();
+    // A page too big for the disk, a page that fits with a feed that does not, and a small page on
+    // a disk that is full already.
+    struct Case
+    {
+        const char *name;
+        int pageSize, feedSize;
+        QString failing;
+        bool full;
+    };
+    const Case cases[] = {
+        {"page", 256 * 1024, 10, disk.FilePath("order.html"), false},
+        {"feed", 10, 256 * 1024, disk.FilePath("order.rss"), false},
+        {"full disk", 10, 10, disk.FilePath("order.html"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkData data;
+        const QString page = disk.FilePath("order.html");
+        const QString feed = disk.FilePath("order.rss");
+        TestFiles::WriteFile(page, "old page");
+        TestFiles::WriteFile(feed, "old feed");
+        if (c.full)
+            disk.Fill();
+        data.htmlTemplate = THtmlTemplate(QString(), QString(c.pageSize, u'H'), "[", "<#P TYPE=PRODUCT_NAME>", "]",
+                                          "F", true, 100, 1, 3000, 1200);
+        data.work.SetHtmlFile(page, 65001);
+        data.work.Setup(&data.htmlTemplate, &data.orders, &data.products, At(2013, 4, 6), data.exclusions,
+                        TProject::TRssConfig(feed, QString(c.feedSize, u't'), "l", "", "", "<#P TYPE=PRODUCT_NAME>",
+                                             "", "", ""));
+        EXPECT_FALSE(data.work.Run());
+        ASSERT_EQ(data.errors.size(), 1);
+        EXPECT_TRUE(data.errors[0].contains(c.failing)) << data.errors[0].toStdString();
+        EXPECT_EQ(TestFiles::ReadFile(page), "old page");
+        EXPECT_EQ(TestFiles::ReadFile(feed), "old feed");
+        EXPECT_EQ(FilesIn(disk.Path()), (QStringList{"order.html", "order.rss"}));
+    }
+}
+
+// The script beside the page is never replaced once there, so a copy that fails must leave none.
+TEST(HtmlMakeWork, ScriptThatCannotBeCopiedLeavesNoFile)
+{
+    WorkData data;
+    TestFiles::WriteFile(data.work.ScriptSource, QByteArray(100 * 1024, 's'));
+    TestFiles::WriteFile(data.Page(), "page");
+    {
+        const SaveFaults::TFault fault(SafeFile::Testing::TStep::Write, ENOSPC);
+        EXPECT_FALSE(data.work.CopyScriptFile());
+    }
+    EXPECT_EQ(FilesIn(data.dir.filePath("site")), QStringList{"order.html"});
+
+    SaveFaults::TSmallDisk disk;
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.Reason();
+    TestFiles::WriteFile(disk.FilePath("order.html"), "page");
+    data.work.SetHtmlFile(disk.FilePath("order.html"), 65001);
+    EXPECT_FALSE(data.work.CopyScriptFile());
+    EXPECT_EQ(FilesIn(disk.Path()), QStringList{"order.html"});
+    // Where it fits, the copy is whole.
+    TestFiles::WriteFile(data.work.ScriptSource, "/* script */");
+    EXPECT_TRUE(data.work.CopyScriptFile());
+    EXPECT_EQ(TestFiles::ReadFile(disk.FilePath(THtmlMakeWork::SCRIPT_FILE_NAME)), "/* script */");
 }
 
 TEST(HtmlMakeWork, PageThatCannotBeWrittenIsAnError)

@@ -2,6 +2,7 @@
 
 #include "shared/Exceptions.h"
 #include "shared/SysUtils.h"
+#include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
 #include "tests/quillane/project/PublishTestSupport.h"
 
@@ -384,6 +385,33 @@ TEST(RssMaker, FolderThatCannotBeMadeRaisesAndKeepsNothingHalfWritten)
     maker.CreateDocument(At(2013, 4, 6));
     EXPECT_THROW(maker.SaveToFile(), EFCreateError);
     EXPECT_EQ(TestFiles::ReadFile(dir.filePath("file")), "not a folder");
+}
+
+TEST(RssMaker, FeedThatCannotBeSavedRaisesAndKeepsTheOldFeed)
+{
+    using SafeFile::Testing::TStep;
+    QTemporaryDir dir;
+    FeedData data;
+    const QString fileName = dir.filePath("order.rss");
+    TRssMaker maker(Config(fileName), &data.orders, &data.products);
+    maker.CreateDocument(At(2013, 4, 6));
+    maker.AddItem(0, 0);
+    for (const TStep step : {TStep::Write, TStep::Sync, TStep::Rename}) {
+        SCOPED_TRACE(int(step));
+        TestFiles::WriteFile(fileName, "old feed");
+        {
+            const SaveFaults::TFault fault(step, EIO);
+            try {
+                maker.SaveToFile();
+                ADD_FAILURE() << "no exception";
+            } catch (const EFCreateError &e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("ファイル %1 を保存できません。%2")
+                                           .arg(fileName, QString::fromLocal8Bit(std::strerror(EIO))));
+            }
+        }
+        EXPECT_EQ(TestFiles::ReadFile(fileName), "old feed");
+        EXPECT_EQ(SaveFaults::Entries(dir.path()), QStringList{"order.rss"});
+    }
 }
 
 } // namespace

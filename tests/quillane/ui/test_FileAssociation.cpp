@@ -2,8 +2,10 @@
 
 #include "quillane/ui/FileAssociation.h"
 #include "quillane/vestrel/Vestrel.h"
+#include "shared/Exceptions.h"
 #include "shared/IniFile.h"
 #include "tests/common/QtPrinters.h"
+#include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
 
 #include <QDir>
@@ -143,6 +145,55 @@ TEST(Vestrel, RefusesARequestWithoutUsableExtension)
     QString error;
     EXPECT_FALSE(Vestrel::ReadRequest(request, parsed, error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A request or registration file that cannot be saved is an error, and an earlier file stays.
+TEST(RequestFile, FailedSaveRaisesAndKeepsTheOldRequest)
+{
+    using SafeFile::Testing::TStep;
+    QTemporaryDir dir;
+    const QString request = dir.filePath("req");
+    for (const TStep step : {TStep::Write, TStep::Sync, TStep::Rename}) {
+        SCOPED_TRACE(int(step));
+        TestFiles::WriteFile(request, "old request");
+        {
+            const SaveFaults::TFault fault(step, EIO);
+            EXPECT_THROW(FileAssociation::WriteUnregisterRequest(request, ".QLM", false), EFCreateError);
+        }
+        EXPECT_EQ(TestFiles::ReadFile(request), "old request");
+        EXPECT_EQ(SaveFaults::Entries(dir.path()), QStringList{"req"});
+    }
+    const SaveFaults::TFullDevice full;
+    EXPECT_THROW(FileAssociation::WriteUnregisterRequest(full.Path(), ".QLM", false), EFCreateError);
+}
+
+TEST(Vestrel, FailedRegistrationKeepsTheEarlierEntries)
+{
+    QTemporaryDir dir;
+    const TestFiles::TScopedEnv data("XDG_DATA_HOME", dir.filePath("data"));
+    const QString package = dir.filePath("data/mime/packages/quillane-qlm.xml");
+    const QString desktop = dir.filePath("data/applications/quillane.desktop");
+    Vestrel::TRequest request;
+    request.Ext = QStringLiteral(".QLM");
+    request.Program = QStringLiteral("/opt/q/quillane");
+    request.Command = 1;
+    // The package is written first, then the desktop entry.
+    for (const int skip : {0, 1}) {
+        SCOPED_TRACE(skip);
+        TestFiles::WriteFile(package, "old package");
+        TestFiles::WriteFile(desktop, "old entry");
+        QString error;
+        {
+            const SaveFaults::TFault fault(SafeFile::Testing::TStep::Write, ENOSPC, skip);
+            EXPECT_EQ(Vestrel::Perform(request, error), 1);
+        }
+        EXPECT_TRUE(error.contains(skip == 0 ? package : desktop)) << error.toStdString();
+        EXPECT_EQ(TestFiles::ReadFile(desktop), "old entry");
+        if (skip == 0) {
+            EXPECT_EQ(TestFiles::ReadFile(package), "old package");
+        }
+        EXPECT_EQ(SaveFaults::Entries(dir.filePath("data/applications")), QStringList{"quillane.desktop"});
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "quillane/project/widgets/FormHtmlMake.h"
 
 #include "tests/common/FakePorts.h"
+#include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
 #include "tests/quillane/project/PublishTestSupport.h"
 
@@ -185,6 +186,23 @@ TEST(FormHtmlMake, FeedThatCannotBeSavedShowsAWarningAndFails)
     EXPECT_EQ(data.messages.Messages[0].Kind, "warning");
     EXPECT_TRUE(data.messages.Messages[0].Text.contains(data.Feed())) << data.messages.Last().toStdString();
     EXPECT_FALSE(QFileInfo::exists(data.dir.filePath("new/site/jquery.min.js"))) << "no script after a failure";
+}
+
+TEST(FormHtmlMake, FeedOnAFullDeviceShowsAWarningAndKeepsTheEarlierPage)
+{
+    MakeData data;
+    TestFiles::WriteFile(data.Page(), "old page");
+    const SaveFaults::TFullDevice full;
+    auto form = data.Window(full.Path());
+    form->exec();
+    EXPECT_FALSE(form->IsSucceeded());
+    EXPECT_FALSE(form->IsCancelled());
+    ASSERT_EQ(data.messages.Messages.size(), 1u);
+    EXPECT_EQ(data.messages.Messages[0].Kind, "warning");
+    EXPECT_TRUE(data.messages.Messages[0].Text.startsWith(QStringLiteral("ファイル %1 を保存できません。").arg(full.Path())))
+        << data.messages.Last().toStdString();
+    EXPECT_EQ(TestFiles::ReadFile(data.Page()), "old page");
+    EXPECT_EQ(QDir(data.dir.filePath("new/site")).entryList(QDir::Files | QDir::Hidden), QStringList{"order.html"});
 }
 
 TEST(FormHtmlMake, PageThatCannotBeCreatedShowsAWarningAndFails)

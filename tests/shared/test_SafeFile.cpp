@@ -1,0 +1,475 @@
+#include "shared/SafeFile.h"
+
+#include "shared/Exceptions.h"
+
+#include "tests/common/SaveFaults.h"
+#include "tests/common/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+using SafeFile::TWriter;
+using SafeFile::Testing::TStep;
+using SaveFaults::Entries;
+using SaveFaults::TFault;
+using TestFiles::ReadFile;
+using TestFiles::WriteFile;
+
+namespace {
+
+const QByteArray OLD_BYTES = QByteArray("old contents\r\n\0 kept", 21);
+const QByteArray NEW_BYTES = "new contents\n";
+
+mode_t ModeOf(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+}
+
+class SafeFileTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir Root;
+    QString Path(const QString &name) const { return Root.filePath(name); }
+    void TearDown() override { SafeFile::Testing::ClearFault(); }
+};
+
+// Sets the umask for the guard's lifetime.
+class TUmask
+{
+public:
+    explicit TUmask(mode_t mask) : FOld(::umask(mask)) {}
+    ~TUmask() { ::umask(FOld); }
+
+private:
+    mode_t FOld;
+};
+
+} // namespace
+
+TEST_F(SafeFileTest, SaveCreatesAndReplacesWithoutLeavingTemporaries)
+{
+    const QString file = Path("page.html");
+    SafeFile::Save(file, OLD_BYTES);
+    EXPECT_EQ(ReadFile(file), OLD_BYTES);
+    SafeFile::Save(file, NEW_BYTES);
+    EXPECT_EQ(ReadFile(file), NEW_BYTES);
+    SafeFile::Save(file, QByteArray());
+    EXPECT_EQ(ReadFile(file), QByteArray());
+    EXPECT_EQ(Entries(Root.path()), QStringList{"page.html"});
+}
+
+TEST_F(SafeFileTest, PermissionsOfTheNewFile)
+{
+    struct Case
+    {
+        const char *name;
+        mode_t oldMode; // 0: no old file
+        bool ownerOnly;
+        mode_t expected;
+    };
+    // The umask is 027 while the cases run.
+    const Case cases[] = {
+        {"new file: 0666 less the umask", 0, false, 0640},
+        {"new owner-only file", 0, true, 0600},
+        {"old mode kept", 0604, false, 0604},
+        {"old executable mode kept", 0755, false, 0755},
+        {"owner-only replaces a readable file", 0644, true, 0600},
+    };
+    const TUmask mask(027);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Path("settings.ini");
+        QFile::remove(file);
+        if (c.oldMode != 0) {
+            WriteFile(file, OLD_BYTES);
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.oldMode), 0);
+        }
+        SafeFile::Save(file, NEW_BYTES, c.ownerOnly);
+        EXPECT_EQ(ModeOf(file), c.expected);
+        EXPECT_EQ(ReadFile(file), NEW_BYTES);
+    }
+}
+
+TEST_F(SafeFileTest, OwnerOnlyBytesAreNeverReadableByOthers)
+{
+    // The temporary file already has the final mode while the secret is written into it.
+    const QString file = Path("secret.ini");
+    WriteFile(file, OLD_BYTES);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    TWriter writer(file, true);
+    ASSERT_TRUE(writer.Open());
+    ASSERT_TRUE(writer.Write(QByteArray("password=x")));
+    const QStringList names = Entries(Root.path());
+    ASSERT_EQ(names.size(), 2) << names.join(u' ').toStdString();
+    for (const QString &name : names) {
+        if (name != QStringLiteral("secret.ini")) {
+            EXPECT_EQ(ModeOf(Path(name)), mode_t(0600)) << name.toStdString();
+        }
+    }
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(ModeOf(file), mode_t(0600));
+}
+
+TEST_F(SafeFileTest, OwnerOfAReplacedFileIsKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const QString file = Path("users.ini");
+    WriteFile(file, OLD_BYTES);
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 4321, 4321), 0);
+    SafeFile::Save(file, NEW_BYTES, true);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, uid_t(4321));
+    EXPECT_EQ(info.st_gid, gid_t(4321));
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0600));
+}
+
+// ---- a failed step keeps the old file
+
+struct StepCase
+{
+    const char *name;
+    TStep step;
+    int error;
+};
+
+class FailedStep : public SafeFileTest, public ::testing::WithParamInterface<StepCase>
+{
+};
+
+TEST_P(FailedStep, KeepsTheOldFileAndReportsTheFailure)
+{
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "old file" : "new file");
+        const QString file = Path("order.rss");
+        QFile::remove(file);
+        if (existed)
+            WriteFile(file, OLD_BYTES);
+        QString error;
+        {
+            const TFault fault(GetParam().step, GetParam().error);
+            EXPECT_FALSE(SafeFile::TrySave(file, NEW_BYTES + QByteArray(100000, 'x'), error));
+        }
+        EXPECT_EQ(ReadFile(file), existed ? OLD_BYTES : QByteArray("<missing>"));
+        EXPECT_EQ(error, QStringLiteral("ファイル %1 を保存できません。%2")
+                             .arg(file, QString::fromLocal8Bit(std::strerror(GetParam().error))));
+        EXPECT_EQ(Entries(Root.path()), existed ? QStringList{"order.rss"} : QStringList{});
+        // Save raises the same message.
+        {
+            const TFault fault(GetParam().step, GetParam().error);
+            try {
+                SafeFile::Save(file, NEW_BYTES);
+                ADD_FAILURE() << "no exception";
+            } catch (const EFCreateError &e) {
+                EXPECT_EQ(e.Message(), error);
+            }
+        }
+        EXPECT_EQ(ReadFile(file), existed ? OLD_BYTES : QByteArray("<missing>"));
+    }
+}
+
+const StepCase kStepCases[] = {
+    {"CreateTemporary", TStep::Open, EACCES},   {"Write", TStep::Write, ENOSPC},
+    {"WriteQuota", TStep::Write, EDQUOT},       {"Sync", TStep::Sync, EIO},
+    {"CloseReportsLateError", TStep::Close, EIO}, {"Rename", TStep::Rename, EXDEV},
+};
+
+INSTANTIATE_TEST_SUITE_P(SafeFile, FailedStep, ::testing::ValuesIn(kStepCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SafeFileTest, AFailedWriteFailsEveryLaterStep)
+{
+    const QString file = Path("list.csv");
+    WriteFile(file, OLD_BYTES);
+    TWriter writer(file);
+    ASSERT_TRUE(writer.Open());
+    {
+        const TFault fault(TStep::Write, ENOSPC);
+        EXPECT_FALSE(writer.Write(QByteArray("a")));
+    }
+    const QString first = writer.ErrorString();
+    EXPECT_FALSE(writer.Write(QByteArray("b")));
+    EXPECT_FALSE(writer.Finish());
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_FALSE(writer.IsCommitted());
+    EXPECT_EQ(writer.ErrorString(), first) << "the first failure is the one reported";
+    EXPECT_EQ(ReadFile(file), OLD_BYTES);
+}
+
+TEST_F(SafeFileTest, FolderSyncFailureAfterTheRenameIsStillAFailure)
+{
+    const QString file = Path("page.html");
+    WriteFile(file, OLD_BYTES);
+    QString error;
+    const TFault fault(TStep::SyncDirectory, EIO);
+    EXPECT_FALSE(SafeFile::TrySave(file, NEW_BYTES, error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(SafeFileTest, WriterDroppedWithoutCommitLeavesTheOldFile)
+{
+    const QString file = Path("page.html");
+    WriteFile(file, OLD_BYTES);
+    {
+        TWriter writer(file);
+        ASSERT_TRUE(writer.Open());
+        ASSERT_TRUE(writer.Write(NEW_BYTES));
+        ASSERT_TRUE(writer.Finish());
+    }
+    EXPECT_EQ(ReadFile(file), OLD_BYTES);
+    EXPECT_EQ(Entries(Root.path()), QStringList{"page.html"});
+}
+
+TEST_F(SafeFileTest, TargetsThatCannotBeSaved)
+{
+    ASSERT_TRUE(QDir(Root.path()).mkdir("folder.html"));
+    const SaveFaults::TFullDevice full;
+    struct Case
+    {
+        const char *name;
+        QString file;
+    };
+    const Case cases[] = {
+        {"missing folder", Path("no/such/page.html")},
+        {"a folder", Path("folder.html")},
+        {"empty name", QString()},
+        {"a full device", full.Path()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(SafeFile::TrySave(c.file, NEW_BYTES, error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("ファイル %1 を保存できません。").arg(c.file))) << error.toStdString();
+    }
+    EXPECT_EQ(Entries(Root.path()), QStringList{"folder.html"});
+}
+
+TEST_F(SafeFileTest, ReadOnlyFileIsNotReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    const QString file = Path("locked.ini");
+    WriteFile(file, OLD_BYTES);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    QString error;
+    EXPECT_FALSE(SafeFile::TrySave(file, NEW_BYTES, error));
+    EXPECT_EQ(ReadFile(file), OLD_BYTES);
+}
+
+TEST_F(SafeFileTest, DeviceIsWrittenInPlace)
+{
+    QString error;
+    EXPECT_TRUE(SafeFile::TrySave(QStringLiteral("/dev/null"), NEW_BYTES, error)) << error.toStdString();
+}
+
+TEST_F(SafeFileTest, PipeWithoutReaderFailsInsteadOfWaiting)
+{
+    const QString fifo = Path("feed.rss");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString error;
+    EXPECT_FALSE(SafeFile::TrySave(fifo, NEW_BYTES, error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(SafeFileTest, LinkIsFollowedAndKept)
+{
+    ASSERT_TRUE(QDir(Root.path()).mkdir("real"));
+    const QString real = Path("real/page.html");
+    WriteFile(real, OLD_BYTES);
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    const QString link = Path("page.html");
+    ASSERT_TRUE(QFile::link(real, link));
+    SafeFile::Save(link, NEW_BYTES);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadFile(real), NEW_BYTES);
+    EXPECT_EQ(ModeOf(real), mode_t(0640));
+    EXPECT_EQ(Entries(Path("real")), QStringList{"page.html"});
+
+    // A dangling link names the file to create.
+    const QString dangling = Path("feed.rss");
+    ASSERT_TRUE(QFile::link(Path("real/feed.rss"), dangling));
+    SafeFile::Save(dangling, NEW_BYTES);
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_EQ(ReadFile(Path("real/feed.rss")), NEW_BYTES);
+}
+
+TEST_F(SafeFileTest, LongestFileNameCanBeSaved)
+{
+    const QString file = Path(QString(255, u'n'));
+    SafeFile::Save(file, OLD_BYTES);
+    SafeFile::Save(file, NEW_BYTES);
+    EXPECT_EQ(ReadFile(file), NEW_BYTES);
+    EXPECT_EQ(Entries(Root.path()).size(), 1);
+}
+
+TEST_F(SafeFileTest, FullDiskKeepsTheOldFile)
+{
+    SaveFaults::TSmallDisk disk;
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.Reason();
+    const QString file = disk.FilePath("page.html");
+    WriteFile(file, OLD_BYTES);
+    // More than the disk holds; then a few bytes on a disk that is full already.
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full disk" : "too big");
+        if (full)
+            disk.Fill();
+        QString error;
+        EXPECT_FALSE(SafeFile::TrySave(file, full ? NEW_BYTES : QByteArray(256 * 1024, 'p'), error));
+        EXPECT_EQ(error, QStringLiteral("ファイル %1 を保存できません。%2").arg(file, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        EXPECT_EQ(ReadFile(file), OLD_BYTES);
+        EXPECT_EQ(Entries(disk.Path()), QStringList{"page.html"});
+    }
+    // Once there is room the save goes through.
+    disk.Unfill();
+    QString error;
+    EXPECT_TRUE(SafeFile::TrySave(file, NEW_BYTES, error));
+    EXPECT_EQ(ReadFile(file), NEW_BYTES);
+}
+
+// ---- several files as one change
+
+struct PairCase
+{
+    const char *name;
+    bool firstExisted;
+    bool secondExisted;
+    TStep step; // fails for the second file
+    int skip;   // calls of the step that pass before it
+};
+
+class FailedPair : public SafeFileTest, public ::testing::WithParamInterface<PairCase>
+{
+};
+
+TEST_P(FailedPair, RestoresTheFirstFile)
+{
+    const PairCase &c = GetParam();
+    const QString page = Path("page.html");
+    const QString feed = Path("order.rss");
+    if (c.firstExisted) {
+        WriteFile(page, OLD_BYTES);
+        ASSERT_EQ(::chmod(QFile::encodeName(page).constData(), 0604), 0);
+    }
+    if (c.secondExisted)
+        WriteFile(feed, "old feed");
+    const QStringList before = Entries(Root.path());
+
+    TWriter first(page);
+    TWriter second(feed);
+    TWriter third(Path("third.txt"));
+    for (TWriter *writer : {&first, &second, &third})
+        ASSERT_TRUE(writer->Open() && writer->Write(NEW_BYTES));
+    QString error;
+    {
+        const TFault fault(c.step, EIO, c.skip);
+        EXPECT_FALSE(SafeFile::CommitAll({&first, &second, &third}, error));
+    }
+    EXPECT_EQ(error, second.ErrorString());
+    EXPECT_TRUE(error.contains(feed)) << error.toStdString();
+    EXPECT_FALSE(first.IsCommitted());
+    EXPECT_EQ(ReadFile(page), c.firstExisted ? OLD_BYTES : QByteArray("<missing>"));
+    if (c.firstExisted) {
+        EXPECT_EQ(ModeOf(page), mode_t(0604));
+    }
+    EXPECT_EQ(ReadFile(feed), c.secondExisted ? QByteArray("old feed") : QByteArray("<missing>"));
+    EXPECT_EQ(Entries(Root.path()), before);
+}
+
+const PairCase kPairCases[] = {
+    {"SyncOfSecond", true, true, TStep::Sync, 1},
+    {"RenameOfSecond", true, true, TStep::Rename, 1},
+    {"RenameOfSecondAfterANewFirst", false, true, TStep::Rename, 1},
+    {"RenameOfANewSecond", true, false, TStep::Rename, 1},
+    {"KeepingTheSecondsOldFile", true, true, TStep::Link, 1},
+    {"FolderSyncAfterTheSecondsRename", true, true, TStep::SyncDirectory, 1},
+    {"FolderSyncAfterANewSecond", false, false, TStep::SyncDirectory, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(SafeFile, FailedPair, ::testing::ValuesIn(kPairCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SafeFileTest, CommitAllPutsEveryFileInPlace)
+{
+    const QString page = Path("page.html");
+    WriteFile(page, OLD_BYTES);
+    TWriter first(page);
+    TWriter second(Path("order.rss"));
+    ASSERT_TRUE(first.Open() && first.Write(NEW_BYTES));
+    ASSERT_TRUE(second.Open() && second.Write("feed"));
+    QString error;
+    EXPECT_TRUE(SafeFile::CommitAll({&first, &second}, error)) << error.toStdString();
+    EXPECT_TRUE(first.IsCommitted() && second.IsCommitted());
+    EXPECT_EQ(ReadFile(page), NEW_BYTES);
+    EXPECT_EQ(ReadFile(Path("order.rss")), QByteArray("feed"));
+    EXPECT_EQ(Entries(Root.path()), (QStringList{"order.rss", "page.html"}));
+}
+
+TEST_F(SafeFileTest, CommitAllWhereTheFileSystemHasNoLinks)
+{
+    // The old first file is kept as a copy; the second's rename fails because a folder took its
+    // name after it was opened.
+    const QString page = Path("page.html");
+    WriteFile(page, OLD_BYTES);
+    ASSERT_EQ(::chmod(QFile::encodeName(page).constData(), 0640), 0);
+    const QString feed = Path("order.rss");
+    TWriter first(page);
+    TWriter second(feed);
+    ASSERT_TRUE(first.Open() && first.Write(NEW_BYTES));
+    ASSERT_TRUE(second.Open() && second.Write("feed"));
+    ASSERT_TRUE(QDir(Root.path()).mkpath("order.rss/inside"));
+    QString error;
+    {
+        const TFault fault(TStep::Link, EPERM);
+        EXPECT_FALSE(SafeFile::CommitAll({&first, &second}, error));
+    }
+    EXPECT_TRUE(error.contains(feed)) << error.toStdString();
+    EXPECT_EQ(ReadFile(page), OLD_BYTES);
+    EXPECT_EQ(ModeOf(page), mode_t(0640));
+    EXPECT_EQ(Entries(Root.path()), (QStringList{"order.rss", "page.html"}));
+
+    // Without the folder in the way, the same set goes through.
+    ASSERT_TRUE(QDir(feed).removeRecursively());
+    TWriter again(page);
+    TWriter againFeed(feed);
+    ASSERT_TRUE(again.Open() && again.Write(NEW_BYTES));
+    ASSERT_TRUE(againFeed.Open() && againFeed.Write("feed"));
+    const TFault fault(TStep::Link, EPERM);
+    EXPECT_TRUE(SafeFile::CommitAll({&again, &againFeed}, error)) << error.toStdString();
+    EXPECT_EQ(ReadFile(page), NEW_BYTES);
+    EXPECT_EQ(Entries(Root.path()), (QStringList{"order.rss", "page.html"}));
+}
+
+TEST_F(SafeFileTest, CommitAllOnAFullDisk)
+{
+    SaveFaults::TSmallDisk disk;
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.Reason();
+    const QString page = disk.FilePath("page.html");
+    const QString feed = disk.FilePath("order.rss");
+    WriteFile(page, OLD_BYTES);
+    WriteFile(feed, "old feed");
+    TWriter first(page);
+    TWriter second(feed);
+    ASSERT_TRUE(first.Open() && first.Write(NEW_BYTES));
+    ASSERT_TRUE(second.Open());
+    EXPECT_FALSE(second.Write(QByteArray(256 * 1024, 'f')));
+    QString error;
+    EXPECT_FALSE(SafeFile::CommitAll({&first, &second}, error));
+    EXPECT_EQ(error, second.ErrorString());
+    EXPECT_EQ(ReadFile(page), OLD_BYTES);
+    EXPECT_EQ(ReadFile(feed), QByteArray("old feed"));
+    EXPECT_EQ(Entries(disk.Path()), (QStringList{"order.rss", "page.html"}));
+}
