@@ -3,7 +3,6 @@
 #include "quillane/ui/FormAboutBox.h"
 #include "quillane/ui/FormMakeAutoExecBatchFile.h"
 #include "quillane/ui/FormTimerLog.h"
-#include "quillane/receive/MailSpool.h"
 #include "shared/Clock.h"
 #include "shared/Exceptions.h"
 #include "shared/IniFile.h"
@@ -84,8 +83,11 @@ TFormMain::TFormMain(std::unique_ptr<Ui::IStepWindows> StepWindows, std::unique_
                      const QString &ConfigFileName)
     : FConfig(std::make_unique<TConfig>()),
       FConfigFileName(ConfigFileName),
-      FStepWindows(StepWindows ? std::move(StepWindows) : Ui::CreateStepWindows())
+      FStepWindows(StepWindows ? std::move(StepWindows) : Ui::CreateStepWindows()),
+      FBatch(*FStepWindows, FProject, this)
 {
+    FBatch.OnStatus = [this](const QString &text) { SetStatus(text); };
+    FBatch.OnLog = [this](const QString &text) { TimerLog(text); };
     setObjectName(QStringLiteral("FormMain"));
     resize(398, 279);
     TimerExecTaskAll = new QTimer(this);
@@ -445,7 +447,7 @@ void TFormMain::OpenProject(const QString &FileName)
 {
     const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
     // Mails imported into the project being replaced stay files, for a later import.
-    FPendingMails.clear();
+    FBatch.ForgetPendingMails();
     try {
         FProject.LoadFromFile(FileName);
     } catch (...) {
@@ -465,7 +467,7 @@ void TFormMain::SaveProject()
     const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
     FProject.SaveToFile(FProjectFileName);
     QString error;
-    if (!SavedOrders(FProjectFileName, error))
+    if (!FBatch.SavedOrders(FProjectFileName, error))
         throw EFCreateError(error);
     SetStatus(QStringLiteral("プロジェクトを上書き保存しました。"));
 }
@@ -473,6 +475,7 @@ void TFormMain::SaveProject()
 void TFormMain::SetProjectFileName(const QString &FileName)
 {
     FProjectFileName = FileName;
+    FBatch.SetProjectFileName(FileName);
     if (FileName.isEmpty()) {
         setWindowTitle(Title());
         return;
@@ -511,7 +514,7 @@ void TFormMain::MenuFileReOpenItemClick(int Index)
 
 void TFormMain::ActionFileNewExecute()
 {
-    FPendingMails.clear();
+    FBatch.ForgetPendingMails();
     FProject.Reset();
     SetProjectFileName(QString());
     RefreshActionStates();
@@ -545,7 +548,7 @@ void TFormMain::ActionFileSaveAsExecute()
     const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
     FProject.SaveToFile(path);
     QString error;
-    const bool durable = SavedOrders(path, error);
+    const bool durable = FBatch.SavedOrders(path, error);
     SetProjectFileName(path);
     if (!durable)
         throw EFCreateError(error);
@@ -674,22 +677,23 @@ bool TFormMain::RunBatch()
     // "-a" applies to the first batch only: a later one never closes the window.
     const bool autoRun = FAutoRun;
     FAutoRun = false;
-    bool ok = false;
+    Ui::TBatchResult result;
     try {
-        ok = RunBatchSteps();
+        result = FBatch.Run(FTimerProcessing);
     } catch (const std::exception &e) {
         if (!autoRun)
             throw;
         const QString message = Ports::ExceptionText(e);
         TimerLog(QStringLiteral("　ERROR:") + message);
         SetStatus(message);
+        result.Message = message;
         if (!FUnattended)
             Ports::ShowException(this, e);
     }
 
-    if (!ok) {
+    if (!result.Succeeded) {
         if (autoRun)
-            FailAutoRun(StatusText());
+            FailAutoRun(result.Message);
         return false;
     }
     if (autoRun) {
@@ -704,65 +708,6 @@ bool TFormMain::RunBatch()
     return true;
 }
 
-bool TFormMain::RunBatchSteps()
-{
-    // A section save that fails ends the batch with its message.
-    const auto save = [this](const QString &failure, const std::function<void()> &write) {
-        QString message;
-        try {
-            write();
-            return true;
-        } catch (const std::exception &e) {
-            message = Ports::ExceptionText(e);
-        }
-        TimerLog(QStringLiteral("　ERROR:") + failure);
-        TimerLog(QStringLiteral("　ERROR:") + message);
-        SetStatus(failure + message);
-        return false;
-    };
-
-    const TBatchProcessConfig &steps = FProject.BatchProcessConfig;
-    if (steps.IsTestDataReceive() && FProject.TestDataConfig.IsUsed) {
-        if (!ReceiveTestData()) {
-            SetStatus(QStringLiteral("テストデータの受信に失敗しました。"));
-            return false;
-        }
-        SetStatus(QStringLiteral("テストデータを受信しました。"));
-        if (!FProjectFileName.isEmpty()
-            && !save(QStringLiteral("テストデータの保存に失敗しました。"),
-                     [this] { FProject.SaveTestDataToFile(FProjectFileName); }))
-            return false;
-    }
-    if (steps.IsEmlReceive() && FProject.MailReceive.HasPop3Configs()) {
-        TimerLog(QStringLiteral("　メール受信処理を開始します。"));
-        if (!ReceiveMail(true))
-            return false;
-        if (!save(QStringLiteral("受信状態の保存に失敗しました。"), [this] { SaveMailReceiveState(); }))
-            return false;
-        TimerLog(QStringLiteral("　受信したメールから注文情報を取り込みます。"));
-        LoadReceivedMail(true);
-        if (!FProjectFileName.isEmpty()
-            && !save(QStringLiteral("注文情報の保存に失敗しました。"), [this] {
-                   FProject.SaveOrderListToFile(FProjectFileName);
-                   QString error;
-                   if (!SavedOrders(FProjectFileName, error))
-                       throw EFCreateError(error);
-               }))
-            return false;
-    }
-    if (steps.IsHtmlMake() && !FProject.HtmlFileName.isEmpty()) {
-        TimerLog(QStringLiteral("　HTMLファイルを作成します。"));
-        if (!MakeHtml())
-            return false;
-    }
-    if (steps.IsFtpUpload() && FProject.FtpConfig.IsUse() && !FProject.HtmlFileName.isEmpty()) {
-        TimerLog(QStringLiteral("　FTPでアップロードします。"));
-        if (!UploadHtml())
-            return false;
-    }
-    return true;
-}
-
 void TFormMain::FailAutoRun(const QString &Reason)
 {
     FExitCode = 1;
@@ -774,99 +719,39 @@ void TFormMain::FailAutoRun(const QString &Reason)
     }
 }
 
-bool TFormMain::SavedOrders(const QString &FileName, QString &Error)
-{
-    if (!MailReceiver::SyncToDisk(FileName, Error)) {
-        Error = QStringLiteral("ファイル %1 を保存できません。%2").arg(FileName, Error);
-        return false;
-    }
-    // The orders are on disk: their mails may go. One that could not be removed is tried again
-    // at the next save (and not read again meanwhile).
-    MailReceiver::RemoveMails(FPendingMails);
-    QStringList left;
-    for (const QString &file : std::as_const(FPendingMails)) {
-        if (QFileInfo::exists(file))
-            left << file;
-    }
-    FPendingMails = left;
-    return true;
-}
-
 bool TFormMain::ReceiveTestData()
 {
-    return FStepWindows->ReceiveTestData(this, FProject);
+    return FBatch.ReceiveTestData();
 }
 
 bool TFormMain::ReceiveMail(bool AutoMode)
 {
-    const QString invalid = FProject.MailReceive.Validate();
-    if (!invalid.isEmpty()) {
-        Ports::Messages().Warning(this, invalid);
-        SetStatus(QStringLiteral("メールを受信できませんでした。"));
-        return false;
-    }
-    FMailReceiveErrorMessage.clear();
-    const Ui::TReceiveResult result = FStepWindows->ReceiveMail(this, AutoMode, FProject.MailReceive,
-                                                                [this](const QString &text) { OnMailReceiveError(text); });
-    if (result.ReceiveState != 0) {
-        SetStatus(QStringLiteral("メールの受信に失敗しました。"));
-        TimerLog(QStringLiteral("　メールの受信に失敗しました。") + FMailReceiveErrorMessage);
-        return false;
-    }
-    const QString summary = MakeOrderCountSummary(result.ReceivedCounts);
-    SetStatus(QStringLiteral("メールを受信しました。") + summary);
-    TimerLog(QStringLiteral("　メールを受信しました。") + summary);
-    return true;
+    return FBatch.ReceiveMail(AutoMode);
 }
 
 void TFormMain::SaveMailReceiveState()
 {
-    if (!FProjectFileName.isEmpty())
-        FProject.SaveMailReceiveToFile(FProjectFileName);
+    FBatch.SaveMailReceiveState();
 }
 
 bool TFormMain::LoadReceivedMail(bool AutoClose)
 {
-    return LoadEml(AutoClose, GetMailFolders(), true);
+    return FBatch.LoadReceivedMail(AutoClose);
 }
 
 bool TFormMain::LoadEml(bool AutoClose, const Ui::TMailFolders &Folders, bool DeleteFiles)
 {
-    const Ui::TLoadResult result = FStepWindows->LoadEml(this, DeleteFiles, AutoClose, FProject.OrderList, Folders,
-                                                         FProject.GetExportCsvListMap(), FPendingMails);
-    // Their orders are in the project now; the files go once the project's file holds them.
-    for (const QString &file : result.ImportedFiles) {
-        if (!FPendingMails.contains(file))
-            FPendingMails << file;
-    }
-    if (result.IsSucceeded) {
-        const QString summary = MakeOrderCountSummary(result.LoadedCounts);
-        SetStatus(QStringLiteral("受信したメールから注文情報を取り込みました。") + summary);
-        TimerLog(QStringLiteral("　取り込みました。") + summary);
-    } else {
-        SetStatus(QStringLiteral("取り込みに失敗しました。"));
-        TimerLog(QStringLiteral("　取り込みに失敗しました。"));
-    }
-    return result.IsSucceeded;
+    return FBatch.LoadEml(AutoClose, Folders, DeleteFiles);
 }
 
 Ui::TMailFolders TFormMain::GetMailFolders() const
 {
-    Ui::TMailFolders folders;
-    for (TOrderType type : {TOrderType::mtRakuten, TOrderType::mtGroupBuy, TOrderType::mtYahoo, TOrderType::mtRakutenCancel})
-        folders[type] = FProject.MailReceive.GetTempDirectoryPath(type);
-    return folders;
+    return FBatch.GetMailFolders();
 }
 
 QString TFormMain::MakeOrderCountSummary(std::vector<int> Counts)
 {
-    std::vector<QString> parts;
-    for (TOrderType type : {TOrderType::mtRakuten, TOrderType::mtGroupBuy, TOrderType::mtYahoo}) {
-        const int index = TOrderTypeUtils::ToInt(type);
-        const int count = index < static_cast<int>(Counts.size()) ? Counts[static_cast<size_t>(index)] : 0;
-        parts.push_back(QStringLiteral("%1(%2)").arg(TOrderTypeUtils::GetName(type)).arg(count));
-    }
-    return JoinStrings(parts, QStringLiteral(" "));
+    return Ui::TBatchRun::MakeOrderCountSummary(std::move(Counts));
 }
 
 bool TFormMain::MakeHtml()
@@ -877,47 +762,12 @@ bool TFormMain::MakeHtml()
         if (!hook || !hook(this, FProject, true) || FProject.HtmlFileName.isEmpty())
             return false;
     }
-    const QString folder = QFileInfo(FProject.HtmlFileName).absolutePath();
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        Ports::Messages().Warning(
-            this, QStringLiteral("HTMLファイルを保存するフォルダーに間違いがあります。\n(%1)\n%2")
-                      .arg(FProject.HtmlFileName, QStringLiteral("HTMLファイルを保存するフォルダーを作成できませんでした。")));
-        return false;
-    }
-    const bool ok = FStepWindows->MakeHtml(this, FProject);
-    if (ok) {
-        SetStatus(QStringLiteral("注文情報からHTMLファイルを作成しました。"));
-        TimerLog(QStringLiteral("　作成しました。"));
-    } else {
-        SetStatus(QStringLiteral("作成に失敗しました。"));
-        TimerLog(QStringLiteral("　作成に失敗しました。"));
-    }
-    return ok;
+    return FBatch.MakeHtml();
 }
 
 bool TFormMain::UploadHtml()
 {
-    if (!QFileInfo(FProject.HtmlFileName).isFile()) {
-        Ports::Messages().Warning(this, QStringLiteral("アップロードするHTMLファイルが見つかりませんでした。"));
-        return false;
-    }
-    FFtpErrorMessage.clear();
-    std::vector<Ui::TUploadFile> files;
-    const QString dir = FProject.FtpConfig.DirHtml();
-    files.push_back({dir, FProject.HtmlFileName, QFileInfo(FProject.HtmlFileName).fileName()});
-    const QString rss = FProject.RssConfig.FileName;
-    if (!rss.isEmpty() && QFileInfo(rss).isFile())
-        files.push_back({dir, rss, QFileInfo(rss).fileName()});
-    const bool ok = FStepWindows->UploadHtml(this, FProject.FtpConfig, files,
-                                             [this](const QString &text) { OnFtpError(text); });
-    if (ok) {
-        SetStatus(QStringLiteral("作成したHTMLファイルをFTPでアップロードしました。"));
-        TimerLog(QStringLiteral("　アップロードしました。"));
-    } else {
-        SetStatus(QStringLiteral("アップロードに失敗しました。"));
-        TimerLog(QStringLiteral("　アップロードに失敗しました。") + FFtpErrorMessage);
-    }
-    return ok;
+    return FBatch.UploadHtml();
 }
 
 void TFormMain::TimerLog(const QString &Text)
@@ -928,18 +778,12 @@ void TFormMain::TimerLog(const QString &Text)
 
 void TFormMain::OnFtpError(const QString &Text)
 {
-    if (FTimerProcessing)
-        FFtpErrorMessage = Text;
-    else
-        Ports::Messages().Warning(this, Text);
+    FBatch.OnFtpError(Text);
 }
 
 void TFormMain::OnMailReceiveError(const QString &Text)
 {
-    if (FTimerProcessing)
-        FMailReceiveErrorMessage = Text;
-    else
-        Ports::Messages().Warning(this, Text);
+    FBatch.OnMailReceiveError(Text);
 }
 
 // ---- tray ----

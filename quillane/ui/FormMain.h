@@ -5,6 +5,7 @@
 
 #include "quillane/project/Config.h"
 #include "quillane/project/Project.h"
+#include "quillane/ui/BatchRun.h"
 #include "quillane/ui/CommandLine.h"
 #include "quillane/ui/StepWindows.h"
 
@@ -83,7 +84,7 @@ public:
     // Why the "-a" run failed; empty while it has not.
     const QString &AutoRunError() const { return FAutoRunError; }
     // Mail files whose orders are in the project but not yet in its file.
-    const QStringList &PendingMails() const { return FPendingMails; }
+    const QStringList &PendingMails() const { return FBatch.PendingMails(); }
     bool TimerProcessing() const { return FTimerProcessing; }
     bool BatchRunning() const { return FBatchRunning; }
     QTimer *Timer() const { return TimerExecTaskAll; }
@@ -117,12 +118,8 @@ private:
     void Guarded(const std::function<void()> &Fn);
     // Runs a command: timer ticks are dropped meanwhile.
     void Command(const std::function<void()> &Fn);
-    bool RunBatchSteps();
     // The "-a" run has failed: the reason is kept, and without a display the program ends.
     void FailAutoRun(const QString &Reason);
-    // After the project's orders were saved to FileName: makes the save durable, then removes the
-    // mail files whose orders it holds. False when the save could not be made durable.
-    bool SavedOrders(const QString &FileName, QString &Error);
     void SetStatus(const QString &Text);
 
     // Command handlers.
@@ -171,14 +168,12 @@ private:
     bool FUnattended = false;
     QString FAutoRunError;
     int FCommandDepth = 0;
-    QStringList FPendingMails;
     bool FTimerProcessing = false;
     bool FBatchRunning = false;
     bool FAutoRunClosing = false;
     int FExitCode = 0;
-    QString FFtpErrorMessage;
-    QString FMailReceiveErrorMessage;
     std::unique_ptr<Ui::IStepWindows> FStepWindows;
+    Ui::TBatchRun FBatch;
     std::unique_ptr<Ui::ITray> FTray;
     TFormTimerLog *FFormTimerLog = nullptr;
     QTimer *TimerExecTaskAll = nullptr;
