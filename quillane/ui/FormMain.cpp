@@ -157,180 +157,179 @@ void TFormMain::CreateActions()
 {
     const QString proc = QStringLiteral("処理"), file = QStringLiteral("ファイル"), conf = QStringLiteral("設定"),
                   help = QStringLiteral("ヘルプ"), view = QStringLiteral("表示");
-    NewAction("ActionTestDataReceive", proc, QStringLiteral("テストデータ受信"), {}, &TFormMain::ActionTestDataReceiveExecute);
-    NewAction("ActionEmlReceive", proc, QStringLiteral("メール受信"), QStringLiteral("メールを受信します。"),
+    ActionTestDataReceive = NewAction("ActionTestDataReceive", proc, QStringLiteral("テストデータ受信"), {}, &TFormMain::ActionTestDataReceiveExecute);
+    ActionEmlReceive = NewAction("ActionEmlReceive", proc, QStringLiteral("メール受信"), QStringLiteral("メールを受信します。"),
               &TFormMain::ActionEmlReceiveExecute);
-    NewAction("ActionHtmlMake", proc, QStringLiteral("HTMLファイル作成"),
+    ActionHtmlMake = NewAction("ActionHtmlMake", proc, QStringLiteral("HTMLファイル作成"),
               QStringLiteral("注文情報からHTMLファイルを作成します。"), &TFormMain::ActionHtmlMakeExecute);
-    NewAction("ActionFtpUpload", proc, QStringLiteral("FTPアップロード"),
+    ActionFtpUpload = NewAction("ActionFtpUpload", proc, QStringLiteral("FTPアップロード"),
               QStringLiteral("作成したHTMLファイルをFTPでアップロードします。"), &TFormMain::ActionFtpUploadExecute);
-    NewAction("ActionFileNew", file, QStringLiteral("新規作成(&N)"), QStringLiteral("新しいプロジェクトを作成します。"),
-              &TFormMain::ActionFileNewExecute)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    NewAction("ActionFileOpen", file, QStringLiteral("開く(&O)"), QStringLiteral("プロジェクトを開きます。"),
-              &TFormMain::ActionFileOpenExecute)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    NewAction("ActionFileSave", file, QStringLiteral("上書き保存(&S)"), QStringLiteral("プロジェクトを上書き保存します"),
-              &TFormMain::ActionFileSaveExecute)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    NewAction("ActionFileSaveAs", file, QStringLiteral("名前をつけて保存(&A)"),
+    ActionFileNew = NewAction("ActionFileNew", file, QStringLiteral("新規作成(&N)"), QStringLiteral("新しいプロジェクトを作成します。"),
+              &TFormMain::ActionFileNewExecute);
+    ActionFileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    ActionFileOpen = NewAction("ActionFileOpen", file, QStringLiteral("開く(&O)"), QStringLiteral("プロジェクトを開きます。"),
+              &TFormMain::ActionFileOpenExecute);
+    ActionFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    ActionFileSave = NewAction("ActionFileSave", file, QStringLiteral("上書き保存(&S)"), QStringLiteral("プロジェクトを上書き保存します"),
+              &TFormMain::ActionFileSaveExecute);
+    ActionFileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    ActionFileSaveAs = NewAction("ActionFileSaveAs", file, QStringLiteral("名前をつけて保存(&A)"),
               QStringLiteral("プロジェクトを名前をつけて保存します。"), &TFormMain::ActionFileSaveAsExecute);
-    NewAction("ActionFileMakeAutoExecBatchFile", file, QStringLiteral("自動実行バッチファイルの作成(&B)"), {},
+    ActionFileMakeAutoExecBatchFile = NewAction("ActionFileMakeAutoExecBatchFile", file, QStringLiteral("自動実行バッチファイルの作成(&B)"), {},
               &TFormMain::ActionFileMakeAutoExecBatchFileExecute);
-    NewAction("ActionFileClose", file, QStringLiteral("閉じる(&X)"), QStringLiteral("ソフトウェアを終了します。"),
+    ActionFileClose = NewAction("ActionFileClose", file, QStringLiteral("閉じる(&X)"), QStringLiteral("ソフトウェアを終了します。"),
               &TFormMain::ActionFileCloseExecute);
-    NewAction("ActionConfigGeneral", conf, QStringLiteral("全般設定(&G)"), QStringLiteral("ソフトウェア全般の設定を行います。"),
+    ActionConfigGeneral = NewAction("ActionConfigGeneral", conf, QStringLiteral("全般設定(&G)"), QStringLiteral("ソフトウェア全般の設定を行います。"),
               &TFormMain::ActionConfigGeneralExecute);
-    NewAction("ActionLoadMakeUpdate", proc, QStringLiteral("一括処理"), QStringLiteral("一連の処理を一括して実行します。"),
+    ActionLoadMakeUpdate = NewAction("ActionLoadMakeUpdate", proc, QStringLiteral("一括処理"), QStringLiteral("一連の処理を一括して実行します。"),
               &TFormMain::ActionLoadMakeUpdateExecute);
-    NewAction("ActionHelpAbout", help, QStringLiteral("バージョン情報(&A)"), {}, &TFormMain::ActionHelpAboutExecute);
-    NewAction("ActionHelpHelp", help, QStringLiteral("ヘルプ(&H)"), QStringLiteral("オンラインヘルプを表示します。"),
+    ActionHelpAbout = NewAction("ActionHelpAbout", help, QStringLiteral("バージョン情報(&A)"), {}, &TFormMain::ActionHelpAboutExecute);
+    ActionHelpHelp = NewAction("ActionHelpHelp", help, QStringLiteral("ヘルプ(&H)"), QStringLiteral("オンラインヘルプを表示します。"),
               &TFormMain::ActionHelpHelpExecute);
-    NewAction("ActionViewOrderList", view, QStringLiteral("受注データ"), QStringLiteral("取り込み済みの受注データを表示します。"),
+    ActionViewOrderList = NewAction("ActionViewOrderList", view, QStringLiteral("受注データ"), QStringLiteral("取り込み済みの受注データを表示します。"),
               &TFormMain::ActionViewOrderListExecute);
-    NewAction("ActionViewProductList", view, QStringLiteral("商品マスタ"), QStringLiteral("商品マスタを編集します。"),
+    ActionViewProductList = NewAction("ActionViewProductList", view, QStringLiteral("商品マスタ"), QStringLiteral("商品マスタを編集します。"),
               &TFormMain::ActionViewProductListExecute);
-    NewAction("ActionConfigPop3", conf, QStringLiteral("メール受信設定"), QStringLiteral("メールの受信設定を行います。"),
+    ActionConfigPop3 = NewAction("ActionConfigPop3", conf, QStringLiteral("メール受信設定"), QStringLiteral("メールの受信設定を行います。"),
               &TFormMain::ActionConfigPop3Execute);
-    NewAction("ActionConfigFtp", conf, QStringLiteral("FTPアップロード設定"), QStringLiteral("アップロードの設定を行います。"),
+    ActionConfigFtp = NewAction("ActionConfigFtp", conf, QStringLiteral("FTPアップロード設定"), QStringLiteral("アップロードの設定を行います。"),
               &TFormMain::ActionConfigFtpExecute);
-    NewAction("ActionConfigTestData", conf, QStringLiteral("テストデータ設定"), QStringLiteral("テストデータの設定を行います。"),
+    ActionConfigTestData = NewAction("ActionConfigTestData", conf, QStringLiteral("テストデータ設定"), QStringLiteral("テストデータの設定を行います。"),
               &TFormMain::ActionConfigTestDataExecute);
-    NewAction("ActionConfigHtmlMake", conf, QStringLiteral("HTMLファイル作成設定"),
+    ActionConfigHtmlMake = NewAction("ActionConfigHtmlMake", conf, QStringLiteral("HTMLファイル作成設定"),
               QStringLiteral("HTMLファイルの作成設定を行います。"), &TFormMain::ActionConfigHtmlMakeExecute);
-    NewAction("ActionConfigBatchProcess", conf, QStringLiteral("一括処理設定"), QStringLiteral("一括処理の設定を行います。"),
+    ActionConfigBatchProcess = NewAction("ActionConfigBatchProcess", conf, QStringLiteral("一括処理設定"), QStringLiteral("一括処理の設定を行います。"),
               &TFormMain::ActionConfigBatchProcessExecute);
-    NewAction("ActionConfigTimer", conf, QStringLiteral("タイマー設定"),
+    ActionConfigTimer = NewAction("ActionConfigTimer", conf, QStringLiteral("タイマー設定"),
               QStringLiteral("定期的に一括処理を行うタイマーの設定を行います。"), &TFormMain::ActionConfigTimerExecute);
-    auto *timer = NewAction("ActionExecTimer", proc, QStringLiteral("タイマー開始"),
+    ActionExecTimer = NewAction("ActionExecTimer", proc, QStringLiteral("タイマー開始"),
                             QStringLiteral("タイマーの有効・無効を切り替えます。"), &TFormMain::ActionExecTimerExecute);
-    timer->setCheckable(true);
-    NewAction("ActionWindowRestore", {}, QStringLiteral("元のサイズに戻す"), QStringLiteral("ウィンドウを元のサイズに戻します。"),
+    ActionExecTimer->setCheckable(true);
+    ActionWindowRestore = NewAction("ActionWindowRestore", {}, QStringLiteral("元のサイズに戻す"), QStringLiteral("ウィンドウを元のサイズに戻します。"),
               &TFormMain::ActionWindowRestoreExecute);
-    NewAction("ActionViewTimerLog", view, QStringLiteral("タイマーログ"), {}, &TFormMain::ActionViewTimerLogExecute);
-    NewAction("ActionHelpWebSite", help, QStringLiteral("製品ページ"), QStringLiteral("WEB上の製品案内ページを表示します。"),
+    ActionViewTimerLog = NewAction("ActionViewTimerLog", view, QStringLiteral("タイマーログ"), {}, &TFormMain::ActionViewTimerLogExecute);
+    ActionHelpWebSite = NewAction("ActionHelpWebSite", help, QStringLiteral("製品ページ"), QStringLiteral("WEB上の製品案内ページを表示します。"),
               &TFormMain::ActionHelpWebSiteExecute);
-    NewAction("ActionHelpShowVersionupMailmagazine", help, QStringLiteral("バージョンアップお知らせメールマガジン"), {},
+    ActionHelpShowVersionupMailmagazine = NewAction("ActionHelpShowVersionupMailmagazine", help, QStringLiteral("バージョンアップお知らせメールマガジン"), {},
               &TFormMain::ActionHelpShowVersionupMailmagazineExecute);
-    NewAction("ActionEmlLoad", proc, QStringLiteral("EMLファイルの取り込み"),
+    ActionEmlLoad = NewAction("ActionEmlLoad", proc, QStringLiteral("EMLファイルの取り込み"),
               QStringLiteral("EMLファイルから受注情報を取り込みます。"), &TFormMain::ActionEmlLoadExecute);
-    NewAction("ActionConfigRss", conf, QStringLiteral("RSS設定"), QStringLiteral("RSSの設定を行います。"),
+    ActionConfigRss = NewAction("ActionConfigRss", conf, QStringLiteral("RSS設定"), QStringLiteral("RSSの設定を行います。"),
               &TFormMain::ActionConfigRssExecute);
-    NewAction("ActionViewDirHtml", view, QStringLiteral("HTMLファイルを保存するフォルダーを開く"), {},
+    ActionViewDirHtml = NewAction("ActionViewDirHtml", view, QStringLiteral("HTMLファイルを保存するフォルダーを開く"), {},
               &TFormMain::ActionViewDirHtmlExecute);
-    NewAction("ActionViewHtmlFile", view, QStringLiteral("作成したHTMLファイルを開く"), {},
+    ActionViewHtmlFile = NewAction("ActionViewHtmlFile", view, QStringLiteral("作成したHTMLファイルを開く"), {},
               &TFormMain::ActionViewHtmlFileExecute);
-    NewAction("ActionConfigCsvOrder", conf, QStringLiteral("楽天市場受注情報CSVファイル設定"),
+    ActionConfigCsvOrder = NewAction("ActionConfigCsvOrder", conf, QStringLiteral("楽天市場受注情報CSVファイル設定"),
               QStringLiteral("楽天市場の受注情報をCSVファイルに保存する設定を行います"), &TFormMain::ActionConfigCsvOrderExecute);
-    NewAction("ActionConfigCsvCancel", conf, QStringLiteral("楽天市場キャンセル情報CSVファイル設定"),
+    ActionConfigCsvCancel = NewAction("ActionConfigCsvCancel", conf, QStringLiteral("楽天市場キャンセル情報CSVファイル設定"),
               QStringLiteral("キャンセル情報をCSVファイルに保存する設定を行います"), &TFormMain::ActionConfigCsvCancelExecute);
-    NewAction("ActionConfigCsv", conf, QStringLiteral("CSVファイル設定"), {}, &TFormMain::ActionConfigCsvExecute);
+    ActionConfigCsv = NewAction("ActionConfigCsv", conf, QStringLiteral("CSVファイル設定"), {}, &TFormMain::ActionConfigCsvExecute);
 
     FPopupMenuConfigCsv = new QMenu(this);
     FPopupMenuConfigCsv->setObjectName(QStringLiteral("PopupMenuCategoryButtons1ConfigCsv"));
-    FPopupMenuConfigCsv->addAction(Action(QStringLiteral("ActionConfigCsvOrder")));
-    FPopupMenuConfigCsv->addAction(Action(QStringLiteral("ActionConfigCsvCancel")));
+    FPopupMenuConfigCsv->addAction(ActionConfigCsvOrder);
+    FPopupMenuConfigCsv->addAction(ActionConfigCsvCancel);
 
     FPopupMenuTrayIcon = new QMenu(this);
     FPopupMenuTrayIcon->setObjectName(QStringLiteral("PopupMenuTrayIcon"));
-    FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionLoadMakeUpdate")));
+    FPopupMenuTrayIcon->addAction(ActionLoadMakeUpdate);
     FPopupMenuTrayIcon->addSeparator();
-    FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionEmlReceive")));
+    FPopupMenuTrayIcon->addAction(ActionEmlReceive);
     QAction *load = FPopupMenuTrayIcon->addAction(QStringLiteral("メール取り込み"));
     load->setObjectName(QStringLiteral("MenuTrayEmlLoad"));
     load->setStatusTip(QStringLiteral("EMLファイルから注文情報を取り込みます。"));
-    FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionHtmlMake")));
-    FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionFtpUpload")));
+    FPopupMenuTrayIcon->addAction(ActionHtmlMake);
+    FPopupMenuTrayIcon->addAction(ActionFtpUpload);
     FPopupMenuTrayIcon->addSeparator();
-    FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionWindowRestore")));
+    FPopupMenuTrayIcon->addAction(ActionWindowRestore);
 }
 
 void TFormMain::CreateMenus()
 {
-    auto a = [this](const char *name) { return Action(QString::fromLatin1(name)); };
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
     FMenuFile = bar->addMenu(QStringLiteral("ファイル(&F)"));
     FMenuFile->setObjectName(QStringLiteral("MenuFile"));
-    FMenuFile->addAction(a("ActionFileNew"));
-    FMenuFile->addAction(a("ActionFileOpen"));
-    FMenuFile->addAction(a("ActionFileSave"));
-    FMenuFile->addAction(a("ActionFileSaveAs"));
+    FMenuFile->addAction(ActionFileNew);
+    FMenuFile->addAction(ActionFileOpen);
+    FMenuFile->addAction(ActionFileSave);
+    FMenuFile->addAction(ActionFileSaveAs);
     FMenuFileReOpen = FMenuFile->addMenu(QStringLiteral("開き直す(&R)"));
     FMenuFileReOpen->setObjectName(QStringLiteral("MenuFileReOpen"));
     FMenuFile->addSeparator();
-    FMenuFile->addAction(a("ActionFileMakeAutoExecBatchFile"));
+    FMenuFile->addAction(ActionFileMakeAutoExecBatchFile);
     FMenuFile->addSeparator();
-    FMenuFile->addAction(a("ActionFileClose"));
+    FMenuFile->addAction(ActionFileClose);
     connect(FMenuFile, &QMenu::aboutToShow, this, [this] { Guarded([this] { MenuFileClick(); }); });
 
     QMenu *view = bar->addMenu(QStringLiteral("表示(&V)"));
     view->setObjectName(QStringLiteral("MenuView"));
-    view->addAction(a("ActionViewOrderList"));
-    view->addAction(a("ActionViewProductList"));
+    view->addAction(ActionViewOrderList);
+    view->addAction(ActionViewProductList);
     view->addSeparator();
-    view->addAction(a("ActionViewTimerLog"));
+    view->addAction(ActionViewTimerLog);
     view->addSeparator();
-    view->addAction(a("ActionViewDirHtml"));
-    view->addAction(a("ActionViewHtmlFile"));
+    view->addAction(ActionViewDirHtml);
+    view->addAction(ActionViewHtmlFile);
 
     QMenu *proc = bar->addMenu(QStringLiteral("処理(&T)"));
     proc->setObjectName(QStringLiteral("MenuProcess"));
-    proc->addAction(a("ActionTestDataReceive"));
-    proc->addAction(a("ActionEmlReceive"));
-    proc->addAction(a("ActionHtmlMake"));
-    proc->addAction(a("ActionFtpUpload"));
+    proc->addAction(ActionTestDataReceive);
+    proc->addAction(ActionEmlReceive);
+    proc->addAction(ActionHtmlMake);
+    proc->addAction(ActionFtpUpload);
     proc->addSeparator();
-    proc->addAction(a("ActionLoadMakeUpdate"));
+    proc->addAction(ActionLoadMakeUpdate);
     proc->addSeparator();
-    proc->addAction(a("ActionExecTimer"));
+    proc->addAction(ActionExecTimer);
     proc->addSeparator();
-    proc->addAction(a("ActionEmlLoad"));
+    proc->addAction(ActionEmlLoad);
 
     QMenu *conf = bar->addMenu(QStringLiteral("設定(&C)"));
     conf->setObjectName(QStringLiteral("MenuConfig"));
-    conf->addAction(a("ActionConfigGeneral"));
+    conf->addAction(ActionConfigGeneral);
     conf->addSeparator();
-    conf->addAction(a("ActionConfigTestData"));
-    conf->addAction(a("ActionConfigPop3"));
+    conf->addAction(ActionConfigTestData);
+    conf->addAction(ActionConfigPop3);
     QMenu *csv = conf->addMenu(QStringLiteral("CSVファイル設定"));
     csv->setObjectName(QStringLiteral("MenuConfigCsv"));
-    csv->addAction(a("ActionConfigCsvOrder"));
-    csv->addAction(a("ActionConfigCsvCancel"));
-    conf->addAction(a("ActionConfigHtmlMake"));
-    conf->addAction(a("ActionConfigRss"));
-    conf->addAction(a("ActionConfigFtp"));
-    conf->addAction(a("ActionConfigBatchProcess"));
-    conf->addAction(a("ActionConfigTimer"));
+    csv->addAction(ActionConfigCsvOrder);
+    csv->addAction(ActionConfigCsvCancel);
+    conf->addAction(ActionConfigHtmlMake);
+    conf->addAction(ActionConfigRss);
+    conf->addAction(ActionConfigFtp);
+    conf->addAction(ActionConfigBatchProcess);
+    conf->addAction(ActionConfigTimer);
 
     QMenu *help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
     help->setObjectName(QStringLiteral("MenuHelp"));
-    help->addAction(a("ActionHelpHelp"));
-    help->addAction(a("ActionHelpAbout"));
-    help->addAction(a("ActionHelpWebSite"));
-    help->addAction(a("ActionHelpShowVersionupMailmagazine"));
+    help->addAction(ActionHelpHelp);
+    help->addAction(ActionHelpAbout);
+    help->addAction(ActionHelpWebSite);
+    help->addAction(ActionHelpShowVersionupMailmagazine);
 
     QToolBar *tools = addToolBar(QStringLiteral("ToolBar1"));
     tools->setObjectName(QStringLiteral("ToolBar1"));
-    tools->addAction(a("ActionFileNew"));
-    tools->addAction(a("ActionFileOpen"));
-    tools->addAction(a("ActionFileSave"));
+    tools->addAction(ActionFileNew);
+    tools->addAction(ActionFileOpen);
+    tools->addAction(ActionFileSave);
     tools->addSeparator();
-    tools->addAction(a("ActionEmlReceive"));
-    tools->addAction(a("ActionHtmlMake"));
-    tools->addAction(a("ActionFtpUpload"));
+    tools->addAction(ActionEmlReceive);
+    tools->addAction(ActionHtmlMake);
+    tools->addAction(ActionFtpUpload);
     tools->addSeparator();
-    tools->addAction(a("ActionLoadMakeUpdate"));
+    tools->addAction(ActionLoadMakeUpdate);
     tools->addSeparator();
-    tools->addAction(a("ActionExecTimer"));
+    tools->addAction(ActionExecTimer);
 }
 
 void TFormMain::CreatePanels()
 {
-    auto button = [this](QWidget *parent, const char *name) {
+    auto button = [](QWidget *parent, QAction *action) {
         auto *b = new QToolButton(parent);
-        b->setDefaultAction(Action(QString::fromLatin1(name)));
+        b->setDefaultAction(action);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return b;
@@ -343,13 +342,13 @@ void TFormMain::CreatePanels()
     auto *categoryLayout = new QVBoxLayout(categories);
     auto *settings = new QGroupBox(QStringLiteral("設定"), categories);
     auto *settingsLayout = new QVBoxLayout(settings);
-    for (const char *name : {"ActionConfigPop3", "ActionConfigCsv", "ActionConfigHtmlMake", "ActionConfigRss",
-                             "ActionConfigFtp", "ActionConfigBatchProcess", "ActionConfigTimer"})
-        settingsLayout->addWidget(button(settings, name));
+    for (QAction *action : {ActionConfigPop3, ActionConfigCsv, ActionConfigHtmlMake, ActionConfigRss, ActionConfigFtp,
+                            ActionConfigBatchProcess, ActionConfigTimer})
+        settingsLayout->addWidget(button(settings, action));
     auto *views = new QGroupBox(QStringLiteral("表示"), categories);
     auto *viewsLayout = new QVBoxLayout(views);
-    for (const char *name : {"ActionViewOrderList", "ActionViewProductList"})
-        viewsLayout->addWidget(button(views, name));
+    for (QAction *action : {ActionViewOrderList, ActionViewProductList})
+        viewsLayout->addWidget(button(views, action));
     categoryLayout->addWidget(settings);
     categoryLayout->addWidget(views);
     categoryLayout->addStretch();
@@ -357,10 +356,10 @@ void TFormMain::CreatePanels()
     auto *panel = new QWidget(central);
     panel->setObjectName(QStringLiteral("PanelButton"));
     auto *panelLayout = new QVBoxLayout(panel);
-    for (const char *name : {"ActionTestDataReceive", "ActionEmlReceive", "ActionHtmlMake", "ActionFtpUpload"})
-        panelLayout->addWidget(button(panel, name));
+    for (QAction *action : {ActionTestDataReceive, ActionEmlReceive, ActionHtmlMake, ActionFtpUpload})
+        panelLayout->addWidget(button(panel, action));
     panelLayout->addSpacing(16);
-    panelLayout->addWidget(button(panel, "ActionLoadMakeUpdate"));
+    panelLayout->addWidget(button(panel, ActionLoadMakeUpdate));
     panelLayout->addStretch();
 
     row->addWidget(categories, 1);
@@ -599,12 +598,12 @@ void TFormMain::closeEvent(QCloseEvent *Event)
 
 void TFormMain::RefreshActionStates()
 {
-    Action(QStringLiteral("ActionTestDataReceive"))->setEnabled(FProject.TestDataConfig.IsUsed);
-    Action(QStringLiteral("ActionEmlReceive"))->setEnabled(FProject.MailReceive.HasPop3Configs());
-    Action(QStringLiteral("ActionHtmlMake"))->setEnabled(!FProject.HtmlFileName.isEmpty());
-    Action(QStringLiteral("ActionFtpUpload"))->setEnabled(FProject.FtpConfig.IsUse());
+    ActionTestDataReceive->setEnabled(FProject.TestDataConfig.IsUsed);
+    ActionEmlReceive->setEnabled(FProject.MailReceive.HasPop3Configs());
+    ActionHtmlMake->setEnabled(!FProject.HtmlFileName.isEmpty());
+    ActionFtpUpload->setEnabled(FProject.FtpConfig.IsUse());
     SetTimerActive(false);
-    Action(QStringLiteral("ActionExecTimer"))->setEnabled(FProject.TimerConfig.IsValid());
+    ActionExecTimer->setEnabled(FProject.TimerConfig.IsValid());
     if (FProject.TimerConfig.IsValid())
         SetTimerActive(FProject.TimerConfig.IsEnableOnStartup());
 }
@@ -618,8 +617,7 @@ int TFormMain::TimerInterval(int Minutes)
 void TFormMain::ActionExecTimerExecute()
 {
     // The action's check mark has been flipped by its trigger (or by SetTimerActive).
-    QAction *action = Action(QStringLiteral("ActionExecTimer"));
-    if (action->isChecked()) {
+    if (ActionExecTimer->isChecked()) {
         TimerExecTaskAll->setInterval(TimerInterval(FProject.TimerConfig.Minute));
         TimerExecTaskAll->start();
     } else {
@@ -629,7 +627,7 @@ void TFormMain::ActionExecTimerExecute()
 
 void TFormMain::SetTimerActive(bool On)
 {
-    Action(QStringLiteral("ActionExecTimer"))->setChecked(On);
+    ActionExecTimer->setChecked(On);
     ActionExecTimerExecute();
 }
 
@@ -644,7 +642,7 @@ void TFormMain::TimerExecTaskAllTimer()
     auto end = [this] {
         TimerLog(QStringLiteral("タイマー処理終了"));
         FTimerProcessing = false;
-        if (Action(QStringLiteral("ActionExecTimer"))->isChecked())
+        if (ActionExecTimer->isChecked())
             TimerExecTaskAll->start();
     };
     try {
@@ -879,28 +877,28 @@ void TFormMain::ActionConfigPop3Execute()
 {
     const auto &hook = Ui::DialogHooks().ConfigPop3;
     if (hook && hook(this, FProject.MailReceive))
-        Action(QStringLiteral("ActionEmlReceive"))->setEnabled(FProject.MailReceive.HasPop3Configs());
+        ActionEmlReceive->setEnabled(FProject.MailReceive.HasPop3Configs());
 }
 
 void TFormMain::ActionConfigFtpExecute()
 {
     const auto &hook = Ui::DialogHooks().ConfigFtp;
     if (hook && hook(this, FProject))
-        Action(QStringLiteral("ActionFtpUpload"))->setEnabled(FProject.FtpConfig.IsUse());
+        ActionFtpUpload->setEnabled(FProject.FtpConfig.IsUse());
 }
 
 void TFormMain::ActionConfigTestDataExecute()
 {
     const auto &hook = Ui::DialogHooks().ConfigTestData;
     if (hook && hook(this, FProject))
-        Action(QStringLiteral("ActionTestDataReceive"))->setEnabled(FProject.TestDataConfig.IsUsed);
+        ActionTestDataReceive->setEnabled(FProject.TestDataConfig.IsUsed);
 }
 
 void TFormMain::ActionConfigHtmlMakeExecute()
 {
     const auto &hook = Ui::DialogHooks().ConfigHtmlTemplate;
     if (hook && hook(this, FProject, false))
-        Action(QStringLiteral("ActionHtmlMake"))->setEnabled(!FProject.HtmlFileName.isEmpty());
+        ActionHtmlMake->setEnabled(!FProject.HtmlFileName.isEmpty());
 }
 
 void TFormMain::ActionConfigBatchProcessExecute()
@@ -914,7 +912,7 @@ void TFormMain::ActionConfigTimerExecute()
     SetTimerActive(false);
     const auto &hook = Ui::DialogHooks().ConfigTimer;
     if (hook && hook(this, FProject))
-        Action(QStringLiteral("ActionExecTimer"))->setEnabled(FProject.TimerConfig.IsValid());
+        ActionExecTimer->setEnabled(FProject.TimerConfig.IsValid());
 }
 
 void TFormMain::ActionConfigRssExecute()
