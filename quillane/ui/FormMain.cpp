@@ -92,7 +92,7 @@ TFormMain::TFormMain(std::unique_ptr<Ui::IStepWindows> StepWindows, std::unique_
     resize(398, 279);
     TimerExecTaskAll = new QTimer(this);
     TimerExecTaskAll->setObjectName(QStringLiteral("TimerExecTaskAll"));
-    connect(TimerExecTaskAll, &QTimer::timeout, this, [this] { Guarded([this] { TimerExecTaskAllTimer(); }); });
+    connect(TimerExecTaskAll, &QTimer::timeout, this, Ports::GuardedSlot(this, [this] { TimerExecTaskAllTimer(); }));
 
     CreateActions();
     if (Tray) {
@@ -104,7 +104,7 @@ TFormMain::TFormMain(std::unique_ptr<Ui::IStepWindows> StepWindows, std::unique_
         tray->FIcon.setContextMenu(FPopupMenuTrayIcon);
         connect(&tray->FIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger)
-                Guarded([this] { ActionWindowRestoreExecute(); });
+                Ports::Guarded(this, [this] { ActionWindowRestoreExecute(); });
         });
         FTray = std::move(tray);
     }
@@ -144,7 +144,7 @@ QAction *TFormMain::NewAction(const char *Name, const QString &Category, const Q
         action->setStatusTip(Hint);
     }
     connect(action, &QAction::triggered, this,
-            [this, Handler] { Guarded([this, Handler] { Command([this, Handler] { (this->*Handler)(); }); }); });
+            [this, Handler] { Ports::Guarded(this, [this, Handler] { Command([this, Handler] { (this->*Handler)(); }); }); });
     return action;
 }
 
@@ -262,7 +262,7 @@ void TFormMain::CreateMenus()
     FMenuFile->addAction(ActionFileMakeAutoExecBatchFile);
     FMenuFile->addSeparator();
     FMenuFile->addAction(ActionFileClose);
-    connect(FMenuFile, &QMenu::aboutToShow, this, [this] { Guarded([this] { MenuFileClick(); }); });
+    connect(FMenuFile, &QMenu::aboutToShow, this, Ports::GuardedSlot(this, [this] { MenuFileClick(); }));
 
     QMenu *view = bar->addMenu(QStringLiteral("表示(&V)"));
     view->setObjectName(QStringLiteral("MenuView"));
@@ -365,17 +365,6 @@ void TFormMain::CreatePanels()
     row->addWidget(categories, 1);
     row->addWidget(panel);
     setCentralWidget(central);
-}
-
-void TFormMain::Guarded(const std::function<void()> &Fn)
-{
-    try {
-        Fn();
-    } catch (const std::exception &e) {
-        Ports::ShowException(this, e);
-    } catch (...) {
-        Ports::ShowException(this, std::runtime_error(""));
-    }
 }
 
 void TFormMain::Command(const std::function<void()> &Fn)
@@ -494,7 +483,7 @@ void TFormMain::MenuFileClick()
         QAction *item = FMenuFileReOpen->addAction(QStringLiteral("&%1.%2").arg(i).arg(list.at(i)));
         item->setData(i);
         connect(item, &QAction::triggered, this,
-                [this, i] { Guarded([this, i] { Command([this, i] { MenuFileReOpenItemClick(i); }); }); });
+                [this, i] { Ports::Guarded(this, [this, i] { Command([this, i] { MenuFileReOpenItemClick(i); }); }); });
     }
 }
 
@@ -582,7 +571,7 @@ void TFormMain::closeEvent(QCloseEvent *Event)
         return;
     }
     FAutoRunClosing = false;
-    Guarded([this] {
+    Ports::Guarded(this, [this] {
         ConfigBase::SaveWindowPosition(*FConfig, *this);
         FConfig->SetLastProjectFile(FProjectFileName);
         if (!FConfigFileName.isEmpty())

@@ -115,7 +115,6 @@ private:
     void CreatePanels();
     QAction *NewAction(const char *Name, const QString &Category, const QString &Caption, const QString &Hint,
                        void (TFormMain::*Handler)());
-    void Guarded(const std::function<void()> &Fn);
     // Runs a command: timer ticks are dropped meanwhile.
     void Command(const std::function<void()> &Fn);
     // The "-a" run has failed: the reason is kept, and without a display the program ends.

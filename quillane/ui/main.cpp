@@ -96,13 +96,8 @@ int main(int argc, char *argv[])
         });
         form.show();
         const QStringList arguments = app.arguments().mid(1);
-        QTimer::singleShot(0, &form, [&form, arguments] {
-            try {
-                form.Startup(arguments);
-            } catch (const std::exception &e) {
-                Ports::ShowException(&form, e);
-            }
-        });
+        QTimer::singleShot(0, &form,
+                           [&form, arguments] { Ports::Guarded(&form, [&form, &arguments] { form.Startup(arguments); }); });
         const int result = app.exec();
         Ports::SetMessages(nullptr);
         return result != 0 ? result : exitCode;

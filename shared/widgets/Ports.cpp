@@ -107,6 +107,22 @@ void ShowException(QWidget *Parent, const std::exception &E)
     Messages().Error(Parent, ExceptionText(E));
 }
 
+QString CurrentExceptionText()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        return ExceptionText(e);
+    } catch (...) {
+        return QStringLiteral("不明なエラーが発生しました。");
+    }
+}
+
+void ShowCurrentException(QWidget *Parent)
+{
+    Messages().Error(Parent, CurrentExceptionText());
+}
+
 QString HelpPagePath(const QString &Program, int Context)
 {
     const QString name = QStringLiteral("%1/help/%2.html").arg(Program).arg(Context);
