@@ -6,10 +6,8 @@
 #include "shared/StringUtility.h"
 #include "shared/widgets/Ports.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 using Mall::Types::TOrderType;
 using Mall::Types::TOrderTypeUtils;
@@ -44,7 +42,7 @@ void TBatchRun::Warning(const QString &Text)
 
 TBatchResult TBatchRun::Run(bool TimerRun)
 {
-    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    Q_ASSERT(Ports::OnInterfaceThread());
     struct TScope
     {
         TBatchRun &Run;

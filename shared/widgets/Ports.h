@@ -48,6 +48,9 @@ public:
     virtual void Open(const QString &FileOrUrl) = 0;
 };
 
+// True on the thread of the application object (or before there is one).
+bool OnInterfaceThread();
+
 // The program-wide ports: the Qt implementations unless a test set others (nullptr restores them).
 IMessagePort &Messages();
 IFileDialogPort &FileDialogs();
