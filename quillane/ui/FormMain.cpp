@@ -448,6 +448,21 @@ void TFormMain::OpenProject(const QString &FileName)
     }
     RefreshActionStates();
     SetProjectFileName(FileName);
+    ShowLoadWarnings(FileName);
+}
+
+void TFormMain::ShowLoadWarnings(const QString &FileName)
+{
+    const QStringList &warnings = FProject.LoadWarnings();
+    if (warnings.isEmpty())
+        return;
+    const QString text =
+        QStringLiteral("プロジェクトファイル %1 の一部を読み込めませんでした。\n").arg(FileName) + warnings.join(u'\n');
+    // Nobody would answer a box during an "-a" run or without a display: the run goes on.
+    if (FAutoRun || FUnattended)
+        Ui::PrintError(text);
+    else
+        Ports::Messages().Warning(this, text);
 }
 
 void TFormMain::SaveProject()

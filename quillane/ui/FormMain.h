@@ -120,6 +120,9 @@ private:
     // The "-a" run has failed: the reason is kept, and without a display the program ends.
     void FailAutoRun(const QString &Reason);
     void SetStatus(const QString &Text);
+    // The parts of the opened file that could not be read, as a warning (standard error when
+    // nobody would answer it).
+    void ShowLoadWarnings(const QString &FileName);
 
     // Command handlers.
     void ActionTestDataReceiveExecute();
