@@ -5,6 +5,7 @@
 
 #include "quillane/ui/CommandLine.h"
 #include "quillane/ui/FormTimerLog.h"
+#include "tests/common/Child.h"
 #include "shared/CommaText.h"
 #include "shared/IniFile.h"
 
@@ -387,8 +388,7 @@ TEST_F(MainWindowTest, MailCommandDisabledEverywhereWithoutAccount)
     QAction *mail = Form->Action("ActionEmlReceive");
     ASSERT_NE(mail, nullptr);
     EXPECT_FALSE(mail->isEnabled());
-    auto *tray = Form->findChild<QMenu *>("PopupMenuTrayIcon");
-    ASSERT_NE(tray, nullptr);
+    auto *tray = TestWidgets::Child<QMenu>(*Form, "PopupMenuTrayIcon");
     QStringList captions;
     for (QAction *a : tray->actions())
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());

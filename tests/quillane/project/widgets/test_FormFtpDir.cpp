@@ -1,6 +1,7 @@
 #include "quillane/project/widgets/FormFtpDir.h"
 
 #include "shared/WorkerThread.h"
+#include "tests/common/Child.h"
 #include "tests/common/FakePorts.h"
 #include "tests/common/TestFiles.h"
 #include "tests/servers/ftp/FtpTestServer.h"
@@ -34,13 +35,7 @@ void PrintTo(TMsgResult answer, std::ostream *os)
 
 namespace {
 
-template <typename T>
-T *Child(QObject &parent, const char *name)
-{
-    T *child = parent.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
+using TestWidgets::Child;
 
 QStringList Column(QTreeWidget &view, int column)
 {
