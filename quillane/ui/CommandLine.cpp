@@ -1,6 +1,9 @@
 #include "quillane/ui/CommandLine.h"
 
+#include "shared/ServerText.h"
+
 #include <QFileInfo>
+#include <QTextStream>
 
 namespace Ui {
 
@@ -19,6 +22,13 @@ TCommandLine ParseCommandLine(const QStringList &Arguments)
             result.ProjectFileName = info.absoluteFilePath();
     }
     return result;
+}
+
+void PrintError(const QString &Text)
+{
+    QTextStream err(stderr);
+    for (const QString &line : Text.split(u'\n'))
+        err << ServerText::Printable(line) << '\n';
 }
 
 } // namespace Ui

@@ -4,7 +4,6 @@
 #include "quillane/ui/FormAboutBox.h"
 #include "quillane/ui/FormMakeAutoExecBatchFile.h"
 #include "quillane/ui/FormTimerLog.h"
-#include "quillane/receive/MailSpool.h"
 #include "shared/Clock.h"
 #include "shared/Exceptions.h"
 #include "shared/IniFile.h"
@@ -85,13 +84,16 @@ TFormMain::TFormMain(std::unique_ptr<Ui::IStepWindows> StepWindows, std::unique_
                      const QString &ConfigFileName)
     : FConfig(std::make_unique<TConfig>()),
       FConfigFileName(ConfigFileName),
-      FStepWindows(StepWindows ? std::move(StepWindows) : Ui::CreateStepWindows())
+      FStepWindows(StepWindows ? std::move(StepWindows) : Ui::CreateStepWindows()),
+      FBatch(*FStepWindows, FProject, this)
 {
+    FBatch.OnStatus = [this](const QString &text) { SetStatus(text); };
+    FBatch.OnLog = [this](const QString &text) { TimerLog(text); };
     setObjectName(QStringLiteral("FormMain"));
     resize(398, 279);
     TimerExecTaskAll = new QTimer(this);
     TimerExecTaskAll->setObjectName(QStringLiteral("TimerExecTaskAll"));
-    connect(TimerExecTaskAll, &QTimer::timeout, this, [this] { Guarded([this] { TimerExecTaskAllTimer(); }); });
+    connect(TimerExecTaskAll, &QTimer::timeout, this, Ports::GuardedSlot(this, [this] { TimerExecTaskAllTimer(); }));
 
     CreateActions();
     if (Tray) {
@@ -104,7 +106,7 @@ TFormMain::TFormMain(std::unique_ptr<Ui::IStepWindows> StepWindows, std::unique_
         tray->FIcon.setContextMenu(FPopupMenuTrayIcon);
         connect(&tray->FIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger)
-                Guarded([this] { ActionWindowRestoreExecute(); });
+                Ports::Guarded(this, [this] { ActionWindowRestoreExecute(); });
         });
         FTray = std::move(tray);
     }
@@ -144,7 +146,7 @@ QAction *TFormMain::NewAction(const char *Name, const QString &Category, const Q
         action->setStatusTip(Hint);
     }
     connect(action, &QAction::triggered, this,
-            [this, Handler] { Guarded([this, Handler] { Command([this, Handler] { (this->*Handler)(); }); }); });
+            [this, Handler] { Ports::Guarded(this, [this, Handler] { Command([this, Handler] { (this->*Handler)(); }); }); });
     return action;
 }
 
@@ -157,194 +159,193 @@ void TFormMain::CreateActions()
 {
     const QString proc = QStringLiteral("処理"), file = QStringLiteral("ファイル"), conf = QStringLiteral("設定"),
                   help = QStringLiteral("ヘルプ"), view = QStringLiteral("表示");
-    NewAction("ActionTestDataReceive", proc, QStringLiteral("テストデータ受信"), {}, &TFormMain::ActionTestDataReceiveExecute);
-    NewAction("ActionEmlReceive", proc, QStringLiteral("メール受信"), QStringLiteral("メールを受信します。"),
+    ActionTestDataReceive = NewAction("ActionTestDataReceive", proc, QStringLiteral("テストデータ受信"), {}, &TFormMain::ActionTestDataReceiveExecute);
+    ActionEmlReceive = NewAction("ActionEmlReceive", proc, QStringLiteral("メール受信"), QStringLiteral("メールを受信します。"),
               &TFormMain::ActionEmlReceiveExecute);
-    NewAction("ActionHtmlMake", proc, QStringLiteral("HTMLファイル作成"),
+    ActionHtmlMake = NewAction("ActionHtmlMake", proc, QStringLiteral("HTMLファイル作成"),
               QStringLiteral("注文情報からHTMLファイルを作成します。"), &TFormMain::ActionHtmlMakeExecute);
-    NewAction("ActionFtpUpload", proc, QStringLiteral("FTPアップロード"),
+    ActionFtpUpload = NewAction("ActionFtpUpload", proc, QStringLiteral("FTPアップロード"),
               QStringLiteral("作成したHTMLファイルをFTPでアップロードします。"), &TFormMain::ActionFtpUploadExecute);
-    NewAction("ActionFileNew", file, QStringLiteral("新規作成(&N)"), QStringLiteral("新しいプロジェクトを作成します。"),
-              &TFormMain::ActionFileNewExecute)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    NewAction("ActionFileOpen", file, QStringLiteral("開く(&O)"), QStringLiteral("プロジェクトを開きます。"),
-              &TFormMain::ActionFileOpenExecute)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    NewAction("ActionFileSave", file, QStringLiteral("上書き保存(&S)"), QStringLiteral("プロジェクトを上書き保存します"),
-              &TFormMain::ActionFileSaveExecute)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    NewAction("ActionFileSaveAs", file, QStringLiteral("名前をつけて保存(&A)"),
+    ActionFileNew = NewAction("ActionFileNew", file, QStringLiteral("新規作成(&N)"), QStringLiteral("新しいプロジェクトを作成します。"),
+              &TFormMain::ActionFileNewExecute);
+    ActionFileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    ActionFileOpen = NewAction("ActionFileOpen", file, QStringLiteral("開く(&O)"), QStringLiteral("プロジェクトを開きます。"),
+              &TFormMain::ActionFileOpenExecute);
+    ActionFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    ActionFileSave = NewAction("ActionFileSave", file, QStringLiteral("上書き保存(&S)"), QStringLiteral("プロジェクトを上書き保存します"),
+              &TFormMain::ActionFileSaveExecute);
+    ActionFileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    ActionFileSaveAs = NewAction("ActionFileSaveAs", file, QStringLiteral("名前をつけて保存(&A)"),
               QStringLiteral("プロジェクトを名前をつけて保存します。"), &TFormMain::ActionFileSaveAsExecute);
-    NewAction("ActionFileMakeAutoExecBatchFile", file, QStringLiteral("自動実行バッチファイルの作成(&B)"), {},
+    ActionFileMakeAutoExecBatchFile = NewAction("ActionFileMakeAutoExecBatchFile", file, QStringLiteral("自動実行バッチファイルの作成(&B)"), {},
               &TFormMain::ActionFileMakeAutoExecBatchFileExecute);
-    NewAction("ActionFileClose", file, QStringLiteral("閉じる(&X)"), QStringLiteral("ソフトウェアを終了します。"),
+    ActionFileClose = NewAction("ActionFileClose", file, QStringLiteral("閉じる(&X)"), QStringLiteral("ソフトウェアを終了します。"),
               &TFormMain::ActionFileCloseExecute);
-    NewAction("ActionConfigGeneral", conf, QStringLiteral("全般設定(&G)"), QStringLiteral("ソフトウェア全般の設定を行います。"),
+    ActionConfigGeneral = NewAction("ActionConfigGeneral", conf, QStringLiteral("全般設定(&G)"), QStringLiteral("ソフトウェア全般の設定を行います。"),
               &TFormMain::ActionConfigGeneralExecute);
-    NewAction("ActionLoadMakeUpdate", proc, QStringLiteral("一括処理"), QStringLiteral("一連の処理を一括して実行します。"),
+    ActionLoadMakeUpdate = NewAction("ActionLoadMakeUpdate", proc, QStringLiteral("一括処理"), QStringLiteral("一連の処理を一括して実行します。"),
               &TFormMain::ActionLoadMakeUpdateExecute);
-    NewAction("ActionHelpAbout", help, QStringLiteral("バージョン情報(&A)"), {}, &TFormMain::ActionHelpAboutExecute);
-    NewAction("ActionHelpHelp", help, QStringLiteral("ヘルプ(&H)"), QStringLiteral("オンラインヘルプを表示します。"),
+    ActionHelpAbout = NewAction("ActionHelpAbout", help, QStringLiteral("バージョン情報(&A)"), {}, &TFormMain::ActionHelpAboutExecute);
+    ActionHelpHelp = NewAction("ActionHelpHelp", help, QStringLiteral("ヘルプ(&H)"), QStringLiteral("オンラインヘルプを表示します。"),
               &TFormMain::ActionHelpHelpExecute);
-    NewAction("ActionViewOrderList", view, QStringLiteral("受注データ"), QStringLiteral("取り込み済みの受注データを表示します。"),
+    ActionViewOrderList = NewAction("ActionViewOrderList", view, QStringLiteral("受注データ"), QStringLiteral("取り込み済みの受注データを表示します。"),
               &TFormMain::ActionViewOrderListExecute);
-    NewAction("ActionViewProductList", view, QStringLiteral("商品マスタ"), QStringLiteral("商品マスタを編集します。"),
+    ActionViewProductList = NewAction("ActionViewProductList", view, QStringLiteral("商品マスタ"), QStringLiteral("商品マスタを編集します。"),
               &TFormMain::ActionViewProductListExecute);
-    NewAction("ActionConfigPop3", conf, QStringLiteral("メール受信設定"), QStringLiteral("メールの受信設定を行います。"),
+    ActionConfigPop3 = NewAction("ActionConfigPop3", conf, QStringLiteral("メール受信設定"), QStringLiteral("メールの受信設定を行います。"),
               &TFormMain::ActionConfigPop3Execute);
-    NewAction("ActionConfigFtp", conf, QStringLiteral("FTPアップロード設定"), QStringLiteral("アップロードの設定を行います。"),
+    ActionConfigFtp = NewAction("ActionConfigFtp", conf, QStringLiteral("FTPアップロード設定"), QStringLiteral("アップロードの設定を行います。"),
               &TFormMain::ActionConfigFtpExecute);
-    NewAction("ActionConfigTestData", conf, QStringLiteral("テストデータ設定"), QStringLiteral("テストデータの設定を行います。"),
+    ActionConfigTestData = NewAction("ActionConfigTestData", conf, QStringLiteral("テストデータ設定"), QStringLiteral("テストデータの設定を行います。"),
               &TFormMain::ActionConfigTestDataExecute);
-    NewAction("ActionConfigHtmlMake", conf, QStringLiteral("HTMLファイル作成設定"),
+    ActionConfigHtmlMake = NewAction("ActionConfigHtmlMake", conf, QStringLiteral("HTMLファイル作成設定"),
               QStringLiteral("HTMLファイルの作成設定を行います。"), &TFormMain::ActionConfigHtmlMakeExecute);
-    NewAction("ActionConfigBatchProcess", conf, QStringLiteral("一括処理設定"), QStringLiteral("一括処理の設定を行います。"),
+    ActionConfigBatchProcess = NewAction("ActionConfigBatchProcess", conf, QStringLiteral("一括処理設定"), QStringLiteral("一括処理の設定を行います。"),
               &TFormMain::ActionConfigBatchProcessExecute);
-    NewAction("ActionConfigTimer", conf, QStringLiteral("タイマー設定"),
+    ActionConfigTimer = NewAction("ActionConfigTimer", conf, QStringLiteral("タイマー設定"),
               QStringLiteral("定期的に一括処理を行うタイマーの設定を行います。"), &TFormMain::ActionConfigTimerExecute);
-    auto *timer = NewAction("ActionExecTimer", proc, QStringLiteral("タイマー開始"),
+    ActionExecTimer = NewAction("ActionExecTimer", proc, QStringLiteral("タイマー開始"),
                             QStringLiteral("タイマーの有効・無効を切り替えます。"), &TFormMain::ActionExecTimerExecute);
-    timer->setCheckable(true);
-    NewAction("ActionWindowRestore", {}, QStringLiteral("元のサイズに戻す"), QStringLiteral("ウィンドウを元のサイズに戻します。"),
+    ActionExecTimer->setCheckable(true);
+    ActionWindowRestore = NewAction("ActionWindowRestore", {}, QStringLiteral("元のサイズに戻す"), QStringLiteral("ウィンドウを元のサイズに戻します。"),
               &TFormMain::ActionWindowRestoreExecute);
-    NewAction("ActionViewTimerLog", view, QStringLiteral("タイマーログ"), {}, &TFormMain::ActionViewTimerLogExecute);
-    NewAction("ActionHelpWebSite", help, QStringLiteral("製品ページ"), QStringLiteral("WEB上の製品案内ページを表示します。"),
+    ActionViewTimerLog = NewAction("ActionViewTimerLog", view, QStringLiteral("タイマーログ"), {}, &TFormMain::ActionViewTimerLogExecute);
+    ActionHelpWebSite = NewAction("ActionHelpWebSite", help, QStringLiteral("製品ページ"), QStringLiteral("WEB上の製品案内ページを表示します。"),
               &TFormMain::ActionHelpWebSiteExecute);
-    NewAction("ActionHelpShowVersionupMailmagazine", help, QStringLiteral("バージョンアップお知らせメールマガジン"), {},
+    ActionHelpShowVersionupMailmagazine = NewAction("ActionHelpShowVersionupMailmagazine", help, QStringLiteral("バージョンアップお知らせメールマガジン"), {},
               &TFormMain::ActionHelpShowVersionupMailmagazineExecute);
-    NewAction("ActionEmlLoad", proc, QStringLiteral("EMLファイルの取り込み"),
+    ActionEmlLoad = NewAction("ActionEmlLoad", proc, QStringLiteral("EMLファイルの取り込み"),
               QStringLiteral("EMLファイルから受注情報を取り込みます。"), &TFormMain::ActionEmlLoadExecute);
-    NewAction("ActionConfigRss", conf, QStringLiteral("RSS設定"), QStringLiteral("RSSの設定を行います。"),
+    ActionConfigRss = NewAction("ActionConfigRss", conf, QStringLiteral("RSS設定"), QStringLiteral("RSSの設定を行います。"),
               &TFormMain::ActionConfigRssExecute);
-    NewAction("ActionViewDirHtml", view, QStringLiteral("HTMLファイルを保存するフォルダーを開く"), {},
+    ActionViewDirHtml = NewAction("ActionViewDirHtml", view, QStringLiteral("HTMLファイルを保存するフォルダーを開く"), {},
               &TFormMain::ActionViewDirHtmlExecute);
-    NewAction("ActionViewHtmlFile", view, QStringLiteral("作成したHTMLファイルを開く"), {},
+    ActionViewHtmlFile = NewAction("ActionViewHtmlFile", view, QStringLiteral("作成したHTMLファイルを開く"), {},
               &TFormMain::ActionViewHtmlFileExecute);
-    NewAction("ActionConfigCsvOrder", conf, QStringLiteral("楽天市場受注情報CSVファイル設定"),
+    ActionConfigCsvOrder = NewAction("ActionConfigCsvOrder", conf, QStringLiteral("楽天市場受注情報CSVファイル設定"),
               QStringLiteral("楽天市場の受注情報をCSVファイルに保存する設定を行います"), &TFormMain::ActionConfigCsvOrderExecute);
-    NewAction("ActionConfigCsvCancel", conf, QStringLiteral("楽天市場キャンセル情報CSVファイル設定"),
+    ActionConfigCsvCancel = NewAction("ActionConfigCsvCancel", conf, QStringLiteral("楽天市場キャンセル情報CSVファイル設定"),
               QStringLiteral("キャンセル情報をCSVファイルに保存する設定を行います"), &TFormMain::ActionConfigCsvCancelExecute);
-    NewAction("ActionConfigCsv", conf, QStringLiteral("CSVファイル設定"), {}, &TFormMain::ActionConfigCsvExecute);
+    ActionConfigCsv = NewAction("ActionConfigCsv", conf, QStringLiteral("CSVファイル設定"), {}, &TFormMain::ActionConfigCsvExecute);
 
     // The images of the actions, from the desktop theme or our own.
-    const struct { const char *Action, *Image; } images[] = {
-        {"ActionFileOpen", "document-open"},      {"ActionEmlLoad", "document-import"},
-        {"ActionHtmlMake", "text-html"},          {"ActionFtpUpload", "document-send"},
-        {"ActionLoadMakeUpdate", "system-run"},   {"ActionFileSave", "document-save"},
-        {"ActionFileNew", "document-new"},        {"ActionEmlReceive", "mail-send-receive"},
-        {"ActionExecTimer", "appointment-soon"},
+    const struct { QAction *Action; const char *Image; } images[] = {
+        {ActionFileOpen, "document-open"},      {ActionEmlLoad, "document-import"},
+        {ActionHtmlMake, "text-html"},          {ActionFtpUpload, "document-send"},
+        {ActionLoadMakeUpdate, "system-run"},   {ActionFileSave, "document-save"},
+        {ActionFileNew, "document-new"},        {ActionEmlReceive, "mail-send-receive"},
+        {ActionExecTimer, "appointment-soon"},
     };
     for (const auto &image : images)
-        Action(QString::fromLatin1(image.Action))->setIcon(QuillaneApp::ActionIcon(QString::fromLatin1(image.Image)));
+        image.Action->setIcon(QuillaneApp::ActionIcon(QString::fromLatin1(image.Image)));
 
     FPopupMenuConfigCsv = new QMenu(this);
     FPopupMenuConfigCsv->setObjectName(QStringLiteral("PopupMenuCategoryButtons1ConfigCsv"));
-    FPopupMenuConfigCsv->addAction(Action(QStringLiteral("ActionConfigCsvOrder")));
-    FPopupMenuConfigCsv->addAction(Action(QStringLiteral("ActionConfigCsvCancel")));
+    FPopupMenuConfigCsv->addAction(ActionConfigCsvOrder);
+    FPopupMenuConfigCsv->addAction(ActionConfigCsvCancel);
 
     FPopupMenuTrayIcon = new QMenu(this);
     FPopupMenuTrayIcon->setObjectName(QStringLiteral("PopupMenuTrayIcon"));
-    FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionLoadMakeUpdate")));
+    FPopupMenuTrayIcon->addAction(ActionLoadMakeUpdate);
     FPopupMenuTrayIcon->addSeparator();
-    FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionEmlReceive")));
+    FPopupMenuTrayIcon->addAction(ActionEmlReceive);
     QAction *load = FPopupMenuTrayIcon->addAction(QStringLiteral("メール取り込み"));
     load->setObjectName(QStringLiteral("MenuTrayEmlLoad"));
     load->setStatusTip(QStringLiteral("EMLファイルから注文情報を取り込みます。"));
     load->setIcon(QuillaneApp::ActionIcon(QStringLiteral("document-import")));
-    FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionHtmlMake")));
-    FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionFtpUpload")));
+    FPopupMenuTrayIcon->addAction(ActionHtmlMake);
+    FPopupMenuTrayIcon->addAction(ActionFtpUpload);
     FPopupMenuTrayIcon->addSeparator();
-    FPopupMenuTrayIcon->addAction(Action(QStringLiteral("ActionWindowRestore")));
+    FPopupMenuTrayIcon->addAction(ActionWindowRestore);
 }
 
 void TFormMain::CreateMenus()
 {
-    auto a = [this](const char *name) { return Action(QString::fromLatin1(name)); };
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
     FMenuFile = bar->addMenu(QStringLiteral("ファイル(&F)"));
     FMenuFile->setObjectName(QStringLiteral("MenuFile"));
-    FMenuFile->addAction(a("ActionFileNew"));
-    FMenuFile->addAction(a("ActionFileOpen"));
-    FMenuFile->addAction(a("ActionFileSave"));
-    FMenuFile->addAction(a("ActionFileSaveAs"));
+    FMenuFile->addAction(ActionFileNew);
+    FMenuFile->addAction(ActionFileOpen);
+    FMenuFile->addAction(ActionFileSave);
+    FMenuFile->addAction(ActionFileSaveAs);
     FMenuFileReOpen = FMenuFile->addMenu(QStringLiteral("開き直す(&R)"));
     FMenuFileReOpen->setObjectName(QStringLiteral("MenuFileReOpen"));
     FMenuFile->addSeparator();
-    FMenuFile->addAction(a("ActionFileMakeAutoExecBatchFile"));
+    FMenuFile->addAction(ActionFileMakeAutoExecBatchFile);
     FMenuFile->addSeparator();
-    FMenuFile->addAction(a("ActionFileClose"));
-    connect(FMenuFile, &QMenu::aboutToShow, this, [this] { Guarded([this] { MenuFileClick(); }); });
+    FMenuFile->addAction(ActionFileClose);
+    connect(FMenuFile, &QMenu::aboutToShow, this, Ports::GuardedSlot(this, [this] { MenuFileClick(); }));
 
     QMenu *view = bar->addMenu(QStringLiteral("表示(&V)"));
     view->setObjectName(QStringLiteral("MenuView"));
-    view->addAction(a("ActionViewOrderList"));
-    view->addAction(a("ActionViewProductList"));
+    view->addAction(ActionViewOrderList);
+    view->addAction(ActionViewProductList);
     view->addSeparator();
-    view->addAction(a("ActionViewTimerLog"));
+    view->addAction(ActionViewTimerLog);
     view->addSeparator();
-    view->addAction(a("ActionViewDirHtml"));
-    view->addAction(a("ActionViewHtmlFile"));
+    view->addAction(ActionViewDirHtml);
+    view->addAction(ActionViewHtmlFile);
 
     QMenu *proc = bar->addMenu(QStringLiteral("処理(&T)"));
     proc->setObjectName(QStringLiteral("MenuProcess"));
-    proc->addAction(a("ActionTestDataReceive"));
-    proc->addAction(a("ActionEmlReceive"));
-    proc->addAction(a("ActionHtmlMake"));
-    proc->addAction(a("ActionFtpUpload"));
+    proc->addAction(ActionTestDataReceive);
+    proc->addAction(ActionEmlReceive);
+    proc->addAction(ActionHtmlMake);
+    proc->addAction(ActionFtpUpload);
     proc->addSeparator();
-    proc->addAction(a("ActionLoadMakeUpdate"));
+    proc->addAction(ActionLoadMakeUpdate);
     proc->addSeparator();
-    proc->addAction(a("ActionExecTimer"));
+    proc->addAction(ActionExecTimer);
     proc->addSeparator();
-    proc->addAction(a("ActionEmlLoad"));
+    proc->addAction(ActionEmlLoad);
 
     QMenu *conf = bar->addMenu(QStringLiteral("設定(&C)"));
     conf->setObjectName(QStringLiteral("MenuConfig"));
-    conf->addAction(a("ActionConfigGeneral"));
+    conf->addAction(ActionConfigGeneral);
     conf->addSeparator();
-    conf->addAction(a("ActionConfigTestData"));
-    conf->addAction(a("ActionConfigPop3"));
+    conf->addAction(ActionConfigTestData);
+    conf->addAction(ActionConfigPop3);
     QMenu *csv = conf->addMenu(QStringLiteral("CSVファイル設定"));
     csv->setObjectName(QStringLiteral("MenuConfigCsv"));
-    csv->addAction(a("ActionConfigCsvOrder"));
-    csv->addAction(a("ActionConfigCsvCancel"));
-    conf->addAction(a("ActionConfigHtmlMake"));
-    conf->addAction(a("ActionConfigRss"));
-    conf->addAction(a("ActionConfigFtp"));
-    conf->addAction(a("ActionConfigBatchProcess"));
-    conf->addAction(a("ActionConfigTimer"));
+    csv->addAction(ActionConfigCsvOrder);
+    csv->addAction(ActionConfigCsvCancel);
+    conf->addAction(ActionConfigHtmlMake);
+    conf->addAction(ActionConfigRss);
+    conf->addAction(ActionConfigFtp);
+    conf->addAction(ActionConfigBatchProcess);
+    conf->addAction(ActionConfigTimer);
 
     QMenu *help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
     help->setObjectName(QStringLiteral("MenuHelp"));
-    help->addAction(a("ActionHelpHelp"));
-    help->addAction(a("ActionHelpAbout"));
-    help->addAction(a("ActionHelpWebSite"));
-    help->addAction(a("ActionHelpShowVersionupMailmagazine"));
+    help->addAction(ActionHelpHelp);
+    help->addAction(ActionHelpAbout);
+    help->addAction(ActionHelpWebSite);
+    help->addAction(ActionHelpShowVersionupMailmagazine);
 
     QToolBar *tools = addToolBar(QStringLiteral("ToolBar1"));
     tools->setObjectName(QStringLiteral("ToolBar1"));
     tools->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tools->setIconSize(QSize(24, 24));
-    tools->addAction(a("ActionFileNew"));
-    tools->addAction(a("ActionFileOpen"));
-    tools->addAction(a("ActionFileSave"));
+    tools->addAction(ActionFileNew);
+    tools->addAction(ActionFileOpen);
+    tools->addAction(ActionFileSave);
     tools->addSeparator();
-    tools->addAction(a("ActionEmlReceive"));
-    tools->addAction(a("ActionHtmlMake"));
-    tools->addAction(a("ActionFtpUpload"));
+    tools->addAction(ActionEmlReceive);
+    tools->addAction(ActionHtmlMake);
+    tools->addAction(ActionFtpUpload);
     tools->addSeparator();
-    tools->addAction(a("ActionLoadMakeUpdate"));
+    tools->addAction(ActionLoadMakeUpdate);
     tools->addSeparator();
-    tools->addAction(a("ActionExecTimer"));
+    tools->addAction(ActionExecTimer);
 }
 
 void TFormMain::CreatePanels()
 {
-    auto button = [this](QWidget *parent, const char *name) {
+    auto button = [](QWidget *parent, QAction *action) {
         auto *b = new QToolButton(parent);
-        b->setDefaultAction(Action(QString::fromLatin1(name)));
+        b->setDefaultAction(action);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return b;
@@ -357,13 +358,13 @@ void TFormMain::CreatePanels()
     auto *categoryLayout = new QVBoxLayout(categories);
     auto *settings = new QGroupBox(QStringLiteral("設定"), categories);
     auto *settingsLayout = new QVBoxLayout(settings);
-    for (const char *name : {"ActionConfigPop3", "ActionConfigCsv", "ActionConfigHtmlMake", "ActionConfigRss",
-                             "ActionConfigFtp", "ActionConfigBatchProcess", "ActionConfigTimer"})
-        settingsLayout->addWidget(button(settings, name));
+    for (QAction *action : {ActionConfigPop3, ActionConfigCsv, ActionConfigHtmlMake, ActionConfigRss, ActionConfigFtp,
+                            ActionConfigBatchProcess, ActionConfigTimer})
+        settingsLayout->addWidget(button(settings, action));
     auto *views = new QGroupBox(QStringLiteral("表示"), categories);
     auto *viewsLayout = new QVBoxLayout(views);
-    for (const char *name : {"ActionViewOrderList", "ActionViewProductList"})
-        viewsLayout->addWidget(button(views, name));
+    for (QAction *action : {ActionViewOrderList, ActionViewProductList})
+        viewsLayout->addWidget(button(views, action));
     categoryLayout->addWidget(settings);
     categoryLayout->addWidget(views);
     categoryLayout->addStretch();
@@ -371,26 +372,15 @@ void TFormMain::CreatePanels()
     auto *panel = new QWidget(central);
     panel->setObjectName(QStringLiteral("PanelButton"));
     auto *panelLayout = new QVBoxLayout(panel);
-    for (const char *name : {"ActionTestDataReceive", "ActionEmlReceive", "ActionHtmlMake", "ActionFtpUpload"})
-        panelLayout->addWidget(button(panel, name));
+    for (QAction *action : {ActionTestDataReceive, ActionEmlReceive, ActionHtmlMake, ActionFtpUpload})
+        panelLayout->addWidget(button(panel, action));
     panelLayout->addSpacing(16);
-    panelLayout->addWidget(button(panel, "ActionLoadMakeUpdate"));
+    panelLayout->addWidget(button(panel, ActionLoadMakeUpdate));
     panelLayout->addStretch();
 
     row->addWidget(categories, 1);
     row->addWidget(panel);
     setCentralWidget(central);
-}
-
-void TFormMain::Guarded(const std::function<void()> &Fn)
-{
-    try {
-        Fn();
-    } catch (const std::exception &e) {
-        Ports::ShowException(this, e);
-    } catch (...) {
-        Ports::ShowException(this, std::runtime_error(""));
-    }
 }
 
 void TFormMain::Command(const std::function<void()> &Fn)
@@ -461,7 +451,7 @@ void TFormMain::OpenProject(const QString &FileName)
 {
     const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
     // Mails imported into the project being replaced stay files, for a later import.
-    FPendingMails.clear();
+    FBatch.ForgetPendingMails();
     try {
         FProject.LoadFromFile(FileName);
     } catch (...) {
@@ -474,6 +464,21 @@ void TFormMain::OpenProject(const QString &FileName)
     }
     RefreshActionStates();
     SetProjectFileName(FileName);
+    ShowLoadWarnings(FileName);
+}
+
+void TFormMain::ShowLoadWarnings(const QString &FileName)
+{
+    const QStringList &warnings = FProject.LoadWarnings();
+    if (warnings.isEmpty())
+        return;
+    const QString text =
+        QStringLiteral("プロジェクトファイル %1 の一部を読み込めませんでした。\n").arg(FileName) + warnings.join(u'\n');
+    // Nobody would answer a box during an "-a" run or without a display: the run goes on.
+    if (FAutoRun || FUnattended)
+        Ui::PrintError(text);
+    else
+        Ports::Messages().Warning(this, text);
 }
 
 void TFormMain::SaveProject()
@@ -481,7 +486,7 @@ void TFormMain::SaveProject()
     const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
     FProject.SaveToFile(FProjectFileName);
     QString error;
-    if (!SavedOrders(FProjectFileName, error))
+    if (!FBatch.SavedOrders(FProjectFileName, error))
         throw EFCreateError(error);
     SetStatus(QStringLiteral("プロジェクトを上書き保存しました。"));
 }
@@ -489,6 +494,7 @@ void TFormMain::SaveProject()
 void TFormMain::SetProjectFileName(const QString &FileName)
 {
     FProjectFileName = FileName;
+    FBatch.SetProjectFileName(FileName);
     if (FileName.isEmpty()) {
         setWindowTitle(Title());
         return;
@@ -508,7 +514,7 @@ void TFormMain::MenuFileClick()
         QAction *item = FMenuFileReOpen->addAction(QStringLiteral("&%1.%2").arg(i).arg(list.at(i)));
         item->setData(i);
         connect(item, &QAction::triggered, this,
-                [this, i] { Guarded([this, i] { Command([this, i] { MenuFileReOpenItemClick(i); }); }); });
+                [this, i] { Ports::Guarded(this, [this, i] { Command([this, i] { MenuFileReOpenItemClick(i); }); }); });
     }
 }
 
@@ -527,7 +533,7 @@ void TFormMain::MenuFileReOpenItemClick(int Index)
 
 void TFormMain::ActionFileNewExecute()
 {
-    FPendingMails.clear();
+    FBatch.ForgetPendingMails();
     FProject.Reset();
     SetProjectFileName(QString());
     RefreshActionStates();
@@ -561,7 +567,7 @@ void TFormMain::ActionFileSaveAsExecute()
     const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
     FProject.SaveToFile(path);
     QString error;
-    const bool durable = SavedOrders(path, error);
+    const bool durable = FBatch.SavedOrders(path, error);
     SetProjectFileName(path);
     if (!durable)
         throw EFCreateError(error);
@@ -596,7 +602,7 @@ void TFormMain::closeEvent(QCloseEvent *Event)
         return;
     }
     FAutoRunClosing = false;
-    Guarded([this] {
+    Ports::Guarded(this, [this] {
         ConfigBase::SaveWindowPosition(*FConfig, *this);
         FConfig->SetLastProjectFile(FProjectFileName);
         if (!FConfigFileName.isEmpty())
@@ -612,12 +618,12 @@ void TFormMain::closeEvent(QCloseEvent *Event)
 
 void TFormMain::RefreshActionStates()
 {
-    Action(QStringLiteral("ActionTestDataReceive"))->setEnabled(FProject.TestDataConfig.IsUsed);
-    Action(QStringLiteral("ActionEmlReceive"))->setEnabled(FProject.MailReceive.HasPop3Configs());
-    Action(QStringLiteral("ActionHtmlMake"))->setEnabled(!FProject.HtmlFileName.isEmpty());
-    Action(QStringLiteral("ActionFtpUpload"))->setEnabled(FProject.FtpConfig.IsUse());
+    ActionTestDataReceive->setEnabled(FProject.TestDataConfig.IsUsed);
+    ActionEmlReceive->setEnabled(FProject.MailReceive.HasPop3Configs());
+    ActionHtmlMake->setEnabled(!FProject.HtmlFileName.isEmpty());
+    ActionFtpUpload->setEnabled(FProject.FtpConfig.IsUse());
     SetTimerActive(false);
-    Action(QStringLiteral("ActionExecTimer"))->setEnabled(FProject.TimerConfig.IsValid());
+    ActionExecTimer->setEnabled(FProject.TimerConfig.IsValid());
     if (FProject.TimerConfig.IsValid())
         SetTimerActive(FProject.TimerConfig.IsEnableOnStartup());
 }
@@ -631,8 +637,7 @@ int TFormMain::TimerInterval(int Minutes)
 void TFormMain::ActionExecTimerExecute()
 {
     // The action's check mark has been flipped by its trigger (or by SetTimerActive).
-    QAction *action = Action(QStringLiteral("ActionExecTimer"));
-    if (action->isChecked()) {
+    if (ActionExecTimer->isChecked()) {
         TimerExecTaskAll->setInterval(TimerInterval(FProject.TimerConfig.Minute));
         TimerExecTaskAll->start();
     } else {
@@ -642,7 +647,7 @@ void TFormMain::ActionExecTimerExecute()
 
 void TFormMain::SetTimerActive(bool On)
 {
-    Action(QStringLiteral("ActionExecTimer"))->setChecked(On);
+    ActionExecTimer->setChecked(On);
     ActionExecTimerExecute();
 }
 
@@ -657,7 +662,7 @@ void TFormMain::TimerExecTaskAllTimer()
     auto end = [this] {
         TimerLog(QStringLiteral("タイマー処理終了"));
         FTimerProcessing = false;
-        if (Action(QStringLiteral("ActionExecTimer"))->isChecked())
+        if (ActionExecTimer->isChecked())
             TimerExecTaskAll->start();
     };
     try {
@@ -690,22 +695,23 @@ bool TFormMain::RunBatch()
     // "-a" applies to the first batch only: a later one never closes the window.
     const bool autoRun = FAutoRun;
     FAutoRun = false;
-    bool ok = false;
+    Ui::TBatchResult result;
     try {
-        ok = RunBatchSteps();
+        result = FBatch.Run(FTimerProcessing);
     } catch (const std::exception &e) {
         if (!autoRun)
             throw;
         const QString message = Ports::ExceptionText(e);
         TimerLog(QStringLiteral("　ERROR:") + message);
         SetStatus(message);
+        result.Message = message;
         if (!FUnattended)
             Ports::ShowException(this, e);
     }
 
-    if (!ok) {
+    if (!result.Succeeded) {
         if (autoRun)
-            FailAutoRun(StatusText());
+            FailAutoRun(result.Message);
         return false;
     }
     if (autoRun) {
@@ -720,65 +726,6 @@ bool TFormMain::RunBatch()
     return true;
 }
 
-bool TFormMain::RunBatchSteps()
-{
-    // A section save that fails ends the batch with its message.
-    const auto save = [this](const QString &failure, const std::function<void()> &write) {
-        QString message;
-        try {
-            write();
-            return true;
-        } catch (const std::exception &e) {
-            message = Ports::ExceptionText(e);
-        }
-        TimerLog(QStringLiteral("　ERROR:") + failure);
-        TimerLog(QStringLiteral("　ERROR:") + message);
-        SetStatus(failure + message);
-        return false;
-    };
-
-    const TBatchProcessConfig &steps = FProject.BatchProcessConfig;
-    if (steps.IsTestDataReceive() && FProject.TestDataConfig.IsUsed) {
-        if (!ReceiveTestData()) {
-            SetStatus(QStringLiteral("テストデータの受信に失敗しました。"));
-            return false;
-        }
-        SetStatus(QStringLiteral("テストデータを受信しました。"));
-        if (!FProjectFileName.isEmpty()
-            && !save(QStringLiteral("テストデータの保存に失敗しました。"),
-                     [this] { FProject.SaveTestDataToFile(FProjectFileName); }))
-            return false;
-    }
-    if (steps.IsEmlReceive() && FProject.MailReceive.HasPop3Configs()) {
-        TimerLog(QStringLiteral("　メール受信処理を開始します。"));
-        if (!ReceiveMail(true))
-            return false;
-        if (!save(QStringLiteral("受信状態の保存に失敗しました。"), [this] { SaveMailReceiveState(); }))
-            return false;
-        TimerLog(QStringLiteral("　受信したメールから注文情報を取り込みます。"));
-        LoadReceivedMail(true);
-        if (!FProjectFileName.isEmpty()
-            && !save(QStringLiteral("注文情報の保存に失敗しました。"), [this] {
-                   FProject.SaveOrderListToFile(FProjectFileName);
-                   QString error;
-                   if (!SavedOrders(FProjectFileName, error))
-                       throw EFCreateError(error);
-               }))
-            return false;
-    }
-    if (steps.IsHtmlMake() && !FProject.HtmlFileName.isEmpty()) {
-        TimerLog(QStringLiteral("　HTMLファイルを作成します。"));
-        if (!MakeHtml())
-            return false;
-    }
-    if (steps.IsFtpUpload() && FProject.FtpConfig.IsUse() && !FProject.HtmlFileName.isEmpty()) {
-        TimerLog(QStringLiteral("　FTPでアップロードします。"));
-        if (!UploadHtml())
-            return false;
-    }
-    return true;
-}
-
 void TFormMain::FailAutoRun(const QString &Reason)
 {
     FExitCode = 1;
@@ -790,99 +737,39 @@ void TFormMain::FailAutoRun(const QString &Reason)
     }
 }
 
-bool TFormMain::SavedOrders(const QString &FileName, QString &Error)
-{
-    if (!MailReceiver::SyncToDisk(FileName, Error)) {
-        Error = QStringLiteral("ファイル %1 を保存できません。%2").arg(FileName, Error);
-        return false;
-    }
-    // The orders are on disk: their mails may go. One that could not be removed is tried again
-    // at the next save (and not read again meanwhile).
-    MailReceiver::RemoveMails(FPendingMails);
-    QStringList left;
-    for (const QString &file : std::as_const(FPendingMails)) {
-        if (QFileInfo::exists(file))
-            left << file;
-    }
-    FPendingMails = left;
-    return true;
-}
-
 bool TFormMain::ReceiveTestData()
 {
-    return FStepWindows->ReceiveTestData(this, FProject);
+    return FBatch.ReceiveTestData();
 }
 
 bool TFormMain::ReceiveMail(bool AutoMode)
 {
-    const QString invalid = FProject.MailReceive.Validate();
-    if (!invalid.isEmpty()) {
-        Ports::Messages().Warning(this, invalid);
-        SetStatus(QStringLiteral("メールを受信できませんでした。"));
-        return false;
-    }
-    FMailReceiveErrorMessage.clear();
-    const Ui::TReceiveResult result = FStepWindows->ReceiveMail(this, AutoMode, FProject.MailReceive,
-                                                                [this](const QString &text) { OnMailReceiveError(text); });
-    if (result.ReceiveState != 0) {
-        SetStatus(QStringLiteral("メールの受信に失敗しました。"));
-        TimerLog(QStringLiteral("　メールの受信に失敗しました。") + FMailReceiveErrorMessage);
-        return false;
-    }
-    const QString summary = MakeOrderCountSummary(result.ReceivedCounts);
-    SetStatus(QStringLiteral("メールを受信しました。") + summary);
-    TimerLog(QStringLiteral("　メールを受信しました。") + summary);
-    return true;
+    return FBatch.ReceiveMail(AutoMode);
 }
 
 void TFormMain::SaveMailReceiveState()
 {
-    if (!FProjectFileName.isEmpty())
-        FProject.SaveMailReceiveToFile(FProjectFileName);
+    FBatch.SaveMailReceiveState();
 }
 
 bool TFormMain::LoadReceivedMail(bool AutoClose)
 {
-    return LoadEml(AutoClose, GetMailFolders(), true);
+    return FBatch.LoadReceivedMail(AutoClose);
 }
 
 bool TFormMain::LoadEml(bool AutoClose, const Ui::TMailFolders &Folders, bool DeleteFiles)
 {
-    const Ui::TLoadResult result = FStepWindows->LoadEml(this, DeleteFiles, AutoClose, FProject.OrderList, Folders,
-                                                         FProject.GetExportCsvListMap(), FPendingMails);
-    // Their orders are in the project now; the files go once the project's file holds them.
-    for (const QString &file : result.ImportedFiles) {
-        if (!FPendingMails.contains(file))
-            FPendingMails << file;
-    }
-    if (result.IsSucceeded) {
-        const QString summary = MakeOrderCountSummary(result.LoadedCounts);
-        SetStatus(QStringLiteral("受信したメールから注文情報を取り込みました。") + summary);
-        TimerLog(QStringLiteral("　取り込みました。") + summary);
-    } else {
-        SetStatus(QStringLiteral("取り込みに失敗しました。"));
-        TimerLog(QStringLiteral("　取り込みに失敗しました。"));
-    }
-    return result.IsSucceeded;
+    return FBatch.LoadEml(AutoClose, Folders, DeleteFiles);
 }
 
 Ui::TMailFolders TFormMain::GetMailFolders() const
 {
-    Ui::TMailFolders folders;
-    for (TOrderType type : {TOrderType::mtRakuten, TOrderType::mtGroupBuy, TOrderType::mtYahoo, TOrderType::mtRakutenCancel})
-        folders[type] = FProject.MailReceive.GetTempDirectoryPath(type);
-    return folders;
+    return FBatch.GetMailFolders();
 }
 
 QString TFormMain::MakeOrderCountSummary(std::vector<int> Counts)
 {
-    std::vector<QString> parts;
-    for (TOrderType type : {TOrderType::mtRakuten, TOrderType::mtGroupBuy, TOrderType::mtYahoo}) {
-        const int index = TOrderTypeUtils::ToInt(type);
-        const int count = index < static_cast<int>(Counts.size()) ? Counts[static_cast<size_t>(index)] : 0;
-        parts.push_back(QStringLiteral("%1(%2)").arg(TOrderTypeUtils::GetName(type)).arg(count));
-    }
-    return JoinStrings(parts, QStringLiteral(" "));
+    return Ui::TBatchRun::MakeOrderCountSummary(std::move(Counts));
 }
 
 bool TFormMain::MakeHtml()
@@ -893,47 +780,12 @@ bool TFormMain::MakeHtml()
         if (!hook || !hook(this, FProject, true) || FProject.HtmlFileName.isEmpty())
             return false;
     }
-    const QString folder = QFileInfo(FProject.HtmlFileName).absolutePath();
-    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
-        Ports::Messages().Warning(
-            this, QStringLiteral("HTMLファイルを保存するフォルダーに間違いがあります。\n(%1)\n%2")
-                      .arg(FProject.HtmlFileName, QStringLiteral("HTMLファイルを保存するフォルダーを作成できませんでした。")));
-        return false;
-    }
-    const bool ok = FStepWindows->MakeHtml(this, FProject);
-    if (ok) {
-        SetStatus(QStringLiteral("注文情報からHTMLファイルを作成しました。"));
-        TimerLog(QStringLiteral("　作成しました。"));
-    } else {
-        SetStatus(QStringLiteral("作成に失敗しました。"));
-        TimerLog(QStringLiteral("　作成に失敗しました。"));
-    }
-    return ok;
+    return FBatch.MakeHtml();
 }
 
 bool TFormMain::UploadHtml()
 {
-    if (!QFileInfo(FProject.HtmlFileName).isFile()) {
-        Ports::Messages().Warning(this, QStringLiteral("アップロードするHTMLファイルが見つかりませんでした。"));
-        return false;
-    }
-    FFtpErrorMessage.clear();
-    std::vector<Ui::TUploadFile> files;
-    const QString dir = FProject.FtpConfig.DirHtml();
-    files.push_back({dir, FProject.HtmlFileName, QFileInfo(FProject.HtmlFileName).fileName()});
-    const QString rss = FProject.RssConfig.FileName;
-    if (!rss.isEmpty() && QFileInfo(rss).isFile())
-        files.push_back({dir, rss, QFileInfo(rss).fileName()});
-    const bool ok = FStepWindows->UploadHtml(this, FProject.FtpConfig, files,
-                                             [this](const QString &text) { OnFtpError(text); });
-    if (ok) {
-        SetStatus(QStringLiteral("作成したHTMLファイルをFTPでアップロードしました。"));
-        TimerLog(QStringLiteral("　アップロードしました。"));
-    } else {
-        SetStatus(QStringLiteral("アップロードに失敗しました。"));
-        TimerLog(QStringLiteral("　アップロードに失敗しました。") + FFtpErrorMessage);
-    }
-    return ok;
+    return FBatch.UploadHtml();
 }
 
 void TFormMain::TimerLog(const QString &Text)
@@ -944,18 +796,12 @@ void TFormMain::TimerLog(const QString &Text)
 
 void TFormMain::OnFtpError(const QString &Text)
 {
-    if (FTimerProcessing)
-        FFtpErrorMessage = Text;
-    else
-        Ports::Messages().Warning(this, Text);
+    FBatch.OnFtpError(Text);
 }
 
 void TFormMain::OnMailReceiveError(const QString &Text)
 {
-    if (FTimerProcessing)
-        FMailReceiveErrorMessage = Text;
-    else
-        Ports::Messages().Warning(this, Text);
+    FBatch.OnMailReceiveError(Text);
 }
 
 // ---- tray ----
@@ -1051,28 +897,28 @@ void TFormMain::ActionConfigPop3Execute()
 {
     const auto &hook = Ui::DialogHooks().ConfigPop3;
     if (hook && hook(this, FProject.MailReceive))
-        Action(QStringLiteral("ActionEmlReceive"))->setEnabled(FProject.MailReceive.HasPop3Configs());
+        ActionEmlReceive->setEnabled(FProject.MailReceive.HasPop3Configs());
 }
 
 void TFormMain::ActionConfigFtpExecute()
 {
     const auto &hook = Ui::DialogHooks().ConfigFtp;
     if (hook && hook(this, FProject))
-        Action(QStringLiteral("ActionFtpUpload"))->setEnabled(FProject.FtpConfig.IsUse());
+        ActionFtpUpload->setEnabled(FProject.FtpConfig.IsUse());
 }
 
 void TFormMain::ActionConfigTestDataExecute()
 {
     const auto &hook = Ui::DialogHooks().ConfigTestData;
     if (hook && hook(this, FProject))
-        Action(QStringLiteral("ActionTestDataReceive"))->setEnabled(FProject.TestDataConfig.IsUsed);
+        ActionTestDataReceive->setEnabled(FProject.TestDataConfig.IsUsed);
 }
 
 void TFormMain::ActionConfigHtmlMakeExecute()
 {
     const auto &hook = Ui::DialogHooks().ConfigHtmlTemplate;
     if (hook && hook(this, FProject, false))
-        Action(QStringLiteral("ActionHtmlMake"))->setEnabled(!FProject.HtmlFileName.isEmpty());
+        ActionHtmlMake->setEnabled(!FProject.HtmlFileName.isEmpty());
 }
 
 void TFormMain::ActionConfigBatchProcessExecute()
@@ -1086,7 +932,7 @@ void TFormMain::ActionConfigTimerExecute()
     SetTimerActive(false);
     const auto &hook = Ui::DialogHooks().ConfigTimer;
     if (hook && hook(this, FProject))
-        Action(QStringLiteral("ActionExecTimer"))->setEnabled(FProject.TimerConfig.IsValid());
+        ActionExecTimer->setEnabled(FProject.TimerConfig.IsValid());
 }
 
 void TFormMain::ActionConfigRssExecute()

@@ -5,6 +5,7 @@
 
 #include "quillane/project/Config.h"
 #include "quillane/project/Project.h"
+#include "quillane/ui/BatchRun.h"
 #include "quillane/ui/CommandLine.h"
 #include "quillane/ui/StepWindows.h"
 
@@ -83,7 +84,7 @@ public:
     // Why the "-a" run failed; empty while it has not.
     const QString &AutoRunError() const { return FAutoRunError; }
     // Mail files whose orders are in the project but not yet in its file.
-    const QStringList &PendingMails() const { return FPendingMails; }
+    const QStringList &PendingMails() const { return FBatch.PendingMails(); }
     bool TimerProcessing() const { return FTimerProcessing; }
     bool BatchRunning() const { return FBatchRunning; }
     QTimer *Timer() const { return TimerExecTaskAll; }
@@ -114,16 +115,14 @@ private:
     void CreatePanels();
     QAction *NewAction(const char *Name, const QString &Category, const QString &Caption, const QString &Hint,
                        void (TFormMain::*Handler)());
-    void Guarded(const std::function<void()> &Fn);
     // Runs a command: timer ticks are dropped meanwhile.
     void Command(const std::function<void()> &Fn);
-    bool RunBatchSteps();
     // The "-a" run has failed: the reason is kept, and without a display the program ends.
     void FailAutoRun(const QString &Reason);
-    // After the project's orders were saved to FileName: makes the save durable, then removes the
-    // mail files whose orders it holds. False when the save could not be made durable.
-    bool SavedOrders(const QString &FileName, QString &Error);
     void SetStatus(const QString &Text);
+    // The parts of the opened file that could not be read, as a warning (standard error when
+    // nobody would answer it).
+    void ShowLoadWarnings(const QString &FileName);
 
     // Command handlers.
     void ActionTestDataReceiveExecute();
@@ -171,16 +170,49 @@ private:
     bool FUnattended = false;
     QString FAutoRunError;
     int FCommandDepth = 0;
-    QStringList FPendingMails;
     bool FTimerProcessing = false;
     bool FBatchRunning = false;
     bool FAutoRunClosing = false;
     int FExitCode = 0;
-    QString FFtpErrorMessage;
-    QString FMailReceiveErrorMessage;
     std::unique_ptr<Ui::IStepWindows> FStepWindows;
+    Ui::TBatchRun FBatch;
     std::unique_ptr<Ui::ITray> FTray;
     TFormTimerLog *FFormTimerLog = nullptr;
+    // The actions, each with its name as objectName.
+    QAction *ActionTestDataReceive = nullptr;
+    QAction *ActionEmlReceive = nullptr;
+    QAction *ActionHtmlMake = nullptr;
+    QAction *ActionFtpUpload = nullptr;
+    QAction *ActionFileNew = nullptr;
+    QAction *ActionFileOpen = nullptr;
+    QAction *ActionFileSave = nullptr;
+    QAction *ActionFileSaveAs = nullptr;
+    QAction *ActionFileMakeAutoExecBatchFile = nullptr;
+    QAction *ActionFileClose = nullptr;
+    QAction *ActionConfigGeneral = nullptr;
+    QAction *ActionLoadMakeUpdate = nullptr;
+    QAction *ActionHelpAbout = nullptr;
+    QAction *ActionHelpHelp = nullptr;
+    QAction *ActionViewOrderList = nullptr;
+    QAction *ActionViewProductList = nullptr;
+    QAction *ActionConfigPop3 = nullptr;
+    QAction *ActionConfigFtp = nullptr;
+    QAction *ActionConfigTestData = nullptr;
+    QAction *ActionConfigHtmlMake = nullptr;
+    QAction *ActionConfigBatchProcess = nullptr;
+    QAction *ActionConfigTimer = nullptr;
+    QAction *ActionExecTimer = nullptr;
+    QAction *ActionWindowRestore = nullptr;
+    QAction *ActionViewTimerLog = nullptr;
+    QAction *ActionHelpWebSite = nullptr;
+    QAction *ActionHelpShowVersionupMailmagazine = nullptr;
+    QAction *ActionEmlLoad = nullptr;
+    QAction *ActionConfigRss = nullptr;
+    QAction *ActionViewDirHtml = nullptr;
+    QAction *ActionViewHtmlFile = nullptr;
+    QAction *ActionConfigCsvOrder = nullptr;
+    QAction *ActionConfigCsvCancel = nullptr;
+    QAction *ActionConfigCsv = nullptr;
     QTimer *TimerExecTaskAll = nullptr;
     QLabel *FStatusLabel = nullptr;
     QMenu *FMenuFile = nullptr;

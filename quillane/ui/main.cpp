@@ -3,7 +3,6 @@
 #include "quillane/receive/MailSpool.h"
 #include "quillane/ui/Application.h"
 #include "quillane/ui/FormMain.h"
-#include "shared/ServerText.h"
 #include "shared/widgets/ConfigBaseWidgets.h"
 #include "shared/widgets/GuardedApplication.h"
 #include "shared/widgets/Ports.h"
@@ -19,13 +18,6 @@
 namespace {
 
 // A message on standard error, line by line: texts from servers may hold ESC, NUL or CR.
-void PrintError(const QString &Text)
-{
-    QTextStream err(stderr);
-    for (const QString &line : Text.split(u'\n'))
-        err << ServerText::Printable(line) << '\n';
-}
-
 // Without a display nobody could answer a box: its text goes to standard error and questions are
 // answered with the choice that does not go ahead.
 class TConsoleMessages final : public Ports::IMessagePort
@@ -41,7 +33,7 @@ public:
     }
 
 private:
-    static void Print(const QString &Text) { PrintError(Text); }
+    static void Print(const QString &Text) { Ui::PrintError(Text); }
 };
 
 // Where the page and feed of an "-a" run went, for whoever started it.
@@ -92,18 +84,13 @@ int main(int argc, char *argv[])
             if (form.StartedWithAutoRun() && code == 0)
                 ReportOutput(form);
             if (code != 0 && !form.AutoRunError().isEmpty())
-                PrintError(form.AutoRunError());
+                Ui::PrintError(form.AutoRunError());
             QCoreApplication::exit(code);
         });
         form.show();
         const QStringList arguments = app.arguments().mid(1);
-        QTimer::singleShot(0, &form, [&form, arguments] {
-            try {
-                form.Startup(arguments);
-            } catch (const std::exception &e) {
-                Ports::ShowException(&form, e);
-            }
-        });
+        QTimer::singleShot(0, &form,
+                           [&form, arguments] { Ports::Guarded(&form, [&form, &arguments] { form.Startup(arguments); }); });
         const int result = app.exec();
         Ports::SetMessages(nullptr);
         return result != 0 ? result : exitCode;

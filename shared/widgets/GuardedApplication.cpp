@@ -13,10 +13,8 @@ bool TGuardedApplication::notify(QObject *Receiver, QEvent *Event)
 {
     try {
         return QApplication::notify(Receiver, Event);
-    } catch (const std::exception &e) {
-        ShowException(nullptr, e);
     } catch (...) {
-        Messages().Error(nullptr, QStringLiteral("不明なエラーが発生しました。"));
+        ShowCurrentException(nullptr);
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QThread>
 #include <QUrl>
 
 namespace Ports {
@@ -88,9 +89,29 @@ IDesktopPort *GDesktop = nullptr;
 
 } // namespace
 
-IMessagePort &Messages() { return GMessages ? *GMessages : GQtMessages; }
-IFileDialogPort &FileDialogs() { return GFileDialogs ? *GFileDialogs : GQtFileDialogs; }
-IDesktopPort &Desktop() { return GDesktop ? *GDesktop : GQtDesktop; }
+bool OnInterfaceThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app == nullptr || QThread::currentThread() == app->thread();
+}
+
+IMessagePort &Messages()
+{
+    Q_ASSERT(OnInterfaceThread());
+    return GMessages ? *GMessages : GQtMessages;
+}
+
+IFileDialogPort &FileDialogs()
+{
+    Q_ASSERT(OnInterfaceThread());
+    return GFileDialogs ? *GFileDialogs : GQtFileDialogs;
+}
+
+IDesktopPort &Desktop()
+{
+    Q_ASSERT(OnInterfaceThread());
+    return GDesktop ? *GDesktop : GQtDesktop;
+}
 void SetMessages(IMessagePort *Port) { GMessages = Port; }
 void SetFileDialogs(IFileDialogPort *Port) { GFileDialogs = Port; }
 void SetDesktop(IDesktopPort *Port) { GDesktop = Port; }
@@ -105,6 +126,22 @@ QString ExceptionText(const std::exception &E)
 void ShowException(QWidget *Parent, const std::exception &E)
 {
     Messages().Error(Parent, ExceptionText(E));
+}
+
+QString CurrentExceptionText()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        return ExceptionText(e);
+    } catch (...) {
+        return QStringLiteral("不明なエラーが発生しました。");
+    }
+}
+
+void ShowCurrentException(QWidget *Parent)
+{
+    Messages().Error(Parent, CurrentExceptionText());
 }
 
 QString HelpPagePath(const QString &Program, int Context)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <utility>
 
 class QWidget;
 
@@ -47,6 +48,9 @@ public:
     virtual void Open(const QString &FileOrUrl) = 0;
 };
 
+// True on the thread of the application object (or before there is one).
+bool OnInterfaceThread();
+
 // The program-wide ports: the Qt implementations unless a test set others (nullptr restores them).
 IMessagePort &Messages();
 IFileDialogPort &FileDialogs();
@@ -58,6 +62,26 @@ void SetDesktop(IDesktopPort *Port);
 // The message of an exception, as an error box.
 void ShowException(QWidget *Parent, const std::exception &E);
 QString ExceptionText(const std::exception &E);
+// Inside a catch block: the exception being handled, its text and its error box; one that is no
+// std::exception reads "不明なエラーが発生しました。".
+QString CurrentExceptionText();
+void ShowCurrentException(QWidget *Parent);
+
+// Runs Fn; an exception that ends it is shown as an error box instead of leaving the slot.
+template <class F> void Guarded(QWidget *Parent, F &&Fn)
+{
+    try {
+        std::forward<F>(Fn)();
+    } catch (...) {
+        ShowCurrentException(Parent);
+    }
+}
+
+// Fn as a slot that runs under Guarded.
+template <class F> auto GuardedSlot(QWidget *Parent, F Fn)
+{
+    return [Parent, Fn] { Guarded(Parent, Fn); };
+}
 
 // Opens help page Context of Program: <prefix>/share/<program>/help/<context>.html beside the
 // executable (or the source tree's help folder while not installed).

@@ -73,13 +73,7 @@ TFormConfigEmailReceive::TFormConfigEmailReceive(QWidget *owner, void *, const T
     layout->addWidget(bar);
 
     auto guarded = [this](void (TFormConfigEmailReceive::*handler)()) {
-        return [this, handler] {
-            try {
-                (this->*handler)();
-            } catch (const std::exception &e) {
-                Ports::ShowException(this, e);
-            }
-        };
+        return Ports::GuardedSlot(this, [this, handler] { (this->*handler)(); });
     };
     connect(ok, &QPushButton::clicked, this, guarded(&TFormConfigEmailReceive::BitBtn1Click));
     connect(cancel, &QPushButton::clicked, this, guarded(&TFormConfigEmailReceive::BtnCancelClick));
@@ -138,11 +132,7 @@ void TFormConfigEmailReceive::reject()
         return;
     }
     // Esc reaches here.
-    try {
-        BtnCancelClick();
-    } catch (const std::exception &e) {
-        Ports::ShowException(this, e);
-    }
+    Ports::Guarded(this, [this] { BtnCancelClick(); });
 }
 
 void TFormConfigEmailReceive::closeEvent(QCloseEvent *event)

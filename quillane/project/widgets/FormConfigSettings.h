@@ -33,14 +33,7 @@ void ShowHintsIn(QWidget *dialog, QStatusBar *bar);
 // Help on the left, OK and Cancel (rejects the dialog) on the right.
 QHBoxLayout *OkCancelRow(QDialog *dialog, int helpContext, QPushButton *&ok);
 // Runs f and shows the exception that ends it.
-template <class F> void Guarded(QWidget *w, F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        Ports::ShowException(w, e);
-    }
-}
+using Ports::Guarded;
 } // namespace ConfigDialogs
 
 class TFormConfigBatchProcess : public QDialog

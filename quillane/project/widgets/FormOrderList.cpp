@@ -82,13 +82,7 @@ TFormOrderList::TFormOrderList(QWidget *owner, TOrderList *orderList,
     layout->addWidget(PanelStatus);
 
     auto guarded = [this](void (TFormOrderList::*handler)()) {
-        return [this, handler] {
-            try {
-                (this->*handler)();
-            } catch (const std::exception &e) {
-                Ports::ShowException(this, e);
-            }
-        };
+        return Ports::GuardedSlot(this, [this, handler] { (this->*handler)(); });
     };
     connect(ActionItemSelectAll, &QAction::triggered, this, guarded(&TFormOrderList::ActionItemSelectAllExecute));
     connect(ActionItemDelete, &QAction::triggered, this, guarded(&TFormOrderList::ActionItemDeleteExecute));

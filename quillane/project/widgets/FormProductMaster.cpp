@@ -68,17 +68,6 @@ bool DefaultCsvDialog(QWidget *owner, bool save, QString &path, int &encoding)
     return true;
 }
 
-template <class F> auto Guarded(QWidget *w, F f)
-{
-    return [w, f] {
-        try {
-            f();
-        } catch (const std::exception &e) {
-            Ports::ShowException(w, e);
-        }
-    };
-}
-
 } // namespace
 
 // Rows of a product list drawn on demand: the name, then the URL, the match type's name and the
@@ -226,7 +215,7 @@ TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
         auto *a = new QAction(QString::fromUtf8(caption), this);
         a->setObjectName(QLatin1String(name));
         a->setToolTip(QString::fromUtf8(hint));
-        connect(a, &QAction::triggered, this, Guarded(this, [this, h] { (this->*h)(); }));
+        connect(a, &QAction::triggered, this, Ports::GuardedSlot(this, [this, h] { (this->*h)(); }));
         return a;
     };
     using F = TFormlMasterProduct;
@@ -349,7 +338,7 @@ TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
     row->addWidget(ok);
     row->addWidget(cancel);
     layout->addLayout(row);
-    connect(ok, &QPushButton::clicked, this, Guarded(this, [this] { BtnOkClick(); }));
+    connect(ok, &QPushButton::clicked, this, Ports::GuardedSlot(this, [this] { BtnOkClick(); }));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     Refresh(ListViewProducts);
     Refresh(ListViewExcludeProducts);

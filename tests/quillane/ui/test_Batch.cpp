@@ -381,6 +381,22 @@ TEST_F(BatchTest, AutoRunFailureExitsNonZero)
     EXPECT_EQ(LastExitCode, 1);
 }
 
+// A step that fails with a warning and no status of its own: the reason is that warning, never the
+// status an earlier step left behind.
+TEST_F(BatchTest, AutoRunFailureWithoutStatusGivesItsWarningAsTheReason)
+{
+    SetUpFullProject();
+    const QString file = Path("p.QLM");
+    Form->Project().MailReceive.Pop3Configs.clear();
+    Form->Project().BatchProcessConfig.SetHtmlMake(false); // the page was never made
+    Form->Project().SaveToFile(file);
+    Form->SetUnattended(true);
+    Form->Startup({QStringLiteral("-a"), file});
+    EXPECT_EQ(Steps->Calls, QStringList{"test"});
+    EXPECT_EQ(Form->ExitCode(), 1);
+    EXPECT_EQ(Form->AutoRunError(), QStringLiteral("アップロードするHTMLファイルが見つかりませんでした。"));
+}
+
 // "-a" belongs to the first batch: after it failed with the window left open, a later batch that
 // succeeds does not close the window, and the user's edits are still asked about at the close.
 TEST_F(BatchTest, FailedAutoRunLeavesLaterBatchesAndTheCloseToTheUser)

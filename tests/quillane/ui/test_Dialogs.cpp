@@ -3,6 +3,7 @@
 #include "quillane/project/Config.h"
 #include "quillane/project/widgets/FormConfigSettings.h"
 #include "quillane/ui/StepWindows.h"
+#include "tests/common/Child.h"
 #include "tests/common/TestFiles.h"
 #include "tests/common/WhenModal.h"
 #include "tests/quillane/ui/UiTestSupport.h"
@@ -18,6 +19,7 @@
 
 namespace {
 
+using TestWidgets::Child;
 using UiTest::TMainWindowTest;
 
 // Runs Trigger; Act gets the modal dialog it opens and must close it. The dialog's class name.
@@ -34,9 +36,7 @@ QString WithModal(const std::function<void()> &Trigger, const std::function<void
 
 void ClickOk(QDialog *Dialog, const char *Name = "BtnOk")
 {
-    auto *ok = Dialog->findChild<QPushButton *>(QString::fromLatin1(Name));
-    ASSERT_NE(ok, nullptr) << Name;
-    ok->click();
+    Child<QPushButton>(Dialog, QString::fromLatin1(Name))->click();
 }
 
 class DialogsTest : public TMainWindowTest
@@ -105,7 +105,7 @@ TEST_F(DialogsTest, RssOkReplacesTheProjectsFeedSettings)
 {
     WithModal([&] { Form->Action(QStringLiteral("ActionConfigRss"))->trigger(); },
               [](QDialog *d) {
-                  d->findChild<QLineEdit *>(QStringLiteral("EditChannelTitle"))->setText(QStringLiteral("新着"));
+                  Child<QLineEdit>(d, QStringLiteral("EditChannelTitle"))->setText(QStringLiteral("新着"));
                   ClickOk(d);
               });
     EXPECT_EQ(Form->Project().RssConfig.ChannelTitle, QStringLiteral("新着"));
@@ -116,7 +116,7 @@ TEST_F(DialogsTest, FtpOkWithUploadSwitchedOffDisablesTheUploadCommand)
     Form->Action(QStringLiteral("ActionFtpUpload"))->setEnabled(true);
     WithModal([&] { Form->Action(QStringLiteral("ActionConfigFtp"))->trigger(); },
               [](QDialog *d) {
-                  d->findChild<QCheckBox *>(QStringLiteral("CheckBoxFtpUse"))->setChecked(false);
+                  Child<QCheckBox>(d, QStringLiteral("CheckBoxFtpUse"))->setChecked(false);
                   ClickOk(d);
               });
     EXPECT_FALSE(Form->Project().FtpConfig.IsUse());
@@ -127,7 +127,7 @@ TEST_F(DialogsTest, TimerOkWritesTheIntervalAndLeavesTheTimerOff)
 {
     WithModal([&] { Form->Action(QStringLiteral("ActionConfigTimer"))->trigger(); },
               [](QDialog *d) {
-                  d->findChild<QLineEdit *>(QStringLiteral("EditTimerMinute"))->setText(QStringLiteral("15"));
+                  Child<QLineEdit>(d, QStringLiteral("EditTimerMinute"))->setText(QStringLiteral("15"));
                   ClickOk(d);
               });
     EXPECT_EQ(Form->Project().TimerConfig.Minute, 15);
@@ -140,7 +140,7 @@ TEST_F(DialogsTest, GeneralOkWritesTheSettingsFileAtOnce)
     const bool tray = Form->Config().InTaskTray();
     WithModal([&] { Form->Action(QStringLiteral("ActionConfigGeneral"))->trigger(); },
               [tray](QDialog *d) {
-                  d->findChild<QCheckBox *>(QStringLiteral("CheckBoxInTaskTray"))->setChecked(!tray);
+                  Child<QCheckBox>(d, QStringLiteral("CheckBoxInTaskTray"))->setChecked(!tray);
                   ClickOk(d);
               });
     EXPECT_EQ(Form->Config().InTaskTray(), !tray);
@@ -155,7 +155,7 @@ TEST_F(DialogsTest, PageWithoutFileNameOpensTheTemplateDialogOnItsSavePage)
     int page = -1;
     WithModal([&] { Form->Action(QStringLiteral("ActionHtmlMake"))->trigger(); },
               [&page](QDialog *d) {
-                  page = d->findChild<QTabWidget *>(QStringLiteral("PageControlMain"))->currentIndex();
+                  page = Child<QTabWidget>(d, QStringLiteral("PageControlMain"))->currentIndex();
                   d->reject();
               });
     EXPECT_EQ(page, 0);
@@ -171,9 +171,9 @@ TEST_F(DialogsTest, AssociationButtonsRunTheHelperForTheUser)
     bool registered = false;
     WithModal([&] { Form->Action(QStringLiteral("ActionConfigGeneral"))->trigger(); },
               [&](QDialog *d) {
-                  d->findChild<QPushButton *>(QStringLiteral("ButtonLinkSetCurrentUser"))->click();
+                  Child<QPushButton>(d, QStringLiteral("ButtonLinkSetCurrentUser"))->click();
                   registered = QFile::exists(desktop);
-                  d->findChild<QPushButton *>(QStringLiteral("ButtonLinkUnSetCurrentUser"))->click();
+                  Child<QPushButton>(d, QStringLiteral("ButtonLinkUnSetCurrentUser"))->click();
                   d->reject();
               });
     EXPECT_TRUE(registered);

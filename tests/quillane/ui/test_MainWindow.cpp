@@ -5,6 +5,8 @@
 
 #include "quillane/ui/CommandLine.h"
 #include "quillane/ui/FormTimerLog.h"
+#include "tests/common/Child.h"
+#include "shared/CommaText.h"
 #include "shared/IniFile.h"
 
 #include <QAction>
@@ -386,8 +388,7 @@ TEST_F(MainWindowTest, MailCommandDisabledEverywhereWithoutAccount)
     QAction *mail = Form->Action("ActionEmlReceive");
     ASSERT_NE(mail, nullptr);
     EXPECT_FALSE(mail->isEnabled());
-    auto *tray = Form->findChild<QMenu *>("PopupMenuTrayIcon");
-    ASSERT_NE(tray, nullptr);
+    auto *tray = TestWidgets::Child<QMenu>(*Form, "PopupMenuTrayIcon");
     QStringList captions;
     for (QAction *a : tray->actions())
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -397,6 +398,105 @@ TEST_F(MainWindowTest, MailCommandDisabledEverywhereWithoutAccount)
     for (const char *name : {"ToolBar1", "PanelButton", "CategoryButtons1", "StatusBar1", "MainMenu1"})
         EXPECT_NE(Form->findChild<QWidget *>(name), nullptr) << name;
     EXPECT_EQ(Form->Action("ActionFileSave")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+}
+
+
+// ---- load warnings ----
+
+// A project file with an unreadable order line and an unreadable mail rule.
+void WritePartlyUnreadableProject(const QString &file)
+{
+    TProject p;
+    p.BatchProcessConfig.SetTestDataReceive(false);
+    p.BatchProcessConfig.SetEmlReceive(false);
+    p.BatchProcessConfig.SetHtmlMake(false);
+    p.BatchProcessConfig.SetFtpUpload(false);
+    p.SaveToFile(file);
+    Sys::TMemIniFile ini(file);
+    ini.WriteInteger("ORDER", "COUNT", 1);
+    ini.WriteString("ORDER", "ITEM_0", "0,3,2011");
+    ini.WriteString("POP3", "RULE_1", Sys::GetCommaText({"rule", "2,,件名,0,yes,1"}));
+    ini.UpdateFile(true);
+}
+
+enum class TOpenRoute { CommandLine, AutoRun, Unattended, Menu, RecentFile };
+
+struct TLoadWarningCase
+{
+    const char *Name;
+    TOpenRoute Route;
+    bool Box; // a warning box; otherwise standard error
+};
+
+void PrintTo(const TLoadWarningCase &c, std::ostream *os) { *os << c.Name; }
+
+class LoadWarnings : public TMainWindowTest, public ::testing::WithParamInterface<TLoadWarningCase>
+{
+};
+
+TEST_P(LoadWarnings, AreShownAfterTheProjectOpens)
+{
+    const TLoadWarningCase &c = GetParam();
+    const QString file = Path("part.QLM");
+    WritePartlyUnreadableProject(file);
+    testing::internal::CaptureStderr();
+    switch (c.Route) {
+    case TOpenRoute::CommandLine: Form->Startup({file}); break;
+    case TOpenRoute::AutoRun: Form->Startup({QStringLiteral("-a"), file}); break;
+    case TOpenRoute::Unattended:
+        Form->SetUnattended(true);
+        Form->Startup({file});
+        break;
+    case TOpenRoute::Menu:
+        FileDialogs.Answers = {file};
+        Form->Action(QStringLiteral("ActionFileOpen"))->trigger();
+        break;
+    case TOpenRoute::RecentFile:
+        Form->Config().ProjectFileNameList() = QStringList{file};
+        Form->MenuFileClick();
+        ASSERT_FALSE(Form->MenuFileReOpen()->actions().isEmpty());
+        Form->MenuFileReOpen()->actions().first()->trigger();
+        break;
+    }
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(Form->ProjectFileName(), file);
+
+    QString shown;
+    if (c.Box) {
+        ASSERT_EQ(Messages.Messages.size(), 1u) << Messages.Texts().join('|').toStdString();
+        EXPECT_EQ(Messages.Messages[0].Kind, "warning");
+        shown = Messages.Messages[0].Text;
+        EXPECT_FALSE(err.contains("ITEM_0"));
+    } else {
+        EXPECT_TRUE(Messages.Messages.empty()) << Messages.Texts().join('|').toStdString();
+        shown = err;
+    }
+    EXPECT_TRUE(shown.contains(file)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("ITEM_0")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("POP3")) << shown.toStdString();
+    if (c.Route == TOpenRoute::AutoRun) {
+        // The run goes on: the batch (no step enabled) succeeds and closes the window.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Closes, 1);
+        EXPECT_EQ(LastExitCode, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, LoadWarnings,
+                         ::testing::Values(TLoadWarningCase{"CommandLine", TOpenRoute::CommandLine, true},
+                                           TLoadWarningCase{"AutoRun", TOpenRoute::AutoRun, false},
+                                           TLoadWarningCase{"Unattended", TOpenRoute::Unattended, false},
+                                           TLoadWarningCase{"OpenCommand", TOpenRoute::Menu, true},
+                                           TLoadWarningCase{"RecentFile", TOpenRoute::RecentFile, true}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// A project that reads whole shows nothing.
+TEST_F(MainWindowTest, WholeProjectOpensWithoutWarning)
+{
+    const QString file = Path("whole.QLM");
+    Form->Project().SaveToFile(file);
+    Form->OpenProject(file);
+    EXPECT_TRUE(Messages.Messages.empty()) << Messages.Texts().join('|').toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "quillane/ui/FormAboutBox.h"
 #include "quillane/ui/FormMakeAutoExecBatchFile.h"
+#include "tests/common/Child.h"
 #include "tests/common/FakePorts.h"
 #include "tests/common/QtPrinters.h"
 
@@ -13,15 +14,17 @@
 
 #include <gtest/gtest.h>
 
+using TestWidgets::Child;
+
 namespace {
 
 TEST(AboutBox, LabelsFromTheVersionInformation)
 {
     TFormAboutBox box(nullptr);
     EXPECT_EQ(box.windowTitle(), QStringLiteral("バージョン情報"));
-    EXPECT_EQ(box.findChild<QLabel *>("ProductName")->text(), QStringLiteral("クイラーン"));
-    EXPECT_TRUE(box.findChild<QLabel *>("Version")->text().startsWith(QStringLiteral("バージョン ")));
-    EXPECT_TRUE(box.findChild<QLabel *>("Copyright")->text().startsWith(QStringLiteral("(C) ")));
+    EXPECT_EQ(Child<QLabel>(box, "ProductName")->text(), QStringLiteral("クイラーン"));
+    EXPECT_TRUE(Child<QLabel>(box, "Version")->text().startsWith(QStringLiteral("バージョン ")));
+    EXPECT_TRUE(Child<QLabel>(box, "Copyright")->text().startsWith(QStringLiteral("(C) ")));
     EXPECT_NE(box.findChild<QWidget *>("OKButton"), nullptr);
 }
 

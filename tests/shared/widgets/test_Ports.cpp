@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
 TEST(Ports, FakesReplaceTheQtPortsWhileTheyLive)
 {
     Ports::IMessagePort *qtPort = &Ports::Messages();
@@ -28,6 +32,31 @@ TEST(Ports, ShowExceptionShowsTheJapaneseMessageOfOurOwnExceptions)
     Ports::ShowException(nullptr, std::runtime_error("plain"));
     EXPECT_EQ(messages.Texts(), (QStringList{QStringLiteral("ファイルを開けません。"), QStringLiteral("plain")}));
     EXPECT_EQ(messages.Messages[0].Kind, QStringLiteral("error"));
+}
+
+// The slot guard: whatever ends the function is shown as one error box and goes no further.
+TEST(Ports, GuardedShowsWhatEndsTheSlotAndStopsIt)
+{
+    TestPorts::TFakeMessages messages;
+    const std::vector<std::function<void()>> throwers{
+        [] { throw EFOpenError(QStringLiteral("ファイルを開けません。")); },
+        [] { throw std::runtime_error("plain"); },
+        [] { throw 42; },
+        [] {},
+    };
+    for (const auto &thrower : throwers)
+        EXPECT_NO_THROW(Ports::Guarded(nullptr, thrower));
+    int runs = 0;
+    const auto slot = Ports::GuardedSlot(nullptr, [&runs] {
+        ++runs;
+        throw std::runtime_error("slot");
+    });
+    EXPECT_NO_THROW(slot());
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(messages.Texts(), (QStringList{QStringLiteral("ファイルを開けません。"), QStringLiteral("plain"),
+                                             QStringLiteral("不明なエラーが発生しました。"), QStringLiteral("slot")}));
+    for (const TestPorts::TMessage &m : messages.Messages)
+        EXPECT_EQ(m.Kind, QStringLiteral("error"));
 }
 
 TEST(Ports, HelpOfAMissingPageOpensNothing)

@@ -5,6 +5,7 @@
 #include "quillane/orders/RakutenExportCsvList.h"
 #include "quillane/orders/RakutenExportField.h"
 #include "shared/WorkerThread.h"
+#include "tests/common/Child.h"
 #include "tests/common/FakePorts.h"
 #include "tests/common/TestFiles.h"
 
@@ -54,13 +55,7 @@ QStringList FilesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
-template <typename T>
-T *Child(QObject &parent, const char *name)
-{
-    T *child = parent.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
+using TestWidgets::Child;
 
 class FormEmlLoadTest : public ::testing::Test
 {

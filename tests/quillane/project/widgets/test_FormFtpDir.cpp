@@ -1,6 +1,7 @@
 #include "quillane/project/widgets/FormFtpDir.h"
 
 #include "shared/WorkerThread.h"
+#include "tests/common/Child.h"
 #include "tests/common/FakePorts.h"
 #include "tests/common/TestFiles.h"
 #include "tests/servers/ftp/FtpTestServer.h"
@@ -41,26 +42,8 @@ void PrintTo(TMsgResult answer, std::ostream *os)
 
 namespace {
 
-// Processes events until done holds or thirty seconds have passed.
-bool WaitUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 30000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-template <typename T>
-T *Child(QObject &parent, const char *name)
-{
-    T *child = parent.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
+using TestWidgets::Child;
+using TestWidgets::WaitUntil;
 
 QStringList Column(QTreeWidget &view, int column)
 {

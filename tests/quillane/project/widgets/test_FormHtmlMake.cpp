@@ -1,5 +1,6 @@
 #include "quillane/project/widgets/FormHtmlMake.h"
 
+#include "tests/common/Child.h"
 #include "tests/common/FakePorts.h"
 #include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
@@ -57,13 +58,7 @@ struct MakeData
     }
 };
 
-template <typename T>
-T *Child(QWidget &parent, const char *name)
-{
-    T *child = parent.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
+using TestWidgets::Child;
 
 TEST(FormHtmlMake, MakesPageFeedAndScriptThenClosesItself)
 {

@@ -2,6 +2,7 @@
 
 #include "quillane/orders/OrderItem.h"
 #include "quillane/project/Project.h"
+#include "tests/common/Child.h"
 #include "tests/common/FakePorts.h"
 
 #include <QApplication>
@@ -42,13 +43,7 @@ struct ReceiveData
     }
 };
 
-template <typename T>
-T *Child(QWidget &parent, const char *name)
-{
-    T *child = parent.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
+using TestWidgets::Child;
 
 TEST(FormTestDataReceive, MakesOrdersUpToTheListCapacityAndClosesItself)
 {
