@@ -80,18 +80,19 @@ int main(int argc, char *argv[])
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // Before anything else: a signal that comes while the program starts waits in the pipe.
+    if (::pipe2(QuitPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        QTextStream(stderr) << QStringLiteral("シグナルを受け取る準備ができません。") << '\n';
+        return 1;
+    }
+    InstallQuitHandlers();
+
     Ports::TGuardedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     PelmoraApp::SetUp(app);
     TConsoleMessages console;
     if (HasNoDisplay())
         Ports::SetMessages(&console);
-
-    if (::pipe2(QuitPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        QTextStream(stderr) << QStringLiteral("シグナルを受け取る準備ができません。") << '\n';
-        return 1;
-    }
-    InstallQuitHandlers();
 
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE"))) {
         Ports::Messages().Warning(nullptr, QStringLiteral(

@@ -8,6 +8,7 @@
 #include "shared/widgets/Ports.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
@@ -17,7 +18,6 @@
 
 namespace {
 
-// A message on standard error, line by line: texts from servers may hold ESC, NUL or CR.
 // Without a display nobody could answer a box: its text goes to standard error and questions are
 // answered with the choice that does not go ahead.
 class TConsoleMessages final : public Ports::IMessagePort
@@ -25,15 +25,42 @@ class TConsoleMessages final : public Ports::IMessagePort
 public:
     void Warning(QWidget *, const QString &Text) override { Print(Text); }
     void Notice(QWidget *, const QString &Text) override { Print(Text); }
-    void Error(QWidget *, const QString &Text) override { Print(Text); }
+    void Error(QWidget *, const QString &Text) override
+    {
+        ++FErrors;
+        Print(Text);
+    }
     Ports::TMsgResult Confirm(QWidget *, const QString &Text, bool WithCancel) override
     {
         Print(Text);
         return WithCancel ? Ports::TMsgResult::Cancel : Ports::TMsgResult::No;
     }
 
+    // Errors shown so far.
+    int Errors() const { return FErrors; }
+
 private:
     static void Print(const QString &Text) { Ui::PrintError(Text); }
+    int FErrors = 0;
+};
+
+// Notes how many errors had been shown when the window was asked to close: an error of the close
+// itself (the settings or the project not saved) fails an unattended run.
+class TCloseWatch final : public QObject
+{
+public:
+    TCloseWatch(const TConsoleMessages &Console) : FConsole(Console) {}
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Close)
+            FErrorsBefore = FConsole.Errors();
+        return QObject::eventFilter(Watched, Event);
+    }
+    bool FailedInClose() const { return FConsole.Errors() > FErrorsBefore; }
+
+private:
+    const TConsoleMessages &FConsole;
+    int FErrorsBefore = 0;
 };
 
 // Where the page and feed of an "-a" run went, for whoever started it.
@@ -77,9 +104,15 @@ int main(int argc, char *argv[])
             Ports::ShowException(nullptr, e);
         }
         TFormMain form;
-        form.SetUnattended(QGuiApplication::platformName() == QLatin1String("offscreen"));
+        const bool unattended = QGuiApplication::platformName() == QLatin1String("offscreen");
+        form.SetUnattended(unattended);
+        TCloseWatch closeWatch(console);
+        if (unattended)
+            form.installEventFilter(&closeWatch);
         int exitCode = 0;
         QObject::connect(&form, &TFormMain::CloseAccepted, &app, [&](int code) {
+            if (code == 0 && unattended && form.StartedWithAutoRun() && closeWatch.FailedInClose())
+                code = 1;
             exitCode = code;
             if (form.StartedWithAutoRun() && code == 0)
                 ReportOutput(form);
@@ -99,5 +132,5 @@ int main(int argc, char *argv[])
     } catch (...) {
         Ports::ShowException(nullptr, std::runtime_error(""));
     }
-    return 0;
+    return 1;
 }

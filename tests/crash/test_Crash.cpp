@@ -57,6 +57,7 @@ struct TRun
     bool Killed = false;
     int ExitCode = -1;
     QString Errors;
+    QString Out;
 };
 
 // One program run's world: its own data and settings folders, a project and a POP3 server.
@@ -98,6 +99,8 @@ public:
 
     QString ProjectFile() const { return FRoot + "/shop.QLM"; }
     QString CancelCsv() const { return FRoot + "/cancel.csv"; }
+    QString SettingsFile() const { return FRoot + "/config/Rondel/quillane/quillane.ini"; }
+    QString PageFile() const { return FRoot + "/out/order.html"; }
 
     bool CancelExported() const
     {
@@ -143,6 +146,7 @@ public:
         run.Killed = process.exitStatus() == QProcess::CrashExit;
         run.ExitCode = run.Killed ? -1 : process.exitCode();
         run.Errors = QString::fromLocal8Bit(process.readAllStandardError());
+        run.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
         return run;
     }
 
@@ -281,6 +285,41 @@ TEST(Crash, UnattendedRunWhoseProjectCannotBeSavedEndsWithItsReason)
     EXPECT_TRUE(run.Errors.contains(QStringLiteral("受信状態の保存に失敗しました。"))) << run.Errors.toStdString();
     // The received mails are still there to be imported.
     EXPECT_EQ(world.MailFiles().size(), size_t(MailCount + 1));
+    qputenv("XDG_DATA_HOME", oldData);
+}
+
+QByteArray Contents(const QString &FileName)
+{
+    QFile file(FileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The settings are saved as the window closes: when that fails, the unattended run has failed
+// too. It ends with exit code 1 and the reason, keeps the old settings file and does not list the
+// page as made.
+TEST(Crash, UnattendedRunWhoseSettingsCannotBeSavedExitsOne)
+{
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    TWorld world;
+    {
+        TProject project;
+        project.LoadFromFile(world.ProjectFile());
+        project.HtmlFileName = world.PageFile();
+        project.BatchProcessConfig.SetHtmlMake(true);
+        project.SaveToFile(world.ProjectFile());
+    }
+    const TRun first = world.Run(0);
+    ASSERT_EQ(first.ExitCode, 0) << first.Errors.toStdString();
+    ASSERT_TRUE(first.Out.contains(world.PageFile())) << first.Out.toStdString();
+    const QByteArray settings = Contents(world.SettingsFile());
+    ASSERT_FALSE(settings.isEmpty());
+
+    const TRun run = world.Run(1, QStringLiteral("fail"), QString(), world.SettingsFile(), 30000);
+    EXPECT_FALSE(run.Killed);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Errors.contains(world.SettingsFile())) << run.Errors.toStdString();
+    EXPECT_FALSE(run.Out.contains(world.PageFile())) << run.Out.toStdString();
+    EXPECT_EQ(Contents(world.SettingsFile()), settings);
     qputenv("XDG_DATA_HOME", oldData);
 }
 

@@ -17,6 +17,7 @@ struct TRun
 {
     int ExitCode = -1;
     QString Out;
+    QString Err;
 };
 
 TRun RunQuillane(const QTemporaryDir &dir, const QStringList &arguments)
@@ -34,7 +35,8 @@ TRun RunQuillane(const QTemporaryDir &dir, const QStringList &arguments)
     process.start(QStringLiteral(QUILLANE_EXE), arguments);
     EXPECT_TRUE(process.waitForFinished(120000)) << "quillane did not end";
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
-            QString::fromLocal8Bit(process.readAllStandardOutput())};
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
 TEST(Program, AutoRunOnTheDemonstrationProjectWritesPageFeedAndScript)
@@ -80,6 +82,28 @@ TEST(Program, AutoRunWithAFailingStepExitsNonZero)
     const TRun run = RunQuillane(dir, {project, "-a"});
     EXPECT_NE(run.ExitCode, 0);
     EXPECT_FALSE(QFile::exists(dir.filePath("demo-output/order.html")));
+}
+
+// A mail-receive rule the program cannot read: the run says so on standard error, does the rest
+// and leaves the rule in the file as it was.
+TEST(Program, AutoRunReportsAnUnreadableMailRuleAndKeepsIt)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath("rule.QLM");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RONDEL_SOURCE_DIR "/examples/demo.QLM"), project));
+    QFile::setPermissions(project, QFile::ReadOwner | QFile::WriteOwner);
+    const QString unreadable = QStringLiteral("rule,\"2,,件名,0,yes,1\"");
+    {
+        Sys::TMemIniFile ini(project);
+        ini.WriteString("POP3", "RULE_1", unreadable);
+        ini.UpdateFile();
+    }
+
+    const TRun run = RunQuillane(dir, {"-a", project});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("「POP3」の設定を読み込めなかった"))) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.contains(dir.filePath("demo-output/order.html"))) << run.Out.toStdString();
+    EXPECT_EQ(Sys::TMemIniFile(project).ReadString("POP3", "RULE_1", ""), unreadable);
 }
 
 } // namespace
