@@ -128,6 +128,7 @@ TEST_F(ShopPagesTest, FolderDialogReportsTheFoldersItMadeAndEnds)
     dialog.SetDirectories({QStringLiteral("/banner"), QStringLiteral("/banner/image")});
     dialog.SetShopId(shop);
     dialog.Run();
+    dialog.WaitForRun();
     EXPECT_EQ(dialog.Lines(), QStringList({QStringLiteral("FTPサーバーに接続します。"), QStringLiteral("FTPサーバーに接続しました。"),
                                            QStringLiteral("フォルダーを作成します。(/banner/image)"),
                                            QStringLiteral("フォルダーを作成しました。(/banner/image)"), QStringLiteral("終了しました。")}));
@@ -252,6 +253,7 @@ TEST_F(ShopPagesTest, ImageUploadSendsTheFileAndGivesItsAddress)
     EXPECT_EQ(Child<QLineEdit>(&dialog, "EditRemoteFileName")->text(), QStringLiteral("logo.png"));
     EXPECT_FALSE(ok->isEnabled());
     dialog.JvFooterBtn1Click();
+    dialog.WaitForUpload();
     EXPECT_EQ(FMessages.Last(), QStringLiteral("完了しました。"));
     EXPECT_TRUE(ok->isEnabled());
     EXPECT_EQ(dialog.Value(), GetShopWebBaseUrl() + QStringLiteral("/myshop/banner/image/logo.png"));
@@ -261,6 +263,7 @@ TEST_F(ShopPagesTest, ImageUploadSendsTheFileAndGivesItsAddress)
     // Again: the existing image is replaced only after Yes.
     FMessages.Answers = {Ports::TMsgResult::No};
     dialog.JvFooterBtn1Click();
+    dialog.WaitForUpload();
     EXPECT_EQ(FMessages.Messages[FMessages.Messages.size() - 2].Kind, QStringLiteral("confirm"));
 }
 
