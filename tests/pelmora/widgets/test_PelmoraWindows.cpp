@@ -14,6 +14,7 @@
 #include "pelmora/widgets/FrameKeywordSearchCondition.h"
 #include "pelmora/widgets/FrameShopPlaza.h"
 #include "tests/common/FakePorts.h"
+#include "tests/pelmora/widgets/SilentServer.h"
 #include "tests/servers/ftp/FtpTestServer.h"
 #include "tests/servers/http/HttpFixtureServer.h"
 
@@ -661,48 +662,9 @@ TEST_F(PelmoraWindowTest, TimerRunErrorsAreLoggedWithoutABoxAndTheNextTickRuns)
     }
 }
 
-// A server that takes connections and never says a word.
-class TSilentServer
-{
-public:
-    TSilentServer()
-    {
-        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 ||
-            ::listen(FSocket, 8) != 0 || ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return;
-        FPort = ntohs(address.sin_port);
-    }
-    ~TSilentServer()
-    {
-        if (FSocket >= 0)
-            ::close(FSocket);
-    }
-    TSilentServer(const TSilentServer &) = delete;
-    TSilentServer &operator=(const TSilentServer &) = delete;
-    quint16 Port() const { return FPort; }
-
-private:
-    int FSocket = -1;
-    quint16 FPort = 0;
-};
-
-// Handles events until Done() holds or the time is up; true when it held.
-bool ProcessEventsUntil(const std::function<bool()> &Done, int Milliseconds)
-{
-    QDeadlineTimer deadline(Milliseconds);
-    while (!Done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return Done();
-}
-
 TEST_F(PelmoraWindowTest, BannerUploadToASilentServerLeavesTheWindowWorkingAndStops)
 {
-    TSilentServer server;
+    PelmoraTest::TSilentServer server;
     ASSERT_NE(server.Port(), 0);
     PelmoraUi::TFormMain &form = OpenMain();
     AddFailingBannerPage(Connection(), Query(), server.Port());
@@ -715,13 +677,13 @@ TEST_F(PelmoraWindowTest, BannerUploadToASilentServerLeavesTheWindowWorkingAndSt
     EXPECT_EQ(form.PageControl1->currentIndex(), 0); // the log with the progress
     bool handled = false;
     QTimer::singleShot(100, &form, [&handled] { handled = true; });
-    EXPECT_TRUE(ProcessEventsUntil([&] { return handled; }, 3000));
+    EXPECT_TRUE(PelmoraTest::ProcessEventsUntil([&] { return handled; }, 3000));
     EXPECT_TRUE(frame->Uploading());
     EXPECT_TRUE(Child<QWidget>(&form, "PanelBannerUpload")->isVisibleTo(&form));
 
     // "中止" ends the transfer long before the connection would time out (10 s).
     Child<QToolButton>(&form, "ButtonBannerUploadStop")->click();
-    EXPECT_TRUE(ProcessEventsUntil([&] { return !frame->Uploading(); }, 5000));
+    EXPECT_TRUE(PelmoraTest::ProcessEventsUntil([&] { return !frame->Uploading(); }, 5000));
     frame->WaitForUpload();
     EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
     EXPECT_TRUE(form.LogLines().isEmpty()) << form.LogLines().join(u'\n').toStdString();
