@@ -1,9 +1,8 @@
 #include "pelmora/widgets/FrameKeywordSearchCondition.h"
 
-#include "pelmora/widgets/WorkerWait.h"
-
 #include "pelmora/Model.h"
 #include "pelmora/SearchRun.h"
+#include "pelmora/widgets/WorkerWait.h"
 #include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
 

@@ -521,9 +521,11 @@ TEST_F(TimerCycleTest, JobsRunInOrderWhenDueAndOnlyOnceADay)
         return n;
     };
 
-    // 08:05: only the changed banner page.
+    // 08:05: only the changed banner page; no search began, so the tab shown stays.
     FClock.Time = TDateTime::EncodeDateTime(2024, 5, 10, 8, 5, 0);
+    form.PageControl1->setCurrentIndex(1);
     form.Timer1Timer();
+    EXPECT_EQ(form.PageControl1->currentIndex(), 1);
     EXPECT_EQ(form.LogLines(), QStringList{QStringLiteral("[2024/05/10 08:05:00][A店][トップ]バナーページをアップロードしました。")});
     EXPECT_TRUE(ReadText(ftp.Path(QStringLiteral("banner/top.html"))).contains(QStringLiteral("<p><b>"))); // Shift_JIS page
     EXPECT_EQ(count(QStringLiteral("KEYWORD_SEARCH_TIMES")), 0);
@@ -635,24 +637,26 @@ TEST_F(PelmoraWindowTest, TimerRunErrorsAreLoggedWithoutABoxAndTheNextTickRuns)
     {
         const char *Name;
         std::function<void()> Break, Mend;
-        QString Line;
+        QStringList Lines;
     };
     const Case cases[] = {
         {"WorkingFolderCannotBeMade", [&] { tmp.Set(notAFolder.fileName()); }, [&] { tmp.Restore(); },
-         QStringLiteral("[2024/05/10 08:05:00][A店][バナーエラー]一時フォルダーを作成できません。")},
+         // The day's shop-plaza run is due as well: its worker's error is logged too.
+         {QStringLiteral("[2024/05/10 08:05:00][A店][バナーエラー]一時フォルダーを作成できません。"),
+          QStringLiteral("[2024/05/10 08:05:00][店長の部屋ページエラー]一時フォルダーを作成できません。")}},
         {"SettingsRowMissing",
          [&] {
              Connection().StartTransaction();
              Connection().ExecSQL(QStringLiteral("delete from SYSTEM"));
          },
-         [&] { Connection().Rollback(); }, QStringLiteral("[2024/05/10 08:05:00]システム情報が見つかりませんでした。")},
+         [&] { Connection().Rollback(); }, {QStringLiteral("[2024/05/10 08:05:00]システム情報が見つかりませんでした。")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         c.Break();
         form.Timer1Timer();
-        // (The day's shop-plaza run is due as well and logs its own failure.)
-        EXPECT_TRUE(form.LogLines().contains(c.Line)) << form.LogLines().join(u'\n').toStdString();
+        for (const QString &line : c.Lines)
+            EXPECT_TRUE(form.LogLines().contains(line)) << form.LogLines().join(u'\n').toStdString();
         EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
         EXPECT_FALSE(QApplication::activeModalWidget());
         c.Mend();
