@@ -9,6 +9,7 @@
 #include "pelmora/widgets/FrameKeywordSearchCondition.h"
 #include "pelmora/widgets/FrameShopPlaza.h"
 #include "shared/AppInfo.h"
+#include "shared/ServerText.h"
 #include "shared/WorkerThread.h"
 #include "shared/widgets/Ports.h"
 
@@ -300,7 +301,9 @@ void TFormMain::InitTabs()
 
 void TFormMain::AddLog(const QString &Message)
 {
-    const QString line = QStringLiteral("[%1]%2").arg(PelmoraUi::Now().Format(QStringLiteral("yyyy/mm/dd hh:nn:ss")), Message);
+    // Messages carry servers' replies: one line each, without control characters.
+    const QString line = QStringLiteral("[%1]%2").arg(PelmoraUi::Now().Format(QStringLiteral("yyyy/mm/dd hh:nn:ss")),
+                                                      ServerText::Printable(Message));
     QTextDocument *doc = MemoLog->document();
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::Start);

@@ -406,6 +406,10 @@ TEST_F(PelmoraWindowTest, LogIsNewestFirstWithTheTimeAndKeepsTheLast10000Lines)
     FClock.Time = TDateTime::EncodeDateTime(2024, 5, 10, 8, 6, 7);
     form.AddLog(QStringLiteral("二"));
     EXPECT_EQ(form.LogLines(), QStringList({QStringLiteral("[2024/05/10 08:06:07]二"), QStringLiteral("[2024/05/10 08:05:00]一")}));
+    // A server's reply with line breaks and control characters stays one line.
+    form.AddLog(QStringLiteral("550 no\r\nsuch\x1b[2J"));
+    EXPECT_EQ(form.LogLines().size(), 3);
+    EXPECT_EQ(form.LogLines()[0], QStringLiteral("[2024/05/10 08:06:07]550 no??such?[2J"));
     for (int i = 0; i < PelmoraUi::TFormMain::MaxLogLines; ++i)
         form.AddLog(QString::number(i));
     const QStringList lines = form.LogLines();
