@@ -47,8 +47,23 @@ void TBannerUpload::Log(const QString &Message)
 void TBannerUpload::UploadBanner(bool Force)
 {
     const TShopDynArray shops = Force ? GetShops(FQuery) : GetShopsWithNewBanners(FQuery, Now());
-    for (const TShop &shop : shops)
-        UploadShopBanners(shop, Force);
+    const int count = int(shops.size());
+    if (OnProgress)
+        OnProgress(0, count);
+    for (int i = 0; i < count && !StopRequested(); ++i) {
+        if (Force) {
+            UploadShopBanners(shops[i], true);
+        } else {
+            // The timer's run goes on with the next shop.
+            try {
+                UploadShopBanners(shops[i], false);
+            } catch (const std::exception &e) {
+                Log(QStringLiteral("[%1][バナーエラー]%2").arg(shops[i].Name, ExceptionMessage(e).trimmed()));
+            }
+        }
+        if (OnProgress && !StopRequested())
+            OnProgress(i + 1, count);
+    }
 }
 
 void TBannerUpload::UploadShopBanners(const TShop &Shop, bool Force)
@@ -56,6 +71,8 @@ void TBannerUpload::UploadShopBanners(const TShop &Shop, bool Force)
     const QString folder = CreateTempDirectory();
     TFolderRemover remover(folder);
     for (const TShopPage &page : GetShopPages(FQuery, Shop.Id)) {
+        if (StopRequested())
+            return;
         if (Force) {
             UploadPage(Shop, page, folder);
             continue;
@@ -80,10 +97,12 @@ void TBannerUpload::UploadPage(const TShop &Shop, const TShopPage &Page, const Q
         if (Uploader)
             Uploader(Shop, localFile, Page.Dir);
         else
-            UploadPageFile(Shop, localFile, Page.Dir);
+            UploadPageFile(Shop, localFile, Page.Dir, [this] { return StopRequested(); });
         SaveUploadHistory(FConnection, Page.Id, GetBannerIds(banners));
         Log(QStringLiteral("[%1][%2]バナーページをアップロードしました。").arg(Shop.Name, Page.Name));
     } catch (const std::exception &e) {
+        if (StopRequested())
+            return;
         Log(QStringLiteral("[%1][%2][バナーエラー]%3").arg(Shop.Name, Page.Name, ExceptionMessage(e).trimmed()));
     }
 }

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <stop_token>
 
 namespace Model {
 
@@ -27,12 +28,18 @@ public:
     TPageUploader Uploader;
     // The current time, read afresh for every decision; the local time unless set.
     std::function<Sys::TDateTime()> Clock;
+    // Shops done of the shops of the run.
+    std::function<void(int Position, int Max)> OnProgress;
+    // A stop is seen before each shop and each page, and aborts a transfer in progress; the
+    // page being sent then counts as not sent and is not logged.
+    std::stop_token StopToken;
 
     // Force (the "アップロード" command): every page of every shop; otherwise (the timer) the
     // pages whose banner set changed. A page whose transfer or history write fails is logged
     // "[shop][page][バナーエラー]message" and the run goes on. Any other failure (building the
     // page file, the database) ends a forced run with the exception; the timer's run logs it
-    // the same way and goes on with the next page.
+    // the same way and goes on with the next page; a shop that fails outside its pages (its
+    // working folder, its page list) is logged "[shop][バナーエラー]message" and the run goes on.
     void UploadBanner(bool Force);
     void UploadShopBanners(const TShop &Shop, bool Force);
 
@@ -45,6 +52,7 @@ public:
 
 private:
     Sys::TDateTime Now() const;
+    bool StopRequested() const { return StopToken.stop_requested(); }
     void Log(const QString &Message);
     void UploadPage(const TShop &Shop, const TShopPage &Page, const QString &Folder);
 

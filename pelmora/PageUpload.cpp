@@ -4,10 +4,13 @@
 
 namespace Model {
 
-void UploadPageFile(const TShop &Shop, const QString &LocalFile, const QString &RemoteDir)
+void UploadPageFile(const TShop &Shop, const QString &LocalFile, const QString &RemoteDir,
+                    const std::function<bool()> &StopRequested)
 {
+    FTP::TFtpOptions options;
+    options.StopRequested = StopRequested;
     FTP::TFtp::Upload(Shop.Host, Shop.User, Shop.Password, static_cast<quint16>(Shop.Port), Shop.TransferMode == 1,
-                      {LocalFile}, RemoteDir, true, false, {}, false);
+                      {LocalFile}, RemoteDir, true, false, {}, false, options);
 }
 
 } // namespace Model

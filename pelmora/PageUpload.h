@@ -14,6 +14,8 @@ using TPageUploader = std::function<void(const TShop &Shop, const QString &Local
 
 // The FTP class upload: the shop's account (passive when TransferMode is 1), the one file, a
 // temporary remote name renamed when complete, no overwrite question, text transfer.
-void UploadPageFile(const TShop &Shop, const QString &LocalFile, const QString &RemoteDir);
+// StopRequested, when set, is polled during the transfer and aborts it.
+void UploadPageFile(const TShop &Shop, const QString &LocalFile, const QString &RemoteDir,
+                    const std::function<bool()> &StopRequested = {});
 
 } // namespace Model

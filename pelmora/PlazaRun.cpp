@@ -38,6 +38,8 @@ TRdf TShopPlazaRun::LoadShopRdf(int ShopId) { return LoadRdf(GetShopRssUrl(GetSh
 void TShopPlazaRun::Execute(TTask Task, const TShopPlazaDynArray &Targets, bool TimerRun)
 {
     FStop = false;
+    if (StopToken.stop_requested())
+        FStop = true;
     const int count = static_cast<int>(Targets.size());
     if (OnProgress)
         OnProgress(0, count);
@@ -102,7 +104,7 @@ void TShopPlazaRun::UploadShopPlazaPage(const TShopPlaza &ShopPlaza, const QStri
         if (Uploader)
             Uploader(shop, uploadFile, ShopPlaza.Dir);
         else
-            UploadPageFile(shop, uploadFile, ShopPlaza.Dir);
+            UploadPageFile(shop, uploadFile, ShopPlaza.Dir, [this] { return FStop.load(); });
         EnsureTransaction(FConnection);
         try {
             WriteShopPlazaLastUpload(FQuery, ShopPlaza.Id(), Now());

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <stop_token>
 
 namespace Model {
 
@@ -40,6 +41,9 @@ public:
     std::function<Sys::TDateTime()> Clock;
 
     Http::THttpClient &HttpClient() { return FHttp; }
+
+    // A stop of this token counts as RequestStop, also one made before the run began.
+    std::stop_token StopToken;
 
     // Thread-safe; seen before each target and after each feed fetch; a transfer in progress
     // is aborted.

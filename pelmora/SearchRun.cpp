@@ -22,6 +22,10 @@ void TKeywordSearchRun::Log(const QString &Message)
 void TKeywordSearchRun::Begin(int TargetCount)
 {
     FStop = false;
+    if (StopToken.stop_requested())
+        FStop = true;
+    if (OnBegin)
+        OnBegin(TargetCount);
     if (OnKeywordProgress)
         OnKeywordProgress(0, TargetCount);
     if (OnPageProgress)

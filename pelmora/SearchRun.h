@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <stop_token>
 
 namespace Model {
 
@@ -26,6 +27,8 @@ public:
     TKeywordSearchRun(const TKeywordSearchRun &) = delete;
     TKeywordSearchRun &operator=(const TKeywordSearchRun &) = delete;
 
+    // A run starts with this many targets (before the first progress report).
+    std::function<void(int TargetCount)> OnBegin;
     // Conditions done (Position of Max), pages done of the current condition.
     std::function<void(int Position, int Max)> OnKeywordProgress;
     std::function<void(int Position, int Max)> OnPageProgress;
@@ -39,6 +42,9 @@ public:
     std::function<Sys::TDateTime()> Clock;
 
     Http::THttpClient &HttpClient() { return FHttp; }
+
+    // A stop of this token counts as RequestStop, also one made before the run began.
+    std::stop_token StopToken;
 
     // Thread-safe; the run sees it before the next condition and the next page, and a transfer
     // in progress is aborted.

@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -43,6 +44,23 @@ TFormBannerEditUpdateFile::TFormBannerEditUpdateFile(Db::TQuery &Query, QWidget 
     auto *upload = new QPushButton(QStringLiteral("ファイルをアップロードする"), this);
     upload->setObjectName(QStringLiteral("JvFooterBtn1"));
     upload->setAutoDefault(false);
+    JvFooterBtn1 = upload;
+    auto *progressRow = new QHBoxLayout;
+    ProgressBarUpload = new QProgressBar(this);
+    ProgressBarUpload->setObjectName(QStringLiteral("ProgressBarUpload"));
+    ProgressBarUpload->setRange(0, 1);
+    ProgressBarUpload->setValue(0);
+    ButtonUploadStop = new QPushButton(QStringLiteral("中止"), this);
+    ButtonUploadStop->setObjectName(QStringLiteral("ButtonUploadStop"));
+    ButtonUploadStop->setAutoDefault(false);
+    ButtonUploadStop->setEnabled(false);
+    progressRow->addWidget(ProgressBarUpload);
+    progressRow->addWidget(ButtonUploadStop);
+    layout->addRow(progressRow);
+    JvThreadUpload = new Worker::TWorkerThread(this);
+    JvThreadUpload->setObjectName(QStringLiteral("JvThreadUpload"));
+    connect(JvThreadUpload, &Worker::TWorkerThread::Finished, this, &TFormBannerEditUpdateFile::JvThreadUploadFinish);
+    connect(ButtonUploadStop, &QPushButton::clicked, this, &TFormBannerEditUpdateFile::ButtonUploadStopClick);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     BtnOk = buttons->button(QDialogButtonBox::Ok);
     BtnOk->setObjectName(QStringLiteral("BtnOk"));
@@ -66,7 +84,35 @@ TFormBannerEditUpdateFile::TFormBannerEditUpdateFile(Db::TQuery &Query, QWidget 
     ComboBoxShopPage->setCurrentIndex(FShopPages.isEmpty() ? -1 : 0);
 }
 
+TFormBannerEditUpdateFile::~TFormBannerEditUpdateFile()
+{
+    if (JvThreadUpload->IsRunning()) {
+        JvThreadUpload->Terminate();
+        JvThreadUpload->WaitFor();
+    }
+}
+
 QString TFormBannerEditUpdateFile::Value() const { return EditUrl->text(); }
+
+void TFormBannerEditUpdateFile::SetUploading(bool Value)
+{
+    JvFooterBtn1->setEnabled(!Value);
+    ButtonUploadStop->setEnabled(Value);
+    ProgressBarUpload->setRange(0, Value ? 0 : 1); // busy while the transfer runs
+    ProgressBarUpload->setValue(0);
+}
+
+void TFormBannerEditUpdateFile::ButtonUploadStopClick() { JvThreadUpload->Terminate(); }
+
+void TFormBannerEditUpdateFile::reject()
+{
+    // Closing ends a transfer in progress first.
+    if (JvThreadUpload->IsRunning()) {
+        JvThreadUpload->Terminate();
+        JvThreadUpload->WaitFor();
+    }
+    QDialog::reject();
+}
 
 void TFormBannerEditUpdateFile::EditLocalFileRightButtonClick()
 {
@@ -90,23 +136,52 @@ void TFormBannerEditUpdateFile::JvFooterBtn1Click()
         Ports::Messages().Notice(this, QStringLiteral("アップロード先が選択されていません。"));
         return;
     }
+    if (JvThreadUpload->IsRunning())
+        return;
+    QString copy;
+    Model::TShop shop;
     try {
-        const Model::TShopPage page = FShopPages[index];
-        const QString remoteName = EditRemoteFileName->text();
-        if (!FTP::IsSafeRemoteName(remoteName))
+        FUploadPage = FShopPages[index];
+        FUploadName = EditRemoteFileName->text();
+        if (!FTP::IsSafeRemoteName(FUploadName))
             throw std::runtime_error(QStringLiteral("登録ファイル名が不正です。").toStdString());
         const QString folder = Model::CreateTempDirectory();
-        const QString copy = QDir(folder).filePath(remoteName);
+        copy = QDir(folder).filePath(FUploadName);
         if (!QFile::copy(EditLocalFile->text(), copy))
             throw std::runtime_error(QStringLiteral("ファイルをコピーできませんでした。").toStdString());
-        const Model::TShop shop = Model::GetShop(FQuery, page.ShopId);
+        shop = Model::GetShop(FQuery, FUploadPage.ShopId);
+    } catch (const std::exception &e) {
+        Ports::Messages().Notice(this, Ports::ExceptionText(e));
+        return;
+    }
+    const QString imageDir = FUploadPage.ImageDir;
+    SetUploading(true);
+    JvThreadUpload->Execute([this, shop, copy, imageDir](Worker::TWorkerThread &worker) {
         FTP::TFtpOptions options;
-        options.AskOverwrite = [this](const QString &text) {
-            return Ports::Messages().Confirm(this, text, false) == Ports::TMsgResult::Yes;
+        const std::stop_token stop = worker.StopToken();
+        options.StopRequested = [stop] { return stop.stop_requested(); };
+        options.AskOverwrite = [this, &worker](const QString &text) {
+            bool yes = false;
+            worker.Synchronize([&] { yes = Ports::Messages().Confirm(this, text, false) == Ports::TMsgResult::Yes; });
+            return yes;
         };
-        FTP::TFtp::Upload(shop.Host, shop.User, shop.Password, quint16(shop.Port), shop.TransferMode == 1, {copy}, page.ImageDir,
+        FTP::TFtp::Upload(shop.Host, shop.User, shop.Password, quint16(shop.Port), shop.TransferMode == 1, {copy}, imageDir,
                           true, true, nullptr, true, options);
-        EditUrl->setText(page.GetImageUrl(FQuery) + remoteName);
+    });
+}
+
+void TFormBannerEditUpdateFile::JvThreadUploadFinish()
+{
+    SetUploading(false);
+    if (JvThreadUpload->Terminated())
+        return; // stopped by the user
+    const QString error = JvThreadUpload->ErrorMessage();
+    if (!error.isEmpty()) {
+        Ports::Messages().Notice(this, error);
+        return;
+    }
+    try {
+        EditUrl->setText(FUploadPage.GetImageUrl(FQuery) + FUploadName);
         BtnOk->setEnabled(true);
         Ports::Messages().Notice(this, QStringLiteral("完了しました。"));
     } catch (const std::exception &e) {

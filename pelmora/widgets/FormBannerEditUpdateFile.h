@@ -3,11 +3,13 @@
 // and gives the image's address.
 
 #include "pelmora/ModelShop.h"
+#include "shared/WorkerThread.h"
 
 #include <QDialog>
 
 class QComboBox;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace PelmoraUi {
@@ -17,14 +19,28 @@ class TFormBannerEditUpdateFile : public QDialog
     Q_OBJECT
 public:
     TFormBannerEditUpdateFile(Db::TQuery &Query, QWidget *Parent = nullptr);
+    ~TFormBannerEditUpdateFile() override;
     // The uploaded image's address; empty until an upload succeeded.
     QString Value() const;
+    // The transfer runs on the worker; the dialog stays usable and "中止" ends it.
+    bool Uploading() const { return JvThreadUpload->IsRunning(); }
+    void WaitForUpload() { JvThreadUpload->WaitFor(); }
+
+    Worker::TWorkerThread *JvThreadUpload;
 
 public slots:
     void EditLocalFileRightButtonClick();
     void JvFooterBtn1Click();
+    void ButtonUploadStopClick();
+    void reject() override;
 
 private:
+    void JvThreadUploadFinish();
+    void SetUploading(bool Value);
+
+    // The upload in progress: its page and remote name.
+    Model::TShopPage FUploadPage;
+    QString FUploadName;
     Db::TQuery &FQuery;
     Model::TShopPageDynArray FShopPages;
     QLineEdit *EditLocalFile;
@@ -32,6 +48,9 @@ private:
     QLineEdit *EditRemoteFileName;
     QLineEdit *EditUrl;
     QPushButton *BtnOk;
+    QPushButton *JvFooterBtn1;
+    QPushButton *ButtonUploadStop;
+    QProgressBar *ProgressBarUpload;
 };
 
 } // namespace PelmoraUi

@@ -10,6 +10,7 @@
 #include "pelmora/widgets/FrameKeywordSearchCondition.h"
 #include "pelmora/widgets/FrameShopPlaza.h"
 #include "shared/AppInfo.h"
+#include "shared/ServerText.h"
 #include "shared/WorkerThread.h"
 #include "shared/widgets/Ports.h"
 
@@ -34,6 +35,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace PelmoraUi {
 
@@ -183,11 +186,25 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
     PanelShopPlaza->hide();
     logLayout->addWidget(PanelShopPlaza);
 
+    PanelBannerUpload = new QWidget(logTab);
+    PanelBannerUpload->setObjectName(QStringLiteral("PanelBannerUpload"));
+    auto *bannerUpload = new QHBoxLayout(PanelBannerUpload);
+    auto *progressBanner = new QProgressBar(PanelBannerUpload);
+    progressBanner->setObjectName(QStringLiteral("ProgressBarBannerUpload"));
+    auto *buttonBannerStop = new QToolButton(PanelBannerUpload);
+    buttonBannerStop->setObjectName(QStringLiteral("ButtonBannerUploadStop"));
+    bannerUpload->addWidget(new QLabel(QStringLiteral("バナー")));
+    bannerUpload->addWidget(progressBanner);
+    bannerUpload->addWidget(buttonBannerStop);
+    PanelBannerUpload->hide();
+    logLayout->addWidget(PanelBannerUpload);
+
     FrameBanner1 = new TFrameBanner(FDM);
     FrameKeywordSearchCondition1 = new TFrameKeywordSearchCondition(FDM);
     FrameShopPlaza1 = new TFrameShopPlaza(FDM);
     buttonSearchStop->setDefaultAction(FrameKeywordSearchCondition1->ActionSearchStop);
     buttonPlazaStop->setDefaultAction(FrameShopPlaza1->ActionRdfPageStop);
+    buttonBannerStop->setDefaultAction(FrameBanner1->ActionBannerUploadStop);
     auto tab = [](QWidget *content, const char *name) {
         auto *page = new QWidget;
         page->setObjectName(QString::fromLatin1(name));
@@ -236,6 +253,8 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this] { ApplicationEvents1Restore(); });
 
     FrameBanner1->SetAddLog([this](const QString &m) { AddLog(m); });
+    FrameBanner1->SetProgressBar(progressBanner);
+    FrameBanner1->SetPanelUploading(PanelBannerUpload);
     FrameKeywordSearchCondition1->SetPanelSearching(PanelSearching);
     FrameKeywordSearchCondition1->SetProgressBarKeyword(progressKeyword);
     FrameKeywordSearchCondition1->SetProgressBarPage(progressPage);
@@ -244,8 +263,13 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
     FrameShopPlaza1->SetProgressBar(progressPlaza);
     FrameShopPlaza1->SetPanelSearching(PanelShopPlaza);
     // The keyword search shows the log while it runs.
-    connect(FrameKeywordSearchCondition1->JvThreadKeywordSearch, &Worker::TWorkerThread::Begin, this,
+    connect(FrameKeywordSearchCondition1, &TFrameKeywordSearchCondition::SearchBegin, this,
             [this] { PageControl1->setCurrentIndex(0); });
+    // So does the "アップロード" command, whose lines and progress are there.
+    connect(FrameBanner1->JvThreadBannerUpload, &Worker::TWorkerThread::Begin, this, [this] {
+        if (!Timer1->isActive())
+            PageControl1->setCurrentIndex(0);
+    });
 
     connect(ActionTimerStart, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionTimerStartExecute(); }); });
     connect(ActionTimerStop, &QAction::triggered, this, [this] { ActionTimerStopExecute(); });
@@ -300,7 +324,9 @@ void TFormMain::InitTabs()
 
 void TFormMain::AddLog(const QString &Message)
 {
-    const QString line = QStringLiteral("[%1]%2").arg(PelmoraUi::Now().Format(QStringLiteral("yyyy/mm/dd hh:nn:ss")), Message);
+    // Messages carry servers' replies: one line each, without control characters.
+    const QString line = QStringLiteral("[%1]%2").arg(PelmoraUi::Now().Format(QStringLiteral("yyyy/mm/dd hh:nn:ss")),
+                                                      ServerText::Printable(Message));
     QTextDocument *doc = MemoLog->document();
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::Start);
@@ -353,7 +379,14 @@ void TFormMain::ActionTimerStopExecute()
 
 void TFormMain::Timer1Timer()
 {
-    if (FTickRunning || !FConnected || QApplication::activeModalWidget() || Worker::TWorkerThread::RunningCount() > 0)
+    if (FTickRunning || !FConnected || FClosing)
+        return;
+    if (QApplication::activeModalWidget()) {
+        // Whatever is due stays due and runs at the first tick after the window closed.
+        AddLog(QStringLiteral("ダイアログが開いているため、タイマー処理を次回に延期しました。"));
+        return;
+    }
+    if (Worker::TWorkerThread::RunningCount() > 0)
         return;
     FTickRunning = true;
     struct TDone
@@ -361,10 +394,24 @@ void TFormMain::Timer1Timer()
         bool &Flag;
         ~TDone() { Flag = false; }
     } done{FTickRunning};
-    const Model::TSystemSettings settings = Model::ReadSystemSettings(FDM.FDQuery1);
-    FrameBanner1->UploadBanner(false);
-    FrameKeywordSearchCondition1->TimerSearch(settings.KeywordSearchHour);
-    FrameShopPlaza1->TimerUpload(settings.RakutenShopPlazaHour);
+    // Nobody watches a timer run: a step's error goes to the log and the cycle goes on.
+    auto step = [this](const std::function<void()> &fn) {
+        if (FClosing)
+            return false;
+        try {
+            fn();
+            return true;
+        } catch (const std::exception &e) {
+            AddLog(Ports::ExceptionText(e).trimmed());
+            return false;
+        }
+    };
+    Model::TSystemSettings settings;
+    if (!step([&] { settings = Model::ReadSystemSettings(FDM.FDQuery1); }))
+        return;
+    step([this] { FrameBanner1->UploadBanner(false); });
+    step([&] { FrameKeywordSearchCondition1->TimerSearch(settings.KeywordSearchHour); });
+    step([&] { FrameShopPlaza1->TimerUpload(settings.RakutenShopPlazaHour); });
 }
 
 void TFormMain::ActionConfigShopEditExecute()
@@ -427,9 +474,12 @@ void TFormMain::changeEvent(QEvent *Event)
 
 void TFormMain::closeEvent(QCloseEvent *Event)
 {
+    FClosing = true;
     Timer1->stop();
+    FrameBanner1->ActionBannerUploadStopExecute();
     FrameKeywordSearchCondition1->ActionSearchStopExecute();
     FrameShopPlaza1->ActionRdfPageStopExecute();
+    FrameBanner1->WaitForUpload();
     FrameKeywordSearchCondition1->WaitForSearch();
     FrameShopPlaza1->WaitForRun();
     TrayIcon1->hide();

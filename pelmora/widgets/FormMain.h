@@ -55,7 +55,8 @@ public:
     void ActionTimerStartExecute();
     void ActionTimerStopExecute();
     void SetConfigActionEnabled(bool Enabled);
-    // One tick of the job cycle; skipped while one runs, a modal window is open or a worker runs.
+    // One tick of the job cycle; skipped while one runs, a modal window is open (logged) or a
+    // worker runs. A step's error is logged and the next step runs.
     void Timer1Timer();
     bool TickRunning() const { return FTickRunning; }
     void ApplicationEvents1Minimize();
@@ -70,6 +71,7 @@ public:
     QPlainTextEdit *MemoLog;
     QWidget *PanelSearching;
     QWidget *PanelShopPlaza;
+    QWidget *PanelBannerUpload;
     QSystemTrayIcon *TrayIcon1;
     QAction *ActionTimerStart;
     QAction *ActionTimerStop;
@@ -96,6 +98,7 @@ private:
     bool FFirstIdleDone = false;
     bool FConnected = false;
     bool FTickRunning = false;
+    bool FClosing = false;
     QMenu *MenuHelp;
 };
 

@@ -71,6 +71,8 @@ TFormConfigShopPageEditMakeFtpDir::TFormConfigShopPageEditMakeFtpDir(Db::TQuery 
     BtnClose->setObjectName(QStringLiteral("BtnClose"));
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(BtnClose);
+    JvThread1 = new Worker::TWorkerThread(this);
+    connect(JvThread1, &Worker::TWorkerThread::Finished, this, &TFormConfigShopPageEditMakeFtpDir::JvThread1Finish);
     QTimer::singleShot(0, this, &TFormConfigShopPageEditMakeFtpDir::Run);
 }
 
@@ -80,32 +82,62 @@ QStringList TFormConfigShopPageEditMakeFtpDir::Lines() const
     return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
+TFormConfigShopPageEditMakeFtpDir::~TFormConfigShopPageEditMakeFtpDir()
+{
+    if (JvThread1->IsRunning()) {
+        JvThread1->Terminate();
+        JvThread1->WaitFor();
+    }
+}
+
+void TFormConfigShopPageEditMakeFtpDir::done(int Result)
+{
+    // Closing while the folders are being made stops the work first.
+    if (JvThread1->IsRunning()) {
+        JvThread1->Terminate();
+        JvThread1->WaitFor();
+    }
+    QDialog::done(Result);
+}
+
 void TFormConfigShopPageEditMakeFtpDir::Run()
 {
     if (FStarted)
         return;
     FStarted = true;
-    BtnClose->setEnabled(false);
+    Model::TShop shop;
     try {
-        const Model::TShop shop = Model::GetShop(FQuery, FShopId);
-        FTP::TFtp::CreateDirectories(shop.Host, shop.User, shop.Password, quint16(shop.Port), shop.TransferMode == 1,
-                                     FDirectories, [this](FTP::TFtp *, FTP::TExecuteEventType event, const QString &folder) {
-                                         switch (event) {
-                                         case FTP::eeCONNECT: Memo1->appendPlainText(QStringLiteral("FTPサーバーに接続します。")); break;
-                                         case FTP::eeCONNECTED: Memo1->appendPlainText(QStringLiteral("FTPサーバーに接続しました。")); break;
-                                         case FTP::eeMAKEDIR: Memo1->appendPlainText(QStringLiteral("フォルダーを作成します。(%1)").arg(folder)); break;
-                                         case FTP::eeMAKEDDIR: Memo1->appendPlainText(QStringLiteral("フォルダーを作成しました。(%1)").arg(folder)); break;
-                                         default: break;
-                                         }
-                                     });
+        shop = Model::GetShop(FQuery, FShopId);
     } catch (const std::exception &e) {
         Memo1->appendPlainText(QStringLiteral("終了しました。"));
-        BtnClose->setEnabled(true);
         Ports::ShowException(this, e);
         return;
     }
+    const QStringList directories = FDirectories;
+    JvThread1->Execute([this, shop, directories](Worker::TWorkerThread &worker) {
+        FTP::TFtpOptions options;
+        const std::stop_token stop = worker.StopToken();
+        options.StopRequested = [stop] { return stop.stop_requested(); };
+        const auto line = worker.Relay<QString>([this](const QString &text) { Memo1->appendPlainText(text); });
+        FTP::TFtp::CreateDirectories(shop.Host, shop.User, shop.Password, quint16(shop.Port), shop.TransferMode == 1,
+                                     directories, [&line](FTP::TFtp *, FTP::TExecuteEventType event, const QString &folder) {
+                                         switch (event) {
+                                         case FTP::eeCONNECT: line(QStringLiteral("FTPサーバーに接続します。")); break;
+                                         case FTP::eeCONNECTED: line(QStringLiteral("FTPサーバーに接続しました。")); break;
+                                         case FTP::eeMAKEDIR: line(QStringLiteral("フォルダーを作成します。(%1)").arg(folder)); break;
+                                         case FTP::eeMAKEDDIR: line(QStringLiteral("フォルダーを作成しました。(%1)").arg(folder)); break;
+                                         default: break;
+                                         }
+                                     }, options);
+    });
+}
+
+void TFormConfigShopPageEditMakeFtpDir::JvThread1Finish()
+{
     Memo1->appendPlainText(QStringLiteral("終了しました。"));
-    BtnClose->setEnabled(true);
+    const QString error = JvThread1->ErrorMessage();
+    if (!error.isEmpty() && !JvThread1->Terminated())
+        Ports::Messages().Error(this, error);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "pelmora/ModelItemTemplate.h"
 #include "pelmora/ModelShop.h"
 #include "pelmora/UnitDM.h"
+#include "shared/WorkerThread.h"
 
 #include <QDialog>
 
@@ -22,15 +23,24 @@ class TFormConfigShopPageEditMakeFtpDir : public QDialog
     Q_OBJECT
 public:
     TFormConfigShopPageEditMakeFtpDir(Db::TQuery &Query, QWidget *Parent = nullptr);
+    ~TFormConfigShopPageEditMakeFtpDir() override;
     void SetDirectories(const QStringList &Directories) { FDirectories = Directories; }
     void SetShopId(int ShopId) { FShopId = ShopId; }
     QStringList Lines() const;
 
+    // The folders are made on the worker; closing the dialog meanwhile stops it.
+    bool Running() const { return JvThread1->IsRunning(); }
+    void WaitForRun() { JvThread1->WaitFor(); }
+    Worker::TWorkerThread *JvThread1;
+
 public slots:
     // The work of the first idle moment: connects, makes the folders, reports.
     void Run();
+    void done(int Result) override;
 
 private:
+    void JvThread1Finish();
+
     Db::TQuery &FQuery;
     QStringList FDirectories;
     int FShopId = -1;

@@ -5,7 +5,7 @@
 #include "pelmora/widgets/FormBannerEdit.h"
 #include "pelmora/widgets/FormShop.h"
 #include "pelmora/widgets/FormShopPages.h"
-#include "shared/widgets/CursorHourGlass.h"
+#include "pelmora/widgets/WorkerWait.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QProgressBar>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -32,6 +33,10 @@ TFrameBanner::TFrameBanner(UnitDM::TDataModule1 &DM, QWidget *Parent) : QWidget(
     ActionConfigTemplateItem = MakeAction(this, "ActionConfigTemplateItem", QStringLiteral("バナーテンプレート設定"), QStringLiteral("バナーのテンプレートを編集します"));
     ActionBannerMake = MakeAction(this, "ActionBannerMake", QStringLiteral("ページ作成"), QStringLiteral("ページを作成してファイルに保存します"));
     ActionConfigShopPage = MakeAction(this, "ActionConfigShopPage", QStringLiteral("ショップ別ページ設定"), QStringLiteral("ショップごとに作成するページの設定を行います"));
+    ActionBannerUploadStop = MakeAction(this, "ActionBannerUploadStop", QStringLiteral("中止"), QString());
+    JvThreadBannerUpload = new Worker::TWorkerThread(this);
+    JvThreadBannerUpload->setObjectName(QStringLiteral("JvThreadBannerUpload"));
+    connect(JvThreadBannerUpload, &Worker::TWorkerThread::Finished, this, &TFrameBanner::JvThreadBannerUploadFinish);
 
     auto *layout = new QVBoxLayout(this);
     auto *toolBar = new QToolBar(this);
@@ -102,6 +107,7 @@ TFrameBanner::TFrameBanner(UnitDM::TDataModule1 &DM, QWidget *Parent) : QWidget(
     connect(ActionTimerUpload, &QAction::triggered, this, &TFrameBanner::ActionTimerUploadExecute);
     connect(ActionBannerMake, &QAction::triggered, this, &TFrameBanner::ActionBannerMakeExecute);
     connect(ActionConfigShopPage, &QAction::triggered, this, &TFrameBanner::ActionConfigShopPageExecute);
+    connect(ActionBannerUploadStop, &QAction::triggered, this, &TFrameBanner::ActionBannerUploadStopExecute);
     connect(ComboBoxBannerListType, &QComboBox::currentIndexChanged, this, [this] {
         try {
             RefreshBannerList();
@@ -112,6 +118,14 @@ TFrameBanner::TFrameBanner(UnitDM::TDataModule1 &DM, QWidget *Parent) : QWidget(
     connect(ListViewBanners->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFrameBanner::ListViewBannersColumnClick);
     connect(ListViewBanners, &QTableWidget::itemSelectionChanged, this, &TFrameBanner::UpdateSelectionActions);
     UpdateSelectionActions();
+}
+
+TFrameBanner::~TFrameBanner()
+{
+    if (JvThreadBannerUpload->IsRunning()) {
+        JvThreadBannerUpload->Terminate();
+        JvThreadBannerUpload->WaitFor();
+    }
 }
 
 void TFrameBanner::Init() { RefreshBannerList(); }
@@ -239,38 +253,70 @@ void TFrameBanner::ActionProjectDeleteExecute()
     }
 }
 
-void TFrameBanner::UploadBanner(bool Force)
+bool TFrameBanner::UploadBanner(bool Force)
 {
+    if (Uploading())
+        return false;
     SetActionEnabled(false);
-    struct TReEnable
-    {
-        TFrameBanner *Frame;
-        ~TReEnable()
-        {
-            if (!Frame->FTimerIsExecuting)
-                Frame->SetActionEnabled(true);
-        }
-    } reEnable{this};
-    Model::TBannerUpload upload(FDM.FDConnection1, FDM.FDQuery1);
-    upload.OnLog = [this](const QString &message) {
-        if (FAddLog)
-            FAddLog(message);
-    };
-    upload.Clock = [] { return Now(); };
-    if (Uploader)
-        upload.Uploader = Uploader;
-    upload.UploadBanner(Force);
+    if (FProgressBar)
+        FProgressBar->setValue(0);
+    const Db::TConnectionParams params = FDM.FDConnection1.Params();
+    const Model::TPageUploader uploader = Uploader;
+    const bool started = JvThreadBannerUpload->Execute([this, params, uploader, Force](Worker::TWorkerThread &worker) {
+        Db::TConnection connection;
+        connection.Open(params);
+        Db::TQuery query(connection);
+        Model::TBannerUpload upload(connection, query);
+        upload.Clock = [] { return Now(); };
+        if (uploader)
+            upload.Uploader = uploader;
+        upload.StopToken = worker.StopToken();
+        upload.OnLog = worker.Relay<QString>([this](const QString &message) {
+            if (FAddLog)
+                FAddLog(message);
+        });
+        // The panel shows once there is something to send.
+        upload.OnProgress = worker.Relay<int, int>([this](int position, int max) {
+            if (FPanelUploading && max > 0)
+                FPanelUploading->setVisible(true);
+            if (FProgressBar) {
+                FProgressBar->setMaximum(max);
+                FProgressBar->setValue(position);
+            }
+        });
+        upload.UploadBanner(Force);
+    });
+    if (!started) {
+        if (!FTimerIsExecuting)
+            SetActionEnabled(true);
+        return false;
+    }
+    FTimerRun = !Force;
+    if (!Force)
+        WaitResponsive(*JvThreadBannerUpload);
+    return true;
 }
 
-void TFrameBanner::ActionTimerUploadExecute()
+void TFrameBanner::JvThreadBannerUploadFinish()
 {
-    try {
-        auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
-        UploadBanner(true);
-    } catch (const std::exception &e) {
-        Ports::ShowException(this, e);
+    if (FPanelUploading)
+        FPanelUploading->setVisible(false);
+    if (!FTimerIsExecuting)
+        SetActionEnabled(true);
+    const QString error = JvThreadBannerUpload->ErrorMessage();
+    if (error.isEmpty())
+        return;
+    if (FTimerRun) {
+        if (FAddLog)
+            FAddLog(QStringLiteral("[バナーエラー]") + error.trimmed());
+    } else {
+        Ports::Messages().Error(this, error);
     }
 }
+
+void TFrameBanner::ActionBannerUploadStopExecute() { JvThreadBannerUpload->Terminate(); }
+
+void TFrameBanner::ActionTimerUploadExecute() { UploadBanner(true); }
 
 void TFrameBanner::ActionBannerMakeExecute()
 {

@@ -5,12 +5,14 @@
 #include "pelmora/PageUpload.h"
 #include "pelmora/UnitDM.h"
 #include "pelmora/widgets/Common.h"
+#include "shared/WorkerThread.h"
 
 #include <QWidget>
 
 class QAction;
 class QComboBox;
 class QMenu;
+class QProgressBar;
 class QTableWidget;
 
 namespace PelmoraUi {
@@ -21,13 +23,22 @@ class TFrameBanner : public QWidget
 public:
     TFrameBanner(UnitDM::TDataModule1 &DM, QWidget *Parent = nullptr);
 
+    ~TFrameBanner() override;
+
     void Init();
     // Force: every page of every shop ("アップロード"); otherwise the pages whose banners changed.
-    void UploadBanner(bool Force);
+    // The run goes on the worker with a connection of its own; the timer's run (Force false) is
+    // waited for with the window alive and logs its errors, a forced run returns at once and
+    // shows its error when it ends. False when a run is active already.
+    bool UploadBanner(bool Force);
+    bool Uploading() const { return JvThreadBannerUpload->IsRunning(); }
+    void WaitForUpload() { JvThreadBannerUpload->WaitFor(); }
     void SetActionEnabled(bool Enabled);
     void SetTimerIsExecuting(bool Value);
     bool TimerIsExecuting() const { return FTimerIsExecuting; }
     void SetAddLog(TAddLogEvent AddLog) { FAddLog = std::move(AddLog); }
+    void SetProgressBar(QProgressBar *Bar) { FProgressBar = Bar; }
+    void SetPanelUploading(QWidget *Panel) { FPanelUploading = Panel; }
     // Sends the pages; the real FTP transfer unless set.
     Model::TPageUploader Uploader;
 
@@ -41,6 +52,8 @@ public:
     QAction *ActionConfigTemplateItem;
     QAction *ActionBannerMake;
     QAction *ActionConfigShopPage;
+    QAction *ActionBannerUploadStop;
+    Worker::TWorkerThread *JvThreadBannerUpload;
 
 public slots:
     void RefreshBannerList();
@@ -51,6 +64,8 @@ public slots:
     void ActionTimerUploadExecute();
     void ActionBannerMakeExecute();
     void ActionConfigShopPageExecute();
+    void ActionBannerUploadStopExecute();
+    void JvThreadBannerUploadFinish();
     void ListViewBannersColumnClick(int Column);
 
 protected:
@@ -66,6 +81,9 @@ private:
     TAddLogEvent FAddLog;
     bool FTimerIsExecuting = false;
     bool FActionsEnabled = true;
+    bool FTimerRun = false;
+    QProgressBar *FProgressBar = nullptr;
+    QWidget *FPanelUploading = nullptr;
     Model::TBannerField FBannerSortKey = Model::TBannerField::bfID;
     QComboBox *ComboBoxBannerListType;
     QTableWidget *ListViewBanners;

@@ -2,6 +2,7 @@
 
 #include "pelmora/Model.h"
 #include "pelmora/SearchRun.h"
+#include "pelmora/widgets/WorkerWait.h"
 #include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
 #include "shared/widgets/ViewSizing.h"
@@ -21,6 +22,9 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
 
 namespace PelmoraUi {
 
@@ -315,8 +319,8 @@ void TFrameKeywordSearchCondition::ActionSearchConditionInsertExecute()
         return;
     try {
         Model::TKeywordSearchRun::SaveCondition(FDM.FDConnection1, FDM.FDQuery1, condition);
-    } catch (const std::exception &) {
-        // rolled back; nothing is shown
+    } catch (const std::exception &e) {
+        Ports::Messages().Warning(this, Ports::ExceptionText(e)); // rolled back
     }
     RefreshConditionList();
 }
@@ -331,7 +335,8 @@ void TFrameKeywordSearchCondition::ActionSearchConditionDeleteExecute()
         return;
     try {
         Model::TKeywordSearchRun::DeleteCondition(FDM.FDConnection1, FDM.FDQuery1, id);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Ports::Messages().Warning(this, Ports::ExceptionText(e)); // rolled back
     }
     RefreshConditionList();
 }
@@ -346,7 +351,8 @@ void TFrameKeywordSearchCondition::ActionResultTimeRemoveExecute()
         return;
     try {
         Model::TKeywordSearchRun::DeleteSearchTime(FDM.FDConnection1, FDM.FDQuery1, id);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Ports::Messages().Warning(this, Ports::ExceptionText(e)); // rolled back
     }
     RefreshResultTimeList();
 }
@@ -364,8 +370,8 @@ void TFrameKeywordSearchCondition::ActionSearchResultSaveExecute()
             return;
         Model::SaveSearchResultCsv(FDM.FDQuery1, file, id);
         Ports::Messages().Notice(this, QStringLiteral("CSVファイルに保存しました。"));
-    } catch (const std::exception &) {
-        // nothing is shown
+    } catch (const std::exception &e) {
+        Ports::Messages().Warning(this, Ports::ExceptionText(e));
     }
 }
 
@@ -374,17 +380,14 @@ void TFrameKeywordSearchCondition::ActionSearchStartExecute()
     const int row = SelectedRow(ListViewSearchCondition);
     if (row < 0 || row >= FConditionList.size())
         return;
-    StartSearch({FConditionList[row]}, false);
+    StartSearch({FConditionList[row]});
 }
 
-void TFrameKeywordSearchCondition::ActionSearchStartAllExecute() { StartSearch(FConditionList, false); }
+void TFrameKeywordSearchCondition::ActionSearchStartAllExecute() { StartSearch(FConditionList); }
 
 void TFrameKeywordSearchCondition::ActionSearchStopExecute()
 {
     JvThreadKeywordSearch->Terminate();
-    QMutexLocker lock(&FRunMutex);
-    if (FRun)
-        FRun->RequestStop();
 }
 
 void TFrameKeywordSearchCondition::JvThreadKeywordSearchBegin()
@@ -397,18 +400,27 @@ void TFrameKeywordSearchCondition::JvThreadKeywordSearchBegin()
         FProgressBarPage->setValue(0);
     SetSearching(true);
     SetActionEnabled(false);
+    emit SearchBegin();
 }
 
-bool TFrameKeywordSearchCondition::StartSearch(const Model::TKeywordSearchConditionList &Targets, bool TimerRun)
+bool TFrameKeywordSearchCondition::StartSearch(const Model::TKeywordSearchConditionList &Targets)
 {
     if (Searching())
         return false;
     FSearchTargetConditionList = Targets;
-    const Db::TConnectionParams params = FDM.FDConnection1.Params();
     const auto targets = FSearchTargetConditionList;
-    const auto sleeper = Sleeper;
     JvThreadKeywordSearchBegin();
-    const bool started = JvThreadKeywordSearch->Execute([this, params, targets, sleeper, TimerRun](Worker::TWorkerThread &worker) {
+    const bool started = StartWorker(false, [targets](Model::TKeywordSearchRun &run) { run.Run(targets, false); });
+    if (!started)
+        JvThreadKeywordSearchFinish();
+    return started;
+}
+
+bool TFrameKeywordSearchCondition::StartWorker(bool TimerRun, std::function<void(Model::TKeywordSearchRun &)> Body)
+{
+    const Db::TConnectionParams params = FDM.FDConnection1.Params();
+    const auto sleeper = Sleeper;
+    const bool started = JvThreadKeywordSearch->Execute([this, params, sleeper, TimerRun, Body](Worker::TWorkerThread &worker) {
         Db::TConnection connection;
         connection.Open(params);
         Db::TQuery query(connection);
@@ -416,53 +428,42 @@ bool TFrameKeywordSearchCondition::StartSearch(const Model::TKeywordSearchCondit
         run.Clock = [] { return Now(); };
         if (sleeper)
             run.Sleeper = sleeper;
-        run.OnKeywordProgress = [this, &worker](int position, int max) {
-            worker.Synchronize([this, position, max] {
-                if (FProgressBarKeyword) {
-                    FProgressBarKeyword->setMaximum(max);
-                    FProgressBarKeyword->setValue(position);
-                }
-            });
-        };
-        run.OnPageProgress = [this, &worker](int position, int max) {
-            worker.Synchronize([this, position, max] {
-                if (FProgressBarPage) {
-                    FProgressBarPage->setMaximum(max);
-                    FProgressBarPage->setValue(position);
-                }
-            });
-        };
-        run.OnLog = [this, &worker](const QString &message) { worker.Synchronize([this, message] { AddLog(message); }); };
-        run.OnError = [this, &worker](const QString &message) {
-            worker.Synchronize([this, message] { Ports::Messages().Error(this, message); });
-        };
-        {
-            QMutexLocker lock(&FRunMutex);
-            FRun = &run;
-            if (worker.Terminated())
-                run.RequestStop();
-        }
-        struct TClear
-        {
-            TFrameKeywordSearchCondition *Frame;
-            ~TClear()
-            {
-                QMutexLocker lock(&Frame->FRunMutex);
-                Frame->FRun = nullptr;
+        run.StopToken = worker.StopToken();
+        const std::stop_callback onStop(run.StopToken, [&run] { run.RequestStop(); });
+        // A timer run shows its progress only once it found the search due.
+        if (TimerRun)
+            run.OnBegin = worker.Relay<int>([this](int) { JvThreadKeywordSearchBegin(); });
+        run.OnKeywordProgress = worker.Relay<int, int>([this](int position, int max) {
+            if (FProgressBarKeyword) {
+                FProgressBarKeyword->setMaximum(max);
+                FProgressBarKeyword->setValue(position);
             }
-        } clear{this};
-        run.Run(targets, TimerRun);
+        });
+        run.OnPageProgress = worker.Relay<int, int>([this](int position, int max) {
+            if (FProgressBarPage) {
+                FProgressBarPage->setMaximum(max);
+                FProgressBarPage->setValue(position);
+            }
+        });
+        run.OnLog = worker.Relay<QString>([this](const QString &message) { AddLog(message); });
+        if (!TimerRun)
+            run.OnError = worker.Relay<QString>([this](const QString &message) { Ports::Messages().Error(this, message); });
+        Body(run);
     });
-    if (!started)
-        JvThreadKeywordSearchFinish();
+    if (started)
+        FTimerRun = TimerRun;
     return started;
 }
 
 void TFrameKeywordSearchCondition::JvThreadKeywordSearchFinish()
 {
     const QString error = JvThreadKeywordSearch->ErrorMessage();
-    if (!error.isEmpty())
-        Ports::Messages().Error(this, error);
+    if (!error.isEmpty()) {
+        if (FTimerRun)
+            AddLog(QStringLiteral("[キーワード検索エラー]") + error.trimmed());
+        else
+            Ports::Messages().Error(this, error);
+    }
     SetSearching(false);
     FSearchTargetConditionList.clear();
     try {
@@ -480,12 +481,13 @@ bool TFrameKeywordSearchCondition::TimerSearch(int Hour)
 {
     if (Searching())
         return false;
-    if (!Model::TKeywordSearchTimeRepository::IsSearchDue(FDM.FDQuery1, Hour, Now()))
+    // The due test, the list and the run all belong to the engine on the worker's connection.
+    const TSortField sortField = FConditionSortField;
+    auto due = std::make_shared<std::atomic<bool>>(false);
+    if (!StartWorker(true, [Hour, sortField, due](Model::TKeywordSearchRun &run) { *due = run.TimerSearch(Hour, sortField); }))
         return false;
-    RefreshConditionList();
-    if (StartSearch(FConditionList, true))
-        JvThreadKeywordSearch->WaitFor();
-    return true;
+    WaitResponsive(*JvThreadKeywordSearch);
+    return *due;
 }
 
 } // namespace PelmoraUi

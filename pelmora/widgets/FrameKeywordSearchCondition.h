@@ -8,8 +8,9 @@
 #include "shared/WorkerThread.h"
 
 #include <QDialog>
-#include <QMutex>
 #include <QWidget>
+
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -91,12 +92,18 @@ public slots:
     void JvThreadKeywordSearchBegin();
     void JvThreadKeywordSearchFinish();
 
+signals:
+    // A run began (after JvThreadKeywordSearchBegin): the main window shows its log.
+    void SearchBegin();
+
 protected:
     // Opens the condition dialog; true and the edited condition on OK. Tests replace it.
     virtual bool EditCondition(Model::TKeywordSearchCondition &Condition);
 
 private:
-    bool StartSearch(const Model::TKeywordSearchConditionList &Targets, bool TimerRun);
+    bool StartSearch(const Model::TKeywordSearchConditionList &Targets);
+    // Runs Body with an engine on the worker, on a connection of the worker's own.
+    bool StartWorker(bool TimerRun, std::function<void(Model::TKeywordSearchRun &)> Body);
     void SetSearching(bool Value);
     void UpdateActions();
     int GetSelectedConditionId() const;
@@ -116,8 +123,8 @@ private:
     QProgressBar *FProgressBarPage = nullptr;
     bool FTimerIsExecuting = false;
     bool FActionsEnabled = true;
-    QMutex FRunMutex;
-    Model::TKeywordSearchRun *FRun = nullptr; // the running search, under FRunMutex
+    // The current run was started by the timer: its errors go to the log.
+    bool FTimerRun = false;
 
     QTableWidget *ListViewSearchCondition;
     QTableWidget *ListViewResultTime;

@@ -1,6 +1,7 @@
 #include "pelmora/widgets/FrameShopPlaza.h"
 
 #include "pelmora/PlazaRun.h"
+#include "pelmora/widgets/WorkerWait.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
@@ -16,6 +17,9 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <memory>
 
 namespace PelmoraUi {
 
@@ -295,23 +299,27 @@ void TFrameShopPlaza::ActionRdfPageSaveToFileExecute()
 void TFrameShopPlaza::ActionRdfPageStopExecute()
 {
     JvThread1->Terminate();
-    QMutexLocker lock(&FRunMutex);
-    if (FRun)
-        FRun->RequestStop();
 }
 
-bool TFrameShopPlaza::StartTask(TTask Task, const Model::TShopPlazaDynArray &ShopPlazas, bool TimerRun)
+bool TFrameShopPlaza::StartTask(TTask Task, const Model::TShopPlazaDynArray &ShopPlazas)
 {
     if (Running())
         return false;
-    const Db::TConnectionParams params = FDM.FDConnection1.Params();
-    const Model::TPageUploader uploader = Uploader;
     if (FProgressBar)
         FProgressBar->setValue(0);
     if (FPanelSearching)
         FPanelSearching->setVisible(true);
     const auto task = Task == TTask::ttUpload ? Model::TShopPlazaRun::TTask::ttUpload : Model::TShopPlazaRun::TTask::ttSaveFile;
-    const bool started = JvThread1->Execute([this, params, uploader, task, ShopPlazas, TimerRun](Worker::TWorkerThread &worker) {
+    const bool started = StartWorker(false, [task, ShopPlazas](Model::TShopPlazaRun &run) { run.Execute(task, ShopPlazas, false); });
+    UpdateActions();
+    return started;
+}
+
+bool TFrameShopPlaza::StartWorker(bool TimerRun, std::function<void(Model::TShopPlazaRun &)> Body)
+{
+    const Db::TConnectionParams params = FDM.FDConnection1.Params();
+    const Model::TPageUploader uploader = Uploader;
+    const bool started = JvThread1->Execute([this, params, uploader, TimerRun, Body](Worker::TWorkerThread &worker) {
         Db::TConnection connection;
         connection.Open(params);
         Db::TQuery query(connection);
@@ -319,52 +327,40 @@ bool TFrameShopPlaza::StartTask(TTask Task, const Model::TShopPlazaDynArray &Sho
         run.Clock = [] { return Now(); };
         if (uploader)
             run.Uploader = uploader;
-        run.OnProgress = [this, &worker](int position, int max) {
-            worker.Synchronize([this, position, max] {
-                if (FProgressBar) {
-                    FProgressBar->setMaximum(max);
-                    FProgressBar->setValue(position);
-                }
-            });
-        };
-        run.OnLog = [this, &worker](const QString &message) {
-            worker.Synchronize([this, message] {
-                if (FAddLog)
-                    FAddLog(message);
-            });
-        };
-        run.OnError = [this, &worker](const QString &message) {
-            worker.Synchronize([this, message] { Ports::Messages().Error(this, message); });
-        };
-        run.OnOpenFolder = [&worker](const QString &folder) {
-            worker.Synchronize([folder] { Ports::Desktop().Open(folder); });
-        };
-        {
-            QMutexLocker lock(&FRunMutex);
-            FRun = &run;
-            if (worker.Terminated())
-                run.RequestStop();
-        }
-        struct TClear
-        {
-            TFrameShopPlaza *Frame;
-            ~TClear()
-            {
-                QMutexLocker lock(&Frame->FRunMutex);
-                Frame->FRun = nullptr;
+        run.StopToken = worker.StopToken();
+        const std::stop_callback onStop(run.StopToken, [&run] { run.RequestStop(); });
+        // A run reports its start with its first progress; a timer run that is not due reports none.
+        run.OnProgress = worker.Relay<int, int>([this](int position, int max) {
+            if (FPanelSearching)
+                FPanelSearching->setVisible(true);
+            if (FProgressBar) {
+                FProgressBar->setMaximum(max);
+                FProgressBar->setValue(position);
             }
-        } clear{this};
-        run.Execute(task, ShopPlazas, TimerRun);
+        });
+        run.OnLog = worker.Relay<QString>([this](const QString &message) {
+            if (FAddLog)
+                FAddLog(message);
+        });
+        if (!TimerRun)
+            run.OnError = worker.Relay<QString>([this](const QString &message) { Ports::Messages().Error(this, message); });
+        run.OnOpenFolder = worker.Relay<QString>([](const QString &folder) { Ports::Desktop().Open(folder); });
+        Body(run);
     });
-    UpdateActions();
+    if (started)
+        FTimerRun = TimerRun;
     return started;
 }
 
 void TFrameShopPlaza::JvThread1Finish()
 {
     const QString error = JvThread1->ErrorMessage();
-    if (!error.isEmpty())
-        Ports::Messages().Error(this, error);
+    if (!error.isEmpty()) {
+        if (FTimerRun && FAddLog)
+            FAddLog(QStringLiteral("[店長の部屋ページエラー]") + error.trimmed());
+        else if (!FTimerRun)
+            Ports::Messages().Error(this, error);
+    }
     if (FPanelSearching)
         FPanelSearching->setVisible(false);
     try {
@@ -378,15 +374,13 @@ bool TFrameShopPlaza::TimerUpload(int Hour)
 {
     if (Running())
         return false;
-    const Sys::TDateTime now = Now();
-    if (!Model::IsShopPlazaUploadDue(FDM.FDQuery1, Hour, now))
+    // The due test, the day's mark and the run belong to the engine on the worker's connection.
+    auto due = std::make_shared<std::atomic<bool>>(false);
+    if (!StartWorker(true, [Hour, due](Model::TShopPlazaRun &run) { *due = run.TimerUpload(Hour); }))
         return false;
-    RefreshShopPlazaList();
-    // The day's mark goes in before the worker takes its own connection.
-    Model::WriteRakutenShopPlazaLastUpload(FDM.FDQuery1, now);
-    if (StartTask(TTask::ttUpload, FShopPlazas, true))
-        JvThread1->WaitFor();
-    return true;
+    UpdateActions();
+    WaitResponsive(*JvThread1);
+    return *due;
 }
 
 } // namespace PelmoraUi

@@ -10,8 +10,9 @@
 #include "shared/WorkerThread.h"
 
 #include <QDialog>
-#include <QMutex>
 #include <QWidget>
+
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -72,7 +73,7 @@ public:
     bool Running() const { return JvThread1->IsRunning(); }
     void WaitForRun() { JvThread1->WaitFor(); }
     const Model::TShopPlazaDynArray &ShopPlazas() const { return FShopPlazas; }
-    bool StartTask(TTask Task, const Model::TShopPlazaDynArray &ShopPlazas, bool TimerRun = false);
+    bool StartTask(TTask Task, const Model::TShopPlazaDynArray &ShopPlazas);
     void SelectShopPlaza(int Id);
 
     Worker::TWorkerThread *JvThread1;
@@ -100,6 +101,8 @@ protected:
     virtual bool EditDialog(Model::TShopPlaza &ShopPlaza);
 
 private:
+    // Runs Body with an engine on the worker, on a connection of the worker's own.
+    bool StartWorker(bool TimerRun, std::function<void(Model::TShopPlazaRun &)> Body);
     void EditShopPlaza(Model::TShopPlaza ShopPlaza);
     void UpdateActions();
     int SelectedIndex() const;
@@ -109,8 +112,8 @@ private:
     TAddLogEvent FAddLog;
     QProgressBar *FProgressBar = nullptr;
     QWidget *FPanelSearching = nullptr;
-    QMutex FRunMutex;
-    Model::TShopPlazaRun *FRun = nullptr; // under FRunMutex
+    // The current run was started by the timer: its errors go to the log.
+    bool FTimerRun = false;
     QTableWidget *ListViewShopPlazas;
 };
 

@@ -6,11 +6,16 @@
 #include "shared/Codec.h"
 #include "shared/Exceptions.h"
 #include "tests/common/TestFiles.h"
+#include "shared/Ftp.h"
 #include "tests/servers/ftp/FtpTestServer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <stop_token>
 
 using namespace Model;
 using Sys::TDateTime;
@@ -191,4 +196,104 @@ TEST_F(BannerUploadTest, MakePagesWritesEveryPageInItsEncodingWithSafeNames)
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 3);
     EXPECT_EQ(Count(QStringLiteral("UPLOAD_HISTORY")), 0);
     EXPECT_TRUE(FLog.isEmpty());
+}
+
+namespace {
+
+// Sets TMPDIR for the scope of the object.
+class TTempDirOverride
+{
+public:
+    TTempDirOverride() : FOld(qgetenv("TMPDIR")), FHad(qEnvironmentVariableIsSet("TMPDIR")) {}
+    ~TTempDirOverride() { Restore(); }
+    void Set(const QString &dir) { qputenv("TMPDIR", dir.toUtf8()); }
+    void Restore()
+    {
+        if (FHad)
+            qputenv("TMPDIR", FOld);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+private:
+    QByteArray FOld;
+    bool FHad;
+};
+
+} // namespace
+
+TEST_F(BannerUploadTest, TimerRunLogsAShopWithoutWorkingFolderAndGoesOnWithTheNextShop)
+{
+    int uploads = 0;
+    const int a = AddShop(QStringLiteral("A店"), false);
+    const int b = AddShop(QStringLiteral("B店"), false);
+    const int pageA = AddPage(a, QStringLiteral("P"), QStringLiteral("p.html"));
+    const int pageB = AddPage(b, QStringLiteral("Q"), QStringLiteral("q.html"));
+    AddBanner(QStringLiteral("b"), Hours(-1), Hours(1), {pageA, pageB});
+
+    // A file where the temporary folder should be: no folder can be made in it.
+    QTemporaryFile notAFolder;
+    ASSERT_TRUE(notAFolder.open());
+    TTempDirOverride tmp;
+    TBannerUpload upload = MakeUpload();
+    upload.Uploader = [&](const TShop &, const QString &, const QString &) { ++uploads; };
+    QList<int> progress;
+    // The first shop finds no temporary folder; the second does.
+    upload.OnProgress = [&](int position, int) {
+        progress << position;
+        if (position == 0)
+            tmp.Set(notAFolder.fileName());
+        else
+            tmp.Restore();
+    };
+    upload.UploadBanner(false);
+    ASSERT_EQ(FLog.size(), 2) << FLog.join(u'\n').toStdString();
+    EXPECT_EQ(FLog[0], QStringLiteral("[A店][バナーエラー]一時フォルダーを作成できません。"));
+    EXPECT_EQ(FLog[1], QStringLiteral("[B店][Q]バナーページをアップロードしました。"));
+    EXPECT_EQ(uploads, 1);
+    EXPECT_EQ(progress, QList<int>({0, 1, 2}));
+
+    // The forced run of the command still ends with the exception.
+    FLog.clear();
+    TTempDirOverride again;
+    again.Set(notAFolder.fileName());
+    TBannerUpload forced = MakeUpload();
+    forced.Uploader = upload.Uploader;
+    EXPECT_THROW(forced.UploadBanner(true), EInOutError);
+}
+
+TEST_F(BannerUploadTest, StopEndsTheRunWithoutLoggingTheAbortedPageOrWritingItsHistory)
+{
+    const int shop = AddShop(QStringLiteral("A店"), false);
+    const int first = AddPage(shop, QStringLiteral("P1"), QStringLiteral("p1.html"));
+    const int second = AddPage(shop, QStringLiteral("P2"), QStringLiteral("p2.html"));
+    const int other = AddPage(AddShop(QStringLiteral("B店"), false), QStringLiteral("Q"), QStringLiteral("q.html"));
+    AddBanner(QStringLiteral("b"), Hours(-1), Hours(1), {first, second, other});
+
+    struct Case
+    {
+        const char *Name;
+        bool StopBeforeRun;
+    };
+    for (const Case &c : {Case{"StopBeforeTheRun", true}, Case{"StopDuringTheFirstTransfer", false}}) {
+        SCOPED_TRACE(c.Name);
+        FLog.clear();
+        std::stop_source stop;
+        QStringList sent;
+        TBannerUpload upload = MakeUpload();
+        upload.StopToken = stop.get_token();
+        // A transfer that sees the stop is aborted, as the FTP client does.
+        upload.Uploader = [&](const TShop &, const QString &file, const QString &) {
+            sent << QFileInfo(file).fileName();
+            stop.request_stop();
+            throw FTP::EFtpAborted(QStringLiteral("aborted"));
+        };
+        if (c.StopBeforeRun)
+            stop.request_stop();
+        for (bool force : {false, true})
+            upload.UploadBanner(force);
+        EXPECT_TRUE(FLog.isEmpty()) << FLog.join(u'\n').toStdString();
+        EXPECT_EQ(sent, c.StopBeforeRun ? QStringList() : QStringList{QStringLiteral("p1.html")});
+        EXPECT_EQ(Count(QStringLiteral("UPLOAD_HISTORY")), 0);
+    }
 }

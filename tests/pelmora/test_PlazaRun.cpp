@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QJsonArray>
 
+#include <stop_token>
+
 using namespace Model;
 using Sys::TDateTime;
 using TestFiles::ReadFile;
@@ -263,3 +265,22 @@ TEST_F(PlazaRunTest, StopEndsTheRunBeforeTheNextPage)
     EXPECT_EQ(uploads, QStringList({QStringLiteral("a.html")}));
     EXPECT_FALSE(QDir(run->Folder()).exists());
 }
+
+TEST_F(PlazaRunTest, StopOfTheTokenBeforeTheRunBeganFetchesAndSendsNothing)
+{
+    THttpFixtureServer http(kFixtures);
+    if (!ServeFeeds(http, {{QStringLiteral("shop-a"), Feed("feed.rdf")}}))
+        START_HTTP_FIXTURE_SERVER(http, QJsonObject());
+    AddPlaza(AddShop(QStringLiteral("A店"), QStringLiteral("shop-a")), QStringLiteral("/plaza"), QStringLiteral("a.html"));
+    std::stop_source stop;
+    stop.request_stop();
+    auto run = MakeRun();
+    run->StopToken = stop.get_token();
+    int uploads = 0;
+    run->Uploader = [&](const TShop &, const QString &, const QString &) { ++uploads; };
+    run->Execute(TTask::ttUpload, GetShopPlazas(Query()));
+    EXPECT_TRUE(http.Requests().isEmpty());
+    EXPECT_EQ(uploads, 0);
+    EXPECT_TRUE(FLog.isEmpty());
+}
+

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 
+#include <stop_token>
+
 using namespace Model;
 using Sys::TDateTime;
 using TestServers::THttpFixtureServer;
@@ -256,13 +258,35 @@ TEST_F(SearchRunTest, TimerSearchRunsOncePerDayFromTheHour)
     if (!Serve(server, {{QStringLiteral("/search/mall/*"), Page("search_page1.html")}}))
         START_HTTP_FIXTURE_SERVER(server, QJsonObject());
     auto run = MakeRun();
+    // The window shows a run only once it began: never for a search that is not due.
+    QList<int> begins;
+    run->OnBegin = [&begins](int targets) { begins << targets; };
     EXPECT_FALSE(run->TimerSearch(10)); // 09:30 is before 10:00
     EXPECT_TRUE(server.Requests().isEmpty());
+    EXPECT_TRUE(begins.isEmpty());
     EXPECT_TRUE(run->TimerSearch(9));
     EXPECT_EQ(server.Requests().size(), 1);
+    EXPECT_EQ(begins, QList<int>{1});
     EXPECT_FALSE(run->TimerSearch(9)); // done today
     EXPECT_EQ(server.Requests().size(), 1);
     EXPECT_EQ(FLog.size(), 1);
+    EXPECT_EQ(begins, QList<int>{1});
+}
+
+TEST_F(SearchRunTest, StopOfTheTokenBeforeTheRunBeganIsNotLost)
+{
+    AddCondition(QStringLiteral("a"), 0, 1);
+    THttpFixtureServer server(kFixtures);
+    if (!Serve(server, {{QStringLiteral("/search/mall/*"), Page("search_page1.html")}}))
+        START_HTTP_FIXTURE_SERVER(server, QJsonObject());
+    std::stop_source stop;
+    stop.request_stop();
+    auto run = MakeRun();
+    run->StopToken = stop.get_token();
+    EXPECT_FALSE(run->Run(Conditions()));
+    EXPECT_TRUE(server.Requests().isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("KEYWORD_SEARCH_TIMES")), 0);
+    EXPECT_FALSE(Connection().InTransaction());
 }
 
 TEST_F(SearchRunTest, ConditionAndRunEditsRollBackAndReportFailures)

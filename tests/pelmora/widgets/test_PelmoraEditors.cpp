@@ -223,11 +223,13 @@ TEST_F(EditorTest, ForcedUploadLogsPagesOfAShopWithoutFtpAndReenablesTheActions)
     frame.SetAddLog([&log](const QString &m) { log.append(m); });
     frame.Uploader = [](const TShop &, const QString &, const QString &) { throw std::runtime_error("接続できません"); };
     frame.UploadBanner(true);
+    frame.WaitForUpload();
     EXPECT_EQ(log, QStringList({QStringLiteral("[A店][P][バナーエラー]接続できません"), QStringLiteral("[A店][Q][バナーエラー]接続できません")}));
     EXPECT_TRUE(frame.ActionTimerUpload->isEnabled());
     // While the timer runs the actions stay off after the run.
     frame.SetTimerIsExecuting(true);
     frame.UploadBanner(true);
+    frame.WaitForUpload();
     EXPECT_FALSE(frame.ActionTimerUpload->isEnabled());
 }
 

@@ -5,17 +5,22 @@
 #include "pelmora/UnitDM.h"
 #include "pelmora/widgets/FormShopPages.h"
 #include "tests/common/FakePorts.h"
+#include "tests/pelmora/widgets/SilentServer.h"
 #include "tests/servers/ftp/FtpTestServer.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 using namespace Model;
@@ -128,6 +133,7 @@ TEST_F(ShopPagesTest, FolderDialogReportsTheFoldersItMadeAndEnds)
     dialog.SetDirectories({QStringLiteral("/banner"), QStringLiteral("/banner/image")});
     dialog.SetShopId(shop);
     dialog.Run();
+    dialog.WaitForRun();
     EXPECT_EQ(dialog.Lines(), QStringList({QStringLiteral("FTPサーバーに接続します。"), QStringLiteral("FTPサーバーに接続しました。"),
                                            QStringLiteral("フォルダーを作成します。(/banner/image)"),
                                            QStringLiteral("フォルダーを作成しました。(/banner/image)"), QStringLiteral("終了しました。")}));
@@ -252,6 +258,7 @@ TEST_F(ShopPagesTest, ImageUploadSendsTheFileAndGivesItsAddress)
     EXPECT_EQ(Child<QLineEdit>(&dialog, "EditRemoteFileName")->text(), QStringLiteral("logo.png"));
     EXPECT_FALSE(ok->isEnabled());
     dialog.JvFooterBtn1Click();
+    dialog.WaitForUpload();
     EXPECT_EQ(FMessages.Last(), QStringLiteral("完了しました。"));
     EXPECT_TRUE(ok->isEnabled());
     EXPECT_EQ(dialog.Value(), GetShopWebBaseUrl() + QStringLiteral("/myshop/banner/image/logo.png"));
@@ -261,7 +268,91 @@ TEST_F(ShopPagesTest, ImageUploadSendsTheFileAndGivesItsAddress)
     // Again: the existing image is replaced only after Yes.
     FMessages.Answers = {Ports::TMsgResult::No};
     dialog.JvFooterBtn1Click();
+    dialog.WaitForUpload();
     EXPECT_EQ(FMessages.Messages[FMessages.Messages.size() - 2].Kind, QStringLiteral("confirm"));
+}
+
+} // namespace
+
+namespace {
+
+// The image upload and the folder making against a server that never answers: the dialog goes on
+// handling events, and stopping (the stop button, or closing the dialog) ends the transfer well
+// before the connection would time out (10 s), without an error box.
+class SilentServerTest : public ShopPagesTest
+{
+protected:
+    void SetUp() override
+    {
+        ShopPagesTest::SetUp();
+        ASSERT_NE(FServer.Port(), 0);
+        TShop shop = TShop::New(QStringLiteral("A店"), QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("p"),
+                                FServer.Port(), 1, -1);
+        shop.RakutenUrl = QStringLiteral("myshop");
+        FShop = SaveShop(Q(), shop);
+        TShopPage page = TShopPage::Default(FShop);
+        page.Name = QStringLiteral("P");
+        page.FileName = QStringLiteral("p.html");
+        page.ImageDir = QStringLiteral("/banner/image");
+        SaveShopPage(Q(), page);
+    }
+    // Events are handled while the transfer waits for the server.
+    void ExpectEventsHandledWhile(const std::function<bool()> &Running)
+    {
+        bool handled = false;
+        QObject context;
+        QTimer::singleShot(100, &context, [&handled] { handled = true; });
+        EXPECT_TRUE(PelmoraTest::ProcessEventsUntil([&] { return handled; }, 3000));
+        EXPECT_TRUE(Running());
+    }
+
+    PelmoraTest::TSilentServer FServer;
+    int FShop = -1;
+};
+
+TEST_F(SilentServerTest, ImageUploadStaysResponsiveAndStops)
+{
+    const QString local = FDir.filePath(QStringLiteral("logo.png"));
+    {
+        QFile file(local);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("png");
+    }
+    PelmoraUi::TFormBannerEditUpdateFile dialog(Q());
+    Child<QLineEdit>(&dialog, "EditLocalFile")->setText(local);
+    Child<QLineEdit>(&dialog, "EditRemoteFileName")->setText(QStringLiteral("logo.png"));
+    auto *upload = Child<QPushButton>(&dialog, "JvFooterBtn1");
+    auto *stop = Child<QPushButton>(&dialog, "ButtonUploadStop");
+    EXPECT_FALSE(stop->isEnabled());
+    upload->click();
+    ASSERT_TRUE(dialog.Uploading());
+    EXPECT_FALSE(upload->isEnabled());
+    ExpectEventsHandledWhile([&] { return dialog.Uploading(); });
+    stop->click();
+    EXPECT_TRUE(PelmoraTest::ProcessEventsUntil([&] { return !dialog.Uploading(); }, 5000));
+    dialog.WaitForUpload();
+    EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
+    EXPECT_TRUE(dialog.Value().isEmpty());
+    EXPECT_FALSE(Child<QPushButton>(&dialog, "BtnOk")->isEnabled());
+    EXPECT_TRUE(upload->isEnabled());
+    EXPECT_FALSE(stop->isEnabled());
+}
+
+TEST_F(SilentServerTest, FolderMakingStaysResponsiveAndClosingStopsIt)
+{
+    PelmoraUi::TFormConfigShopPageEditMakeFtpDir dialog(Q());
+    dialog.SetDirectories({QStringLiteral("/banner")});
+    dialog.SetShopId(FShop);
+    dialog.Run();
+    ASSERT_TRUE(dialog.Running());
+    ExpectEventsHandledWhile([&] { return dialog.Running(); });
+    QDeadlineTimer deadline(5000);
+    Child<QPushButton>(&dialog, "BtnClose")->click(); // returns once the work has ended
+    EXPECT_FALSE(deadline.hasExpired());
+    EXPECT_FALSE(dialog.Running());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Lines(), QStringList({QStringLiteral("FTPサーバーに接続します。"), QStringLiteral("終了しました。")}));
+    EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "tests/common/FakePorts.h"
 #include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
+#include "tests/pelmora/widgets/SilentServer.h"
 #include "tests/servers/ftp/FtpTestServer.h"
 #include "tests/servers/http/HttpFixtureServer.h"
 
@@ -24,6 +25,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -34,8 +37,12 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 using namespace Model;
@@ -428,6 +435,10 @@ TEST_F(PelmoraWindowTest, LogIsNewestFirstWithTheTimeAndKeepsTheLast10000Lines)
     FClock.Time = TDateTime::EncodeDateTime(2024, 5, 10, 8, 6, 7);
     form.AddLog(QStringLiteral("二"));
     EXPECT_EQ(form.LogLines(), QStringList({QStringLiteral("[2024/05/10 08:06:07]二"), QStringLiteral("[2024/05/10 08:05:00]一")}));
+    // A server's reply with line breaks and control characters stays one line.
+    form.AddLog(QStringLiteral("550 no\r\nsuch\x1b[2J"));
+    EXPECT_EQ(form.LogLines().size(), 3);
+    EXPECT_EQ(form.LogLines()[0], QStringLiteral("[2024/05/10 08:06:07]550 no??such?[2J"));
     for (int i = 0; i < PelmoraUi::TFormMain::MaxLogLines; ++i)
         form.AddLog(QString::number(i));
     const QStringList lines = form.LogLines();
@@ -543,9 +554,11 @@ TEST_F(TimerCycleTest, JobsRunInOrderWhenDueAndOnlyOnceADay)
         return n;
     };
 
-    // 08:05: only the changed banner page.
+    // 08:05: only the changed banner page; no search began, so the tab shown stays.
     FClock.Time = TDateTime::EncodeDateTime(2024, 5, 10, 8, 5, 0);
+    form.PageControl1->setCurrentIndex(1);
     form.Timer1Timer();
+    EXPECT_EQ(form.PageControl1->currentIndex(), 1);
     EXPECT_EQ(form.LogLines(), QStringList{QStringLiteral("[2024/05/10 08:05:00][A店][トップ]バナーページをアップロードしました。")});
     EXPECT_TRUE(ReadText(ftp.Path(QStringLiteral("banner/top.html"))).contains(QStringLiteral("<p><b>"))); // Shift_JIS page
     EXPECT_EQ(count(QStringLiteral("KEYWORD_SEARCH_TIMES")), 0);
@@ -590,29 +603,220 @@ TEST_F(TimerCycleTest, JobsRunInOrderWhenDueAndOnlyOnceADay)
     EXPECT_TRUE(form.FrameBanner1->ActionTimerUpload->isEnabled());
 }
 
-TEST_F(PelmoraWindowTest, TickIsSkippedWhileAModalWindowIsOpen)
+// A shop whose one page shows a current banner and whose FTP port is closed: every tick tries
+// the page and logs its failure.
+void AddFailingBannerPage(Db::TConnection &connection, Db::TQuery &query, quint16 port = 1)
 {
-    PelmoraUi::TFormMain &form = OpenMain();
-    Connect();
-    TShop shop = TShop::New(QStringLiteral("A店"), QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("p"), 1, 1, -1);
-    const int shopId = SaveShop(Query(), shop);
+    TShop shop = TShop::New(QStringLiteral("A店"), QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("p"), port, 1, -1);
+    const int shopId = SaveShop(query, shop);
     TShopPage page = TShopPage::Default(shopId);
     page.Name = QStringLiteral("P");
     page.FileName = QStringLiteral("p.html");
-    const int pageId = SaveShopPage(Query(), page);
-    const int bannerId = SaveBanner(Query(), TBanner::New(QStringLiteral("b"), 1, TDateTime::EncodeDateTime(2024, 5, 1, 0, 0, 0),
-                                                          TDateTime::EncodeDateTime(2024, 6, 1, 0, 0, 0), QStringLiteral("b"), -1));
-    SaveShopPagesBanners(Connection(), bannerId, {pageId});
+    const int pageId = SaveShopPage(query, page);
+    const int bannerId = SaveBanner(query, TBanner::New(QStringLiteral("b"), 1, TDateTime::EncodeDateTime(2024, 5, 1, 0, 0, 0),
+                                                        TDateTime::EncodeDateTime(2024, 6, 1, 0, 0, 0), QStringLiteral("b"), -1));
+    SaveShopPagesBanners(connection, bannerId, {pageId});
+}
+
+const QString kPageFailure = QStringLiteral("[2024/05/10 08:05:00][A店][P][バナーエラー]");
+
+TEST_F(PelmoraWindowTest, TickWhileAModalWindowIsOpenIsLoggedAndTheWorkRunsAtTheNextTick)
+{
+    PelmoraUi::TFormMain &form = OpenMain();
+    AddFailingBannerPage(Connection(), Query());
     QDialog modal;
     modal.setModal(true);
     modal.show();
     form.Timer1Timer();
-    EXPECT_TRUE(form.LogLines().isEmpty());
+    form.Timer1Timer();
+    EXPECT_EQ(form.LogLines(), QStringList(2, QStringLiteral("[2024/05/10 08:05:00]ダイアログが開いているため、タイマー処理を次回に延期しました。")));
     modal.hide();
     // Without the modal window the tick runs: the transfer to a closed port is logged.
     form.Timer1Timer();
-    ASSERT_EQ(form.LogLines().size(), 1);
-    EXPECT_TRUE(form.LogLines()[0].startsWith(QStringLiteral("[2024/05/10 08:05:00][A店][P][バナーエラー]")));
+    ASSERT_EQ(form.LogLines().size(), 3);
+    EXPECT_TRUE(form.LogLines()[0].startsWith(kPageFailure)) << form.LogLines()[0].toStdString();
+    EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
 }
+
+// Sets TMPDIR for the scope of the object.
+class TTempDirOverride
+{
+public:
+    TTempDirOverride() : FOld(qgetenv("TMPDIR")), FHad(qEnvironmentVariableIsSet("TMPDIR")) {}
+    ~TTempDirOverride() { Restore(); }
+    void Set(const QString &dir) { qputenv("TMPDIR", dir.toUtf8()); }
+    void Restore()
+    {
+        if (FHad)
+            qputenv("TMPDIR", FOld);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+private:
+    QByteArray FOld;
+    bool FHad;
+};
+
+TEST_F(PelmoraWindowTest, TimerRunErrorsAreLoggedWithoutABoxAndTheNextTickRuns)
+{
+    PelmoraUi::TFormMain &form = OpenMain();
+    AddFailingBannerPage(Connection(), Query());
+    // A file where the temporary folder should be: no folder can be made in it.
+    QTemporaryFile notAFolder;
+    ASSERT_TRUE(notAFolder.open());
+    TTempDirOverride tmp;
+    struct Case
+    {
+        const char *Name;
+        std::function<void()> Break, Mend;
+        QStringList Lines;
+    };
+    const Case cases[] = {
+        {"WorkingFolderCannotBeMade", [&] { tmp.Set(notAFolder.fileName()); }, [&] { tmp.Restore(); },
+         // The day's shop-plaza run is due as well: its worker's error is logged too.
+         {QStringLiteral("[2024/05/10 08:05:00][A店][バナーエラー]一時フォルダーを作成できません。"),
+          QStringLiteral("[2024/05/10 08:05:00][店長の部屋ページエラー]一時フォルダーを作成できません。")}},
+        {"SettingsRowMissing",
+         [&] {
+             Connection().StartTransaction();
+             Connection().ExecSQL(QStringLiteral("delete from SYSTEM"));
+         },
+         [&] { Connection().Rollback(); }, {QStringLiteral("[2024/05/10 08:05:00]システム情報が見つかりませんでした。")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Break();
+        form.Timer1Timer();
+        for (const QString &line : c.Lines)
+            EXPECT_TRUE(form.LogLines().contains(line)) << form.LogLines().join(u'\n').toStdString();
+        EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
+        EXPECT_FALSE(QApplication::activeModalWidget());
+        c.Mend();
+        form.Timer1Timer();
+        EXPECT_TRUE(form.LogLines()[0].startsWith(kPageFailure)) << form.LogLines()[0].toStdString();
+        EXPECT_FALSE(form.TickRunning());
+    }
+}
+
+TEST_F(PelmoraWindowTest, BannerUploadToASilentServerLeavesTheWindowWorkingAndStops)
+{
+    PelmoraTest::TSilentServer server;
+    ASSERT_NE(server.Port(), 0);
+    PelmoraUi::TFormMain &form = OpenMain();
+    AddFailingBannerPage(Connection(), Query(), server.Port());
+    form.PageControl1->setCurrentIndex(1);
+    PelmoraUi::TFrameBanner *frame = form.FrameBanner1;
+    frame->ActionTimerUpload->trigger();
+    // The command returns at once; the transfer waits for the server's greeting on the worker.
+    ASSERT_TRUE(frame->Uploading());
+    EXPECT_FALSE(frame->ActionTimerUpload->isEnabled());
+    EXPECT_EQ(form.PageControl1->currentIndex(), 0); // the log with the progress
+    bool handled = false;
+    QTimer::singleShot(100, &form, [&handled] { handled = true; });
+    EXPECT_TRUE(PelmoraTest::ProcessEventsUntil([&] { return handled; }, 3000));
+    EXPECT_TRUE(frame->Uploading());
+    EXPECT_TRUE(Child<QWidget>(&form, "PanelBannerUpload")->isVisibleTo(&form));
+
+    // "中止" ends the transfer long before the connection would time out (10 s).
+    Child<QToolButton>(&form, "ButtonBannerUploadStop")->click();
+    EXPECT_TRUE(PelmoraTest::ProcessEventsUntil([&] { return !frame->Uploading(); }, 5000));
+    frame->WaitForUpload();
+    EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
+    EXPECT_TRUE(form.LogLines().isEmpty()) << form.LogLines().join(u'\n').toStdString();
+    EXPECT_TRUE(frame->ActionTimerUpload->isEnabled());
+    EXPECT_FALSE(Child<QWidget>(&form, "PanelBannerUpload")->isVisibleTo(&form));
+    // The stopped page still counts as changed.
+    EXPECT_TRUE(GetShopsWithNewBanners(Query(), FClock.Time).size() == 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyword tab: failures of its commands are shown.
+
+class TestKeywordFrame : public PelmoraUi::TFrameKeywordSearchCondition
+{
+public:
+    using TFrameKeywordSearchCondition::TFrameKeywordSearchCondition;
+    QString Keyword;
+
+protected:
+    bool EditCondition(TKeywordSearchCondition &Condition) override
+    {
+        Condition.SetKeyword(Keyword);
+        Condition.SetPageCount(1);
+        return true;
+    }
+};
+
+class KeywordFailureTest;
+
+struct KeywordFailureCase
+{
+    const char *Name;
+    // Makes the command fail and runs it.
+    std::function<void(KeywordFailureTest &, TestKeywordFrame &, const QString &Folder)> Run;
+};
+
+void PrintTo(const KeywordFailureCase &c, std::ostream *os) { *os << c.Name; }
+
+class KeywordFailureTest : public PelmoraWindowTest, public testing::WithParamInterface<KeywordFailureCase>
+{
+public:
+    using PelmoraWindowTest::Connection;
+    using PelmoraWindowTest::Query;
+    TestPorts::TFakeFileDialogs &FileDialogs() { return FFileDialogs; }
+};
+
+void RefuseDeletes(Db::TConnection &connection, const QString &table)
+{
+    connection.ExecSQL(QStringLiteral("create exception E_TEST_REFUSED 'refused by the test'"));
+    connection.ExecSQL(QStringLiteral("create trigger T_TEST_REFUSE for %1 before delete as begin exception E_TEST_REFUSED; end").arg(table));
+}
+
+TEST_P(KeywordFailureTest, IsShownAsAWarning)
+{
+    Connect();
+    TKeywordSearchCondition condition = TKeywordSearchCondition::GetDefault();
+    condition.SetKeyword(QStringLiteral("りんご"));
+    condition.SetPageCount(1);
+    const int id = TKeywordSearchConditionRepository::Save(Query(), condition);
+    TKeywordSearchTimeRepository::Insert(Query(), TKeywordSearchTime(-1, id, FClock.Time));
+    TestKeywordFrame frame(*FDataModule);
+    frame.Init();
+    Child<QTableWidget>(&frame, "ListViewSearchCondition")->selectRow(0);
+    ASSERT_EQ(Child<QTableWidget>(&frame, "ListViewResultTime")->currentRow(), 0);
+    GetParam().Run(*this, frame, FDir.path());
+    ASSERT_FALSE(FMessages.Messages.empty());
+    EXPECT_EQ(FMessages.Messages.back().Kind, QStringLiteral("warning")) << FMessages.Last().toStdString();
+    EXPECT_FALSE(FMessages.Last().isEmpty());
+    for (size_t i = 0; i + 1 < FMessages.Messages.size(); ++i)
+        EXPECT_EQ(FMessages.Messages[i].Kind, QStringLiteral("confirm")); // only the delete question before it
+    EXPECT_FALSE(Connection().InTransaction());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, KeywordFailureTest,
+    testing::Values(
+        KeywordFailureCase{"ConditionRefused",
+                           [](KeywordFailureTest &, TestKeywordFrame &frame, const QString &) {
+                               frame.Keyword = QString(1001, u'x'); // longer than the column
+                               frame.ActionSearchConditionInsertExecute();
+                           }},
+        KeywordFailureCase{"CsvCannotBeSaved",
+                           [](KeywordFailureTest &test, TestKeywordFrame &frame, const QString &folder) {
+                               test.FileDialogs().Answers = {folder + QStringLiteral("/missing/x.csv")};
+                               frame.ActionSearchResultSaveExecute();
+                           }},
+        KeywordFailureCase{"ConditionDeleteRefused",
+                           [](KeywordFailureTest &test, TestKeywordFrame &frame, const QString &) {
+                               RefuseDeletes(test.Connection(), QStringLiteral("KEYWORD_SEARCH_CONDITIONS"));
+                               frame.ActionSearchConditionDeleteExecute();
+                           }},
+        KeywordFailureCase{"RunDeleteRefused",
+                           [](KeywordFailureTest &test, TestKeywordFrame &frame, const QString &) {
+                               RefuseDeletes(test.Connection(), QStringLiteral("KEYWORD_SEARCH_TIMES"));
+                               frame.ActionResultTimeRemoveExecute();
+                           }}),
+    [](const testing::TestParamInfo<KeywordFailureCase> &info) { return std::string(info.param.Name); });
 
 } // namespace
