@@ -19,28 +19,6 @@
 
 namespace {
 
-// Without a display nobody could answer a box: its text goes to standard error and questions are
-// answered with the choice that does not go ahead.
-class TConsoleMessages final : public Ports::IMessagePort
-{
-public:
-    void Warning(QWidget *, const QString &Text) override { Print(Text); }
-    void Notice(QWidget *, const QString &Text) override { Print(Text); }
-    void Error(QWidget *, const QString &Text) override { Print(Text); }
-    Ports::TMsgResult Confirm(QWidget *, const QString &Text, bool WithCancel) override
-    {
-        Print(Text);
-        return WithCancel ? Ports::TMsgResult::Cancel : Ports::TMsgResult::No;
-    }
-
-private:
-    static void Print(const QString &Text)
-    {
-        QTextStream err(stderr);
-        err << Text << '\n';
-    }
-};
-
 // SIGTERM and SIGINT end the program through its event loop, so that the window's workers stop
 // and the database is closed. The handler only writes a byte into a pipe the loop watches.
 int QuitPipe[2] = {-1, -1};
@@ -90,7 +68,7 @@ int main(int argc, char *argv[])
     Ports::TGuardedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     PelmoraApp::SetUp(app);
-    TConsoleMessages console;
+    Ports::TConsoleMessages console;
     if (HasNoDisplay())
         Ports::SetMessages(&console);
 

@@ -1,9 +1,6 @@
 #include "quillane/ui/CommandLine.h"
 
-#include "shared/ServerText.h"
-
 #include <QFileInfo>
-#include <QTextStream>
 
 namespace Ui {
 
@@ -22,13 +19,6 @@ TCommandLine ParseCommandLine(const QStringList &Arguments)
             result.ProjectFileName = info.absoluteFilePath();
     }
     return result;
-}
-
-void PrintError(const QString &Text)
-{
-    QTextStream err(stderr);
-    for (const QString &line : Text.split(u'\n'))
-        err << ServerText::Printable(line) << '\n';
 }
 
 } // namespace Ui

@@ -16,7 +16,4 @@ struct TCommandLine
 // Arguments without the program name.
 TCommandLine ParseCommandLine(const QStringList &Arguments);
 
-// Writes Text to standard error, line by line, control characters made visible.
-void PrintError(const QString &Text);
-
 } // namespace Ui

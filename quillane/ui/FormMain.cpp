@@ -476,7 +476,7 @@ void TFormMain::ShowLoadWarnings(const QString &FileName)
         QStringLiteral("プロジェクトファイル %1 の一部を読み込めませんでした。\n").arg(FileName) + warnings.join(u'\n');
     // Nobody would answer a box during an "-a" run or without a display: the run goes on.
     if (FAutoRun || FUnattended)
-        Ui::PrintError(text);
+        Ports::TConsoleMessages::PrintError(text);
     else
         Ports::Messages().Warning(this, text);
 }

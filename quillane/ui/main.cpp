@@ -18,38 +18,12 @@
 
 namespace {
 
-// Without a display nobody could answer a box: its text goes to standard error and questions are
-// answered with the choice that does not go ahead.
-class TConsoleMessages final : public Ports::IMessagePort
-{
-public:
-    void Warning(QWidget *, const QString &Text) override { Print(Text); }
-    void Notice(QWidget *, const QString &Text) override { Print(Text); }
-    void Error(QWidget *, const QString &Text) override
-    {
-        ++FErrors;
-        Print(Text);
-    }
-    Ports::TMsgResult Confirm(QWidget *, const QString &Text, bool WithCancel) override
-    {
-        Print(Text);
-        return WithCancel ? Ports::TMsgResult::Cancel : Ports::TMsgResult::No;
-    }
-
-    // Errors shown so far.
-    int Errors() const { return FErrors; }
-
-private:
-    static void Print(const QString &Text) { Ui::PrintError(Text); }
-    int FErrors = 0;
-};
-
 // Notes how many errors had been shown when the window was asked to close: an error of the close
 // itself (the settings or the project not saved) fails an unattended run.
 class TCloseWatch final : public QObject
 {
 public:
-    TCloseWatch(const TConsoleMessages &Console) : FConsole(Console) {}
+    TCloseWatch(const Ports::TConsoleMessages &Console) : FConsole(Console) {}
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
         if (Event->type() == QEvent::Close)
@@ -59,7 +33,7 @@ public:
     bool FailedInClose() const { return FConsole.Errors() > FErrorsBefore; }
 
 private:
-    const TConsoleMessages &FConsole;
+    const Ports::TConsoleMessages &FConsole;
     int FErrorsBefore = 0;
 };
 
@@ -91,7 +65,7 @@ int main(int argc, char *argv[])
     Ports::TGuardedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QuillaneApp::SetUp(app);
-    TConsoleMessages console;
+    Ports::TConsoleMessages console;
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         Ports::SetMessages(&console);
     else
@@ -117,7 +91,7 @@ int main(int argc, char *argv[])
             if (form.StartedWithAutoRun() && code == 0)
                 ReportOutput(form);
             if (code != 0 && !form.AutoRunError().isEmpty())
-                Ui::PrintError(form.AutoRunError());
+                Ports::TConsoleMessages::PrintError(form.AutoRunError());
             QCoreApplication::exit(code);
         });
         form.show();

@@ -1,6 +1,7 @@
 #include "shared/widgets/Ports.h"
 
 #include "shared/Exceptions.h"
+#include "shared/ServerText.h"
 #include "shared/StringUtility.h"
 
 #include <QCoreApplication>
@@ -9,10 +10,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTextStream>
 #include <QThread>
 #include <QUrl>
 
 namespace Ports {
+
+void TConsoleMessages::PrintError(const QString &Text)
+{
+    QTextStream err(stderr);
+    for (const QString &line : Text.split(u'\n'))
+        err << ServerText::Printable(line) << '\n';
+}
 
 namespace {
 

@@ -28,6 +28,34 @@ public:
     virtual TMsgResult Confirm(QWidget *Parent, const QString &Text, bool WithCancel) = 0;
 };
 
+// The message port of a run without a display: every text goes to standard error, line by line and
+// made printable (texts from servers may hold ESC or NUL), and questions are answered with the
+// choice that does not go ahead.
+class TConsoleMessages final : public IMessagePort
+{
+public:
+    void Warning(QWidget *, const QString &Text) override { PrintError(Text); }
+    void Notice(QWidget *, const QString &Text) override { PrintError(Text); }
+    void Error(QWidget *, const QString &Text) override
+    {
+        ++FErrors;
+        PrintError(Text);
+    }
+    TMsgResult Confirm(QWidget *, const QString &Text, bool WithCancel) override
+    {
+        PrintError(Text);
+        return WithCancel ? TMsgResult::Cancel : TMsgResult::No;
+    }
+    // Error boxes shown so far.
+    int Errors() const { return FErrors; }
+
+    // A text on standard error, each line made printable.
+    static void PrintError(const QString &Text);
+
+private:
+    int FErrors = 0;
+};
+
 class IFileDialogPort
 {
 public:
