@@ -14,7 +14,6 @@ namespace Model {
 
 TShopPlazaRun::TShopPlazaRun(Db::TConnection &Connection, Db::TQuery &Query) : FConnection(Connection), FQuery(Query)
 {
-    FHttp.SetStopFlag(&FStop);
 }
 
 Sys::TDateTime TShopPlazaRun::Now() const { return Clock ? Clock() : Sys::TDateTime::Now(); }
@@ -37,9 +36,7 @@ TRdf TShopPlazaRun::LoadShopRdf(int ShopId) { return LoadRdf(GetShopRssUrl(GetSh
 
 void TShopPlazaRun::Execute(TTask Task, const TShopPlazaDynArray &Targets, bool TimerRun)
 {
-    FStop = false;
-    if (StopToken.stop_requested())
-        FStop = true;
+    FHttp.SetStopToken(StopToken);
     const int count = static_cast<int>(Targets.size());
     if (OnProgress)
         OnProgress(0, count);
@@ -48,14 +45,14 @@ void TShopPlazaRun::Execute(TTask Task, const TShopPlazaDynArray &Targets, bool 
     const TShopPlaza *current = nullptr;
     try {
         for (int i = 0; i < count; ++i) {
-            if (FStop)
+            if (StopRequested())
                 break;
             current = &Targets[i];
             if (OnProgress)
                 OnProgress(i, count);
             if (!feeds.contains(current->ShopId))
                 feeds.insert(current->ShopId, LoadShopRdf(current->ShopId));
-            if (FStop)
+            if (StopRequested())
                 break;
             const QString pageFile = CombinePath({FFolder, QString::asprintf("%04d.html", i)});
             TRdfPage::SavePageToFile(pageFile, feeds.value(current->ShopId), current->TemplateHeader,
@@ -78,9 +75,9 @@ void TShopPlazaRun::Execute(TTask Task, const TShopPlazaDynArray &Targets, bool 
         QDir(FFolder).removeRecursively();
         return;
     }
-    if (OnProgress && !FStop)
+    if (OnProgress && !StopRequested())
         OnProgress(count, count);
-    if (Task == TTask::ttSaveFile && !FStop && OnOpenFolder)
+    if (Task == TTask::ttSaveFile && !StopRequested() && OnOpenFolder)
         OnOpenFolder(FFolder);
     else
         QDir(FFolder).removeRecursively();
@@ -104,7 +101,7 @@ void TShopPlazaRun::UploadShopPlazaPage(const TShopPlaza &ShopPlaza, const QStri
         if (Uploader)
             Uploader(shop, uploadFile, ShopPlaza.Dir);
         else
-            UploadPageFile(shop, uploadFile, ShopPlaza.Dir, [this] { return FStop.load(); });
+            UploadPageFile(shop, uploadFile, ShopPlaza.Dir, [this] { return StopRequested(); });
         EnsureTransaction(FConnection);
         try {
             WriteShopPlazaLastUpload(FQuery, ShopPlaza.Id(), Now());

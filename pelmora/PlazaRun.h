@@ -11,7 +11,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <stop_token>
 
@@ -42,13 +41,10 @@ public:
 
     Http::THttpClient &HttpClient() { return FHttp; }
 
-    // A stop of this token counts as RequestStop, also one made before the run began.
+    // The run's stop: seen before each step, also when made before the run began; a transfer in
+    // progress is aborted.
     std::stop_token StopToken;
-
-    // Thread-safe; seen before each target and after each feed fetch; a transfer in progress
-    // is aborted.
-    void RequestStop() { FStop = true; }
-    bool StopRequested() const { return FStop; }
+    bool StopRequested() const { return StopToken.stop_requested(); }
 
     // One run over the targets. The working folder holds 0000.html, 0001.html, ... by target;
     // an uploaded page is moved into a sub-folder of its own (0000/, ...) under its FileName.
@@ -77,7 +73,6 @@ private:
     Db::TConnection &FConnection;
     Db::TQuery &FQuery;
     Http::THttpClient FHttp;
-    std::atomic<bool> FStop{false};
     QString FFolder;
 };
 

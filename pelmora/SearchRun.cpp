@@ -10,7 +10,6 @@ namespace Model {
 TKeywordSearchRun::TKeywordSearchRun(Db::TConnection &Connection, Db::TQuery &Query)
     : FConnection(Connection), FQuery(Query)
 {
-    FHttp.SetStopFlag(&FStop);
 }
 
 void TKeywordSearchRun::Log(const QString &Message)
@@ -21,9 +20,7 @@ void TKeywordSearchRun::Log(const QString &Message)
 
 void TKeywordSearchRun::Begin(int TargetCount)
 {
-    FStop = false;
-    if (StopToken.stop_requested())
-        FStop = true;
+    FHttp.SetStopToken(StopToken);
     if (OnBegin)
         OnBegin(TargetCount);
     if (OnKeywordProgress)
@@ -36,7 +33,7 @@ void TKeywordSearchRun::Begin(int TargetCount)
 void TKeywordSearchRun::Execute(const TKeywordSearchConditionList &Targets, bool TimerRun)
 {
     for (qsizetype i = 0; i < Targets.size(); ++i) {
-        if (FStop)
+        if (StopRequested())
             return;
         const TKeywordSearchCondition &condition = Targets[i];
         try {
@@ -62,8 +59,8 @@ void TKeywordSearchRun::Execute(const TKeywordSearchConditionList &Targets, bool
 bool TKeywordSearchRun::Finish()
 {
     if (!FConnection.InTransaction())
-        return !FStop;
-    if (FStop) {
+        return !StopRequested();
+    if (StopRequested()) {
         FConnection.Rollback();
         return false;
     }
@@ -107,7 +104,7 @@ void TKeywordSearchRun::ExecuteSearch(Db::TQuery &Query, const TKeywordSearchCon
     const Sys::TDateTime now = Clock ? Clock() : Sys::TDateTime::Now();
     const int timeId = TKeywordSearchTimeRepository::Insert(Query, TKeywordSearchTime(-1, Condition.Id(), now));
     for (int page = 1; page <= pageCount; ++page) {
-        if (FStop)
+        if (StopRequested())
             return;
         const QString url = GetSearchUrl(Condition.Keyword(), Condition.GenreName(), Condition.GenreId(), page);
         const QString body = FetchPage(url);

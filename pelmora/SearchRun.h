@@ -10,7 +10,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <stop_token>
 
@@ -43,15 +42,12 @@ public:
 
     Http::THttpClient &HttpClient() { return FHttp; }
 
-    // A stop of this token counts as RequestStop, also one made before the run began.
+    // The run's stop: seen before each step, also when made before the run began; a transfer in
+    // progress is aborted.
     std::stop_token StopToken;
+    bool StopRequested() const { return StopToken.stop_requested(); }
 
-    // Thread-safe; the run sees it before the next condition and the next page, and a transfer
-    // in progress is aborted.
-    void RequestStop() { FStop = true; }
-    bool StopRequested() const { return FStop; }
-
-    // Clears the stop request, sets the keyword progress to 0 of TargetCount and the page
+    // Sets the keyword progress to 0 of TargetCount and the page
     // progress to 0, and makes sure the connection has a transaction.
     void Begin(int TargetCount);
     // Each target in order through ExecuteSearch. An error ends the loop: a manual run hands
@@ -86,7 +82,6 @@ private:
     Db::TConnection &FConnection;
     Db::TQuery &FQuery;
     Http::THttpClient FHttp;
-    std::atomic<bool> FStop{false};
 };
 
 } // namespace Model

@@ -429,7 +429,6 @@ bool TFrameKeywordSearchCondition::StartWorker(bool TimerRun, std::function<void
         if (sleeper)
             run.Sleeper = sleeper;
         run.StopToken = worker.StopToken();
-        const std::stop_callback onStop(run.StopToken, [&run] { run.RequestStop(); });
         // A timer run shows its progress only once it found the search due.
         if (TimerRun)
             run.OnBegin = worker.Relay<int>([this](int) { JvThreadKeywordSearchBegin(); });

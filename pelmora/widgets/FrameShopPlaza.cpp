@@ -328,7 +328,6 @@ bool TFrameShopPlaza::StartWorker(bool TimerRun, std::function<void(Model::TShop
         if (uploader)
             run.Uploader = uploader;
         run.StopToken = worker.StopToken();
-        const std::stop_callback onStop(run.StopToken, [&run] { run.RequestStop(); });
         // A run reports its start with its first progress; a timer run that is not due reports none.
         run.OnProgress = worker.Relay<int, int>([this](int position, int max) {
             if (FPanelSearching)

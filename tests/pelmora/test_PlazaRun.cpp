@@ -249,10 +249,11 @@ TEST_F(PlazaRunTest, StopEndsTheRunBeforeTheNextPage)
     auto run = MakeRun();
     QStringList uploads;
     run->Uploader = [&](const TShop &, const QString &file, const QString &) { uploads.append(QFileInfo(file).fileName()); };
-    TShopPlazaRun *self = run.get();
-    run->OnProgress = [self](int position, int) {
+    std::stop_source stop;
+    run->StopToken = stop.get_token();
+    run->OnProgress = [&stop](int position, int) {
         if (position == 1)
-            self->RequestStop();
+            stop.request_stop();
     };
     run->Execute(TTask::ttSaveFile, GetShopPlazas(Query()));
     // The stop came before B's feed: the fetch is not sent, no folder is opened, and the
@@ -261,6 +262,9 @@ TEST_F(PlazaRunTest, StopEndsTheRunBeforeTheNextPage)
     EXPECT_TRUE(FOpened.isEmpty());
     EXPECT_FALSE(QDir(run->Folder()).exists());
 
+    // The next run comes with a token of its own, stopped in the same place.
+    stop = std::stop_source();
+    run->StopToken = stop.get_token();
     run->Execute(TTask::ttUpload, GetShopPlazas(Query()));
     EXPECT_EQ(uploads, QStringList({QStringLiteral("a.html")}));
     EXPECT_FALSE(QDir(run->Folder()).exists());

@@ -204,10 +204,11 @@ TEST_F(SearchRunTest, StopBetweenPagesRollsBackTheWholeStart)
     const int runsBefore = Count(QStringLiteral("KEYWORD_SEARCH_TIMES"));
 
     auto run = MakeRun();
-    TKeywordSearchRun *self = run.get();
-    run->OnPageProgress = [self](int page, int max) {
+    std::stop_source stop;
+    run->StopToken = stop.get_token();
+    run->OnPageProgress = [&stop](int page, int max) {
         if (max == 3 && page == 1)
-            self->RequestStop();
+            stop.request_stop();
     };
     EXPECT_FALSE(run->Run(Conditions()));
     EXPECT_FALSE(Connection().InTransaction());
@@ -219,7 +220,8 @@ TEST_F(SearchRunTest, StopBetweenPagesRollsBackTheWholeStart)
     EXPECT_EQ(FLog.size(), 1); // a had finished and logged before the stop
     EXPECT_TRUE(FErrors.isEmpty());
 
-    // The next start is not stopped by the old request.
+    // The next start comes with a token of its own and is not stopped by the old request.
+    run->StopToken = std::stop_token();
     EXPECT_TRUE(run->Run(Conditions().mid(0, 1)));
     EXPECT_EQ(Count(QStringLiteral("KEYWORD_SEARCH_TIMES")), 1);
 }
