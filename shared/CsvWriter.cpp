@@ -272,14 +272,8 @@ bool TCsvSaveFile::Backup()
     const QString backupName = base + QStringLiteral(".bak");
     if (QFileInfo::exists(backupName) && !QFile::remove(backupName))
         return false;
-    QFile source(FFileName);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        return false;
     QString error;
-    return SafeFile::TrySave(backupName, bytes, error);
+    return SafeFile::TryCopy(FFileName, backupName, error);
 }
 
 bool TCsvSaveFile::Write(const TStringDynArray &cells)

@@ -377,6 +377,21 @@ bool TrySave(const QString &FileName, const QByteArray &Bytes, QString &Error, b
     return false;
 }
 
+bool TryCopy(const QString &Source, const QString &Target, QString &Error)
+{
+    QFile source(Source);
+    if (!source.open(QIODevice::ReadOnly)) {
+        Error = source.errorString();
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError) {
+        Error = source.errorString();
+        return false;
+    }
+    return TrySave(Target, bytes, Error);
+}
+
 bool CommitAll(const std::vector<TWriter *> &Writers, QString &Error)
 {
     // The old file of each renamed target, kept under a second name until all are in place.

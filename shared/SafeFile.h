@@ -70,6 +70,9 @@ private:
 void Save(const QString &FileName, const QByteArray &Bytes, bool OwnerOnly = false);
 // The same without raising: false with Error set.
 bool TrySave(const QString &FileName, const QByteArray &Bytes, QString &Error, bool OwnerOnly = false);
+// Saves a copy of the file Source as Target; false with Error set when Source cannot be read whole
+// or Target cannot be saved.
+bool TryCopy(const QString &Source, const QString &Target, QString &Error);
 
 // Commits writers (opened and written) in order, as one change: when one cannot be committed, the
 // files committed before it get their old contents back (a file that was new is removed again) and

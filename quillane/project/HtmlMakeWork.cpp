@@ -336,12 +336,6 @@ bool THtmlMakeWork::CopyScriptFile() const
     if (!QFileInfo::exists(ScriptSource) || QFileInfo(target).exists() || QFileInfo(target).isSymLink())
         return false;
     // Never replaced later, so a cut-off copy would stay: written whole or not at all.
-    QFile source(ScriptSource);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        return false;
     QString error;
-    return SafeFile::TrySave(target, bytes, error);
+    return SafeFile::TryCopy(ScriptSource, target, error);
 }

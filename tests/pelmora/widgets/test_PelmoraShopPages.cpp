@@ -4,8 +4,9 @@
 #include "pelmora/ModelShop.h"
 #include "pelmora/UnitDM.h"
 #include "pelmora/widgets/FormShopPages.h"
+#include "tests/common/Child.h"
 #include "tests/common/FakePorts.h"
-#include "tests/pelmora/widgets/SilentServer.h"
+#include "tests/servers/silent/SilentListener.h"
 #include "tests/servers/ftp/FtpTestServer.h"
 
 #include <gtest/gtest.h>
@@ -302,11 +303,11 @@ protected:
         bool handled = false;
         QObject context;
         QTimer::singleShot(100, &context, [&handled] { handled = true; });
-        EXPECT_TRUE(PelmoraTest::ProcessEventsUntil([&] { return handled; }, 3000));
+        EXPECT_TRUE(TestWidgets::WaitUntil([&] { return handled; }, 3000));
         EXPECT_TRUE(Running());
     }
 
-    PelmoraTest::TSilentServer FServer;
+    TestServers::TSilentListener FServer;
     int FShop = -1;
 };
 
@@ -329,7 +330,7 @@ TEST_F(SilentServerTest, ImageUploadStaysResponsiveAndStops)
     EXPECT_FALSE(upload->isEnabled());
     ExpectEventsHandledWhile([&] { return dialog.Uploading(); });
     stop->click();
-    EXPECT_TRUE(PelmoraTest::ProcessEventsUntil([&] { return !dialog.Uploading(); }, 5000));
+    EXPECT_TRUE(TestWidgets::WaitUntil([&] { return !dialog.Uploading(); }, 5000));
     dialog.WaitForUpload();
     EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
     EXPECT_TRUE(dialog.Value().isEmpty());

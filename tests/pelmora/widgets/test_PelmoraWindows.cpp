@@ -13,10 +13,11 @@
 #include "pelmora/widgets/FrameBanner.h"
 #include "pelmora/widgets/FrameKeywordSearchCondition.h"
 #include "pelmora/widgets/FrameShopPlaza.h"
+#include "tests/common/Child.h"
 #include "tests/common/FakePorts.h"
 #include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
-#include "tests/pelmora/widgets/SilentServer.h"
+#include "tests/servers/silent/SilentListener.h"
 #include "tests/servers/ftp/FtpTestServer.h"
 #include "tests/servers/http/HttpFixtureServer.h"
 
@@ -701,7 +702,7 @@ TEST_F(PelmoraWindowTest, TimerRunErrorsAreLoggedWithoutABoxAndTheNextTickRuns)
 
 TEST_F(PelmoraWindowTest, BannerUploadToASilentServerLeavesTheWindowWorkingAndStops)
 {
-    PelmoraTest::TSilentServer server;
+    TestServers::TSilentListener server;
     ASSERT_NE(server.Port(), 0);
     PelmoraUi::TFormMain &form = OpenMain();
     AddFailingBannerPage(Connection(), Query(), server.Port());
@@ -714,13 +715,13 @@ TEST_F(PelmoraWindowTest, BannerUploadToASilentServerLeavesTheWindowWorkingAndSt
     EXPECT_EQ(form.PageControl1->currentIndex(), 0); // the log with the progress
     bool handled = false;
     QTimer::singleShot(100, &form, [&handled] { handled = true; });
-    EXPECT_TRUE(PelmoraTest::ProcessEventsUntil([&] { return handled; }, 3000));
+    EXPECT_TRUE(TestWidgets::WaitUntil([&] { return handled; }, 3000));
     EXPECT_TRUE(frame->Uploading());
     EXPECT_TRUE(Child<QWidget>(&form, "PanelBannerUpload")->isVisibleTo(&form));
 
     // "中止" ends the transfer long before the connection would time out (10 s).
     Child<QToolButton>(&form, "ButtonBannerUploadStop")->click();
-    EXPECT_TRUE(PelmoraTest::ProcessEventsUntil([&] { return !frame->Uploading(); }, 5000));
+    EXPECT_TRUE(TestWidgets::WaitUntil([&] { return !frame->Uploading(); }, 5000));
     frame->WaitForUpload();
     EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
     EXPECT_TRUE(form.LogLines().isEmpty()) << form.LogLines().join(u'\n').toStdString();
