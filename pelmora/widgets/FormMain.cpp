@@ -49,15 +49,7 @@ QString HelpPageUrl(const QString &Page)
     return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
 }
 
-template <typename Fn>
-void Guarded(QWidget *Parent, Fn &&fn)
-{
-    try {
-        fn();
-    } catch (const std::exception &e) {
-        Ports::ShowException(Parent, e);
-    }
-}
+using Ports::Guarded;
 
 } // namespace
 

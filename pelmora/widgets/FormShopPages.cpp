@@ -43,15 +43,7 @@ QVBoxLayout *ListWithActions(QDialog *dialog, QTableWidget *list, const QList<QA
     return side;
 }
 
-template <typename Fn>
-void Guarded(QWidget *parent, Fn &&fn)
-{
-    try {
-        fn();
-    } catch (const std::exception &e) {
-        Ports::ShowException(parent, e);
-    }
-}
+using Ports::Guarded;
 
 } // namespace
 
