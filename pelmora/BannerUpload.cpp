@@ -97,7 +97,7 @@ void TBannerUpload::UploadPage(const TShop &Shop, const TShopPage &Page, const Q
         if (Uploader)
             Uploader(Shop, localFile, Page.Dir);
         else
-            UploadPageFile(Shop, localFile, Page.Dir, [this] { return StopRequested(); });
+            UploadPageFile(Shop, localFile, Page.Dir, StopToken);
         SaveUploadHistory(FConnection, Page.Id, GetBannerIds(banners));
         Log(QStringLiteral("[%1][%2]バナーページをアップロードしました。").arg(Shop.Name, Page.Name));
     } catch (const std::exception &e) {

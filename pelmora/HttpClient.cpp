@@ -25,7 +25,6 @@ struct TTransfer
 {
     QByteArray Body;
     QByteArray StatusLine;
-    const std::atomic<bool> *StopFlag = nullptr;
     std::stop_token StopToken;
     qint64 MaxBodySize = -1;
     bool TooLarge = false;
@@ -78,7 +77,7 @@ size_t WriteHeader(char *data, size_t size, size_t count, void *user)
 
 bool StopRequested(const TTransfer &transfer)
 {
-    return (transfer.StopFlag && transfer.StopFlag->load()) || transfer.StopToken.stop_requested();
+    return transfer.StopToken.stop_requested();
 }
 
 int Progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -135,7 +134,6 @@ QByteArray THttpClient::Get(const QString &url, QString *contentType)
         throw EHttpError(QStringLiteral("HTTPのアドレスではありません。(%1)").arg(url), 0);
     CURL *curl = static_cast<CURL *>(FCurl);
     TTransfer transfer;
-    transfer.StopFlag = FStopFlag;
     transfer.StopToken = FStopToken;
     transfer.MaxBodySize = FMaxBodySize;
     if (StopRequested(transfer))

@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
 #include <stop_token>
 #include <utility>
 
@@ -45,10 +44,8 @@ public:
     THttpClient(const THttpClient &) = delete;
     THttpClient &operator=(const THttpClient &) = delete;
 
-    // Transfers abort while *flag is true (checked by the progress callback). Not owned.
-    void SetStopFlag(const std::atomic<bool> *flag) { FStopFlag = flag; }
-    // Transfers abort once a stop is requested on the token's source, checked like the flag;
-    // either one stops a transfer.
+    // Transfers abort once a stop is requested on the token's source (checked by the progress
+    // callback and before a request).
     void SetStopToken(std::stop_token token) { FStopToken = std::move(token); }
     // Transfers slower than Bytes per second for Seconds are given up (defaults 1 and 60).
     void SetLowSpeedLimit(long bytes, long seconds);
@@ -81,7 +78,6 @@ public:
 private:
     void *FCurl = nullptr;
     void *FHeaders = nullptr;
-    const std::atomic<bool> *FStopFlag = nullptr;
     std::stop_token FStopToken;
     long FLowSpeedBytes = 1;
     long FLowSpeedSeconds = 60;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <stop_token>
 
 namespace Model {
 
@@ -14,8 +15,8 @@ using TPageUploader = std::function<void(const TShop &Shop, const QString &Local
 
 // The FTP class upload: the shop's account (passive when TransferMode is 1), the one file, a
 // temporary remote name renamed when complete, no overwrite question, text transfer.
-// StopRequested, when set, is polled during the transfer and aborts it.
+// A stop of Stop aborts the transfer.
 void UploadPageFile(const TShop &Shop, const QString &LocalFile, const QString &RemoteDir,
-                    const std::function<bool()> &StopRequested = {});
+                    std::stop_token Stop = {});
 
 } // namespace Model

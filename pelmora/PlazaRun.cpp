@@ -101,7 +101,7 @@ void TShopPlazaRun::UploadShopPlazaPage(const TShopPlaza &ShopPlaza, const QStri
         if (Uploader)
             Uploader(shop, uploadFile, ShopPlaza.Dir);
         else
-            UploadPageFile(shop, uploadFile, ShopPlaza.Dir, [this] { return StopRequested(); });
+            UploadPageFile(shop, uploadFile, ShopPlaza.Dir, StopToken);
         EnsureTransaction(FConnection);
         try {
             WriteShopPlazaLastUpload(FQuery, ShopPlaza.Id(), Now());

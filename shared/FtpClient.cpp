@@ -197,15 +197,14 @@ size_t ReadCallback(char *data, size_t size, size_t count, void *user)
 int ProgressCallback(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto *perform = static_cast<TFtpClient::TPerform *>(user);
-    const auto &stop = perform->Options->StopRequested;
-    return !perform->IgnoreStop && stop && stop() ? 1 : 0;
+    return !perform->IgnoreStop && perform->Options->StopToken.stop_requested() ? 1 : 0;
 }
 
 // Runs one transfer on the client's multi handle, which keeps the control connection between
 // transfers. The wait is capped: libcurl 7.88 may register nothing to wait on while it resolves the
 // address of a passive data connection, and would then sleep a whole second. A stop is also
 // checked at every wait, since libcurl calls the progress function only now and then while it waits.
-CURLcode RunTransfer(CURLM *multi, CURL *curl, const std::function<bool()> &stop)
+CURLcode RunTransfer(CURLM *multi, CURL *curl, const std::stop_token &stop)
 {
     if (curl_multi_add_handle(multi, curl) != CURLM_OK)
         return CURLE_FAILED_INIT;
@@ -226,7 +225,7 @@ CURLcode RunTransfer(CURLM *multi, CURL *curl, const std::function<bool()> &stop
         }
         if (done || running == 0)
             break;
-        if (stop && stop()) {
+        if (stop.stop_requested()) {
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
@@ -399,7 +398,8 @@ void TFtpClient::Perform(TPerform &perform)
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, perform.Text ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_POSTQUOTE, postQuote);
 
-    const CURLcode code = RunTransfer(static_cast<CURLM *>(FMulti), curl, FOptions.StopRequested);
+    const CURLcode code = RunTransfer(static_cast<CURLM *>(FMulti), curl,
+                                        perform.IgnoreStop ? std::stop_token() : FOptions.StopToken);
     curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(postQuote);

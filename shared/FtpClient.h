@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <stop_token>
 
 namespace FTP {
 
@@ -56,8 +57,8 @@ struct TFtpOptions
     qint64 MaxListBytes = 16 * 1024 * 1024;
     // A folder listing that takes longer than this in all fails, however steadily bytes arrive.
     int ListTimeoutMs = 120000;
-    // Polled during every operation; true aborts it with EFtpAborted.
-    std::function<bool()> StopRequested;
+    // Checked during every operation; a stop aborts it with EFtpAborted.
+    std::stop_token StopToken;
     // Server reply lines, for a log.
     std::function<void(const QString &)> OnStatus;
     // The clock of the temporary upload names (local time).

@@ -159,7 +159,7 @@ void TFormBannerEditUpdateFile::JvFooterBtn1Click()
     JvThreadUpload->Execute([this, shop, copy, imageDir](Worker::TWorkerThread &worker) {
         FTP::TFtpOptions options;
         const std::stop_token stop = worker.StopToken();
-        options.StopRequested = [stop] { return stop.stop_requested(); };
+        options.StopToken = stop;
         options.AskOverwrite = [this, &worker](const QString &text) {
             bool yes = false;
             worker.Synchronize([&] { yes = Ports::Messages().Confirm(this, text, false) == Ports::TMsgResult::Yes; });

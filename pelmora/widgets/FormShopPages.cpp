@@ -109,7 +109,7 @@ void TFormConfigShopPageEditMakeFtpDir::Run()
     JvThread1->Execute([this, shop, directories](Worker::TWorkerThread &worker) {
         FTP::TFtpOptions options;
         const std::stop_token stop = worker.StopToken();
-        options.StopRequested = [stop] { return stop.stop_requested(); };
+        options.StopToken = stop;
         const auto line = worker.Relay<QString>([this](const QString &text) { Memo1->appendPlainText(text); });
         FTP::TFtp::CreateDirectories(shop.Host, shop.User, shop.Password, quint16(shop.Port), shop.TransferMode == 1,
                                      directories, [&line](FTP::TFtp *, FTP::TExecuteEventType event, const QString &folder) {

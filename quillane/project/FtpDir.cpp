@@ -66,10 +66,17 @@ void TFtpDir::SetFtpConfig(FTP::TFtpConfig *config)
     FClient.Passive = config->Passive();
 }
 
+void TFtpDir::UseStop(std::stop_token stop)
+{
+    FStop = std::move(stop);
+    FOptions.StopToken = FStop;
+    FClient.SetOptions(FOptions);
+}
+
 void TFtpDir::SetOptions(const FTP::TFtpOptions &options)
 {
     FOptions = options;
-    FOptions.StopRequested = [this] { return FStop.stop_requested(); };
+    FOptions.StopToken = FStop;
     FOptions.OnStatus = [this](const QString &text) {
         if (FCallbacks.OnStatus)
             FCallbacks.OnStatus(text);
@@ -97,7 +104,7 @@ void TFtpDir::ReportError(const QString &text)
 
 void TFtpDir::Run(std::stop_token stop)
 {
-    FStop = std::move(stop);
+    UseStop(std::move(stop));
     FSucceeded = false;
     try {
         FClient.Connect();
@@ -179,7 +186,7 @@ bool TFtpDir::UploadFile(const TUploadFile &file)
 
 void TFtpDir::RefreshDirectory(std::stop_token stop)
 {
-    FStop = std::move(stop);
+    UseStop(std::move(stop));
     Refresh();
 }
 
@@ -197,7 +204,7 @@ void TFtpDir::Refresh()
 
 void TFtpDir::OpenFolder(const QString &name, std::stop_token stop)
 {
-    FStop = std::move(stop);
+    UseStop(std::move(stop));
     if (!ExistsFtpItem(FItems, name, true))
         return;
     FClient.ChangeDir(name);
@@ -206,7 +213,7 @@ void TFtpDir::OpenFolder(const QString &name, std::stop_token stop)
 
 void TFtpDir::SelectFolder(const QString &path, std::stop_token stop)
 {
-    FStop = std::move(stop);
+    UseStop(std::move(stop));
     if (path.isEmpty() || path == FClient.RetrieveCurrentDir())
         return;
     FClient.ChangeDir(path);
@@ -215,7 +222,7 @@ void TFtpDir::SelectFolder(const QString &path, std::stop_token stop)
 
 void TFtpDir::MoveUp(std::stop_token stop)
 {
-    FStop = std::move(stop);
+    UseStop(std::move(stop));
     try {
         FClient.ChangeDir(QStringLiteral(".."));
         Refresh();
@@ -235,7 +242,7 @@ void TFtpDir::SetSortColumn(int column)
 
 QString TFtpDir::CurrentDir(std::stop_token stop)
 {
-    FStop = std::move(stop);
+    UseStop(std::move(stop));
     return FClient.RetrieveCurrentDir();
 }
 

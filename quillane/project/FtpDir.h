@@ -143,5 +143,7 @@ private:
     int FSortColumn = 0;
     bool FUploadMode = false;
     bool FSucceeded = false;
+    // The run's stop, also handed to the client.
+    void UseStop(std::stop_token stop);
     std::stop_token FStop;
 };

@@ -11,7 +11,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <stop_token>
 #include <thread>
 
@@ -143,70 +142,43 @@ TEST(HttpClient, RefusesOtherSchemesAndReportsConnectionFailures)
     }
 }
 
-TEST(HttpClient, StopFlagAbortsATransferInProgress)
+TEST(HttpClient, StopAbortsATransferInProgress)
 {
     THttpFixtureServer server(kFixtures);
     QJsonObject slow = THttpFixtureServer::Body(QStringLiteral("late"));
     slow.insert(QStringLiteral("delay_ms"), 4000);
     START_HTTP_FIXTURE_SERVER(server, Routes({{QStringLiteral("/slow"), QJsonArray{slow}}}));
-    std::atomic<bool> stop{false};
+    std::stop_source stop;
     THttpClient client;
-    client.SetStopFlag(&stop);
+    client.SetStopToken(stop.get_token());
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        stop = true;
+        stop.request_stop();
     });
     QElapsedTimer timer;
     timer.start();
     EXPECT_THROW(client.Get(server.BaseUrl() + QStringLiteral("/slow")), EHttpAborted);
     stopper.join();
     EXPECT_LT(timer.elapsed(), 3000);
-    // While the flag stays set nothing is sent.
+    // While the stop stays requested nothing is sent.
     EXPECT_THROW(client.Get(server.BaseUrl() + QStringLiteral("/slow")), EHttpAborted);
     EXPECT_EQ(server.Requests().size(), 1);
 }
 
-namespace {
-
-// Which stops a client has and which of them is used.
-struct StopCase
-{
-    const char *name;
-    bool withFlag;
-    bool withToken;
-    bool byToken; // else by the flag
-};
-
-void PrintTo(const StopCase &c, std::ostream *os) { *os << c.name; }
-
-class HttpStopTest : public testing::TestWithParam<StopCase>
-{
-};
-
-} // namespace
-
 // The answer dribbles for ten seconds; the stop comes once the server has the request.
-TEST_P(HttpStopTest, StopEndsADribblingTransfer)
+TEST(HttpClient, StopEndsADribblingTransfer)
 {
-    const StopCase &c = GetParam();
     THttpFixtureServer server(kFixtures);
     QJsonObject drip = THttpFixtureServer::Body(QString(40, u'x'));
     drip.insert(QStringLiteral("dribble_ms"), 250);
     START_HTTP_FIXTURE_SERVER(server, Routes({{QStringLiteral("/drip"), QJsonArray{drip}}}));
-    std::atomic<bool> flag{false};
     std::stop_source source;
     THttpClient client;
-    if (c.withFlag)
-        client.SetStopFlag(&flag);
-    if (c.withToken)
-        client.SetStopToken(source.get_token());
+    client.SetStopToken(source.get_token());
     std::thread stopper([&] {
         for (int i = 0; i < 200 && server.Requests().isEmpty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (c.byToken)
-            source.request_stop();
-        else
-            flag = true;
+        source.request_stop();
     });
     EXPECT_THROW(client.Get(server.BaseUrl() + QStringLiteral("/drip")), EHttpAborted);
     stopper.join();
@@ -214,12 +186,6 @@ TEST_P(HttpStopTest, StopEndsADribblingTransfer)
     EXPECT_THROW(client.Get(server.BaseUrl() + QStringLiteral("/drip")), EHttpAborted);
     EXPECT_EQ(server.Requests().size(), 1);
 }
-
-INSTANTIATE_TEST_SUITE_P(HttpClient, HttpStopTest,
-                         testing::Values(StopCase{"Token", false, true, true},
-                                         StopCase{"TokenBesideAFlag", true, true, true},
-                                         StopCase{"FlagBesideAToken", true, true, false}),
-                         [](const testing::TestParamInfo<StopCase> &info) { return std::string(info.param.name); });
 
 namespace {
 

@@ -318,7 +318,9 @@ TEST_F(FtpServerTest, StopRequestAbortsTheUpload)
 {
     WriteFile(Server().Path("big.bin"), "old");
     TFtpOptions options;
-    options.StopRequested = [] { return true; };
+    std::stop_source stop;
+    stop.request_stop();
+    options.StopToken = stop.get_token();
     EXPECT_THROW(Upload({Local("big.bin", QByteArray(1 << 20, 'x'))}, "/", true, false, true, options),
                  FTP::EFtpAborted);
     EXPECT_EQ(ReadFile(Server().Path("big.bin")), "old");
