@@ -248,7 +248,7 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
             }
         }
         MailProgress(count, count);
-        const bool exported = ExportParsed(type, exportMails) && SyncExports(type);
+        const bool exported = ExportParsed(type, exportMails);
         DeleteMailFiles(processed, exported);
         if (FDeleteFiles && exported)
             FImportedFiles.append(imported);
@@ -295,7 +295,7 @@ void TEmlLoad::ExportAndDeleteFolder(TOrderType type, const QStringList &folders
             } catch (const std::exception &) {
             }
         }
-        const bool written = ExportParsed(type, mails) && SyncExports(type);
+        const bool written = ExportParsed(type, mails);
         DeleteMailFiles(exported, written);
     } catch (const std::exception &e) {
         FFolderError = true;
@@ -335,21 +335,6 @@ bool TEmlLoad::ExportParsed(TOrderType type, const Project::TExportRakutenOrderM
         exporter.ExportToCsv(definition.Name(), fields[index++], mails);
     }
     return !Stopped();
-}
-
-bool TEmlLoad::SyncExports(TOrderType type)
-{
-    // The mails may go only once the files holding their rows are on disk.
-    if (!FExportCsvListMap || !FExportCsvListMap->ContainsKey(type))
-        return true;
-    for (const auto &definition : FExportCsvListMap->GetItem(type)) {
-        QString error;
-        if (!MailReceiver::SyncToDisk(definition.Name(), error)) {
-            AddErrorLine(QStringLiteral("ファイル %1 を保存できません。%2").arg(definition.Name(), error));
-            return false;
-        }
-    }
-    return true;
 }
 
 void TEmlLoad::DeleteMailFiles(const QStringList &files, bool exported)

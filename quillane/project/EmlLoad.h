@@ -102,7 +102,6 @@ private:
     void ExportAndDeleteFolder(Mall::Types::TOrderType type, const QStringList &folders);
     static void AddExportMail(const TEMLMail &mail, Project::TExportRakutenOrderMail::TOrderMails &mails);
     bool ExportParsed(Mall::Types::TOrderType type, const Project::TExportRakutenOrderMail::TOrderMails &mails);
-    bool SyncExports(Mall::Types::TOrderType type);
     void DeleteMailFiles(const QStringList &files, bool exported);
     bool KeepFailedMail(const QString &path);
 

@@ -78,13 +78,4 @@ bool RenameNoReplace(const QString &Source, const QString &Target, bool &TargetE
     return false;
 }
 
-void SyncDirectory(const QString &Path)
-{
-    const int fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 } // namespace MailReceiver::Durable

@@ -12,7 +12,5 @@ bool WriteSynced(const QString &Path, const QByteArray &Bytes, QString &Error);
 // Renames Source to Target only when Target does not exist (also across a race). False with
 // TargetExists set when it does; false with Error set for any other failure.
 bool RenameNoReplace(const QString &Source, const QString &Target, bool &TargetExists, QString &Error);
-// Syncs a folder's entries (new and renamed names) to disk; best effort.
-void SyncDirectory(const QString &Path);
 
 } // namespace MailReceiver::Durable

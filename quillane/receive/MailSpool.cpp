@@ -14,11 +14,9 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <set>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace MailReceiver {
@@ -168,7 +166,7 @@ bool MoveMails(const QString &Folder, const QString &Target)
         }
         all = all && moved;
     }
-    Durable::SyncDirectory(Target);
+    SafeFile::SyncDirectory(Target);
     return all;
 }
 
@@ -187,28 +185,6 @@ bool RemoveMails(const QStringList &Files)
     for (const QString &folder : folders)
         all = SafeFile::SyncDirectory(folder) && all;
     return all;
-}
-
-bool SyncToDisk(const QString &Path, QString &Error)
-{
-    const QByteArray path = QFile::encodeName(Path);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        Error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!synced) {
-        Error = QString::fromLocal8Bit(std::strerror(error));
-        return false;
-    }
-    if (!SafeFile::SyncDirectory(SafeFile::DirectoryOf(Path))) {
-        Error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    return true;
 }
 
 int RecoverSpool()

@@ -26,10 +26,6 @@ bool MoveMails(const QString &Folder, const QString &Target);
 // removed (it stays, to be read again).
 bool RemoveMails(const QStringList &Files);
 
-// Syncs a saved file's bytes and its folder's entry to disk. False (with Error) when either
-// cannot be synced; the file may then not survive a crash.
-bool SyncToDisk(const QString &Path, QString &Error);
-
 // At program start: the run folders of processes that are gone (after a crash) give their mails to
 // unimported/<type>/ and are removed when empty. Runs of live processes are left alone.
 // Returns the number of mails moved.

@@ -1,6 +1,7 @@
 #include "quillane/receive/SaveMail.h"
 
 #include "quillane/receive/DurableFile.h"
+#include "shared/SafeFile.h"
 #include "shared/Exceptions.h"
 #include "shared/FileUtils.h"
 
@@ -47,7 +48,7 @@ QString TSaveMail::Save(const QString &Folder, Sys::TDateTime ReceiveTime, const
             throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(path, error));
         bool exists = false;
         if (Durable::RenameNoReplace(temporary, path, exists, error)) {
-            Durable::SyncDirectory(folder);
+            SafeFile::SyncDirectory(folder);
             return path;
         }
         QFile::remove(temporary);
@@ -82,7 +83,7 @@ void TSaveMail::Backup(const QString &Folder, const QByteArray &Mail)
     }
     // A failed rename leaves the complete temporary file in the folder.
     if (QFile::rename(temporary, target))
-        Durable::SyncDirectory(info.absolutePath());
+        SafeFile::SyncDirectory(info.absolutePath());
 }
 
 void TSaveMail::Backup(const QString &Folder, const QBuffer &Stream)

@@ -125,9 +125,7 @@ TBatchResult TBatchRun::RunSteps()
         LoadReceivedMail(true);
         if (hasFile && !Save(result, TBatchStep::SaveOrders, QStringLiteral("注文情報の保存に失敗しました。"), [this] {
                 FProject.SaveOrderListToFile(FProjectFileName);
-                QString error;
-                if (!SavedOrders(FProjectFileName, error))
-                    throw EFCreateError(error);
+                RemoveSavedMails();
             }))
             return result;
     }
@@ -147,13 +145,9 @@ TBatchResult TBatchRun::RunSteps()
     return result;
 }
 
-bool TBatchRun::SavedOrders(const QString &FileName, QString &Error)
+void TBatchRun::RemoveSavedMails()
 {
-    if (!MailReceiver::SyncToDisk(FileName, Error)) {
-        Error = QStringLiteral("ファイル %1 を保存できません。%2").arg(FileName, Error);
-        return false;
-    }
-    // The orders are on disk: their mails may go. One that could not be removed is tried again
+    // The orders are on disk (a save is synced before it returns): their mails may go. One that could not be removed is tried again
     // at the next save (and not read again meanwhile).
     MailReceiver::RemoveMails(FPendingMails);
     QStringList left;
@@ -162,7 +156,6 @@ bool TBatchRun::SavedOrders(const QString &FileName, QString &Error)
             left << file;
     }
     FPendingMails = left;
-    return true;
 }
 
 bool TBatchRun::ReceiveTestData()

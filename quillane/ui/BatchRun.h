@@ -70,9 +70,8 @@ public:
     void OnFtpError(const QString &Text);
     void OnMailReceiveError(const QString &Text);
 
-    // After the project's orders were saved to FileName: makes the save durable, then removes the
-    // mail files whose orders it holds. False with Error when the save could not be made durable.
-    bool SavedOrders(const QString &FileName, QString &Error);
+    // After the project holding the orders was saved: removes the mail files whose orders it holds.
+    void RemoveSavedMails();
     // Mail files whose orders are in the project but not yet in its file.
     const QStringList &PendingMails() const { return FPendingMails; }
     // The project was replaced: its imported mails stay files, for a later import.

@@ -485,9 +485,7 @@ void TFormMain::SaveProject()
 {
     const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
     FProject.SaveToFile(FProjectFileName);
-    QString error;
-    if (!FBatch.SavedOrders(FProjectFileName, error))
-        throw EFCreateError(error);
+    FBatch.RemoveSavedMails();
     SetStatus(QStringLiteral("プロジェクトを上書き保存しました。"));
 }
 
@@ -566,11 +564,8 @@ void TFormMain::ActionFileSaveAsExecute()
     FLastSaveDir = QFileInfo(path).absolutePath();
     const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
     FProject.SaveToFile(path);
-    QString error;
-    const bool durable = FBatch.SavedOrders(path, error);
+    FBatch.RemoveSavedMails();
     SetProjectFileName(path);
-    if (!durable)
-        throw EFCreateError(error);
     SetStatus(QStringLiteral("プロジェクトを名前をつけて保存しました。"));
 }
 

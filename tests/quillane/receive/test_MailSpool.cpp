@@ -206,14 +206,4 @@ TEST_F(MailSpoolTest, RemoveMailsAfterTheOrdersAreSaved)
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/4.eml")));
 }
 
-TEST_F(MailSpoolTest, SyncToDiskNeedsTheFile)
-{
-    const QString file = HomePath() + QStringLiteral("/saved.QLM");
-    TestFiles::WriteFile(file, "[ORDER]\n");
-    QString error;
-    EXPECT_TRUE(MailReceiver::SyncToDisk(file, error)) << error.toStdString();
-    EXPECT_FALSE(MailReceiver::SyncToDisk(HomePath() + QStringLiteral("/missing.QLM"), error));
-    EXPECT_FALSE(error.isEmpty());
-}
-
 } // namespace
