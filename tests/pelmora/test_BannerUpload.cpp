@@ -5,8 +5,8 @@
 #include "pelmora/ModelShop.h"
 #include "shared/Codec.h"
 #include "shared/Exceptions.h"
-#include "tests/common/TestFiles.h"
 #include "shared/Ftp.h"
+#include "tests/common/TestFiles.h"
 #include "tests/servers/ftp/FtpTestServer.h"
 
 #include <QDir>
@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <optional>
 #include <stop_token>
 
 using namespace Model;
@@ -198,30 +199,6 @@ TEST_F(BannerUploadTest, MakePagesWritesEveryPageInItsEncodingWithSafeNames)
     EXPECT_TRUE(FLog.isEmpty());
 }
 
-namespace {
-
-// Sets TMPDIR for the scope of the object.
-class TTempDirOverride
-{
-public:
-    TTempDirOverride() : FOld(qgetenv("TMPDIR")), FHad(qEnvironmentVariableIsSet("TMPDIR")) {}
-    ~TTempDirOverride() { Restore(); }
-    void Set(const QString &dir) { qputenv("TMPDIR", dir.toUtf8()); }
-    void Restore()
-    {
-        if (FHad)
-            qputenv("TMPDIR", FOld);
-        else
-            qunsetenv("TMPDIR");
-    }
-
-private:
-    QByteArray FOld;
-    bool FHad;
-};
-
-} // namespace
-
 TEST_F(BannerUploadTest, TimerRunLogsAShopWithoutWorkingFolderAndGoesOnWithTheNextShop)
 {
     int uploads = 0;
@@ -234,7 +211,8 @@ TEST_F(BannerUploadTest, TimerRunLogsAShopWithoutWorkingFolderAndGoesOnWithTheNe
     // A file where the temporary folder should be: no folder can be made in it.
     QTemporaryFile notAFolder;
     ASSERT_TRUE(notAFolder.open());
-    TTempDirOverride tmp;
+    // TMPDIR set while a step should fail.
+    std::optional<TestFiles::TScopedEnv> tmp;
     TBannerUpload upload = MakeUpload();
     upload.Uploader = [&](const TShop &, const QString &, const QString &) { ++uploads; };
     QList<int> progress;
@@ -242,9 +220,9 @@ TEST_F(BannerUploadTest, TimerRunLogsAShopWithoutWorkingFolderAndGoesOnWithTheNe
     upload.OnProgress = [&](int position, int) {
         progress << position;
         if (position == 0)
-            tmp.Set(notAFolder.fileName());
+            tmp.emplace("TMPDIR", notAFolder.fileName());
         else
-            tmp.Restore();
+            tmp.reset();
     };
     upload.UploadBanner(false);
     ASSERT_EQ(FLog.size(), 2) << FLog.join(u'\n').toStdString();
@@ -255,8 +233,7 @@ TEST_F(BannerUploadTest, TimerRunLogsAShopWithoutWorkingFolderAndGoesOnWithTheNe
 
     // The forced run of the command still ends with the exception.
     FLog.clear();
-    TTempDirOverride again;
-    again.Set(notAFolder.fileName());
+    const TestFiles::TScopedEnv again("TMPDIR", notAFolder.fileName());
     TBannerUpload forced = MakeUpload();
     forced.Uploader = upload.Uploader;
     EXPECT_THROW(forced.UploadBanner(true), EInOutError);

@@ -45,6 +45,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Model;
 using Sys::TDateTime;
@@ -639,26 +640,6 @@ TEST_F(PelmoraWindowTest, TickWhileAModalWindowIsOpenIsLoggedAndTheWorkRunsAtThe
     EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
 }
 
-// Sets TMPDIR for the scope of the object.
-class TTempDirOverride
-{
-public:
-    TTempDirOverride() : FOld(qgetenv("TMPDIR")), FHad(qEnvironmentVariableIsSet("TMPDIR")) {}
-    ~TTempDirOverride() { Restore(); }
-    void Set(const QString &dir) { qputenv("TMPDIR", dir.toUtf8()); }
-    void Restore()
-    {
-        if (FHad)
-            qputenv("TMPDIR", FOld);
-        else
-            qunsetenv("TMPDIR");
-    }
-
-private:
-    QByteArray FOld;
-    bool FHad;
-};
-
 TEST_F(PelmoraWindowTest, TimerRunErrorsAreLoggedWithoutABoxAndTheNextTickRuns)
 {
     PelmoraUi::TFormMain &form = OpenMain();
@@ -666,7 +647,8 @@ TEST_F(PelmoraWindowTest, TimerRunErrorsAreLoggedWithoutABoxAndTheNextTickRuns)
     // A file where the temporary folder should be: no folder can be made in it.
     QTemporaryFile notAFolder;
     ASSERT_TRUE(notAFolder.open());
-    TTempDirOverride tmp;
+    // TMPDIR set while a step should fail.
+    std::optional<TestFiles::TScopedEnv> tmp;
     struct Case
     {
         const char *Name;
@@ -674,7 +656,7 @@ TEST_F(PelmoraWindowTest, TimerRunErrorsAreLoggedWithoutABoxAndTheNextTickRuns)
         QStringList Lines;
     };
     const Case cases[] = {
-        {"WorkingFolderCannotBeMade", [&] { tmp.Set(notAFolder.fileName()); }, [&] { tmp.Restore(); },
+        {"WorkingFolderCannotBeMade", [&] { tmp.emplace("TMPDIR", notAFolder.fileName()); }, [&] { tmp.reset(); },
          // The day's shop-plaza run is due as well: its worker's error is logged too.
          {QStringLiteral("[2024/05/10 08:05:00][A店][バナーエラー]一時フォルダーを作成できません。"),
           QStringLiteral("[2024/05/10 08:05:00][店長の部屋ページエラー]一時フォルダーを作成できません。")}},
