@@ -5,7 +5,9 @@
 #include <QDate>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Sys {
 
@@ -41,6 +43,240 @@ const char16_t *const LongDayNames[] = {u"日曜日", u"月曜日", u"火曜日"
                                         u"木曜日", u"金曜日", u"土曜日"};
 
 QString Pad(int value, int width) { return QString::number(value).rightJustified(width, u'0'); }
+
+// Dates of years 1 to 9999 by integer arithmetic (proleptic Gregorian, as QDate counts them);
+// false outside, where QDate decides.
+constexpr qint64 FirstDay = -693593; // 0001-01-01
+constexpr qint64 LastDay = 2958465;  // 9999-12-31
+
+bool CivilFromDays(qint64 days, int &year, int &month, int &day)
+{
+    if (days < FirstDay || days > LastDay)
+        return false;
+    // Counted from 0000-03-01, so that the leap day ends each year.
+    const qint64 z = days + 693899; // 1899-12-30 is day 693899 from 0000-03-01
+    const qint64 era = z / 146097;  // z >= 0 here
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    day = int(doy - (153 * mp + 2) / 5 + 1);
+    month = int(mp < 10 ? mp + 3 : mp - 9);
+    year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
+    return true;
+}
+
+// A format read once into steps; filling the steps for a value gives what FormatGeneral gives.
+// Each step is what one branch of FormatGeneral appends.
+struct TFormatProgram
+{
+    enum TOp : quint8 {
+        opLiteral, opYear2, opYear4, opMonth1, opMonth2, opMonthName, opMinute1, opMinute2, opDay1,
+        opDay2, opDayShort, opDayLong, opDate, opHour1, opHour2, opSecond1, opSecond2, opMsec1,
+        opMsec3, opAmPmLower, opAmPmUpper, opAPLower, opAPUpper, opAmPmJapanese, opDateTime, opTime1,
+        opTime2
+    };
+    struct TStep
+    {
+        TOp Op;
+        qsizetype From = 0; // of a literal, in Literals
+        qsizetype Size = 0;
+    };
+    std::vector<TStep> Steps;
+    QString Literals;
+    qsizetype MaxSize = 0; // of the result
+    bool TwelveHour = false;
+
+    void Add(TOp op, qsizetype maxSize)
+    {
+        Steps.push_back({op});
+        MaxSize += maxSize;
+    }
+    void AddLiteral(QStringView text)
+    {
+        if (text.isEmpty())
+            return;
+        if (!Steps.empty() && Steps.back().Op == opLiteral) {
+            Steps.back().Size += text.size();
+        } else {
+            Steps.push_back({opLiteral, Literals.size(), text.size()});
+        }
+        Literals += text;
+        MaxSize += text.size();
+    }
+};
+
+// FormatGeneral's reading of the format, with its output turned into steps.
+TFormatProgram Compile(const QString &format)
+{
+    using P = TFormatProgram;
+    P program;
+    const QString lower = format.toLower();
+    program.TwelveHour = lower.contains(QStringLiteral("am/pm")) || lower.contains(QStringLiteral("a/p")) ||
+                         lower.contains(QStringLiteral("ampm"));
+    const qsizetype n = format.size();
+    qsizetype i = 0;
+    char16_t lastToken = 0;
+    auto count = [&](char16_t upper) {
+        qsizetype c = 0;
+        while (i + c < n && format[i + c].toUpper().unicode() == upper)
+            ++c;
+        return c;
+    };
+    while (i < n) {
+        const QChar ch = format[i];
+        char16_t token = ch.toUpper().unicode();
+        if (ch.unicode() > 127)
+            token = 0;
+        if (token >= u'A' && token <= u'Z') {
+            if (token == u'M' && lastToken == u'H')
+                token = u'N';
+            lastToken = token;
+        }
+        switch (token) {
+        case u'Y': {
+            const qsizetype c = count(u'Y');
+            c <= 2 ? program.Add(P::opYear2, 2) : program.Add(P::opYear4, 4);
+            i += c;
+            break;
+        }
+        case u'M': {
+            const qsizetype c = count(u'M');
+            if (c <= 2)
+                c == 1 ? program.Add(P::opMonth1, 2) : program.Add(P::opMonth2, 2);
+            else
+                program.Add(P::opMonthName, 3);
+            i += c;
+            break;
+        }
+        case u'N': {
+            const qsizetype c = std::max<qsizetype>(count(u'N'), count(u'M'));
+            c == 1 ? program.Add(P::opMinute1, 2) : program.Add(P::opMinute2, 2);
+            i += c;
+            break;
+        }
+        case u'D': {
+            const qsizetype c = count(u'D');
+            if (c == 1)
+                program.Add(P::opDay1, 2);
+            else if (c == 2)
+                program.Add(P::opDay2, 2);
+            else if (c == 3)
+                program.Add(P::opDayShort, 1);
+            else if (c == 4)
+                program.Add(P::opDayLong, 3);
+            else
+                program.Add(P::opDate, 10);
+            i += c;
+            break;
+        }
+        case u'H': {
+            const qsizetype c = count(u'H');
+            c == 1 ? program.Add(P::opHour1, 2) : program.Add(P::opHour2, 2);
+            i += c;
+            break;
+        }
+        case u'S': {
+            const qsizetype c = count(u'S');
+            c == 1 ? program.Add(P::opSecond1, 2) : program.Add(P::opSecond2, 2);
+            i += c;
+            break;
+        }
+        case u'Z': {
+            const qsizetype c = count(u'Z');
+            c == 1 ? program.Add(P::opMsec1, 3) : program.Add(P::opMsec3, 3);
+            i += c;
+            break;
+        }
+        case u'A': {
+            const QString rest = format.mid(i);
+            if (rest.startsWith(QStringLiteral("am/pm"), Qt::CaseInsensitive)) {
+                rest.left(5) == rest.left(5).toUpper() ? program.Add(P::opAmPmUpper, 2)
+                                                       : program.Add(P::opAmPmLower, 2);
+                i += 5;
+            } else if (rest.startsWith(QStringLiteral("a/p"), Qt::CaseInsensitive)) {
+                rest.left(1) == QStringLiteral("A") ? program.Add(P::opAPUpper, 1) : program.Add(P::opAPLower, 1);
+                i += 3;
+            } else if (rest.startsWith(QStringLiteral("ampm"), Qt::CaseInsensitive)) {
+                program.Add(P::opAmPmJapanese, 2);
+                i += 4;
+            } else {
+                program.AddLiteral(QStringView(&ch, 1));
+                ++i;
+            }
+            break;
+        }
+        case u'C':
+            program.Add(P::opDateTime, 19);
+            ++i;
+            break;
+        case u'T': {
+            const qsizetype c = count(u'T');
+            c > 1 ? program.Add(P::opTime2, 8) : program.Add(P::opTime1, 5);
+            i += c;
+            break;
+        }
+        default:
+            if (ch == u'\'' || ch == u'"') {
+                const qsizetype close = format.indexOf(ch, i + 1);
+                const qsizetype end = close < 0 ? n : close;
+                program.AddLiteral(QStringView(format).mid(i + 1, end - i - 1));
+                i = close < 0 ? n : close + 1;
+            } else {
+                program.AddLiteral(QStringView(&ch, 1));
+                ++i;
+            }
+            break;
+        }
+    }
+    return program;
+}
+
+// The programs of the formats used last on this thread.
+const TFormatProgram &ProgramOf(const QString &format)
+{
+    struct TEntry
+    {
+        QString Format;
+        TFormatProgram Program;
+        bool Used = false;
+    };
+    constexpr int Size = 8;
+    thread_local TEntry entries[Size];
+    thread_local int next = 0;
+    for (TEntry &entry : entries) {
+        if (entry.Used && entry.Format.size() == format.size() &&
+            (entry.Format.constData() == format.constData() || entry.Format == format))
+            return entry.Program;
+    }
+    TEntry &entry = entries[next];
+    next = (next + 1) % Size;
+    entry.Program = Compile(format);
+    entry.Format = format;
+    entry.Used = true;
+    return entry.Program;
+}
+
+// Digits of a value from 0 to 9999, at least `width` of them.
+char16_t *PutNumber(char16_t *out, int value, int width)
+{
+    const int digits = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
+    for (int k = digits; k < width; ++k)
+        *out++ = u'0';
+    char16_t *end = out + digits;
+    for (char16_t *p = end; p != out;) {
+        *--p = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    return end;
+}
+
+char16_t *PutText(char16_t *out, const char16_t *text)
+{
+    while (*text != 0)
+        *out++ = *text++;
+    return out;
+}
 
 } // namespace
 
@@ -97,7 +333,10 @@ TDateTime TDateTime::EncodeDateTime(int year, int month, int day, int hour, int 
 
 void TDateTime::DecodeDate(int &year, int &month, int &day) const
 {
-    const QDate date = Epoch().addDays(ToTimeStamp(Value).Days);
+    const qint64 days = ToTimeStamp(Value).Days;
+    if (CivilFromDays(days, year, month, day))
+        return;
+    const QDate date = Epoch().addDays(days);
     year = date.year();
     month = date.month();
     day = date.day();
@@ -147,10 +386,107 @@ TDateTime TDateTime::Today() { return Now().DatePart(); }
 
 QString TDateTime::Format(const QString &format) const
 {
-    int year, month, day, hour, minute, second, msec;
-    DecodeDate(year, month, day);
-    DecodeTime(hour, minute, second, msec);
-    const int dayOfWeek = Epoch().addDays(ToTimeStamp(Value).Days).dayOfWeek() % 7; // 0 = Sunday
+    // Values far outside the years 1 to 9999 (and NaN) are not rounded here at all.
+    if (format.isEmpty() || !(Value > -700000.0 && Value < 3000000.0))
+        return FormatGeneral(*this, format);
+    const TimeStamp stamp = ToTimeStamp(Value);
+    int year, month, day;
+    if (!CivilFromDays(stamp.Days, year, month, day))
+        return FormatGeneral(*this, format);
+    const int hour = int(stamp.MSecs / 3600000);
+    const int minute = int(stamp.MSecs / 60000 % 60);
+    const int second = int(stamp.MSecs / 1000 % 60);
+    const int msec = int(stamp.MSecs % 1000);
+    const int dayOfWeek = int(((stamp.Days + 6) % 7 + 7) % 7); // 0 = Sunday; day 0 is a Saturday
+    int hour12 = hour % 12;
+    if (hour12 == 0)
+        hour12 = 12;
+
+    using P = TFormatProgram;
+    const P &program = ProgramOf(format);
+    const int h = program.TwelveHour ? hour12 : hour;
+    QString result(program.MaxSize, Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(result.data());
+    char16_t *out = begin;
+    const char16_t *literals = reinterpret_cast<const char16_t *>(program.Literals.constData());
+    const auto date = [&] {
+        out = PutNumber(out, year, 4);
+        *out++ = u'/';
+        out = PutNumber(out, month, 2);
+        *out++ = u'/';
+        out = PutNumber(out, day, 2);
+    };
+    for (const P::TStep &step : program.Steps) {
+        switch (step.Op) {
+        case P::opLiteral:
+            std::copy_n(literals + step.From, step.Size, out);
+            out += step.Size;
+            break;
+        case P::opYear2: out = PutNumber(out, year % 100, 2); break;
+        case P::opYear4: out = PutNumber(out, year, 4); break;
+        case P::opMonth1: out = PutNumber(out, month, 1); break;
+        case P::opMonth2: out = PutNumber(out, month, 2); break;
+        case P::opMonthName:
+            out = PutNumber(out, month, 1);
+            *out++ = u'月';
+            break;
+        case P::opMinute1: out = PutNumber(out, minute, 1); break;
+        case P::opMinute2: out = PutNumber(out, minute, 2); break;
+        case P::opDay1: out = PutNumber(out, day, 1); break;
+        case P::opDay2: out = PutNumber(out, day, 2); break;
+        case P::opDayShort: out = PutText(out, ShortDayNames[dayOfWeek]); break;
+        case P::opDayLong: out = PutText(out, LongDayNames[dayOfWeek]); break;
+        case P::opDate: date(); break;
+        case P::opHour1: out = PutNumber(out, h, 1); break;
+        case P::opHour2: out = PutNumber(out, h, 2); break;
+        case P::opSecond1: out = PutNumber(out, second, 1); break;
+        case P::opSecond2: out = PutNumber(out, second, 2); break;
+        case P::opMsec1: out = PutNumber(out, msec, 1); break;
+        case P::opMsec3: out = PutNumber(out, msec, 3); break;
+        case P::opAmPmLower: out = PutText(out, hour < 12 ? u"am" : u"pm"); break;
+        case P::opAmPmUpper: out = PutText(out, hour < 12 ? u"AM" : u"PM"); break;
+        case P::opAPLower: *out++ = hour < 12 ? u'a' : u'p'; break;
+        case P::opAPUpper: *out++ = hour < 12 ? u'A' : u'P'; break;
+        case P::opAmPmJapanese: out = PutText(out, hour < 12 ? u"午前" : u"午後"); break;
+        case P::opDateTime:
+            date();
+            if (hour || minute || second) {
+                *out++ = u' ';
+                out = PutNumber(out, hour, 1);
+                *out++ = u':';
+                out = PutNumber(out, minute, 2);
+                *out++ = u':';
+                out = PutNumber(out, second, 2);
+            }
+            break;
+        case P::opTime1:
+        case P::opTime2:
+            out = PutNumber(out, hour, 1);
+            *out++ = u':';
+            out = PutNumber(out, minute, 2);
+            if (step.Op == P::opTime2) {
+                *out++ = u':';
+                out = PutNumber(out, second, 2);
+            }
+            break;
+        }
+    }
+    result.truncate(out - begin);
+    return result;
+}
+
+QString FormatGeneral(TDateTime value, const QString &format)
+{
+    const TimeStamp stamp = ToTimeStamp(value.Value);
+    const QDate date = Epoch().addDays(stamp.Days);
+    const int year = date.year();
+    const int month = date.month();
+    const int day = date.day();
+    const int hour = int(stamp.MSecs / 3600000);
+    const int minute = int(stamp.MSecs / 60000 % 60);
+    const int second = int(stamp.MSecs / 1000 % 60);
+    const int msec = int(stamp.MSecs % 1000);
+    const int dayOfWeek = date.dayOfWeek() % 7; // 0 = Sunday
 
     // 12-hour clock when an am/pm marker follows.
     const QString lower = format.toLower();

@@ -53,6 +53,10 @@ struct TDateTime
     QString Format(const QString &format) const;
 };
 
+// Format letter by letter over QDate: what Format gives for every value and format (the tests hold
+// Format to it).
+QString FormatGeneral(TDateTime value, const QString &format);
+
 inline QString FormatDateTime(const QString &format, TDateTime value) { return value.Format(format); }
 
 } // namespace Sys

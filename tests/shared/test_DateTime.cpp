@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+
+#include <ostream>
+#include <string>
+
 using Sys::TDateTime;
 
 namespace {
@@ -56,6 +61,97 @@ TEST(DateTime, ConvertsToAndFromQDateTime)
     const TDateTime t = TDateTime::FromQDateTime(q);
     EXPECT_EQ(t.ToQDateTime(), q);
     EXPECT_EQ(t.AddSeconds(3600).Hour(), 4);
+}
+
+// Format against the letter-by-letter FormatGeneral, over formats that reach every branch and the
+// odd corners of the reading (letter runs, "m" after "h" and after other letters, quotes left
+// open, am/pm in mixed case, letters outside ASCII that upper-case to a format letter).
+const char *const FORMATS[] = {
+    "", "y", "yy", "yyy", "yyyy", "yyyyy", "m", "mm", "mmm", "mmmm", "n", "nn", "nnn", "d", "dd", "ddd",
+    "dddd", "ddddd", "dddddd", "h", "hh", "hhh", "s", "ss", "sss", "z", "zz", "zzz", "zzzz", "c", "cc",
+    "t", "tt", "ttt", "yyyy/mm/dd hh:nn:ss", "yyyy/mm/dd hh:mm:ss", "yy-m-d h:n:s.zzz", "yyyymmddhhnnss",
+    "yyyymmddhhnnsszzz\".tmp\"", "yyyy年mm月dd日 hh日nn時hh分", "yyyy年mm月dd日 hh時nn分", "h:m", "h m", "h:mmm",
+    "hmm", "hxm", "h'q'm", "mHm", "hh:mm:ss mm", "h:mm am/pm", "h:mm AM/PM", "h:mm Am/pM", "hh a/p", "hh A/P",
+    "hh A/p", "ampm h", "AMPM hh:nn", "h a", "ab", "a/", "am/", "am/p", "ampmampm", "h:nn am/pm a/p ampm",
+    "'mm' yyyy", "\"hh\"mm", "''", "\"\"", "'", "\"", "'unclosed yyyy", "yyyy 'it''s'", "\"a'b\"c",
+    "e g j k l o q r u v w x", "E G J K L O Q R U V W X", "Yy Mm Dd Hh Nn Ss Zz", "\xC5\xBFs s\xC5\xBF",
+    "h\xC5\xBF", "\xC4\xB1 \xC4\xB0 y\xC4\xB0y", "\xE2\x84\xAA am/pm", "d/m/y", "dd.mm.yy hh.nn", "ddd, d mmm yyyy",
+    "mmmm dddd", "c t", "tt c", "hh:nn:ss:zzz", "yyyy/mm/dd hh:nn", "mm/dd", "nn/hh/mm", "\t\r\n", "%1 %2",
+    "\xE6\x97\xA5\xE4\xBB\x98 yyyy", "\xF0\x9F\x98\x80 y",
+};
+
+struct DateCase
+{
+    const char *Name;
+    double Value;
+};
+
+void PrintTo(const DateCase &c, std::ostream *os) { *os << c.Name; }
+
+class DateTimeFormatTable : public ::testing::TestWithParam<DateCase>
+{
+};
+
+TEST_P(DateTimeFormatTable, GivesWhatTheGeneralFormatGives)
+{
+    const TDateTime value(GetParam().Value);
+    for (const char *format : FORMATS) {
+        const QString f = QString::fromUtf8(format);
+        const QString fast = value.Format(f);
+        const QString general = Sys::FormatGeneral(value, f);
+        EXPECT_EQ(fast, general) << "format \"" << format << "\"";
+        EXPECT_EQ(fast.isNull(), general.isNull()) << "format \"" << format << "\"";
+        EXPECT_EQ(value.Format(f), general) << "format \"" << format << "\", read again";
+    }
+}
+
+const double NOON_2013_5_1 = TDateTime::EncodeDateTime(2013, 5, 1, 12, 0, 0).Value;
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, DateTimeFormatTable,
+    ::testing::Values(DateCase{"Epoch", 0.0}, DateCase{"MorningOf2013", TDateTime::EncodeDateTime(2013, 5, 1, 9, 7, 3, 45).Value},
+                      DateCase{"Noon", NOON_2013_5_1},
+                      DateCase{"AfterNoon", TDateTime::EncodeDateTime(2013, 5, 1, 12, 0, 1).Value},
+                      DateCase{"Evening", TDateTime::EncodeDateTime(2024, 2, 29, 23, 59, 59, 999).Value},
+                      DateCase{"Midnight", TDateTime::EncodeDate(2000, 1, 1).Value},
+                      DateCase{"RoundsToNextDay", TDateTime::EncodeDate(2000, 1, 1).Value - 0.4 / 86400000.0},
+                      DateCase{"Sunday", TDateTime::EncodeDateTime(2013, 5, 5, 0, 0, 1).Value},
+                      DateCase{"EachWeekday1", TDateTime::EncodeDate(2013, 5, 6).Value},
+                      DateCase{"EachWeekday2", TDateTime::EncodeDate(2013, 5, 7).Value + 0.75},
+                      DateCase{"EachWeekday3", TDateTime::EncodeDate(2013, 5, 8).Value + 0.1},
+                      DateCase{"EachWeekday4", TDateTime::EncodeDate(2013, 5, 9).Value},
+                      DateCase{"EachWeekday5", TDateTime::EncodeDate(2013, 5, 10).Value},
+                      DateCase{"EachWeekday6", TDateTime::EncodeDate(2013, 5, 11).Value},
+                      DateCase{"BeforeTheEpoch", -0.25}, DateCase{"DaysBeforeTheEpoch", -700.75},
+                      DateCase{"Year1900", TDateTime::EncodeDateTime(1900, 3, 1, 1, 2, 3).Value},
+                      DateCase{"FirstDay", TDateTime::EncodeDate(1, 1, 1).Value},
+                      DateCase{"FirstDayEvening", TDateTime::EncodeDate(1, 1, 1).Value - 0.9},
+                      DateCase{"BeforeTheFirstDay", TDateTime::EncodeDate(1, 1, 1).Value - 1.0},
+                      DateCase{"FarBeforeTheFirstDay", -699999.5}, DateCase{"TooEarlyToRound", -700000.0},
+                      DateCase{"Year99", TDateTime::EncodeDate(99, 12, 31).Value},
+                      DateCase{"Year999", TDateTime::EncodeDateTime(999, 6, 15, 10, 20, 30).Value},
+                      DateCase{"LastDay", TDateTime::EncodeDateTime(9999, 12, 31, 23, 59, 59, 999).Value},
+                      DateCase{"AfterTheLastDay", TDateTime::EncodeDate(9999, 12, 31).Value + 1.5},
+                      DateCase{"FarAfterTheLastDay", 2999999.5}, DateCase{"TooLateToRound", 3000000.0},
+                      DateCase{"Huge", 1e12}, DateCase{"HugeNegative", -1e12}),
+    [](const ::testing::TestParamInfo<DateCase> &info) { return std::string(info.param.Name); });
+
+TEST(DateTime, DecodesEveryDayOfTheYears1To9999AsQDate)
+{
+    const QDate epoch(1899, 12, 30);
+    const qint64 first = epoch.daysTo(QDate(1, 1, 1)) - 3;
+    const qint64 last = epoch.daysTo(QDate(9999, 12, 31)) + 3;
+    int mismatches = 0;
+    for (qint64 days = first; days <= last && mismatches < 5; ++days) {
+        int y, m, d;
+        TDateTime(double(days) + (days < 0 ? -0.5 : 0.5)).DecodeDate(y, m, d);
+        const QDate date = epoch.addDays(days);
+        if (y != date.year() || m != date.month() || d != date.day()) {
+            ++mismatches;
+            ADD_FAILURE() << "day " << days << ": " << y << "-" << m << "-" << d << ", QDate "
+                          << date.toString(Qt::ISODate).toStdString();
+        }
+    }
 }
 
 } // namespace
