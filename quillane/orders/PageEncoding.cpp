@@ -1,9 +1,37 @@
 #include "quillane/orders/PageEncoding.h"
 
 #include "shared/Cp932Encoder.h"
+#include "shared/EucJpEncoder.h"
 #include "shared/SysUtils.h"
 
 namespace Project {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+// "&#xNNNN;" for a BMP unit.
+char *PutReference(char *out, char16_t unit)
+{
+    for (const char r : {'&', '#', 'x', kHex[unit >> 12], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
+                         kHex[unit & 0xF], ';'})
+        *out++ = r;
+    return out;
+}
+
+// Room for a reference (eight bytes) and `perUnit` bytes for each of the `left` units after it.
+void MakeRoom(QByteArray &bytes, char *&out, char *&end, qsizetype left, qsizetype perUnit)
+{
+    const qsizetype need = 8 + perUnit * left;
+    if (end - out >= need)
+        return;
+    const qsizetype written = out - bytes.data();
+    bytes.resize(written + need + left);
+    out = bytes.data() + written;
+    end = bytes.data() + bytes.size();
+}
+
+} // namespace
 
 quint16 TPageEncoding::GetCodePage(int Index)
 {
@@ -47,7 +75,6 @@ bool TPageEncoding::EncodeShiftJis(QStringView Text, QByteArray &Out)
     QByteArray bytes(2 * Text.size(), Qt::Uninitialized);
     char *out = bytes.data();
     char *end = out + bytes.size();
-    static constexpr char kHex[] = "0123456789ABCDEF";
     const qsizetype n = Text.size();
     const bool ascii = encoder.AsciiSame();
     for (qsizetype i = 0; i < n; ++i) {
@@ -69,20 +96,84 @@ bool TPageEncoding::EncodeShiftJis(QStringView Text, QByteArray &Out)
             continue;
         }
         // The reference, and two bytes for each unit after it.
-        const qsizetype need = 8 + 2 * (n - i - 1);
-        if (end - out < need) {
-            const qsizetype written = out - bytes.data();
-            bytes.resize(written + need + n);
-            out = bytes.data() + written;
-            end = bytes.data() + bytes.size();
-        }
-        for (const char r : {'&', '#', 'x', kHex[fixed >> 12], kHex[(fixed >> 8) & 0xF], kHex[(fixed >> 4) & 0xF],
-                             kHex[fixed & 0xF], ';'})
-            *out++ = r;
+        MakeRoom(bytes, out, end, n - i - 1, 2);
+        out = PutReference(out, char16_t(fixed));
     }
     bytes.truncate(out - bytes.data());
     Out = std::move(bytes);
     return true;
+}
+
+} // namespace Project
+
+namespace Project {
+
+bool TPageEncoding::EncodeEucJp(QStringView Text, QByteArray &Out)
+{
+    const Codec::TEucJpEncoder &encoder = Codec::TEucJpEncoder::Get();
+    QByteArray bytes(3 * Text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    char *end = out + bytes.size();
+    const qsizetype n = Text.size();
+    const bool ascii = encoder.AsciiSame();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = Text[i].unicode();
+        if (unit < 0x80 && ascii) {
+            if (unit != 0)
+                *out++ = char(unit);
+            continue;
+        }
+        if (unit == 0)
+            continue;
+        if (QChar::isSurrogate(unit))
+            return false;
+        const char16_t fixed = encoder.Fixed(unit);
+        const quint32 code = encoder.Code(fixed);
+        // The converter writes "?" for what it cannot hold, and nothing for some characters.
+        if (code != Codec::TEucJpEncoder::kEmpty && (code != (Codec::TEucJpEncoder::kEmpty | (1u << 24) | '?') || fixed == u'?')) {
+            out += Codec::TEucJpEncoder::Put(code, out);
+            continue;
+        }
+        MakeRoom(bytes, out, end, n - i - 1, 3);
+        out = PutReference(out, fixed);
+    }
+    bytes.truncate(out - bytes.data());
+    Out = std::move(bytes);
+    return true;
+}
+
+QByteArray TPageEncoding::EncodeUtf8(QStringView Text)
+{
+    QByteArray bytes(3 * Text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    char *end = out + bytes.size();
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = Text[i].unicode();
+        if (c < 0x80) {
+            if (c != 0)
+                *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(Text[i + 1].unicode())) {
+            const char32_t code = QChar::surrogateToUcs4(c, Text[i + 1].unicode());
+            *out++ = char(0xF0 | (code >> 18));
+            *out++ = char(0x80 | ((code >> 12) & 0x3F));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+            *out++ = char(0x80 | (code & 0x3F));
+            ++i;
+        } else {
+            MakeRoom(bytes, out, end, n - i - 1, 3);
+            out = PutReference(out, 0xFFFD);
+        }
+    }
+    bytes.truncate(out - bytes.data());
+    return bytes;
 }
 
 } // namespace Project

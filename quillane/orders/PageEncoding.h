@@ -22,6 +22,11 @@ struct TPageEncoding
     // mapping fix applied, each character 932 cannot hold as a reference ("&#x00E9;"). False, Out
     // untouched, for text that is not settled character by character (surrogates, combining marks).
     static bool EncodeShiftJis(QStringView Text, QByteArray &Out);
+    // The same in EUC-JP (20932) with its JIS X 0208 mapping fix; false, Out untouched, for text
+    // holding surrogates.
+    static bool EncodeEucJp(QStringView Text, QByteArray &Out);
+    // A piece of the page in UTF-8: U+0000 dropped, a lone half of a surrogate pair as "&#xFFFD;".
+    static QByteArray EncodeUtf8(QStringView Text);
 };
 
 } // namespace Project

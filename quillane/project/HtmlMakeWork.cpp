@@ -40,9 +40,14 @@ public:
     {
         if (text.isEmpty())
             return QByteArray();
-        QByteArray shiftJis;
-        if (FCodePage == 932 && Project::TPageEncoding::EncodeShiftJis(text, shiftJis))
-            return shiftJis;
+        // The code pages the page is written in, unit by unit by tables, where they settle the text.
+        QByteArray bytes;
+        if (FCodePage == 932 && Project::TPageEncoding::EncodeShiftJis(text, bytes))
+            return bytes;
+        if (FCodePage == 20932 && Project::TPageEncoding::EncodeEucJp(text, bytes))
+            return bytes;
+        if (FCodePage == 65001)
+            return Project::TPageEncoding::EncodeUtf8(text);
         // The mapping fix walks the whole text; most pieces hold nothing it changes.
         bool hasNul = false;
         bool needsFix = false;

@@ -7,21 +7,30 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <string>
 
 namespace {
 
 using Project::TPageEncoding;
 
+QString TextTestUnits(std::initializer_list<char16_t> units)
+{
+    QString text;
+    for (const char16_t u : units)
+        text += QChar(u);
+    return text;
+}
+
 // One unit of the page as the general page writer makes it: dropped when U+0000, otherwise
 // fixed, then written by the converter, or as a reference when the converter makes "?" or
 // nothing of it.
-QByteArray ExpectedUnit(char16_t unit)
+QByteArray ExpectedUnit(char16_t unit, quint16 codePage = 932)
 {
     if (unit == 0)
         return QByteArray();
-    const QString fixed = StringUtility::TUtility::MappingFixOut(QString(QChar(unit)), 932);
-    const QByteArray bytes = Codec::Encode(fixed, 932);
+    const QString fixed = StringUtility::TUtility::MappingFixOut(QString(QChar(unit)), codePage);
+    const QByteArray bytes = Codec::Encode(fixed, codePage);
     if (bytes.isEmpty() || (bytes == "?" && fixed != QStringLiteral("?")))
         return "&#x" + QByteArray::number(fixed.at(0).unicode(), 16).toUpper().rightJustified(4, '0') + ";";
     return bytes;
@@ -113,6 +122,110 @@ TEST(ShiftJisPage, ReferencesAmongLongTextKeepTheirRoom)
     for (const QChar c : text)
         expected += ExpectedUnit(c.unicode());
     EXPECT_EQ(out, expected);
+}
+
+class EucJpPage : public testing::TestWithParam<UnitRange>
+{
+};
+
+// Every unit but the surrogates, and the whole range as one piece.
+TEST_P(EucJpPage, WritesEachUnitAsTheGeneralWriter)
+{
+    const UnitRange range = GetParam();
+    QString all;
+    QByteArray expectedAll;
+    int differences = 0;
+    for (char32_t u = range.first; u <= range.last; ++u) {
+        if (QChar::isSurrogate(u))
+            continue;
+        const char16_t unit = char16_t(u);
+        all += QChar(unit);
+        const QByteArray expected = ExpectedUnit(unit, 20932);
+        expectedAll += expected;
+        QByteArray got = "untouched";
+        const bool settled = TPageEncoding::EncodeEucJp(QStringView(&unit, 1), got);
+        if ((!settled || got != expected) && ++differences <= 5)
+            ADD_FAILURE() << "U+" << QString::number(quint32(u), 16).toStdString() << ": "
+                          << (settled ? got.toHex(' ').toStdString() : "not settled") << " instead of "
+                          << expected.toHex(' ').toStdString();
+    }
+    EXPECT_EQ(differences, 0);
+    QByteArray got;
+    ASSERT_TRUE(TPageEncoding::EncodeEucJp(all, got));
+    EXPECT_EQ(got, expectedAll);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bmp, EucJpPage,
+    testing::Values(UnitRange{"AsciiAndControls", 0x0000, 0x007F}, UnitRange{"Latin1", 0x0080, 0x00FF},
+                    UnitRange{"LatinGreekCyrillic", 0x0100, 0x04FF}, UnitRange{"OtherScripts", 0x0500, 0x1FFF},
+                    UnitRange{"PunctuationAndSymbols", 0x2000, 0x2FFF}, UnitRange{"CjkSymbolsAndKana", 0x3000, 0x33FF},
+                    UnitRange{"CjkExtensionA", 0x3400, 0x4DFF}, UnitRange{"CjkIdeographs", 0x4E00, 0x9FFF},
+                    UnitRange{"YiAndHangul", 0xA000, 0xD7FF}, UnitRange{"PrivateUse", 0xE000, 0xF8FF},
+                    UnitRange{"CompatibilityIdeographs", 0xF900, 0xFAFF},
+                    UnitRange{"PresentationForms", 0xFB00, 0xFEFF}, UnitRange{"HalfAndFullWidthForms", 0xFF00, 0xFFFF}),
+    [](const testing::TestParamInfo<UnitRange> &info) { return std::string(info.param.name); });
+
+TEST(EucJpPage, LeavesSurrogatesToTheGeneralWriter)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"emoji", QString::fromUcs4(U"注文\U0001F600")},
+        {"kanji of plane 2 that the fix moves", QString::fromUcs4(U"\U00020B9F")},
+        {"lone high surrogate", QString(QChar(0xD83D))},
+        {"lone low surrogate", QStringLiteral("a") + QChar(0xDE00)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray out = "untouched";
+        EXPECT_FALSE(TPageEncoding::EncodeEucJp(c.text, out));
+        EXPECT_EQ(out, "untouched");
+    }
+}
+
+TEST(EucJpPage, ReferencesAmongLongTextKeepTheirRoom)
+{
+    // Many references in a row need more than three bytes a unit.
+    const QString text = QString(300, QChar(0x0100)) + QStringLiteral("終わりｱ") + QString(3, QChar(0xAC00));
+    QByteArray out;
+    ASSERT_TRUE(TPageEncoding::EncodeEucJp(text, out));
+    QByteArray expected;
+    for (const QChar c : text)
+        expected += ExpectedUnit(c.unicode(), 20932);
+    EXPECT_EQ(out, expected);
+}
+
+// The converter's UTF-8 of the text without U+0000, each lone half of a pair written as U+FFFD's
+// reference.
+TEST(Utf8Page, WritesTheConvertersUtf8)
+{
+    QString all;
+    for (char32_t u = 1; u <= 0xFFFF; ++u)
+        if (!QChar::isSurrogate(u))
+            all += QChar(char16_t(u));
+    EXPECT_EQ(TPageEncoding::EncodeUtf8(all), Codec::Encode(all, 65001));
+    const struct
+    {
+        const char *name;
+        QString text;
+        QByteArray expected;
+    } cases[] = {
+        {"empty", QString(), QByteArray()},
+        {"U+0000 dropped", TextTestUnits({u'a', 0, u'b', 0}), "ab"},
+        {"pair", QString::fromUcs4(U"注\U0001F600"), "\xE6\xB3\xA8\xF0\x9F\x98\x80"},
+        {"lone high surrogate at the end", TextTestUnits({u'a', 0xD83D}), "a&#xFFFD;"},
+        {"lone low surrogate", TextTestUnits({0xDE00, u'b'}), "&#xFFFD;b"},
+        {"high surrogates in a row", TextTestUnits({0xD83D, 0xD83D, 0xDE00}), "&#xFFFD;\xF0\x9F\x98\x80"},
+        {"many lone halves", QString(200, QChar(0xDC00)) + QStringLiteral("終"),
+         QByteArray("&#xFFFD;").repeated(200) + "\xE7\xB5\x82"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TPageEncoding::EncodeUtf8(c.text).toHex(' '), c.expected.toHex(' '));
+    }
 }
 
 } // namespace
