@@ -3,6 +3,8 @@
 #include "shared/Exceptions.h"
 #include "shared/SysUtils.h"
 
+#include <utility>
+
 const QString TBaseFileMaker::DEFAULT_DATE_FORMAT = QStringLiteral("yyyy年mm月dd日 hh日nn時hh分");
 
 TBaseFileMaker::TBaseFileMaker(const TOrderList *orders, const TProductList *products)
@@ -151,6 +153,7 @@ TBaseFileMaker::TTagInfo TBaseFileMaker::MakeTagInfo(PageProducer::TTag tag, con
         return info;
     info.Type = Sys::UpperCaseAscii(PageProducer::ParamValue(params, QStringLiteral("TYPE")));
     info.Counts = !info.Type.isEmpty();
+    info.Kind = TagTypeOf(info.Type);
     info.Format = PageProducer::ParamValue(params, QStringLiteral("FORMAT"));
     if (info.Format.isEmpty())
         info.Format = DEFAULT_DATE_FORMAT;
@@ -158,6 +161,37 @@ TBaseFileMaker::TTagInfo TBaseFileMaker::MakeTagInfo(PageProducer::TTag tag, con
     info.Suffix = PageProducer::ParamValue(params, QStringLiteral("suffix"));
     info.Attr = PageProducer::ParamValue(params, QStringLiteral("attr"));
     return info;
+}
+
+TBaseFileMaker::TTagType TBaseFileMaker::TagTypeOf(const QString &type)
+{
+    static const std::pair<QStringView, TTagType> types[] = {
+        {u"DATE", TTagType::Date},
+        {u"COUNT", TTagType::Count},
+        {u"CHARSET", TTagType::Charset},
+        {u"ITEM_SIZE", TTagType::ItemSize},
+        {u"JQUERY", TTagType::Jquery},
+        {u"ANIMATION_UP_TIME", TTagType::AnimationUpTime},
+        {u"ANIMATION_SHOW_TIME", TTagType::AnimationShowTime},
+        {u"INDEX", TTagType::Index},
+        {u"NUMBER", TTagType::Number},
+        {u"ADDRESS", TTagType::Address},
+        {u"AMOUNT", TTagType::Amount},
+        {u"MALL", TTagType::Mall},
+        {u"PRODUCT_NAME", TTagType::ProductName},
+        {u"PRODUCT_IMAGE", TTagType::ProductImage},
+        {u"PRODUCT_INDEX", TTagType::ProductIndex},
+        {u"PRODUCT_URL", TTagType::ProductUrl},
+        {u"PUB_DATE", TTagType::PubDate},
+        {u"PRUDUCT_PRICE", TTagType::Price},
+        {u"PRUDUCT_AMOUNT", TTagType::Quantity},
+        {u"PRUDUCT_TOTAL", TTagType::Total},
+    };
+    for (const auto &[name, kind] : types) {
+        if (type == name)
+            return kind;
+    }
+    return TTagType::Other;
 }
 
 const TBaseFileMaker::TTagInfo &TBaseFileMaker::ReadTag(PageProducer::TTag tag, const QString &tagName,

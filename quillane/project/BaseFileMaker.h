@@ -53,10 +53,19 @@ protected:
     TProduct FindProduct(const QString &productName, bool &found) const;
     // A tag as the handlers read it. It counts when it is a custom tag named P in any letter case
     // with a TYPE parameter that is not empty; Type is that parameter upper-cased.
+    // The TYPE values the handlers know.
+    enum class TTagType {
+        Other, Date, Count, Charset, ItemSize, Jquery, AnimationUpTime, AnimationShowTime, Index, Number,
+        Address, Amount, Mall, ProductName, ProductImage, ProductIndex, ProductUrl, PubDate, Price,
+        Quantity, Total
+    };
+    // The type of an upper-cased TYPE value.
+    static TTagType TagTypeOf(const QString &type);
     struct TTagInfo
     {
         bool Counts = false;
         QString Type;
+        TTagType Kind = TTagType::Other; // of Type
         QString Format; // of DATE tags: FORMAT, or DEFAULT_DATE_FORMAT when missing or empty
         QString Prefix;
         QString Suffix;

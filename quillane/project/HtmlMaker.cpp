@@ -141,49 +141,40 @@ void THtmlMaker::AppendPageTag(QString &out, TTag tag, const QString &tagName, c
     const TTagInfo &info = ReadTag(tag, tagName, params);
     if (!info.Counts)
         return;
-    const QString &type = info.Type;
-    if (type == u"DATE")
-        out += FormatDate(FMakeTime, info.Format);
-    else if (type == u"COUNT")
-        out += QString::number(GetOrderCount());
-    else if (type == u"CHARSET")
-        out += Project::TPageEncoding::GetEncodingName(FTemplate->Charset);
-    else if (type == u"ITEM_SIZE")
-        out += QString::number(FTemplate->ItemVisibleSize);
-    else if (type == u"JQUERY")
-        out += QLatin1StringView("jquery.min.js");
-    else if (type == u"ANIMATION_UP_TIME")
-        out += QString::number(FTemplate->AnimationUpTime);
-    else if (type == u"ANIMATION_SHOW_TIME")
-        out += QString::number(FTemplate->AnimationShowTime);
+    switch (info.Kind) {
+    case TTagType::Date: out += FormatDate(FMakeTime, info.Format); break;
+    case TTagType::Count: out += QString::number(GetOrderCount()); break;
+    case TTagType::Charset: out += Project::TPageEncoding::GetEncodingName(FTemplate->Charset); break;
+    case TTagType::ItemSize: out += QString::number(FTemplate->ItemVisibleSize); break;
+    case TTagType::Jquery: out += QLatin1StringView("jquery.min.js"); break;
+    case TTagType::AnimationUpTime: out += QString::number(FTemplate->AnimationUpTime); break;
+    case TTagType::AnimationShowTime: out += QString::number(FTemplate->AnimationShowTime); break;
+    default: break;
+    }
 }
 
 bool THtmlMaker::ReplaceOrderTag(const QString &type, const QStringList &params, QString &output)
 {
     QString value;
-    if (!AppendOrderTag(value, type, MakeTagInfo(PageProducer::TTag::tgCustom, QStringLiteral("P"), params)))
+    if (!AppendOrderTag(value, TagTypeOf(type), MakeTagInfo(PageProducer::TTag::tgCustom, QStringLiteral("P"), params)))
         return false;
     output = value;
     return true;
 }
 
-bool THtmlMaker::AppendOrderTag(QString &out, const QString &type, const TTagInfo &info)
+bool THtmlMaker::AppendOrderTag(QString &out, TTagType type, const TTagInfo &info)
 {
     const OrderItem::TOrderItem &order = Order(FOrderIndex);
-    if (type == u"INDEX") {
-        out += QString::number(FOrderIndex + 1);
-    } else if (type == u"DATE") {
-        out += FormatDate(order.FDate, info.Format);
-    } else if (type == u"NUMBER") {
+    switch (type) {
+    case TTagType::Index: out += QString::number(FOrderIndex + 1); break;
+    case TTagType::Date: out += FormatDate(order.FDate, info.Format); break;
+    case TTagType::Number:
         AppendEscapedHtml(out, order.GetMaskedNumber(FTemplate->MaskConfigList.Get(order.FOrderType)));
-    } else if (type == u"ADDRESS") {
-        AppendEscapedHtml(out, order.FPref);
-    } else if (type == u"AMOUNT") {
-        out += CommaNumber(order.FAmount);
-    } else if (type == u"MALL") {
-        AppendEscapedHtml(out, Mall::Types::TOrderTypeUtils::GetName(order.FOrderType));
-    } else {
-        return false;
+        break;
+    case TTagType::Address: AppendEscapedHtml(out, order.FPref); break;
+    case TTagType::Amount: out += CommaNumber(order.FAmount); break;
+    case TTagType::Mall: AppendEscapedHtml(out, Mall::Types::TOrderTypeUtils::GetName(order.FOrderType)); break;
+    default: return false;
     }
     return true;
 }
@@ -192,7 +183,7 @@ void THtmlMaker::AppendOrderTag(QString &out, TTag tag, const QString &tagName, 
 {
     const TTagInfo &info = ReadTag(tag, tagName, params);
     if (info.Counts)
-        AppendOrderTag(out, info.Type, info);
+        AppendOrderTag(out, info.Kind, info);
 }
 
 const TProduct &THtmlMaker::CurrentProduct(const QString &name, bool &found)
@@ -210,7 +201,7 @@ void THtmlMaker::AppendProductTag(QString &out, TTag tag, const QString &tagName
     const TTagInfo &info = ReadTag(tag, tagName, params);
     if (!info.Counts)
         return;
-    const QString &type = info.Type;
+    const TTagType type = info.Kind;
     const OrderItem::IProductItemList *lines = ProductsOf(Order(FOrderIndex));
     if (lines == nullptr || FProductIndex >= lines->GetCount())
         return;
@@ -219,7 +210,7 @@ void THtmlMaker::AppendProductTag(QString &out, TTag tag, const QString &tagName
         return;
 
     const OrderItem::IProductItem *line = lines->GetItem(FProductIndex);
-    if (type == u"PRODUCT_NAME") {
+    if (type == TTagType::ProductName) {
         const QString name = line->GetName();
         bool found = false;
         const TProduct &product = CurrentProduct(name, found);
@@ -234,7 +225,7 @@ void THtmlMaker::AppendProductTag(QString &out, TTag tag, const QString &tagName
             AppendEscapedHtml(out, name);
         }
         out += info.Suffix;
-    } else if (type == u"PRODUCT_IMAGE") {
+    } else if (type == TTagType::ProductImage) {
         bool found = false;
         const TProduct &product = CurrentProduct(line->GetName(), found);
         if (!found || product.Image.isEmpty())
@@ -250,15 +241,15 @@ void THtmlMaker::AppendProductTag(QString &out, TTag tag, const QString &tagName
         if (!product.Url.isEmpty())
             out += LINK_END;
         out += info.Suffix;
-    } else if (type == u"PRODUCT_INDEX") {
+    } else if (type == TTagType::ProductIndex) {
         out += QString::number(FDisplayIndex);
-    } else if (type == u"PRUDUCT_PRICE" || type == u"PRUDUCT_AMOUNT" || type == u"PRUDUCT_TOTAL") {
+    } else if (type == TTagType::Price || type == TTagType::Quantity || type == TTagType::Total) {
         const auto *rakuten = dynamic_cast<const OrderItem::TRakutenProductItem *>(line);
         if (rakuten == nullptr)
             return;
-        if (type == u"PRUDUCT_PRICE")
+        if (type == TTagType::Price)
             out += CommaNumber(rakuten->GetPrice());
-        else if (type == u"PRUDUCT_AMOUNT")
+        else if (type == TTagType::Quantity)
             out += CommaNumber(rakuten->GetQuantity());
         else
             out += CommaNumber(rakuten->GetTotal());

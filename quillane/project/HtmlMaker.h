@@ -41,7 +41,7 @@ public:
 
 private:
     // Appends the order tag's value; false, with nothing appended, when the type is not one of them.
-    bool AppendOrderTag(QString &out, const QString &type, const TTagInfo &info);
+    bool AppendOrderTag(QString &out, TTagType type, const TTagInfo &info);
     void AppendPageTag(QString &out, PageProducer::TTag tag, const QString &tagName, const QStringList &params);
     void AppendOrderTag(QString &out, PageProducer::TTag tag, const QString &tagName, const QStringList &params);
     void AppendProductTag(QString &out, PageProducer::TTag tag, const QString &tagName, const QStringList &params);

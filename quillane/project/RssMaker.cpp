@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
+#include <array>
 #include <cstring>
+#include <string_view>
 #include <limits>
 
 using PageProducer::TTag;
@@ -27,6 +29,21 @@ bool IsXmlChar(char32_t c)
 // Room a text can take as UTF-8 XML: "&quot;" is the longest form of one code unit.
 constexpr qsizetype MAX_BYTES_PER_UNIT = 6;
 
+// What AppendXmlText does with each ASCII unit: 0 leaves it out, 1 copies it, others are the
+// reference in XML_REFERENCES.
+constexpr std::array<quint8, 128> XML_ASCII = [] {
+    std::array<quint8, 128> kinds{};
+    for (int c = 0x20; c < 0x80; ++c)
+        kinds[std::size_t(c)] = 1;
+    kinds[0x9] = kinds[0xA] = kinds[0xD] = 1;
+    kinds['<'] = 2;
+    kinds['>'] = 3;
+    kinds['&'] = 4;
+    kinds['"'] = 5;
+    return kinds;
+}();
+constexpr std::string_view XML_REFERENCES[] = {{}, {}, "&lt;", "&gt;", "&amp;", "&quot;"};
+
 // Appends the text as XML character data in UTF-8, with "<", ">", "&" and '"' as references and
 // without what XmlText leaves out: the bytes the XML writer gives for XmlText(text).
 void AppendXmlText(QByteArray &out, QStringView text)
@@ -35,39 +52,37 @@ void AppendXmlText(QByteArray &out, QStringView text)
     out.resize(start + text.size() * MAX_BYTES_PER_UNIT);
     char *const begin = out.data() + start;
     char *p = begin;
-    const auto put = [&p](const char *literal, std::size_t length) {
-        std::memcpy(p, literal, length);
-        p += length;
-    };
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
+    const char16_t *s = text.utf16();
+    const char16_t *const end = s + text.size();
+    while (s != end) {
+        const char16_t c = *s++;
         if (c < 0x80) {
-            switch (c) {
-            case u'<': put("&lt;", 4); break;
-            case u'>': put("&gt;", 4); break;
-            case u'&': put("&amp;", 5); break;
-            case u'"': put("&quot;", 6); break;
-            default:
-                if (c >= 0x20 || c == 0x9 || c == 0xA || c == 0xD)
-                    *p++ = char(c);
-                break;
+            const quint8 kind = XML_ASCII[c];
+            if (kind == 1) {
+                *p++ = char(c);
+            } else if (kind != 0) {
+                const std::string_view reference = XML_REFERENCES[kind];
+                std::memcpy(p, reference.data(), reference.size());
+                p += reference.size();
             }
         } else if (c < 0x800) {
-            *p++ = char(0xC0 | (c >> 6));
-            *p++ = char(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            const char32_t code = QChar::surrogateToUcs4(c, text[i + 1].unicode());
-            *p++ = char(0xF0 | (code >> 18));
-            *p++ = char(0x80 | ((code >> 12) & 0x3F));
-            *p++ = char(0x80 | ((code >> 6) & 0x3F));
-            *p++ = char(0x80 | (code & 0x3F));
-            ++i;
-        } else if (!QChar::isSurrogate(c) && c != 0xFFFE && c != 0xFFFF) {
-            *p++ = char(0xE0 | (c >> 12));
-            *p++ = char(0x80 | ((c >> 6) & 0x3F));
-            *p++ = char(0x80 | (c & 0x3F));
+            p[0] = char(0xC0 | (c >> 6));
+            p[1] = char(0x80 | (c & 0x3F));
+            p += 2;
+        } else if (c < 0xD800 || (c >= 0xE000 && c < 0xFFFE)) {
+            p[0] = char(0xE0 | (c >> 12));
+            p[1] = char(0x80 | ((c >> 6) & 0x3F));
+            p[2] = char(0x80 | (c & 0x3F));
+            p += 3;
+        } else if (QChar::isHighSurrogate(c) && s != end && QChar::isLowSurrogate(*s)) {
+            const char32_t code = QChar::surrogateToUcs4(c, *s++);
+            p[0] = char(0xF0 | (code >> 18));
+            p[1] = char(0x80 | ((code >> 12) & 0x3F));
+            p[2] = char(0x80 | ((code >> 6) & 0x3F));
+            p[3] = char(0x80 | (code & 0x3F));
+            p += 4;
         }
+        // lone surrogates, U+FFFE and U+FFFF are left out
     }
     out.truncate(start + (p - begin));
 }
@@ -169,7 +184,7 @@ void TRssMaker::AppendItemTag(QString &out, TTag tag, const QString &tagName, co
     const TTagInfo &info = ReadTag(tag, tagName, params);
     if (!info.Counts)
         return;
-    const QString &type = info.Type;
+    const TTagType type = info.Kind;
     const OrderItem::TOrderItem &order = Order(FOrderIndex);
     const OrderItem::IProductItemList *lines = ProductsOf(order);
     if (lines == nullptr || FProductIndex >= lines->GetCount())
@@ -187,12 +202,12 @@ void TRssMaker::AppendItemTag(QString &out, TTag tag, const QString &tagName, co
             out += text;
     };
 
-    if (type == u"PRODUCT_NAME") {
+    if (type == TTagType::ProductName) {
         append(name);
-    } else if (type == u"PRODUCT_URL") {
+    } else if (type == TTagType::ProductUrl) {
         if (FFound)
             append(FProduct.Url);
-    } else if (type == u"PRODUCT_IMAGE") {
+    } else if (type == TTagType::ProductImage) {
         if (!FFound || FProduct.Image.isEmpty())
             return;
         out += QLatin1StringView("<img src=\"");
@@ -200,9 +215,9 @@ void TRssMaker::AppendItemTag(QString &out, TTag tag, const QString &tagName, co
         out += QLatin1StringView("\" ");
         out += info.Attr;
         out += QLatin1StringView("/>");
-    } else if (type == u"DATE") {
+    } else if (type == TTagType::Date) {
         out += FormatDate(order.FDate, info.Format);
-    } else if (type == u"PUB_DATE") {
+    } else if (type == TTagType::PubDate) {
         // The lines of an order ask again.
         if (!FHasPubDate || FPubDateTime != order.FDate) {
             FPubDate = InternetDate(order.FDate);
@@ -210,15 +225,15 @@ void TRssMaker::AppendItemTag(QString &out, TTag tag, const QString &tagName, co
             FHasPubDate = true;
         }
         out += FPubDate;
-    } else if (type == u"ADDRESS") {
+    } else if (type == TTagType::Address) {
         append(order.FPref);
-    } else if (type == u"PRUDUCT_PRICE" || type == u"PRUDUCT_AMOUNT" || type == u"PRUDUCT_TOTAL") {
+    } else if (type == TTagType::Price || type == TTagType::Quantity || type == TTagType::Total) {
         const auto *rakuten = dynamic_cast<const OrderItem::TRakutenProductItem *>(line);
         if (rakuten == nullptr)
             return;
-        if (type == u"PRUDUCT_PRICE")
+        if (type == TTagType::Price)
             out += CommaNumber(rakuten->GetPrice());
-        else if (type == u"PRUDUCT_AMOUNT")
+        else if (type == TTagType::Quantity)
             out += CommaNumber(rakuten->GetQuantity());
         else
             out += CommaNumber(rakuten->GetTotal());
