@@ -4,6 +4,12 @@
 #include "shared/EucJpEncoder.h"
 #include "shared/SysUtils.h"
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Project {
 
 namespace {
@@ -29,6 +35,38 @@ void MakeRoom(QByteArray &bytes, char *&out, char *&end, qsizetype left, qsizety
     bytes.resize(written + need + left);
     out = bytes.data() + written;
     end = bytes.data() + bytes.size();
+}
+
+// Copies the units from `from` on as bytes while they are U+0001 to U+007F, eight at a time where
+// it can; answers the index of the first unit not copied.
+qsizetype CopyAscii(QStringView text, qsizetype from, char *&out)
+{
+    const char16_t *const begin = text.utf16();
+    const char16_t *s = begin + from;
+    const char16_t *const end = begin + text.size();
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i top = _mm_set1_epi16(0x7E);
+    const __m128i zero = _mm_setzero_si128();
+    while (end - s >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        // unit - 1 above 0x7E (U+0000 wraps around) leaves something after the saturating subtraction
+        const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(units, one), top);
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero));
+        // All eight are written; those at the start that are ASCII count.
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
+        if (mask != 0xFFFF) {
+            const int count = std::countr_one(unsigned(mask)) / 2;
+            out += count;
+            return s + count - begin;
+        }
+        out += 8;
+        s += 8;
+    }
+#endif
+    while (s != end && *s != 0 && *s < 0x80)
+        *out++ = char(*s++);
+    return s - begin;
 }
 
 } // namespace
@@ -82,6 +120,7 @@ bool TPageEncoding::EncodeShiftJis(QStringView Text, QByteArray &Out)
         if (unit < 0x80 && ascii) {
             if (unit != 0)
                 *out++ = char(unit);
+            i = CopyAscii(Text, i + 1, out) - 1;
             continue;
         }
         if (unit == 0)
@@ -104,9 +143,6 @@ bool TPageEncoding::EncodeShiftJis(QStringView Text, QByteArray &Out)
     return true;
 }
 
-} // namespace Project
-
-namespace Project {
 
 bool TPageEncoding::EncodeEucJp(QStringView Text, QByteArray &Out)
 {
@@ -121,6 +157,7 @@ bool TPageEncoding::EncodeEucJp(QStringView Text, QByteArray &Out)
         if (unit < 0x80 && ascii) {
             if (unit != 0)
                 *out++ = char(unit);
+            i = CopyAscii(Text, i + 1, out) - 1;
             continue;
         }
         if (unit == 0)
@@ -153,6 +190,7 @@ QByteArray TPageEncoding::EncodeUtf8(QStringView Text)
         if (c < 0x80) {
             if (c != 0)
                 *out++ = char(c);
+            i = CopyAscii(Text, i + 1, out) - 1;
         } else if (c < 0x800) {
             *out++ = char(0xC0 | (c >> 6));
             *out++ = char(0x80 | (c & 0x3F));

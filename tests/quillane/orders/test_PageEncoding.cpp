@@ -228,4 +228,28 @@ TEST(Utf8Page, WritesTheConvertersUtf8)
     }
 }
 
+// ASCII runs of every length up to two blocks of eight, each ended by a unit that is not ASCII
+// (or U+0000): the runs are copied eight units at a time.
+TEST(PageEncodings, AsciiRunsOfEachLength)
+{
+    const char16_t odd[] = {0, 0x80, 0xE9, 0x6CE8, 0xFF71, 0x0100, 0x2014, 0xFF5E, 0x4E02};
+    const QString plain = QStringLiteral("<a href=\"x\">ab~\\cd");
+    QString text;
+    for (qsizetype length = 0; length <= plain.size(); ++length)
+        for (const char16_t unit : odd)
+            text += plain.left(length) + QChar(unit);
+    for (const quint16 codePage : {quint16(932), quint16(20932)}) {
+        SCOPED_TRACE(codePage);
+        QByteArray expected;
+        for (const QChar c : text)
+            expected += ExpectedUnit(c.unicode(), codePage);
+        QByteArray got;
+        ASSERT_TRUE(codePage == 932 ? TPageEncoding::EncodeShiftJis(text, got) : TPageEncoding::EncodeEucJp(text, got));
+        EXPECT_EQ(got.toHex(' '), expected.toHex(' '));
+    }
+    QString withoutNul = text;
+    withoutNul.remove(QChar(0));
+    EXPECT_EQ(TPageEncoding::EncodeUtf8(text).toHex(' '), withoutNul.toUtf8().toHex(' '));
+}
+
 } // namespace

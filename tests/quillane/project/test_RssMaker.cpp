@@ -292,6 +292,21 @@ TEST_P(FeedBytes, AreTheXmlWritersBytes)
     EXPECT_TRUE(device.data() == expected);
 }
 
+// Plain ASCII runs of every length up to two blocks of eight, each ended by a unit that is not
+// copied as it is: the runs are copied eight units at a time.
+QString RunsEndedByEachKind()
+{
+    const QString odd[] = {QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("&"), QStringLiteral("\""),
+                           QStringLiteral("\t"), QStringLiteral("\x01"), QString(QChar(0x7F)), QStringLiteral("é"),
+                           QStringLiteral("注"), QStringLiteral("😀"), QString(QChar(0xDC00)), QString(QChar(0xFFFE))};
+    const QString plain = QStringLiteral("abcdefghijklmnopq'/ ]~");
+    QString text;
+    for (qsizetype length = 0; length <= plain.size(); ++length)
+        for (const QString &unit : odd)
+            text += plain.left(length) + unit;
+    return text;
+}
+
 const FeedBytesCase kFeedBytesCases[] = {
     {"Empty", QString()},
     {"Blanks", QStringLiteral(" \t\r\n ")},
@@ -306,6 +321,7 @@ const FeedBytesCase kFeedBytesCases[] = {
     {"LoneHalves", QChar(0xDC00) + QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xD83D)},
     {"LowBeforeHigh", QString(QChar(0xDE00)) + QChar(0xD83D)},
     {"Long", QStringLiteral("いくら&<醤油>").repeated(400)},
+    {"PlainRunsOfEachLength", RunsEndedByEachKind()},
 };
 INSTANTIATE_TEST_SUITE_P(RssMaker, FeedBytes, ::testing::ValuesIn(kFeedBytesCases),
                          [](const auto &info) { return std::string(info.param.name); });
