@@ -66,6 +66,7 @@ void THtmlMaker::AppendProduct(QString &out, int orderIndex, int productIndex, i
     FProductIndex = productIndex;
     FDisplayIndex = displayIndex;
     FLookedUp = false;
+    FLinesRead = false;
     Parsed(ptOrderProduct, FTemplate->OrderProduct).AppendFilled(out, FProductTag);
 }
 
@@ -131,6 +132,7 @@ QString THtmlMaker::OnOrderTag(TTag tag, const QString &tagName, const QStringLi
 
 QString THtmlMaker::OnProductTag(TTag tag, const QString &tagName, const QStringList &params)
 {
+    FLinesRead = false;
     QString out;
     AppendProductTag(out, tag, tagName, params);
     return out;
@@ -202,7 +204,11 @@ void THtmlMaker::AppendProductTag(QString &out, TTag tag, const QString &tagName
     if (!info.Counts)
         return;
     const TTagType type = info.Kind;
-    const OrderItem::IProductItemList *lines = ProductsOf(Order(FOrderIndex));
+    if (!FLinesRead) {
+        FLines = ProductsOf(Order(FOrderIndex));
+        FLinesRead = true;
+    }
+    const OrderItem::IProductItemList *lines = FLines;
     if (lines == nullptr || FProductIndex >= lines->GetCount())
         return;
 

@@ -70,4 +70,7 @@ private:
     bool FLookedUp = false;
     bool FFound = false;
     TProduct FProduct;
+    // The product lines of the current order, read by the first product tag that counts.
+    bool FLinesRead = false;
+    const OrderItem::IProductItemList *FLines = nullptr;
 };

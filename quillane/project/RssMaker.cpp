@@ -188,6 +188,7 @@ void TRssMaker::AddItem(int orderIndex, int productIndex)
     FOrderIndex = orderIndex;
     FProductIndex = productIndex;
     FLookedUp = false;
+    FLineRead = false;
     std::vector<QByteArray> &pieces = FDocument->Items;
     if (pieces.empty() || pieces.back().size() >= ITEM_PIECE_SIZE) {
         pieces.emplace_back();
@@ -215,6 +216,7 @@ void TRssMaker::AddItem(int orderIndex, int productIndex)
 
 QString TRssMaker::OnItemTag(TTag tag, const QString &tagName, const QStringList &params)
 {
+    FLineRead = false;
     QString out;
     AppendItemTag(out, tag, tagName, params);
     return out;
@@ -226,12 +228,19 @@ void TRssMaker::AppendItemTag(QString &out, TTag tag, const QString &tagName, co
     if (!info.Counts)
         return;
     const TTagType type = info.Kind;
-    const OrderItem::TOrderItem &order = Order(FOrderIndex);
-    const OrderItem::IProductItemList *lines = ProductsOf(order);
-    if (lines == nullptr || FProductIndex >= lines->GetCount())
+    if (!FLineRead) {
+        const OrderItem::TOrderItem &lineOrder = Order(FOrderIndex);
+        const OrderItem::IProductItemList *lines = ProductsOf(lineOrder);
+        FLine = lines == nullptr || FProductIndex >= lines->GetCount() ? nullptr : lines->GetItem(FProductIndex);
+        FLineOrder = &lineOrder;
+        FLineName = FLine != nullptr ? FLine->GetName() : QString();
+        FLineRead = true;
+    }
+    if (FLine == nullptr)
         return;
-    const OrderItem::IProductItem *line = lines->GetItem(FProductIndex);
-    const QString name = line->GetName();
+    const OrderItem::TOrderItem &order = *FLineOrder;
+    const OrderItem::IProductItem *line = FLine;
+    const QString &name = FLineName;
     if (!FLookedUp) {
         FProduct = FindProduct(name, FFound);
         FLookedUp = true;

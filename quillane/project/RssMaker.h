@@ -91,6 +91,12 @@ private:
     bool FLookedUp = false;
     bool FFound = false;
     TProduct FProduct;
+    // The current line, read by the first tag of an item that counts: null when the order has no
+    // such line.
+    bool FLineRead = false;
+    const OrderItem::TOrderItem *FLineOrder = nullptr;
+    const OrderItem::IProductItem *FLine = nullptr;
+    QString FLineName;
     bool FHasPubDate = false;
     Sys::TDateTime FPubDateTime;
     QString FPubDate;
