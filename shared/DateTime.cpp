@@ -245,14 +245,14 @@ const TFormatProgram &ProgramOf(const QString &format)
     thread_local TEntry entries[Size];
     thread_local int next = 0;
     for (TEntry &entry : entries) {
-        if (entry.Used && entry.Format.size() == format.size() &&
-            (entry.Format.constData() == format.constData() || entry.Format == format))
+        if (entry.Used && entry.Format == format)
             return entry.Program;
     }
     TEntry &entry = entries[next];
     next = (next + 1) % Size;
     entry.Program = Compile(format);
-    entry.Format = format;
+    // A copy of its own: the format may be raw data that changes later.
+    entry.Format = QString(format.constData(), format.size());
     entry.Used = true;
     return entry.Program;
 }

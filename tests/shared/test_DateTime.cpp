@@ -5,6 +5,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -150,6 +151,23 @@ TEST(DateTime, DecodesEveryDayOfTheYears1To9999AsQDate)
             ++mismatches;
             ADD_FAILURE() << "day " << days << ": " << y << "-" << m << "-" << d << ", QDate "
                           << date.toString(Qt::ISODate).toStdString();
+        }
+    }
+}
+
+// Formats are read once and kept: a format whose characters change under the same address, and
+// more formats than are kept, each give their own text.
+TEST(DateTime, FormatsReadAgainWhenTheyChange)
+{
+    const TDateTime t = TDateTime::EncodeDateTime(2013, 5, 1, 9, 7, 3, 45);
+    char16_t buffer[] = u"yyyy";
+    EXPECT_EQ(t.Format(QString::fromRawData(reinterpret_cast<const QChar *>(buffer), 4)), QStringLiteral("2013"));
+    std::copy_n(u"mmdd", 4, buffer);
+    EXPECT_EQ(t.Format(QString::fromRawData(reinterpret_cast<const QChar *>(buffer), 4)), QStringLiteral("0501"));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 20; ++i) {
+            const QString format = QStringLiteral("'%1' hh:nn").arg(i);
+            EXPECT_EQ(t.Format(format), QStringLiteral("%1 09:07").arg(i));
         }
     }
 }
