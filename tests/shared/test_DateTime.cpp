@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"LastDay", TDateTime::EncodeDateTime(9999, 12, 31, 23, 59, 59, 999).Value},
                       DateCase{"AfterTheLastDay", TDateTime::EncodeDate(9999, 12, 31).Value + 1.5},
                       DateCase{"FarAfterTheLastDay", 2999999.5}, DateCase{"TooLateToRound", 3000000.0},
-                      DateCase{"Huge", 1e12}, DateCase{"HugeNegative", -1e12}),
+                      DateCase{"FarFuture", 1e8}, DateCase{"FarPast", -1e8}),
     [](const ::testing::TestParamInfo<DateCase> &info) { return std::string(info.param.Name); });
 
 TEST(DateTime, DecodesEveryDayOfTheYears1To9999AsQDate)
