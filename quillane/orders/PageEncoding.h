@@ -25,7 +25,7 @@ struct TPageEncoding
     // The same in EUC-JP (20932) with its JIS X 0208 mapping fix; false, Out untouched, for text
     // holding surrogates.
     static bool EncodeEucJp(QStringView Text, QByteArray &Out);
-    // A piece of the page in UTF-8: U+0000 dropped, a lone half of a surrogate pair as "&#xFFFD;".
+    // Page text in UTF-8: U+0000 dropped, a lone half of a surrogate pair as "&#xFFFD;".
     static QByteArray EncodeUtf8(QStringView Text);
 };
 

@@ -86,10 +86,10 @@ QString TBaseFileMaker::EscapeHtml(const QString &text)
 
 namespace {
 
-bool IsHtmlSpecial(char16_t c) { return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\''; }
+bool IsHtmlMarkup(char16_t c) { return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\''; }
 
 // The index of the first of & < > " ' from `from` on; the text's size when there is none.
-qsizetype NextHtmlSpecial(QStringView text, qsizetype from)
+qsizetype NextHtmlMarkup(QStringView text, qsizetype from)
 {
     const char16_t *const begin = text.utf16();
     const char16_t *s = begin + from;
@@ -102,16 +102,16 @@ qsizetype NextHtmlSpecial(QStringView text, qsizetype from)
     const __m128i apos = _mm_set1_epi16('\'');
     for (; end - s >= 8; s += 8) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-        const __m128i special =
+        const __m128i markup =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, amp), _mm_cmpeq_epi16(units, lt)),
                          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, gt), _mm_cmpeq_epi16(units, quot)),
                                       _mm_cmpeq_epi16(units, apos)));
-        const int mask = _mm_movemask_epi8(special);
+        const int mask = _mm_movemask_epi8(markup);
         if (mask != 0)
             return s - begin + std::countr_zero(unsigned(mask)) / 2;
     }
 #endif
-    while (s != end && !IsHtmlSpecial(*s))
+    while (s != end && !IsHtmlMarkup(*s))
         ++s;
     return s - begin;
 }
@@ -122,7 +122,7 @@ void TBaseFileMaker::AppendEscapedHtml(QString &out, QStringView text)
 {
     const qsizetype n = text.size();
     qsizetype copied = 0; // text before this position is in out
-    for (qsizetype i = NextHtmlSpecial(text, 0); i < n; i = NextHtmlSpecial(text, i + 1)) {
+    for (qsizetype i = NextHtmlMarkup(text, 0); i < n; i = NextHtmlMarkup(text, i + 1)) {
         QLatin1StringView reference;
         switch (text[i].unicode()) {
         case u'&': reference = QLatin1StringView("&amp;"); break;

@@ -65,9 +65,9 @@ const char16_t *CopyPlainXml(const char16_t *s, const char16_t *end, char *&p)
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
         // below the blank wraps around; above 0x7F leaves something after the saturating subtraction
         const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(units, blank), top);
-        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, lt), _mm_cmpeq_epi16(units, gt)),
+        const __m128i escaped = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, lt), _mm_cmpeq_epi16(units, gt)),
                                              _mm_or_si128(_mm_cmpeq_epi16(units, amp), _mm_cmpeq_epi16(units, quot)));
-        const __m128i plain = _mm_andnot_si128(special, _mm_cmpeq_epi16(beyond, zero));
+        const __m128i plain = _mm_andnot_si128(escaped, _mm_cmpeq_epi16(beyond, zero));
         const int mask = _mm_movemask_epi8(plain);
         // All eight are written; the plain ones at the start count.
         _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm_packus_epi16(units, units));

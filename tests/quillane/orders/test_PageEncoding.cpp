@@ -128,7 +128,7 @@ class EucJpPage : public testing::TestWithParam<UnitRange>
 {
 };
 
-// Every unit but the surrogates, and the whole range as one piece.
+// Every unit but the surrogates, and the whole range as one text.
 TEST_P(EucJpPage, WritesEachUnitAsTheGeneralWriter)
 {
     const UnitRange range = GetParam();

@@ -337,22 +337,22 @@ TEST(HtmlMaker, EscapeAndCommaHelpers)
     }
 }
 
-// Each special character after runs of every length up to two blocks of eight (the runs are
+// Each character HTML escapes (and a plain one) after runs of every length up to two blocks of eight (the runs are
 // searched eight units at a time), appended as EscapeHtml gives it.
 TEST(HtmlMaker, AppendsEscapedRunsOfEachLength)
 {
     const QString plain = QStringLiteral("名前abcdefghijklmnopq");
-    for (const QChar special : QStringLiteral("&<>\"'x")) {
+    for (const QChar unit : QStringLiteral("&<>\"'x")) {
         QString text;
         QString expected;
         for (qsizetype length = 0; length <= plain.size(); ++length) {
-            text += plain.left(length) + special;
-            expected += plain.left(length) + TBaseFileMaker::EscapeHtml(QString(special));
+            text += plain.left(length) + unit;
+            expected += plain.left(length) + TBaseFileMaker::EscapeHtml(QString(unit));
         }
         QString out = QStringLiteral("before ");
         TBaseFileMaker::AppendEscapedHtml(out, text);
-        EXPECT_EQ(out, QStringLiteral("before ") + expected) << QString(special).toStdString();
-        EXPECT_EQ(TBaseFileMaker::EscapeHtml(text), expected) << QString(special).toStdString();
+        EXPECT_EQ(out, QStringLiteral("before ") + expected) << QString(unit).toStdString();
+        EXPECT_EQ(TBaseFileMaker::EscapeHtml(text), expected) << QString(unit).toStdString();
     }
 }
 
