@@ -16,7 +16,7 @@ TEucJpEncoder::TEucJpEncoder()
     }
     FAsciiSame = true;
     for (char16_t unit = 1; unit < 0x80; ++unit)
-        FAsciiSame = FAsciiSame && Code(unit) == (kEmpty | (1u << 24) | unit) && Fixed(unit) == unit;
+        FAsciiSame = FAsciiSame && Code(unit) == Single(char(unit)) && Fixed(unit) == unit;
 }
 
 const TEucJpEncoder &TEucJpEncoder::Get()

@@ -20,6 +20,9 @@ public:
     // A unit the converter writes no byte for (it leaves out default-ignorable characters).
     static constexpr quint32 kEmpty = 0x80000000;
 
+    // The code of a single byte.
+    static constexpr quint32 Single(char Byte) { return kEmpty | (1u << 24) | quint8(Byte); }
+
     // The table of the process, built on first use.
     static const TEucJpEncoder &Get();
 

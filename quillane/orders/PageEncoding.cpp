@@ -143,7 +143,6 @@ bool TPageEncoding::EncodeShiftJis(QStringView Text, QByteArray &Out)
     return true;
 }
 
-
 bool TPageEncoding::EncodeEucJp(QStringView Text, QByteArray &Out)
 {
     const Codec::TEucJpEncoder &encoder = Codec::TEucJpEncoder::Get();
@@ -167,7 +166,7 @@ bool TPageEncoding::EncodeEucJp(QStringView Text, QByteArray &Out)
         const char16_t fixed = encoder.Fixed(unit);
         const quint32 code = encoder.Code(fixed);
         // The converter writes "?" for what it cannot hold, and nothing for some characters.
-        if (code != Codec::TEucJpEncoder::kEmpty && (code != (Codec::TEucJpEncoder::kEmpty | (1u << 24) | '?') || fixed == u'?')) {
+        if (code != Codec::TEucJpEncoder::kEmpty && (code != Codec::TEucJpEncoder::Single('?') || fixed == u'?')) {
             out += Codec::TEucJpEncoder::Put(code, out);
             continue;
         }

@@ -40,7 +40,8 @@ public:
     {
         if (text.isEmpty())
             return QByteArray();
-        // The code pages the page is written in, unit by unit by tables, where they settle the text.
+        // Shift_JIS and EUC-JP unit by unit through their tables where those settle the text, UTF-8
+        // by a loop of its own.
         QByteArray bytes;
         if (FCodePage == 932 && Project::TPageEncoding::EncodeShiftJis(text, bytes))
             return bytes;
