@@ -18,7 +18,7 @@ struct TPageEncoding
     // "Shift_JIS", "UTF-8" and "EUC-JP" on three lines (CR LF between them).
     static QString GetEncodingNames();
 
-    // A piece of the page in Shift_JIS (932) as the page is written: U+0000 dropped, the CP932
+    // Page text in Shift_JIS (932) as the page is written: U+0000 dropped, the CP932
     // mapping fix applied, each character 932 cannot hold as a reference ("&#x00E9;"). False, Out
     // untouched, for text that is not settled character by character (surrogates, combining marks).
     static bool EncodeShiftJis(QStringView Text, QByteArray &Out);
