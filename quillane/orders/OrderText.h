@@ -75,13 +75,13 @@ inline bool NeedsCommaQuotes(QStringView element)
 }
 
 // Appends the element as Sys::QuoteCommaElement gives it.
-inline void AppendCommaElement(QString &text, const QString &element)
+inline void AppendCommaElement(QString &text, QStringView element)
 {
     if (!NeedsCommaQuotes(element)) {
         text += element;
         return;
     }
-    const QChar *const data = element.constData();
+    const QChar *const data = element.data();
     const qsizetype size = element.size();
     text += u'"';
     qsizetype start = 0;
