@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <type_traits>
+
 namespace OrderText {
 
 // The text without one line feed at its end: a "$" that ends a pattern also matches before it.
@@ -74,24 +76,31 @@ inline bool NeedsCommaQuotes(QStringView element)
     return false;
 }
 
-// Appends the element as Sys::QuoteCommaElement gives it.
-inline void AppendCommaElement(QString &text, QStringView element)
+// Appends the element as Sys::QuoteCommaElement gives it, to a QString or a std::u16string.
+template <typename Text>
+inline void AppendCommaElement(Text &text, QStringView element)
 {
+    const char16_t *const data = element.utf16();
+    const qsizetype size = element.size();
+    auto put = [&](qsizetype from, qsizetype count) {
+        if constexpr (std::is_same_v<Text, QString>)
+            text.append(QStringView(data + from, count));
+        else
+            text.append(data + from, size_t(count));
+    };
     if (!NeedsCommaQuotes(element)) {
-        text += element;
+        put(0, size);
         return;
     }
-    const QChar *const data = element.data();
-    const qsizetype size = element.size();
     text += u'"';
     qsizetype start = 0;
     for (qsizetype i = 0; i < size; ++i) {
         if (data[i] == u'"') {
-            text.append(data + start, i + 1 - start); // through the quote, which is doubled
+            put(start, i + 1 - start); // through the quote, which is doubled
             start = i;
         }
     }
-    text.append(data + start, size - start);
+    put(start, size - start);
     text += u'"';
 }
 

@@ -481,7 +481,7 @@ void AppendCsvLine(QString &text, const QStringList &row)
 class TCsvRow
 {
 public:
-    explicit TCsvRow(QString &Text) : FText(Text), FStart(Text.size()) {}
+    explicit TCsvRow(std::u16string &Text) : FText(Text), FStart(Text.size()) {}
 
     void Cell(QStringView Value)
     {
@@ -491,15 +491,21 @@ public:
     void Cell(int Value)
     {
         Comma();
-        FText += QString::number(Value);
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof(digits), Value).ptr;
+        for (const char *c = digits; c != end; ++c)
+            FText += char16_t(*c);
     }
     void Blanks(qsizetype Count)
     {
-        for (qsizetype k = 0; k < Count; ++k)
-            Comma();
+        if (Count <= 0)
+            return;
+        const qsizetype commas = FCount > 0 ? Count : Count - 1;
+        FText.append(size_t(commas), u',');
+        FCount += Count;
     }
     // Cells already written as comma text elsewhere (Count of them).
-    void Cells(const QString &Text, qsizetype Count)
+    void Cells(const std::u16string &Text, qsizetype Count)
     {
         if (Count == 0)
             return;
@@ -515,6 +521,7 @@ public:
         Value.DecodeTime(hour, minute, second, msec);
         char16_t buffer[64];
         qsizetype size = 0;
+        // QString::number(Number).rightJustified(Width, '0'), then the separator.
         auto padded = [&](int Number, qsizetype Width, char16_t After) {
             char digits[16];
             const auto end = std::to_chars(digits, digits + sizeof(digits), Number).ptr;
@@ -538,7 +545,7 @@ public:
         // A row of one empty cell is written as a quoted empty text.
         if (FCount == 1 && FText.size() == FStart)
             FText += u"\"\"";
-        FText += kCrLf;
+        FText += u"\r\n";
     }
     qsizetype Count() const { return FCount; }
 
@@ -548,8 +555,9 @@ private:
         if (FCount++ > 0)
             FText += u',';
     }
-    QString &FText;
-    qsizetype FStart;
+
+    std::u16string &FText;
+    size_t FStart;
     qsizetype FCount = 0;
 };
 
@@ -640,7 +648,7 @@ void AddCells(TCsvRow &Row, const TRakutenExportField::TRakutenOrderItemWrapping
 } // namespace
 
 // The rows of GetExportData, written straight into the text.
-void TRakutenExportField::AppendCsvRows(QString &Text, const TRakutenOrderMail &Mail) const
+void TRakutenExportField::AppendCsvRows(std::u16string &Text, const TRakutenOrderMail &Mail) const
 {
     const qsizetype wrappingCells = qsizetype(OrderItemWrappingType.size());
     auto addWrappings = [&](TCsvRow &Row, const TRakutenOrderItemWrappings &Wrappings) {
@@ -677,7 +685,7 @@ void TRakutenExportField::AppendCsvRows(QString &Text, const TRakutenOrderMail &
     case rtOrderCustomer:
     case rtOrderItem: {
         // The order's cells once, copied into each row.
-        QString order;
+        std::u16string order;
         TCsvRow orderCells(order);
         AddCells(orderCells, OrderMailType, Mail);
         for (const auto &customer : Mail.OrderCustomers()) {
@@ -689,7 +697,7 @@ void TRakutenExportField::AppendCsvRows(QString &Text, const TRakutenOrderMail &
                 row.End();
                 continue;
             }
-            QString recipient;
+            std::u16string recipient;
             TCsvRow recipientCells(recipient);
             recipientCells.Cells(order, orderCells.Count());
             AddCells(recipientCells, OrderCustomerType, customer);
@@ -710,14 +718,15 @@ void TRakutenExportField::AppendCsvRows(QString &Text, const TRakutenOrderMail &
 
 QString TRakutenExportField::GetCsvText(const TRakutenOrderMailDynArray &Mails, bool Append) const
 {
-    QString text;
+    QString header;
     if (!Append)
-        AppendCsvLine(text, GetExportFieldName());
+        AppendCsvLine(header, GetExportFieldName());
+    std::u16string text(reinterpret_cast<const char16_t *>(header.constData()), size_t(header.size()));
     for (const TRakutenOrderMail *mail : Mails) {
         if (mail)
             AppendCsvRows(text, *mail);
     }
-    return text;
+    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
 }
 
 void TRakutenExportField::CheckDirectory(const QString &FileName)
