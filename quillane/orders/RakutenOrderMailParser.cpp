@@ -190,7 +190,8 @@ QString TRakutenOrderMail::GetKeyAfterLines(const QStringList &Lines, const QStr
         }
         if (stop)
             break;
-        result += line + kCrLf;
+        result += line;
+        result += kCrLf;
     }
     Index = i - 1;
     return Trim ? Sys::Trim(result) : result;
