@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
 #include <type_traits>
 
 namespace OrderText {
@@ -17,6 +18,22 @@ inline QStringView WithoutFinalLineFeed(QStringView text)
 inline bool IsAsciiDigit(QChar c)
 {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// QStringView::startsWith (null and empty texts answering alike), with the common case of a
+// first character that differs decided inline.
+inline bool StartsWith(QStringView text, QStringView prefix)
+{
+    if (text.isNull())
+        return prefix.isNull();
+    const qsizetype size = prefix.size();
+    if (text.isEmpty())
+        return size == 0;
+    if (size > text.size())
+        return false;
+    if (size == 0)
+        return true;
+    return text[0] == prefix[0] && std::char_traits<char16_t>::compare(text.utf16(), prefix.utf16(), size_t(size)) == 0;
 }
 
 // Whether the text is blanks, an optional sign and ASCII digits ("^ *[+-]?[0-9]+$").

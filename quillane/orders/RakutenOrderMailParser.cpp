@@ -131,7 +131,7 @@ bool IsBlank(TLines Lines)
 QString FallbackShopName(const QStringList &Lines)
 {
     for (const QString &line : Lines)
-        if (line.startsWith(kShopFallback))
+        if (OrderText::StartsWith(line, kShopFallback))
             return TRakutenOrderMail::GetKeyAfterValue(kShopFallback, line);
     return QString();
 }
@@ -169,7 +169,7 @@ std::unique_ptr<TRakutenOrderMail> FinishMail(const TRakutenOrderMail::THeaderVa
 
 QString TRakutenOrderMail::GetKeyAfterValue(const QString &Label, const QString &Line)
 {
-    if (!Line.startsWith(Label))
+    if (!OrderText::StartsWith(Line, Label))
         return QString();
     return OrderText::TrimmedFrom(Line, Label.size());
 }
@@ -183,7 +183,7 @@ QString TRakutenOrderMail::GetKeyAfterLines(const QStringList &Lines, const QStr
         const QString &line = Lines.at(i);
         bool stop = false;
         for (const QString &label : StopLabels) {
-            if (line.startsWith(label)) {
+            if (OrderText::StartsWith(line, label)) {
                 stop = true;
                 break;
             }
@@ -344,7 +344,7 @@ struct THeaderStep
     {
         if (Read)
             return Read(Lines, i, V);
-        if (!Lines.at(i).startsWith(*Label))
+        if (!OrderText::StartsWith(Lines.at(i), *Label))
             return TStepResult::NotMine;
         V.*Field = TRakutenOrderMail::GetKeyAfterValue(*Label, Lines.at(i));
         return TStepResult::Next;
@@ -380,7 +380,7 @@ template <const QString *...Labels>
 TStepResult ReadNumber(const QStringList &Lines, qsizetype &i, THeaderValues &V)
 {
     for (const QString *label : {Labels...}) {
-        if (Lines.at(i).startsWith(*label)) {
+        if (OrderText::StartsWith(Lines.at(i), *label)) {
             V.Number = TRakutenOrderMail::GetKeyAfterValue(*label, Lines.at(i));
             return V.Number.isEmpty() ? TStepResult::Failed : TStepResult::Next;
         }
@@ -392,7 +392,7 @@ TStepResult ReadNumber(const QStringList &Lines, qsizetype &i, THeaderValues &V)
 template <const QString *Label>
 TStepResult ReadDate(const QStringList &Lines, qsizetype &i, THeaderValues &V)
 {
-    if (!Lines.at(i).startsWith(*Label))
+    if (!OrderText::StartsWith(Lines.at(i), *Label))
         return TStepResult::NotMine;
     return TRakutenOrderMail::ParseDate(TRakutenOrderMail::GetKeyAfterValue(*Label, Lines.at(i)), V.Date)
                ? TStepResult::Next
@@ -401,7 +401,7 @@ TStepResult ReadDate(const QStringList &Lines, qsizetype &i, THeaderValues &V)
 
 TStepResult ReadCustomer(const QStringList &Lines, qsizetype &i, THeaderValues &V)
 {
-    if (!Lines.at(i).startsWith(kCustomer))
+    if (!OrderText::StartsWith(Lines.at(i), kCustomer))
         return TStepResult::NotMine;
     TRakutenOrderMail::ParseCustomerName(TRakutenOrderMail::GetKeyAfterValue(kCustomer, Lines.at(i)), V.CustomerName,
                                          V.CustomerYomi);
@@ -421,7 +421,7 @@ TStepResult ReadPostAddress(const QStringList &Lines, qsizetype &i, THeaderValue
 template <const QString *Label, QString THeaderValues::*Field, const QString *...StopLabels>
 TStepResult ReadLinesUpTo(const QStringList &Lines, qsizetype &i, THeaderValues &V)
 {
-    if (!Lines.at(i).startsWith(*Label))
+    if (!OrderText::StartsWith(Lines.at(i), *Label))
         return TStepResult::NotMine;
     qsizetype index = i + 1;
     V.*Field = TRakutenOrderMail::GetKeyAfterLines(Lines, {*StopLabels...}, true, index);
@@ -432,7 +432,7 @@ TStepResult ReadLinesUpTo(const QStringList &Lines, qsizetype &i, THeaderValues 
 // The shop name ends the header.
 TStepResult ReadShopName(const QStringList &Lines, qsizetype &i, THeaderValues &V)
 {
-    if (!Lines.at(i).startsWith(kShopName))
+    if (!OrderText::StartsWith(Lines.at(i), kShopName))
         return TStepResult::NotMine;
     V.ShopName = TRakutenOrderMail::GetKeyAfterValue(kShopName, Lines.at(i));
     return TStepResult::Done;
@@ -493,7 +493,7 @@ qsizetype TRakutenOrderMail::ParseMailHeaderRakutenCancel(const QStringList &Lin
         // The notice ends the header without a shop name.
         {.Read =
              [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
-                 if (Lines.at(i).startsWith(kNotice))
+                 if (OrderText::StartsWith(Lines.at(i), kNotice))
                      return TStepResult::Done;
                  return ReadShopName(Lines, i, V);
              }},
@@ -509,7 +509,7 @@ qsizetype TRakutenOrderMail::ParseMailheaderRakutenSubscription(const QStringLis
         // The release date on the line after its label.
         {.Read =
              [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
-                 if (!Lines.at(i).startsWith(kReleaseDate))
+                 if (!OrderText::StartsWith(Lines.at(i), kReleaseDate))
                      return TStepResult::NotMine;
                  if (!ParseDate(Sys::Trim(At(Lines, i + 1)), V.DateOfSale))
                      return TStepResult::Failed;
@@ -524,11 +524,11 @@ qsizetype TRakutenOrderMail::ParseMailheaderRakutenSubscription(const QStringLis
         {.Read =
              [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
                  const QString &line = Lines.at(i);
-                 if (line.startsWith(kPointMethod)) {
+                 if (OrderText::StartsWith(line, kPointMethod)) {
                      V.PointMethod = GetKeyAfterValue(kPointMethod, line);
                      return TStepResult::Stay;
                  }
-                 if (!line.startsWith(kDelivery))
+                 if (!OrderText::StartsWith(line, kDelivery))
                      return TStepResult::NotMine;
                  V.DeliveryMethod = GetKeyAfterValue(kDelivery, line);
                  return TStepResult::Next;
@@ -550,7 +550,7 @@ std::unique_ptr<TRakutenOrderItem> OrderItemOf(TLines Lines, TOrderType Kind)
     const QString name = At(Lines, 0);
     std::vector<std::unique_ptr<TRakutenOrderItemChoice>> choices;
     qsizetype i = 1;
-    for (; i < size && !Lines[size_t(i)].startsWith(kPriceLine); ++i)
+    for (; i < size && !OrderText::StartsWith(Lines[size_t(i)], kPriceLine); ++i)
         choices.push_back(TRakutenOrderMail::ParseOrderItemChoice(Lines[size_t(i)]));
 
     TRakutenOrderMail::TPrice price;
@@ -558,7 +558,7 @@ std::unique_ptr<TRakutenOrderItem> OrderItemOf(TLines Lines, TOrderType Kind)
     std::vector<std::unique_ptr<TRakutenOrderItemWrapping>> wrappings;
     if (i < size) {
         price = TRakutenOrderMail::ParseOrderItemPrice(Lines[size_t(i)], Kind);
-        if (At(Lines, i + 1).startsWith(kPoints)) {
+        if (OrderText::StartsWith(At(Lines, i + 1), kPoints)) {
             points = TRakutenOrderMail::RemoveComma(TRakutenOrderMail::GetKeyAfterValue(kPoints, Lines[size_t(i + 1)]));
             ++i;
         }
@@ -583,7 +583,7 @@ std::unique_ptr<TRakutenOrderCustomer> CustomerOf(TLines Lines, TOrderType Kind)
 {
     const qsizetype size = qsizetype(Lines.size());
     qsizetype label = 0;
-    while (label < size && !Lines[size_t(label)].startsWith(kRecipient))
+    while (label < size && !OrderText::StartsWith(Lines[size_t(label)], kRecipient))
         ++label;
     // The products begin at the first "[商品]" after the label; a block cut short reads its
     // missing fixed lines as empty and never takes the products' lines for them.
@@ -611,7 +611,7 @@ std::unique_ptr<TRakutenOrderCustomer> CustomerOf(TLines Lines, TOrderType Kind)
         QStringView telText;
         if (OrderText::MatchTelLine(fixed(i), telText)) // "^ +\(TEL\)(.*)"
             tel = OrderText::Trimmed(telText).toString();
-        if (fixed(i + 1).startsWith(kGift))
+        if (OrderText::StartsWith(fixed(i + 1), kGift))
             gift = TRakutenOrderMail::GetKeyAfterValue(kGift, fixed(i + 1));
     }
     auto customer = std::make_unique<TRakutenOrderCustomer>(name, yomi, post, address, tel, gift);
@@ -651,7 +651,7 @@ std::vector<std::unique_ptr<TRakutenOrderCustomer>> CustomersOf(TLines Lines, TO
         if (i + 1 >= size)
             break; // a separator as the last line is dropped
         ++i;
-        if (Lines[size_t(i)].startsWith(kRecipient)) {
+        if (OrderText::StartsWith(Lines[size_t(i)], kRecipient)) {
             if (end > begin)
                 result.push_back(CustomerOf(Lines.subspan(size_t(begin), size_t(end - begin)), Kind));
             begin = i;
@@ -725,7 +725,7 @@ int TRakutenOrderMail::ParseAmount(const QString &Key, const QString &YenMark, c
 
 bool TRakutenOrderMail::ParseFooter(const QString &Line, const QString &Key, int &Value)
 {
-    if (!Line.startsWith(Key))
+    if (!OrderText::StartsWith(Line, Key))
         return false;
     const QString mark = Line.contains(kYen) || !Line.contains(kYenWide) ? kYen : kYenWide;
     Value = ParseAmount(Key, mark, Line);
@@ -736,7 +736,7 @@ bool TRakutenOrderMail::ParseTaxShippingCost(const QString &Line, int &Tax, int 
 {
     Tax = 0;
     ShippingCost = 0;
-    if (!Line.startsWith(kTaxTotal))
+    if (!OrderText::StartsWith(Line, kTaxTotal))
         return false;
     auto number = [](const QString &Text) {
         QString digits = Text;
@@ -769,14 +769,14 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMobileCancelMail(cons
     int step = 0;
     for (const QString &line : Lines) {
         if (step == 0) {
-            if (line.startsWith(kMobileNumber)) {
+            if (OrderText::StartsWith(line, kMobileNumber)) {
                 number = GetKeyAfterValue(kMobileNumber, line);
                 step = 1;
             }
         } else if (step == 1) {
             if (line == kMobileProducts)
                 step = 2;
-        } else if (line.startsWith(kMobileShop)) {
+        } else if (OrderText::StartsWith(line, kMobileShop)) {
             shopName = GetKeyAfterValue(kMobileShop, line);
             shopRead = true;
             break;
@@ -836,13 +836,13 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &T
         const QString &line = BodyLines.at(i);
         switch (state) {
         case BeforeProducts:
-            if (line.startsWith(kProductsStart)) {
+            if (OrderText::StartsWith(line, kProductsStart)) {
                 section = i + 1;
                 state = InProducts;
             }
             break;
         case InProducts:
-            if (line.startsWith(kProductsEnd)) {
+            if (OrderText::StartsWith(line, kProductsEnd)) {
                 customers = CustomersOf(LinesOf(BodyLines).subspan(size_t(section), size_t(i - section)), Kind);
                 state = Footer;
             }
@@ -853,7 +853,7 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &T
                 subtotal = value;
                 break;
             }
-            if (line.startsWith(kTax) || line.startsWith(kShipping) || line.startsWith(kTaxTotal)) {
+            if (OrderText::StartsWith(line, kTax) || OrderText::StartsWith(line, kShipping) || OrderText::StartsWith(line, kTaxTotal)) {
                 if (cancel) {
                     if (ParseTaxShippingCost(line, tax, shippingCost))
                         break;

@@ -95,7 +95,7 @@ int ToIntWithoutCommas(QStringView text)
 // The rest of the line after the label, trimmed, when the line starts with the label; else empty.
 QString KeyAfterValue(QStringView label, QStringView line)
 {
-    if (!line.startsWith(label))
+    if (!OrderText::StartsWith(line, label))
         return QString();
     return OrderText::Trimmed(line.sliced(label.size())).toString();
 }
@@ -106,7 +106,7 @@ QString KeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index, bool
     QString result;
     qsizetype i = std::max<qsizetype>(index, 0);
     for (; i < count; ++i) {
-        if (lines[size_t(i)].startsWith(endLabel))
+        if (OrderText::StartsWith(lines[size_t(i)], endLabel))
             break;
         result += lines[size_t(i)];
         result += QLatin1String("\r\n");
@@ -132,7 +132,7 @@ int AmountOf(QStringView key, QStringView endMark, QStringView line)
 
 bool FooterOf(QStringView line, QStringView key, int &value)
 {
-    if (!line.startsWith(key))
+    if (!OrderText::StartsWith(line, key))
         return false;
     value = AmountOf(key, kYen, line);
     return true;
@@ -230,14 +230,14 @@ TRakutenOrderParser::TProductItems OrderItemsOf(TLines lines)
     qsizetype i = 0;
     while (i < count) {
         const QStringView line = lines[size_t(i)];
-        if (blockStartExpected && line.startsWith(kRecipient)) {
+        if (blockStartExpected && OrderText::StartsWith(line, kRecipient)) {
             std::tie(data.ReceiverName, data.ReceiverYomi) =
                 TRakutenOrderParser::ParseCustomerName(KeyAfterValue(kRecipient, line));
             std::tie(data.ReceiverPost, data.ReceiverAddress) =
                 TRakutenOrderParser::ParseCustomerPostAddress(KeyAfterValue(kPost, LineAt(lines, i + 1)));
             data.ReceiverTel = KeyAfterValue(kTel, LineAt(lines, i + 2));
             const QStringView giftLine = LineAt(lines, i + 3);
-            if (giftLine.startsWith(kGift)) {
+            if (OrderText::StartsWith(giftLine, kGift)) {
                 data.ReceiverGift = KeyAfterValue(kGift, giftLine);
                 i += 4;
             } else {
@@ -252,7 +252,7 @@ TRakutenOrderParser::TProductItems OrderItemsOf(TLines lines)
             bool priced = false;
             for (qsizetype j = i + 1; j < count; ++j) {
                 last = j;
-                if (lines[size_t(j)].startsWith(kPriceLine)) {
+                if (OrderText::StartsWith(lines[size_t(j)], kPriceLine)) {
                     const TRakutenOrderParser::TPrice price = PriceOf(lines[size_t(j)]);
                     data.Price = price.Price;
                     data.Quantity = price.Quantity;
@@ -313,7 +313,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
         const QStringView line = lines[size_t(i)];
         switch (state) {
         case 0:
-            if (line.startsWith(kNumber)) {
+            if (OrderText::StartsWith(line, kNumber)) {
                 v.Number = KeyAfterValue(kNumber, line);
                 if (v.Number.isEmpty())
                     return nullptr;
@@ -321,51 +321,51 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
             }
             break;
         case 1:
-            if (line.startsWith(kDate)) {
+            if (OrderText::StartsWith(line, kDate)) {
                 if (!ParseDate(KeyAfterValue(kDate, line), v.Date))
                     return nullptr;
                 state = 2;
             }
             break;
         case 2:
-            if (line.startsWith(kCustomer)) {
+            if (OrderText::StartsWith(line, kCustomer)) {
                 std::tie(v.CustomerName, v.CustomerYomi) = ParseCustomerName(KeyAfterValue(kCustomer, line));
                 state = 3;
             }
             break;
         case 3:
-            if (line.startsWith(kPost)) {
+            if (OrderText::StartsWith(line, kPost)) {
                 std::tie(v.CustomerPost, v.CustomerAddress) =
                     ParseCustomerPostAddress(KeyAfterValue(kPost, line));
                 state = 4;
             }
             break;
         case 4:
-            if (line.startsWith(kTel)) {
+            if (OrderText::StartsWith(line, kTel)) {
                 v.CustomerTel = KeyAfterValue(kTel, line);
                 state = 5;
             }
             break;
         case 5:
-            if (line.startsWith(kPayment)) {
+            if (OrderText::StartsWith(line, kPayment)) {
                 v.PaymentMethod = KeyAfterValue(kPayment, line);
                 state = 6;
             }
             break;
         case 6:
-            if (line.startsWith(kPointMethod)) {
+            if (OrderText::StartsWith(line, kPointMethod)) {
                 v.PointMethod = KeyAfterValue(kPointMethod, line);
                 state = 7;
             }
             break;
         case 7:
-            if (line.startsWith(kDeliveryMethod)) {
+            if (OrderText::StartsWith(line, kDeliveryMethod)) {
                 v.DeliveryMethod = KeyAfterValue(kDeliveryMethod, line);
                 state = 8;
             }
             break;
         case 8:
-            if (line.startsWith(kDeliveryDate)) {
+            if (OrderText::StartsWith(line, kDeliveryDate)) {
                 qsizetype index = i + 1;
                 v.DeliveryDate = KeyAfterLines(lines, kRemarks, index, false);
                 i = index;
@@ -375,7 +375,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
             // The delivery date is optional: the line may already be the remarks label.
             [[fallthrough]];
         case 9:
-            if (line.startsWith(kRemarks)) {
+            if (OrderText::StartsWith(line, kRemarks)) {
                 qsizetype index = i + 1;
                 v.Remarks = KeyAfterLines(lines, kShopName, index, true);
                 i = index;
@@ -383,19 +383,19 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
             }
             break;
         case 10:
-            if (line.startsWith(kShopName)) {
+            if (OrderText::StartsWith(line, kShopName)) {
                 v.ShopName = KeyAfterValue(kShopName, line);
                 state = 11;
             }
             break;
         case 11:
-            if (line.startsWith(kProductsStart)) {
+            if (OrderText::StartsWith(line, kProductsStart)) {
                 blockStart = i + 1;
                 state = 12;
             }
             break;
         case 12:
-            if (line.startsWith(kProductsEnd)) {
+            if (OrderText::StartsWith(line, kProductsEnd)) {
                 items = OrderItemsOf(lines.subspan(size_t(blockStart), size_t(i - blockStart)));
                 state = 13;
             }
@@ -416,7 +416,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
 
 QString TRakutenOrderParser::GetKeyAfterValue(const QString &label, const QString &line)
 {
-    if (!line.startsWith(label))
+    if (!OrderText::StartsWith(line, label))
         return QString();
     return OrderText::TrimmedFrom(line, label.size());
 }

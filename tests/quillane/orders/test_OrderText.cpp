@@ -155,3 +155,15 @@ TEST(OrderText, LineMatchersAnswerAsTheirPatterns)
         }
     }
 }
+
+// The inline prefix test answers as QString::startsWith, null and empty texts and labels included.
+TEST(OrderText, PrefixTestAnswersAsStartsWith)
+{
+    QStringList labels = {QString(), QStringLiteral(""), QStringLiteral("1"), QStringLiteral("12"),
+                          QStringLiteral("[受注番号]"), QStringLiteral("商品")};
+    labels += kTexts;
+    for (const QString &text : kTexts + QStringList{QStringLiteral("[受注番号] 1"), QStringLiteral("商品名")}) {
+        for (const QString &label : labels)
+            EXPECT_EQ(OrderText::StartsWith(text, label), text.startsWith(label)) << Shown(text) << " " << Shown(label);
+    }
+}
