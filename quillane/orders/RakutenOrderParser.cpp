@@ -89,6 +89,21 @@ QString WithoutCommas(QString text)
 // ToInt(WithoutCommas(text)).
 int ToIntWithoutCommas(QStringView text)
 {
+    // Plain digits and commas: read in place.
+    int value = 0;
+    int digits = 0;
+    for (const QChar c : text) {
+        if (OrderText::IsAsciiDigit(c)) {
+            if (++digits > 9)
+                break;
+            value = value * 10 + (c.unicode() - u'0');
+        } else if (c != u',') {
+            digits = 0;
+            break;
+        }
+    }
+    if (digits > 0 && digits <= 9)
+        return value;
     return text.contains(u',') ? ToInt(WithoutCommas(text.toString())) : ToInt(text);
 }
 
