@@ -620,10 +620,15 @@ void AddCells(TCsvRow &Row, const TRakutenExportField::TRakutenOrderItemTypes &T
         case F::oiTotal: Row.Cell(Item.Total()); break;
         case F::oiAcquisitionPoint: Row.Cell(Item.AcquisitionPoint()); break;
         case F::oiItemChoices: {
+            // "%1: %2" of name and option per choice, each followed by CR LF.
             QString choices;
-            for (const auto &choice : Item.ItemChoices())
-                choices += QStringLiteral("%1: %2").arg(choice.Name(), choice.Option()) + kCrLf;
-            Row.Cell(Sys::Trim(choices));
+            for (const auto &choice : Item.ItemChoices()) {
+                choices += choice.Name();
+                choices += u": ";
+                choices += choice.Option();
+                choices += kCrLf;
+            }
+            Row.Cell(OrderText::Trimmed(choices));
             break;
         }
         }
