@@ -30,3 +30,10 @@ QStringList TOrderParser::OrderTextLines(const TBasicMail &mail)
     }
     return lines;
 }
+
+TOrderParser::TOrderTextViews::TOrderTextViews(const TBasicMail &mail) : FLines(OrderTextLines(mail))
+{
+    FViews.reserve(FLines.size());
+    for (const QString &line : std::as_const(FLines))
+        FViews.append(QStringView(line));
+}

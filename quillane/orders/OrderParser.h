@@ -3,7 +3,9 @@
 
 #include "quillane/orders/MallTypes.h"
 
+#include <QList>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
 
@@ -33,4 +35,19 @@ protected:
     // The mail's body lines without NUL characters: 8bit and quoted-printable bodies may hold
     // them, and an order field holding one could not be read back from its saved record.
     static QStringList OrderTextLines(const TBasicMail &mail);
+
+    // The same lines as views, valid while this object and the mail live: views of the mail's
+    // own lines, of a cleaned copy where a line holds a NUL.
+    class TOrderTextViews
+    {
+    public:
+        explicit TOrderTextViews(const TBasicMail &mail);
+        TOrderTextViews(const TOrderTextViews &) = delete;
+        TOrderTextViews &operator=(const TOrderTextViews &) = delete;
+        const QList<QStringView> &Lines() const { return FViews; }
+
+    private:
+        QStringList FLines;
+        QList<QStringView> FViews;
+    };
 };

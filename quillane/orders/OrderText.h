@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
+#include <type_traits>
+
 namespace OrderText {
 
 // The text without one line feed at its end: a "$" that ends a pattern also matches before it.
@@ -15,6 +18,22 @@ inline QStringView WithoutFinalLineFeed(QStringView text)
 inline bool IsAsciiDigit(QChar c)
 {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+// QStringView::startsWith (null and empty texts answering alike), with the common case of a
+// first character that differs decided inline.
+inline bool StartsWith(QStringView text, QStringView prefix)
+{
+    if (text.isNull())
+        return prefix.isNull();
+    const qsizetype size = prefix.size();
+    if (text.isEmpty())
+        return size == 0;
+    if (size > text.size())
+        return false;
+    if (size == 0)
+        return true;
+    return text[0] == prefix[0] && std::char_traits<char16_t>::compare(text.utf16(), prefix.utf16(), size_t(size)) == 0;
 }
 
 // Whether the text is blanks, an optional sign and ASCII digits ("^ *[+-]?[0-9]+$").
@@ -74,25 +93,153 @@ inline bool NeedsCommaQuotes(QStringView element)
     return false;
 }
 
-// Appends the element as Sys::QuoteCommaElement gives it.
-inline void AppendCommaElement(QString &text, const QString &element)
+// Appends the element as Sys::QuoteCommaElement gives it, to a QString or a std::u16string.
+template <typename Text>
+inline void AppendCommaElement(Text &text, QStringView element)
 {
+    const char16_t *const data = element.utf16();
+    const qsizetype size = element.size();
+    auto put = [&](qsizetype from, qsizetype count) {
+        if constexpr (std::is_same_v<Text, QString>)
+            text.append(QStringView(data + from, count));
+        else
+            text.append(data + from, size_t(count));
+    };
     if (!NeedsCommaQuotes(element)) {
-        text += element;
+        put(0, size);
         return;
     }
-    const QChar *const data = element.constData();
-    const qsizetype size = element.size();
     text += u'"';
     qsizetype start = 0;
     for (qsizetype i = 0; i < size; ++i) {
         if (data[i] == u'"') {
-            text.append(data + start, i + 1 - start); // through the quote, which is doubled
+            put(start, i + 1 - start); // through the quote, which is doubled
             start = i;
         }
     }
-    text.append(data + start, size - start);
+    put(start, size - start);
     text += u'"';
+}
+
+// Sys::Trim on a view: blanks and control characters off both ends.
+inline QStringView Trimmed(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= u' ')
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= u' ')
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// The index after "^ +〒" (blanks, then the postal mark); -1 when the line does not begin so.
+inline qsizetype AfterPostMark(QStringView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && line[i] == u' ')
+        ++i;
+    if (i == 0 || i >= line.size() || line[i] != u'〒')
+        return -1;
+    return i + 1;
+}
+
+// Whether the line matches "^ +〒[0-9 \-]+ .+$".
+inline bool IsPostAddressLine(QStringView line)
+{
+    const qsizetype from = AfterPostMark(line);
+    if (from < 0)
+        return false;
+    const QStringView text = WithoutFinalLineFeed(line);
+    if (text.indexOf(u'\n', from) >= 0)
+        return false;
+    auto inClass = [](QChar c) { return IsAsciiDigit(c) || c == u' ' || c == u'-'; };
+    if (from >= text.size() || !inClass(text[from]))
+        return false;
+    // The first blank after at least one character of the class; the rest must not be empty.
+    for (qsizetype k = from + 1; k < text.size() && inClass(text[k]); ++k) {
+        if (text[k] == u' ')
+            return k + 1 < text.size();
+    }
+    return false;
+}
+
+// The groups of "^ +〒([0-9\-]+) (.+)$": the postal code and the address.
+inline bool SplitPostAddressLine(QStringView line, QStringView &post, QStringView &address)
+{
+    const qsizetype from = AfterPostMark(line);
+    if (from < 0)
+        return false;
+    const QStringView text = WithoutFinalLineFeed(line);
+    qsizetype k = from;
+    while (k < text.size() && (IsAsciiDigit(text[k]) || text[k] == u'-'))
+        ++k;
+    if (k == from || k >= text.size() || text[k] != u' ' || k + 1 >= text.size()
+        || text.indexOf(u'\n', k + 1) >= 0)
+        return false;
+    post = text.sliced(from, k - from);
+    address = text.sliced(k + 1);
+    return true;
+}
+
+// The group of "^ +\(TEL\)(.*)": the text after the label up to the first line feed.
+inline bool MatchTelLine(QStringView line, QStringView &tel)
+{
+    qsizetype i = 0;
+    while (i < line.size() && line[i] == u' ')
+        ++i;
+    if (i == 0 || !line.sliced(i).startsWith(u"(TEL)"))
+        return false;
+    const QStringView rest = line.sliced(i + 5);
+    const qsizetype feed = rest.indexOf(u'\n');
+    tel = feed < 0 ? rest : rest.first(feed);
+    return true;
+}
+
+// The groups of "^\(([^:]+):(.+)\)": a wrapping's classification and name.
+inline bool MatchWrappingName(QStringView line, QStringView &classification, QStringView &name)
+{
+    if (line.isEmpty() || line[0] != u'(')
+        return false;
+    const qsizetype colon = line.indexOf(u':', 1);
+    if (colon < 2)
+        return false;
+    qsizetype end = line.indexOf(u'\n', colon + 1);
+    if (end < 0)
+        end = line.size();
+    // The name runs to the last parenthesis before the line feed.
+    for (qsizetype k = end - 1; k >= colon + 2; --k) {
+        if (line[k] == u')') {
+            classification = line.sliced(1, colon - 1);
+            name = line.sliced(colon + 1, k - colon - 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The groups of "価格  ([0-9,]+)\(円\) x ([0-9,]+)\(個\) = ([0-9,]+)\(円\)", found anywhere in
+// the line: price, quantity and total of a wrapping.
+inline bool MatchWrappingPrice(QStringView line, QStringView (&groups)[3])
+{
+    static constexpr QStringView head = u"価格  ";
+    static constexpr QStringView tails[3] = {u"(円) x ", u"(個) = ", u"(円)"};
+    for (qsizetype from = line.indexOf(head); from >= 0; from = line.indexOf(head, from + 1)) {
+        qsizetype i = from + head.size();
+        int matched = 0;
+        for (; matched < 3; ++matched) {
+            const qsizetype start = i;
+            while (i < line.size() && (IsAsciiDigit(line[i]) || line[i] == u','))
+                ++i;
+            if (i == start || !line.sliced(i).startsWith(tails[matched]))
+                break;
+            groups[matched] = line.sliced(start, i - start);
+            i += tails[matched].size();
+        }
+        if (matched == 3)
+            return true;
+    }
+    return false;
 }
 
 } // namespace OrderText

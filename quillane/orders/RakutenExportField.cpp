@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
 
 namespace Mall::Rakuten {
 
@@ -476,20 +477,261 @@ void AppendCsvLine(QString &text, const QStringList &row)
     text += kCrLf;
 }
 
+// The cells of a row written straight into the text, as AppendCsvLine writes the row's list.
+class TCsvRow
+{
+public:
+    explicit TCsvRow(std::u16string &Text) : FText(Text), FStart(Text.size()) {}
+
+    void Cell(QStringView Value)
+    {
+        Comma();
+        OrderText::AppendCommaElement(FText, Value);
+    }
+    void Cell(int Value)
+    {
+        Comma();
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof(digits), Value).ptr;
+        for (const char *c = digits; c != end; ++c)
+            FText += char16_t(*c);
+    }
+    void Blanks(qsizetype Count)
+    {
+        if (Count <= 0)
+            return;
+        const qsizetype commas = FCount > 0 ? Count : Count - 1;
+        FText.append(size_t(commas), u',');
+        FCount += Count;
+    }
+    // Cells already written as comma text elsewhere (Count of them).
+    void Cells(const std::u16string &Text, qsizetype Count)
+    {
+        if (Count == 0)
+            return;
+        Comma();
+        FText += Text;
+        FCount += Count - 1;
+    }
+    // "yyyy/mm/dd hh:nn:ss" as Sys::TDateTime::Format writes it.
+    void Date(Sys::TDateTime Value)
+    {
+        int year, month, day, hour, minute, second, msec;
+        Value.DecodeDate(year, month, day);
+        Value.DecodeTime(hour, minute, second, msec);
+        char16_t buffer[64];
+        qsizetype size = 0;
+        // QString::number(Number).rightJustified(Width, '0'), then the separator.
+        auto padded = [&](int Number, qsizetype Width, char16_t After) {
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof(digits), Number).ptr;
+            for (qsizetype k = end - digits; k < Width; ++k)
+                buffer[size++] = u'0';
+            for (const char *c = digits; c != end; ++c)
+                buffer[size++] = char16_t(*c);
+            if (After)
+                buffer[size++] = After;
+        };
+        padded(year, 4, u'/');
+        padded(month, 2, u'/');
+        padded(day, 2, u' ');
+        padded(hour, 2, u':');
+        padded(minute, 2, u':');
+        padded(second, 2, 0);
+        Cell(QStringView(buffer, size));
+    }
+    void End()
+    {
+        // A row of one empty cell is written as a quoted empty text.
+        if (FCount == 1 && FText.size() == FStart)
+            FText += u"\"\"";
+        FText += u"\r\n";
+    }
+    qsizetype Count() const { return FCount; }
+
+private:
+    void Comma()
+    {
+        if (FCount++ > 0)
+            FText += u',';
+    }
+
+    std::u16string &FText;
+    size_t FStart;
+    qsizetype FCount = 0;
+};
+
+void AddCells(TCsvRow &Row, const TRakutenExportField::TRakutenOrderMailTypes &Types, const TRakutenOrderMail &Mail)
+{
+    using F = TRakutenExportField;
+    for (const auto value : Types) {
+        switch (value) {
+        case F::omDate: Row.Date(Mail.Date()); break;
+        case F::omNumber: Row.Cell(Mail.Number()); break;
+        case F::omCustomerName: Row.Cell(Mail.CustomerName()); break;
+        case F::omCustomerYomi: Row.Cell(Mail.CustomerYomi()); break;
+        case F::omCustomerPost: Row.Cell(Mail.CustomerPost()); break;
+        case F::omCustomerAddress: Row.Cell(Mail.CustomerAddress()); break;
+        case F::omCustomerTel: Row.Cell(Mail.CustomerTel()); break;
+        case F::omCustomerEmailAddress: Row.Cell(Mail.CustomerEmailAddress()); break;
+        case F::omPaymentMethod: Row.Cell(Mail.PaymentMethod()); break;
+        case F::omPointMethod: Row.Cell(Mail.PointMethod()); break;
+        case F::omDeliveryMethod: Row.Cell(Mail.DeliveryMethod()); break;
+        case F::omDeliveryDate: Row.Cell(Mail.DeliveryDate()); break;
+        case F::omRemarks: Row.Cell(Mail.Remarks()); break;
+        case F::omShopName: Row.Cell(Mail.ShopName()); break;
+        case F::omAmount: Row.Cell(Mail.Amount()); break;
+        case F::omSubtotal: Row.Cell(Mail.Subtotal()); break;
+        case F::omTax: Row.Cell(Mail.Tax()); break;
+        case F::omShippingCost: Row.Cell(Mail.ShippingCost()); break;
+        case F::omDeliveryCost: Row.Cell(Mail.DeliveryCost()); break;
+        case F::omPointUse: Row.Cell(Mail.PointUse()); break;
+        case F::omTotal: Row.Cell(Mail.Total()); break;
+        }
+    }
+}
+
+void AddCells(TCsvRow &Row, const TRakutenExportField::TRakutenOrderCustomerTypes &Types,
+              const TRakutenOrderCustomer &Customer)
+{
+    using F = TRakutenExportField;
+    for (const auto value : Types) {
+        switch (value) {
+        case F::ocName: Row.Cell(Customer.Name()); break;
+        case F::ocYomi: Row.Cell(Customer.Yomi()); break;
+        case F::ocPost: Row.Cell(Customer.Post()); break;
+        case F::ocAddress: Row.Cell(Customer.Address()); break;
+        case F::ocTel: Row.Cell(Customer.Tel()); break;
+        case F::ocGift: Row.Cell(Customer.Gift()); break;
+        }
+    }
+}
+
+void AddCells(TCsvRow &Row, const TRakutenExportField::TRakutenOrderItemTypes &Types, const TRakutenOrderItem &Item)
+{
+    using F = TRakutenExportField;
+    for (const auto value : Types) {
+        switch (value) {
+        case F::oiCode: Row.Cell(Item.Code()); break;
+        case F::oiName: Row.Cell(Item.Name()); break;
+        case F::oiNameWithoutCode: Row.Cell(Item.NameWithoutCode()); break;
+        case F::oiPrice: Row.Cell(Item.Price()); break;
+        case F::oiQuantity: Row.Cell(Item.Quantity()); break;
+        case F::oiTotal: Row.Cell(Item.Total()); break;
+        case F::oiAcquisitionPoint: Row.Cell(Item.AcquisitionPoint()); break;
+        case F::oiItemChoices: {
+            // "%1: %2" of name and option per choice, each followed by CR LF.
+            QString choices;
+            for (const auto &choice : Item.ItemChoices()) {
+                choices += choice.Name();
+                choices += u": ";
+                choices += choice.Option();
+                choices += kCrLf;
+            }
+            Row.Cell(OrderText::Trimmed(choices));
+            break;
+        }
+        }
+    }
+}
+
+void AddCells(TCsvRow &Row, const TRakutenExportField::TRakutenOrderItemWrappingTypes &Types,
+              const TRakutenOrderItemWrapping &Wrapping)
+{
+    using F = TRakutenExportField;
+    for (const auto value : Types) {
+        switch (value) {
+        case F::owClassification: Row.Cell(Wrapping.Classification()); break;
+        case F::owName: Row.Cell(Wrapping.Name()); break;
+        case F::owPrice: Row.Cell(Wrapping.Price()); break;
+        case F::owAmount: Row.Cell(Wrapping.Amount()); break;
+        case F::owTotal: Row.Cell(Wrapping.Total()); break;
+        }
+    }
+}
+
 } // namespace
+
+// The rows of GetExportData, written straight into the text.
+void TRakutenExportField::AppendCsvRows(std::u16string &Text, const TRakutenOrderMail &Mail) const
+{
+    const qsizetype wrappingCells = qsizetype(OrderItemWrappingType.size());
+    auto addWrappings = [&](TCsvRow &Row, const TRakutenOrderItemWrappings &Wrappings) {
+        for (int k = 0; k < CountOrderItemWrapping; ++k) {
+            if (k < Wrappings.Count())
+                AddCells(Row, OrderItemWrappingType, Wrappings[k]);
+            else
+                Row.Blanks(wrappingCells);
+        }
+    };
+    auto addItems = [&](TCsvRow &Row, const TRakutenOrderItems &Items) {
+        const int itemCount = GetExportOrderItemCount();
+        for (int k = 0; k < itemCount; ++k) {
+            if (k < Items.Count()) {
+                AddCells(Row, OrderItemType, Items[k]);
+                addWrappings(Row, Items[k].WrappingItems());
+            } else {
+                Row.Blanks(qsizetype(OrderItemType.size()) + qsizetype(std::max(CountOrderItemWrapping, 0)) * wrappingCells);
+            }
+        }
+    };
+
+    switch (RecordType) {
+    case rtOrderMail: {
+        TCsvRow row(Text);
+        AddCells(row, OrderMailType, Mail);
+        for (const auto &customer : Mail.OrderCustomers()) {
+            AddCells(row, OrderCustomerType, customer);
+            addItems(row, customer.OrderItems());
+        }
+        row.End();
+        return;
+    }
+    case rtOrderCustomer:
+    case rtOrderItem: {
+        // The order's cells once, copied into each row.
+        std::u16string order;
+        TCsvRow orderCells(order);
+        AddCells(orderCells, OrderMailType, Mail);
+        for (const auto &customer : Mail.OrderCustomers()) {
+            if (RecordType == rtOrderCustomer) {
+                TCsvRow row(Text);
+                row.Cells(order, orderCells.Count());
+                AddCells(row, OrderCustomerType, customer);
+                addItems(row, customer.OrderItems());
+                row.End();
+                continue;
+            }
+            std::u16string recipient;
+            TCsvRow recipientCells(recipient);
+            recipientCells.Cells(order, orderCells.Count());
+            AddCells(recipientCells, OrderCustomerType, customer);
+            for (const auto &item : customer.OrderItems()) {
+                TCsvRow row(Text);
+                row.Cells(recipient, recipientCells.Count());
+                AddCells(row, OrderItemType, item);
+                addWrappings(row, item.WrappingItems());
+                row.End();
+            }
+        }
+        return;
+    }
+    default:
+        throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
+    }
+}
 
 QString TRakutenExportField::GetCsvText(const TRakutenOrderMailDynArray &Mails, bool Append) const
 {
-    QString text;
+    QString header;
     if (!Append)
-        AppendCsvLine(text, GetExportFieldName());
+        AppendCsvLine(header, GetExportFieldName());
+    std::u16string text(reinterpret_cast<const char16_t *>(header.constData()), size_t(header.size()));
     for (const TRakutenOrderMail *mail : Mails) {
-        if (!mail)
-            continue;
-        for (const QStringList &row : GetExportData(*mail))
-            AppendCsvLine(text, row);
+        if (mail)
+            AppendCsvRows(text, *mail);
     }
-    return text;
+    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
 }
 
 void TRakutenExportField::CheckDirectory(const QString &FileName)

@@ -13,6 +13,8 @@
 
 #include <QRegularExpression>
 
+#include <span>
+
 namespace Mall::Rakuten {
 
 using Mall::Types::TOrderType;
@@ -42,13 +44,10 @@ const QString kRemarks = QStringLiteral("[備考]");
 const QString kShopName = QStringLiteral("[ショップ名]");
 const QString kNotice = QStringLiteral("【ご注意】");
 
-const QString kPostLineTest = QStringLiteral("^ +〒[0-9 \\-]+ .+$");
-const QString kPostLineSplit = QStringLiteral("^ +〒([0-9\\-]+) (.+)$");
 const QString kPostAlone = QStringLiteral("^ +〒([0-9 \\-]+)$");
 const QString kPostMark = QStringLiteral("^ +〒");
 const QString kAddressLine = QStringLiteral(" +([^ ].*)$");
 const QString kTelAnywhere = QStringLiteral(" +\\(TEL\\)(.*)");
-const QString kTelRecipient = QStringLiteral("^ +\\(TEL\\)(.*)");
 
 // Body.
 const QString kProductsStart = QStringLiteral("==========");
@@ -61,8 +60,6 @@ const QString kPriceLine = QStringLiteral("価格 ");
 const QString kPriceStart = QStringLiteral("価格  ");
 const QString kPoints = QStringLiteral("獲得ポイント");
 const QString kWrapping = QStringLiteral("[ラッピング]");
-const QString kWrappingName = QStringLiteral("^\\(([^:]+):(.+)\\)");
-const QString kWrappingPrice = QStringLiteral("価格  ([0-9,]+)\\(円\\) x ([0-9,]+)\\(個\\) = ([0-9,]+)\\(円\\)");
 
 // Footer.
 const QString kSubtotal = QStringLiteral("小計 ");
@@ -81,7 +78,21 @@ const QString kMobileProducts = QStringLiteral("商品名:");
 const QString kMobileShop = QStringLiteral("ご利用店舗:");
 const QString kShopFallback = QStringLiteral("■ ショップ名 ：");
 
+// Lines of a body, a part of a body's list.
+using TLines = std::span<const QString>;
+
+TLines LinesOf(const QStringList &Lines)
+{
+    return TLines(Lines.constData(), size_t(Lines.size()));
+}
+
 // A line of the list; empty past either end.
+const QString &At(TLines Lines, qsizetype Index)
+{
+    static const QString empty;
+    return Index >= 0 && Index < qsizetype(Lines.size()) ? Lines[size_t(Index)] : empty;
+}
+
 QString At(const QStringList &Lines, qsizetype Index)
 {
     return Index >= 0 && Index < Lines.size() ? Lines.at(Index) : QString();
@@ -92,10 +103,27 @@ int ToInt(const QString &Text)
     return Sys::StrToIntDef(Text, 0);
 }
 
-bool IsBlank(const QStringList &Lines)
+// ToInt(RemoveComma(Text)), without a copy for plain digits and commas.
+int CommaNumber(QStringView Text)
+{
+    int value = 0;
+    int digits = 0;
+    for (const QChar c : Text) {
+        if (OrderText::IsAsciiDigit(c)) {
+            if (++digits > 9)
+                return ToInt(TRakutenOrderMail::RemoveComma(Text.toString()));
+            value = value * 10 + (c.unicode() - u'0');
+        } else if (c != u',') {
+            return ToInt(TRakutenOrderMail::RemoveComma(Text.toString()));
+        }
+    }
+    return digits > 0 ? value : ToInt(TRakutenOrderMail::RemoveComma(Text.toString()));
+}
+
+bool IsBlank(TLines Lines)
 {
     for (const QString &line : Lines)
-        if (!Sys::Trim(line).isEmpty())
+        if (!OrderText::Trimmed(line).isEmpty())
             return false;
     return true;
 }
@@ -103,7 +131,7 @@ bool IsBlank(const QStringList &Lines)
 QString FallbackShopName(const QStringList &Lines)
 {
     for (const QString &line : Lines)
-        if (line.startsWith(kShopFallback))
+        if (OrderText::StartsWith(line, kShopFallback))
             return TRakutenOrderMail::GetKeyAfterValue(kShopFallback, line);
     return QString();
 }
@@ -141,7 +169,7 @@ std::unique_ptr<TRakutenOrderMail> FinishMail(const TRakutenOrderMail::THeaderVa
 
 QString TRakutenOrderMail::GetKeyAfterValue(const QString &Label, const QString &Line)
 {
-    if (!Line.startsWith(Label))
+    if (!OrderText::StartsWith(Line, Label))
         return QString();
     return OrderText::TrimmedFrom(Line, Label.size());
 }
@@ -155,14 +183,15 @@ QString TRakutenOrderMail::GetKeyAfterLines(const QStringList &Lines, const QStr
         const QString &line = Lines.at(i);
         bool stop = false;
         for (const QString &label : StopLabels) {
-            if (line.startsWith(label)) {
+            if (OrderText::StartsWith(line, label)) {
                 stop = true;
                 break;
             }
         }
         if (stop)
             break;
-        result += line + kCrLf;
+        result += line;
+        result += kCrLf;
     }
     Index = i - 1;
     return Trim ? Sys::Trim(result) : result;
@@ -170,16 +199,16 @@ QString TRakutenOrderMail::GetKeyAfterLines(const QStringList &Lines, const QStr
 
 bool TRakutenOrderMail::IsPostAddressLine(const QString &Line)
 {
-    return StringUtility::TUtility::IsMatchRegex(Line, kPostLineTest);
+    return OrderText::IsPostAddressLine(Line); // "^ +〒[0-9 \-]+ .+$"
 }
 
 void TRakutenOrderMail::GetAddressValue(const QString &Line, QString &Post, QString &Address)
 {
-    const QStringList groups = GetRegexTextList(Line, kPostLineSplit);
-    if (groups.size() >= 1)
-        Post = groups.at(0);
-    if (groups.size() >= 2)
-        Address = groups.at(1);
+    QStringView post, address;
+    if (!OrderText::SplitPostAddressLine(Line, post, address)) // "^ +〒([0-9\-]+) (.+)$"
+        return;
+    Post = post.toString();
+    Address = address.toString();
 }
 
 void TRakutenOrderMail::ParseCustomerName(const QString &Text, QString &Name, QString &Yomi)
@@ -211,6 +240,21 @@ QString TRakutenOrderMail::RemoveComma(const QString &Text)
     result.remove(QLatin1Char(','));
     return result;
 }
+
+namespace {
+
+// SplitText on views.
+QStringView SplitView(QStringView Text, QStringView Start, QStringView Last)
+{
+    QStringView rest = Text;
+    const qsizetype start = Text.indexOf(Start);
+    if (start >= 0)
+        rest = Text.sliced(start + Start.size());
+    const qsizetype last = rest.indexOf(Last);
+    return last < 0 ? rest : rest.first(last);
+}
+
+} // namespace
 
 QString TRakutenOrderMail::SplitText(const QString &Text, const QString &Start, const QString &Last)
 {
@@ -300,7 +344,7 @@ struct THeaderStep
     {
         if (Read)
             return Read(Lines, i, V);
-        if (!Lines.at(i).startsWith(*Label))
+        if (!OrderText::StartsWith(Lines.at(i), *Label))
             return TStepResult::NotMine;
         V.*Field = TRakutenOrderMail::GetKeyAfterValue(*Label, Lines.at(i));
         return TStepResult::Next;
@@ -336,7 +380,7 @@ template <const QString *...Labels>
 TStepResult ReadNumber(const QStringList &Lines, qsizetype &i, THeaderValues &V)
 {
     for (const QString *label : {Labels...}) {
-        if (Lines.at(i).startsWith(*label)) {
+        if (OrderText::StartsWith(Lines.at(i), *label)) {
             V.Number = TRakutenOrderMail::GetKeyAfterValue(*label, Lines.at(i));
             return V.Number.isEmpty() ? TStepResult::Failed : TStepResult::Next;
         }
@@ -348,7 +392,7 @@ TStepResult ReadNumber(const QStringList &Lines, qsizetype &i, THeaderValues &V)
 template <const QString *Label>
 TStepResult ReadDate(const QStringList &Lines, qsizetype &i, THeaderValues &V)
 {
-    if (!Lines.at(i).startsWith(*Label))
+    if (!OrderText::StartsWith(Lines.at(i), *Label))
         return TStepResult::NotMine;
     return TRakutenOrderMail::ParseDate(TRakutenOrderMail::GetKeyAfterValue(*Label, Lines.at(i)), V.Date)
                ? TStepResult::Next
@@ -357,7 +401,7 @@ TStepResult ReadDate(const QStringList &Lines, qsizetype &i, THeaderValues &V)
 
 TStepResult ReadCustomer(const QStringList &Lines, qsizetype &i, THeaderValues &V)
 {
-    if (!Lines.at(i).startsWith(kCustomer))
+    if (!OrderText::StartsWith(Lines.at(i), kCustomer))
         return TStepResult::NotMine;
     TRakutenOrderMail::ParseCustomerName(TRakutenOrderMail::GetKeyAfterValue(kCustomer, Lines.at(i)), V.CustomerName,
                                          V.CustomerYomi);
@@ -377,7 +421,7 @@ TStepResult ReadPostAddress(const QStringList &Lines, qsizetype &i, THeaderValue
 template <const QString *Label, QString THeaderValues::*Field, const QString *...StopLabels>
 TStepResult ReadLinesUpTo(const QStringList &Lines, qsizetype &i, THeaderValues &V)
 {
-    if (!Lines.at(i).startsWith(*Label))
+    if (!OrderText::StartsWith(Lines.at(i), *Label))
         return TStepResult::NotMine;
     qsizetype index = i + 1;
     V.*Field = TRakutenOrderMail::GetKeyAfterLines(Lines, {*StopLabels...}, true, index);
@@ -388,7 +432,7 @@ TStepResult ReadLinesUpTo(const QStringList &Lines, qsizetype &i, THeaderValues 
 // The shop name ends the header.
 TStepResult ReadShopName(const QStringList &Lines, qsizetype &i, THeaderValues &V)
 {
-    if (!Lines.at(i).startsWith(kShopName))
+    if (!OrderText::StartsWith(Lines.at(i), kShopName))
         return TStepResult::NotMine;
     V.ShopName = TRakutenOrderMail::GetKeyAfterValue(kShopName, Lines.at(i));
     return TStepResult::Done;
@@ -449,7 +493,7 @@ qsizetype TRakutenOrderMail::ParseMailHeaderRakutenCancel(const QStringList &Lin
         // The notice ends the header without a shop name.
         {.Read =
              [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
-                 if (Lines.at(i).startsWith(kNotice))
+                 if (OrderText::StartsWith(Lines.at(i), kNotice))
                      return TStepResult::Done;
                  return ReadShopName(Lines, i, V);
              }},
@@ -465,7 +509,7 @@ qsizetype TRakutenOrderMail::ParseMailheaderRakutenSubscription(const QStringLis
         // The release date on the line after its label.
         {.Read =
              [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
-                 if (!Lines.at(i).startsWith(kReleaseDate))
+                 if (!OrderText::StartsWith(Lines.at(i), kReleaseDate))
                      return TStepResult::NotMine;
                  if (!ParseDate(Sys::Trim(At(Lines, i + 1)), V.DateOfSale))
                      return TStepResult::Failed;
@@ -480,11 +524,11 @@ qsizetype TRakutenOrderMail::ParseMailheaderRakutenSubscription(const QStringLis
         {.Read =
              [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
                  const QString &line = Lines.at(i);
-                 if (line.startsWith(kPointMethod)) {
+                 if (OrderText::StartsWith(line, kPointMethod)) {
                      V.PointMethod = GetKeyAfterValue(kPointMethod, line);
                      return TStepResult::Stay;
                  }
-                 if (!line.startsWith(kDelivery))
+                 if (!OrderText::StartsWith(line, kDelivery))
                      return TStepResult::NotMine;
                  V.DeliveryMethod = GetKeyAfterValue(kDelivery, line);
                  return TStepResult::Next;
@@ -498,104 +542,28 @@ qsizetype TRakutenOrderMail::ParseMailheaderRakutenSubscription(const QStringLis
 
 // ---- recipients and products ----
 
-std::vector<std::unique_ptr<TRakutenOrderCustomer>> TRakutenOrderMail::ParseCustomerLines(const QStringList &Lines,
-                                                                                          TOrderType Kind)
+namespace {
+
+std::unique_ptr<TRakutenOrderItem> OrderItemOf(TLines Lines, TOrderType Kind)
 {
-    std::vector<QStringList> groups;
-    QStringList group;
-    for (qsizetype i = 0; i < Lines.size(); ++i) {
-        const QString &line = Lines.at(i);
-        if (line != kSeparator) {
-            group.append(line);
-            continue;
-        }
-        if (i + 1 >= Lines.size())
-            break; // a separator as the last line is dropped
-        const QString &next = Lines.at(++i);
-        if (next.startsWith(kRecipient)) {
-            if (!group.isEmpty())
-                groups.push_back(group);
-            group = QStringList{next};
-        } else {
-            group.append(line);
-            group.append(next);
-        }
-    }
-    if (!group.isEmpty())
-        groups.push_back(group);
-
-    std::vector<std::unique_ptr<TRakutenOrderCustomer>> result;
-    for (const QStringList &g : groups)
-        result.push_back(ParseCustomerLine(g, Kind));
-    return result;
-}
-
-std::unique_ptr<TRakutenOrderCustomer> TRakutenOrderMail::ParseCustomerLine(const QStringList &Lines, TOrderType Kind)
-{
-    const qsizetype size = Lines.size();
-    qsizetype label = 0;
-    while (label < size && !Lines.at(label).startsWith(kRecipient))
-        ++label;
-    // The products begin at the first "[商品]" after the label; a block cut short reads its
-    // missing fixed lines as empty and never takes the products' lines for them.
-    qsizetype products = label < size ? label + 1 : 0;
-    while (products < size && Lines.at(products) != kProducts)
-        ++products;
-    auto fixed = [&](qsizetype Index) { return Index < products ? At(Lines, Index) : QString(); };
-
-    QString name, yomi, post, address, tel, gift;
-    if (label < size) {
-        ParseCustomerName(GetKeyAfterValue(kRecipient, Lines.at(label)), name, yomi);
-        qsizetype i = label + 1;
-        if (Kind == TOrderType::mtRakutenCancel) {
-            post = Sys::Trim(GetRegexText(fixed(i), kPostAlone));
-            address = Sys::Trim(fixed(i + 1));
-            i += 2;
-        } else {
-            GetAddressValue(fixed(i), post, address);
-            i += 1;
-        }
-        tel = Sys::Trim(GetRegexText(fixed(i), kTelRecipient));
-        if (fixed(i + 1).startsWith(kGift))
-            gift = GetKeyAfterValue(kGift, fixed(i + 1));
-    }
-    auto customer = std::make_unique<TRakutenOrderCustomer>(name, yomi, post, address, tel, gift);
-
-    QStringList run;
-    auto closeRun = [&] {
-        if (!IsBlank(run))
-            customer->AddOrderItem(ParseOrderItem(run, Kind));
-        run.clear();
-    };
-    for (qsizetype i = products + 1; i < size; ++i) {
-        if (Lines.at(i) == kSeparator)
-            closeRun();
-        else
-            run.append(Lines.at(i));
-    }
-    closeRun();
-    return customer;
-}
-
-std::unique_ptr<TRakutenOrderItem> TRakutenOrderMail::ParseOrderItem(const QStringList &Lines, TOrderType Kind)
-{
+    const qsizetype size = qsizetype(Lines.size());
     const QString name = At(Lines, 0);
     std::vector<std::unique_ptr<TRakutenOrderItemChoice>> choices;
     qsizetype i = 1;
-    for (; i < Lines.size() && !Lines.at(i).startsWith(kPriceLine); ++i)
-        choices.push_back(ParseOrderItemChoice(Lines.at(i)));
+    for (; i < size && !OrderText::StartsWith(Lines[size_t(i)], kPriceLine); ++i)
+        choices.push_back(TRakutenOrderMail::ParseOrderItemChoice(Lines[size_t(i)]));
 
-    TPrice price;
+    TRakutenOrderMail::TPrice price;
     QString points;
     std::vector<std::unique_ptr<TRakutenOrderItemWrapping>> wrappings;
-    if (i < Lines.size()) {
-        price = ParseOrderItemPrice(Lines.at(i), Kind);
-        if (At(Lines, i + 1).startsWith(kPoints)) {
-            points = RemoveComma(GetKeyAfterValue(kPoints, Lines.at(i + 1)));
+    if (i < size) {
+        price = TRakutenOrderMail::ParseOrderItemPrice(Lines[size_t(i)], Kind);
+        if (OrderText::StartsWith(At(Lines, i + 1), kPoints)) {
+            points = TRakutenOrderMail::RemoveComma(TRakutenOrderMail::GetKeyAfterValue(kPoints, Lines[size_t(i + 1)]));
             ++i;
         }
-        while (i + 3 < Lines.size() && Lines.at(i + 1) == kWrapping) {
-            auto wrapping = ParseWrappingItemLine(Lines.at(i + 2), Lines.at(i + 3));
+        while (i + 3 < size && Lines[size_t(i + 1)] == kWrapping) {
+            auto wrapping = TRakutenOrderMail::ParseWrappingItemLine(Lines[size_t(i + 2)], Lines[size_t(i + 3)]);
             if (!wrapping)
                 break;
             wrappings.push_back(std::move(wrapping));
@@ -611,6 +579,108 @@ std::unique_ptr<TRakutenOrderItem> TRakutenOrderMail::ParseOrderItem(const QStri
     return item;
 }
 
+std::unique_ptr<TRakutenOrderCustomer> CustomerOf(TLines Lines, TOrderType Kind)
+{
+    const qsizetype size = qsizetype(Lines.size());
+    qsizetype label = 0;
+    while (label < size && !OrderText::StartsWith(Lines[size_t(label)], kRecipient))
+        ++label;
+    // The products begin at the first "[商品]" after the label; a block cut short reads its
+    // missing fixed lines as empty and never takes the products' lines for them.
+    qsizetype products = label < size ? label + 1 : 0;
+    while (products < size && Lines[size_t(products)] != kProducts)
+        ++products;
+    auto fixed = [&](qsizetype Index) -> const QString & {
+        static const QString empty;
+        return Index < products ? At(Lines, Index) : empty;
+    };
+
+    QString name, yomi, post, address, tel, gift;
+    if (label < size) {
+        TRakutenOrderMail::ParseCustomerName(TRakutenOrderMail::GetKeyAfterValue(kRecipient, Lines[size_t(label)]),
+                                             name, yomi);
+        qsizetype i = label + 1;
+        if (Kind == TOrderType::mtRakutenCancel) {
+            post = Sys::Trim(GetRegexText(fixed(i), kPostAlone));
+            address = Sys::Trim(fixed(i + 1));
+            i += 2;
+        } else {
+            TRakutenOrderMail::GetAddressValue(fixed(i), post, address);
+            i += 1;
+        }
+        QStringView telText;
+        if (OrderText::MatchTelLine(fixed(i), telText)) // "^ +\(TEL\)(.*)"
+            tel = OrderText::Trimmed(telText).toString();
+        if (OrderText::StartsWith(fixed(i + 1), kGift))
+            gift = TRakutenOrderMail::GetKeyAfterValue(kGift, fixed(i + 1));
+    }
+    auto customer = std::make_unique<TRakutenOrderCustomer>(name, yomi, post, address, tel, gift);
+
+    // The product runs between separators.
+    qsizetype run = products + 1;
+    auto closeRun = [&](qsizetype End) {
+        if (End > run) {
+            const TLines lines = Lines.subspan(size_t(run), size_t(End - run));
+            if (!IsBlank(lines))
+                customer->AddOrderItem(OrderItemOf(lines, Kind));
+        }
+    };
+    for (qsizetype i = products + 1; i < size; ++i) {
+        if (Lines[size_t(i)] == kSeparator) {
+            closeRun(i);
+            run = i + 1;
+        }
+    }
+    closeRun(size);
+    return customer;
+}
+
+// The recipient blocks: each begins at a separator followed by a recipient label (the
+// separator itself belongs to neither block).
+std::vector<std::unique_ptr<TRakutenOrderCustomer>> CustomersOf(TLines Lines, TOrderType Kind)
+{
+    std::vector<std::unique_ptr<TRakutenOrderCustomer>> result;
+    const qsizetype size = qsizetype(Lines.size());
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (Lines[size_t(i)] != kSeparator) {
+            end = i + 1;
+            continue;
+        }
+        if (i + 1 >= size)
+            break; // a separator as the last line is dropped
+        ++i;
+        if (OrderText::StartsWith(Lines[size_t(i)], kRecipient)) {
+            if (end > begin)
+                result.push_back(CustomerOf(Lines.subspan(size_t(begin), size_t(end - begin)), Kind));
+            begin = i;
+        }
+        end = i + 1;
+    }
+    if (end > begin)
+        result.push_back(CustomerOf(Lines.subspan(size_t(begin), size_t(end - begin)), Kind));
+    return result;
+}
+
+} // namespace
+
+std::vector<std::unique_ptr<TRakutenOrderCustomer>> TRakutenOrderMail::ParseCustomerLines(const QStringList &Lines,
+                                                                                          TOrderType Kind)
+{
+    return CustomersOf(LinesOf(Lines), Kind);
+}
+
+std::unique_ptr<TRakutenOrderCustomer> TRakutenOrderMail::ParseCustomerLine(const QStringList &Lines, TOrderType Kind)
+{
+    return CustomerOf(LinesOf(Lines), Kind);
+}
+
+std::unique_ptr<TRakutenOrderItem> TRakutenOrderMail::ParseOrderItem(const QStringList &Lines, TOrderType Kind)
+{
+    return OrderItemOf(LinesOf(Lines), Kind);
+}
+
 std::unique_ptr<TRakutenOrderItemChoice> TRakutenOrderMail::ParseOrderItemChoice(const QString &Line)
 {
     const qsizetype colon = Line.indexOf(QLatin1Char(':'));
@@ -622,40 +692,40 @@ std::unique_ptr<TRakutenOrderItemChoice> TRakutenOrderMail::ParseOrderItemChoice
 TRakutenOrderMail::TPrice TRakutenOrderMail::ParseOrderItemPrice(const QString &Line, TOrderType Kind)
 {
     const bool cancel = Kind == TOrderType::mtRakutenCancel;
-    const QString open = cancel ? QStringLiteral("（") : QStringLiteral("(");
-    const QString times = cancel ? QStringLiteral("× ") : QStringLiteral(" x ");
-    const QString equals = cancel ? QStringLiteral("＝ ") : QStringLiteral(" = ");
+    const QStringView open = cancel ? QStringView(u"（") : QStringView(u"(");
+    const QStringView times = cancel ? QStringView(u"× ") : QStringView(u" x ");
+    const QStringView equals = cancel ? QStringView(u"＝ ") : QStringView(u" = ");
     TPrice price;
-    price.Price = ToInt(RemoveComma(SplitText(Line, kPriceStart, open)));
-    price.Quantity = ToInt(RemoveComma(SplitText(Line, times, open)));
-    price.Total = ToInt(RemoveComma(SplitText(Line, equals, open)));
+    price.Price = CommaNumber(SplitView(Line, kPriceStart, open));
+    price.Quantity = CommaNumber(SplitView(Line, times, open));
+    price.Total = CommaNumber(SplitView(Line, equals, open));
     return price;
 }
 
 std::unique_ptr<TRakutenOrderItemWrapping> TRakutenOrderMail::ParseWrappingItemLine(const QString &Line1,
                                                                                     const QString &Line2)
 {
-    const QStringList names = GetRegexTextList(Line1, kWrappingName);
-    const QStringList amounts = GetRegexTextList(Line2, kWrappingPrice);
-    if (names.size() != 2 || amounts.size() != 3)
+    QStringView classification, name;
+    QStringView amounts[3];
+    if (!OrderText::MatchWrappingName(Line1, classification, name) || !OrderText::MatchWrappingPrice(Line2, amounts))
         return nullptr;
-    return std::make_unique<TRakutenOrderItemWrapping>(names.at(0), names.at(1), ToInt(RemoveComma(amounts.at(0))),
-                                                       ToInt(RemoveComma(amounts.at(1))),
-                                                       ToInt(RemoveComma(amounts.at(2))));
+    return std::make_unique<TRakutenOrderItemWrapping>(classification.toString(), name.toString(),
+                                                       CommaNumber(amounts[0]), CommaNumber(amounts[1]),
+                                                       CommaNumber(amounts[2]));
 }
 
 // ---- footer ----
 
 int TRakutenOrderMail::ParseAmount(const QString &Key, const QString &YenMark, const QString &Line)
 {
-    const QString rest = Sys::Trim(Line.mid(Key.size()));
+    const QStringView rest = OrderText::Trimmed(QStringView(Line).sliced(qMin(Key.size(), Line.size())));
     const qsizetype mark = rest.indexOf(YenMark);
-    return ToInt(RemoveComma(mark < 0 ? QString() : rest.left(mark)));
+    return mark < 0 ? 0 : CommaNumber(rest.first(mark));
 }
 
 bool TRakutenOrderMail::ParseFooter(const QString &Line, const QString &Key, int &Value)
 {
-    if (!Line.startsWith(Key))
+    if (!OrderText::StartsWith(Line, Key))
         return false;
     const QString mark = Line.contains(kYen) || !Line.contains(kYenWide) ? kYen : kYenWide;
     Value = ParseAmount(Key, mark, Line);
@@ -666,7 +736,7 @@ bool TRakutenOrderMail::ParseTaxShippingCost(const QString &Line, int &Tax, int 
 {
     Tax = 0;
     ShippingCost = 0;
-    if (!Line.startsWith(kTaxTotal))
+    if (!OrderText::StartsWith(Line, kTaxTotal))
         return false;
     auto number = [](const QString &Text) {
         QString digits = Text;
@@ -699,14 +769,14 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMobileCancelMail(cons
     int step = 0;
     for (const QString &line : Lines) {
         if (step == 0) {
-            if (line.startsWith(kMobileNumber)) {
+            if (OrderText::StartsWith(line, kMobileNumber)) {
                 number = GetKeyAfterValue(kMobileNumber, line);
                 step = 1;
             }
         } else if (step == 1) {
             if (line == kMobileProducts)
                 step = 2;
-        } else if (line.startsWith(kMobileShop)) {
+        } else if (OrderText::StartsWith(line, kMobileShop)) {
             shopName = GetKeyAfterValue(kMobileShop, line);
             shopRead = true;
             break;
@@ -757,7 +827,7 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &T
         return nullptr;
 
     enum { BeforeProducts, InProducts, Footer, TotalRead } state = BeforeProducts;
-    QStringList section;
+    qsizetype section = 0; // the first line of the products
     std::vector<std::unique_ptr<TRakutenOrderCustomer>> customers;
     int subtotal = 0, tax = 0, shippingCost = 0, deliveryCost = 0, pointUse = 0, total = 0;
     const bool cancel = Kind == TOrderType::mtRakutenCancel;
@@ -766,16 +836,15 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &T
         const QString &line = BodyLines.at(i);
         switch (state) {
         case BeforeProducts:
-            if (line.startsWith(kProductsStart))
+            if (OrderText::StartsWith(line, kProductsStart)) {
+                section = i + 1;
                 state = InProducts;
+            }
             break;
         case InProducts:
-            if (line.startsWith(kProductsEnd)) {
-                customers = ParseCustomerLines(section, Kind);
-                section.clear();
+            if (OrderText::StartsWith(line, kProductsEnd)) {
+                customers = CustomersOf(LinesOf(BodyLines).subspan(size_t(section), size_t(i - section)), Kind);
                 state = Footer;
-            } else {
-                section.append(line);
             }
             break;
         case Footer: {
@@ -784,7 +853,7 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &T
                 subtotal = value;
                 break;
             }
-            if (line.startsWith(kTax) || line.startsWith(kShipping) || line.startsWith(kTaxTotal)) {
+            if (OrderText::StartsWith(line, kTax) || OrderText::StartsWith(line, kShipping) || OrderText::StartsWith(line, kTaxTotal)) {
                 if (cancel) {
                     if (ParseTaxShippingCost(line, tax, shippingCost))
                         break;

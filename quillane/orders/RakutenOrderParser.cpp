@@ -7,9 +7,9 @@
 
 #include "shared/SysUtils.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <span>
 #include <iterator>
 #include <tuple>
 
@@ -47,22 +47,144 @@ const QString kPrice = QStringLiteral("価格  ");
 const QString kAcquisitionPoint = QStringLiteral("獲得ポイント");
 const QString kWrapping = QStringLiteral("[ラッピング]");
 
+using TLines = std::span<const QStringView>;
+
 // The line at the index, empty past the end: a block cut short reads its missing lines as empty.
-const QString &LineAt(const QStringList &lines, qsizetype index)
+QStringView LineAt(TLines lines, qsizetype index)
 {
-    static const QString empty;
-    return index >= 0 && index < lines.size() ? lines.at(index) : empty;
+    return index >= 0 && index < qsizetype(lines.size()) ? lines[size_t(index)] : QStringView();
+}
+
+QList<QStringView> ViewsOf(const QStringList &lines)
+{
+    QList<QStringView> views;
+    views.reserve(lines.size());
+    for (const QString &line : lines)
+        views.append(QStringView(line));
+    return views;
 }
 
 // An optional sign and decimal digits; anything else (hexadecimal forms included) gives 0.
-int ToInt(const QString &text)
+int ToInt(QStringView text)
 {
-    return OrderText::IsDecimalText(text) ? Sys::StrToIntDef(text, 0) : 0;
+    int value = 0;
+    qsizetype digits = 0;
+    for (const QChar c : text) {
+        if (!OrderText::IsAsciiDigit(c) || ++digits > 9) {
+            digits = 0;
+            break;
+        }
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (digits > 0)
+        return value; // plain digits: the common case
+    return OrderText::IsDecimalText(text) ? Sys::StrToIntDef(text.toString(), 0) : 0;
 }
 
 QString WithoutCommas(QString text)
 {
     return text.remove(QLatin1Char(','));
+}
+
+// ToInt(WithoutCommas(text)).
+int ToIntWithoutCommas(QStringView text)
+{
+    // Plain digits and commas: read in place.
+    int value = 0;
+    int digits = 0;
+    for (const QChar c : text) {
+        if (OrderText::IsAsciiDigit(c)) {
+            if (++digits > 9)
+                break;
+            value = value * 10 + (c.unicode() - u'0');
+        } else if (c != u',') {
+            digits = 0;
+            break;
+        }
+    }
+    if (digits > 0 && digits <= 9)
+        return value;
+    return text.contains(u',') ? ToInt(WithoutCommas(text.toString())) : ToInt(text);
+}
+
+// The rest of the line after the label, trimmed, when the line starts with the label; else empty.
+QString KeyAfterValue(QStringView label, QStringView line)
+{
+    if (!OrderText::StartsWith(line, label))
+        return QString();
+    return OrderText::Trimmed(line.sliced(label.size())).toString();
+}
+
+QString KeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index, bool trim)
+{
+    const qsizetype count = qsizetype(lines.size());
+    QString result;
+    qsizetype i = std::max<qsizetype>(index, 0);
+    for (; i < count; ++i) {
+        if (OrderText::StartsWith(lines[size_t(i)], endLabel))
+            break;
+        result += lines[size_t(i)];
+        result += QLatin1String("\r\n");
+    }
+    index = i < count ? i - 1 : count;
+    return trim ? Sys::Trim(result) : result;
+}
+
+QStringView TextBetween(QStringView line, QStringView startText, QStringView endText)
+{
+    const qsizetype start = line.indexOf(startText);
+    const QStringView after = start < 0 ? line : line.sliced(start + startText.size());
+    const qsizetype end = after.indexOf(endText);
+    return end < 0 ? after : after.first(end);
+}
+
+int AmountOf(QStringView key, QStringView endMark, QStringView line)
+{
+    const QStringView text = OrderText::Trimmed(line.sliced(std::min(key.size(), line.size())));
+    const qsizetype end = text.indexOf(endMark);
+    return ToIntWithoutCommas(end < 0 ? QStringView() : OrderText::Trimmed(text.first(end)));
+}
+
+bool FooterOf(QStringView line, QStringView key, int &value)
+{
+    if (!OrderText::StartsWith(line, key))
+        return false;
+    value = AmountOf(key, kYen, line);
+    return true;
+}
+
+OrderItem::TItemChoice ItemChoiceOf(QStringView line)
+{
+    const qsizetype colon = line.indexOf(u':');
+    if (colon < 0)
+        return {QString(), line.toString()};
+    return {line.first(colon).toString(), line.sliced(colon + 1).toString()};
+}
+
+TRakutenOrderParser::TPrice PriceOf(QStringView line)
+{
+    // Thousands separators are removed from the whole line first.
+    QString copy;
+    QStringView text = line;
+    if (line.contains(u',')) {
+        copy = WithoutCommas(line.toString());
+        text = copy;
+    }
+    TRakutenOrderParser::TPrice price;
+    price.Price = ToInt(TextBetween(text, kPrice, u"("));
+    price.Quantity = ToInt(TextBetween(text, u" x ", u"("));
+    price.Total = ToInt(TextBetween(text, u" = ", u"("));
+    return price;
+}
+
+std::optional<OrderItem::TRakutenWrappingItem> WrappingOf(QStringView line1, QStringView line2)
+{
+    QStringView classification, name;
+    QStringView amounts[3];
+    if (!OrderText::MatchWrappingName(line1, classification, name) || !OrderText::MatchWrappingPrice(line2, amounts))
+        return std::nullopt;
+    return OrderItem::TRakutenWrappingItem(classification.toString(), name.toString(), ToIntWithoutCommas(amounts[0]),
+                                           ToIntWithoutCommas(amounts[1]), ToIntWithoutCommas(amounts[2]));
 }
 
 // The values an order mail gives for the order.
@@ -102,15 +224,84 @@ std::unique_ptr<OrderItem::TOrderItem> BuildOrder(const TOrderValues &v, TRakute
 }
 
 // Reads a footer amount into its value; true when the line was the total.
-bool ReadFooterLine(const QString &line, TOrderValues &v)
+bool ReadFooterLine(QStringView line, TOrderValues &v)
 {
     int *const values[] = {&v.Subtotal, &v.Tax, &v.ShippingCost, &v.DeliveryCost, &v.PointUse, &v.Total};
     const QString *const keys[] = {&kSubtotal, &kTax, &kShipping, &kDeliveryCost, &kPointUse, &kTotal};
     for (std::size_t k = 0; k < std::size(keys); ++k) {
-        if (TRakutenOrderParser::ParseFooter(line, *keys[k], *values[k]))
+        if (FooterOf(line, *keys[k], *values[k]))
             return keys[k] == &kTotal;
     }
     return false;
+}
+
+TRakutenOrderParser::TProductItems OrderItemsOf(TLines lines)
+{
+    TRakutenOrderParser::TProductItems result;
+    bool blockStartExpected = true;
+    bool productExpected = false;
+    TRakutenOrderParser::TItemData data;
+    const qsizetype count = qsizetype(lines.size());
+    qsizetype i = 0;
+    while (i < count) {
+        const QStringView line = lines[size_t(i)];
+        if (blockStartExpected && OrderText::StartsWith(line, kRecipient)) {
+            std::tie(data.ReceiverName, data.ReceiverYomi) =
+                TRakutenOrderParser::ParseCustomerName(KeyAfterValue(kRecipient, line));
+            std::tie(data.ReceiverPost, data.ReceiverAddress) =
+                TRakutenOrderParser::ParseCustomerPostAddress(KeyAfterValue(kPost, LineAt(lines, i + 1)));
+            data.ReceiverTel = KeyAfterValue(kTel, LineAt(lines, i + 2));
+            const QStringView giftLine = LineAt(lines, i + 3);
+            if (OrderText::StartsWith(giftLine, kGift)) {
+                data.ReceiverGift = KeyAfterValue(kGift, giftLine);
+                i += 4;
+            } else {
+                i += 3;
+            }
+            blockStartExpected = productExpected = false;
+            continue;
+        }
+        if (blockStartExpected || productExpected) {
+            data.Name = line.toString();
+            qsizetype last = i;
+            bool priced = false;
+            for (qsizetype j = i + 1; j < count; ++j) {
+                last = j;
+                if (OrderText::StartsWith(lines[size_t(j)], kPriceLine)) {
+                    const TRakutenOrderParser::TPrice price = PriceOf(lines[size_t(j)]);
+                    data.Price = price.Price;
+                    data.Quantity = price.Quantity;
+                    data.Total = price.Total;
+                    priced = true;
+                    break;
+                }
+                data.ItemChoices.push_back(ItemChoiceOf(lines[size_t(j)]));
+            }
+            if (priced) {
+                if (last + 1 < count && lines[size_t(last + 1)].contains(kAcquisitionPoint)) {
+                    ++last;
+                    data.AcquisitionPoint = KeyAfterValue(kAcquisitionPoint, lines[size_t(last)]);
+                }
+                while (last + 3 < count && lines[size_t(last + 1)] == kWrapping) {
+                    std::optional<OrderItem::TRakutenWrappingItem> wrapping =
+                        WrappingOf(lines[size_t(last + 2)], lines[size_t(last + 3)]);
+                    if (!wrapping)
+                        break;
+                    data.WrappingItems.push_back(std::move(*wrapping));
+                    last += 3;
+                }
+            }
+            result.push_back(TRakutenOrderParser::CreateProductItem(data));
+            data = TRakutenOrderParser::TItemData();
+            blockStartExpected = productExpected = false;
+            i = last + 1;
+            continue;
+        }
+        blockStartExpected = line == kBlockStart;
+        productExpected = line == kProduct;
+        ++i;
+    }
+    return result;
 }
 
 } // namespace
@@ -124,72 +315,74 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::Parse(const TBasicMa
 
 std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const TBasicMail &mail)
 {
-    const QStringList lines = OrderTextLines(mail);
+    const TOrderTextViews text(mail);
+    const TLines lines(text.Lines().constData(), size_t(text.Lines().size()));
+    const qsizetype count = qsizetype(lines.size());
     TOrderValues v;
     v.CustomerEmailAddress = GetToAddress(mail.GetHeaderValues(QStringLiteral("TO:")));
 
     TProductItems items;
-    QStringList blockLines;
+    qsizetype blockStart = 0;
     int state = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QStringView line = lines[size_t(i)];
         switch (state) {
         case 0:
-            if (line.startsWith(kNumber)) {
-                v.Number = GetKeyAfterValue(kNumber, line);
+            if (OrderText::StartsWith(line, kNumber)) {
+                v.Number = KeyAfterValue(kNumber, line);
                 if (v.Number.isEmpty())
                     return nullptr;
                 state = 1;
             }
             break;
         case 1:
-            if (line.startsWith(kDate)) {
-                if (!ParseDate(GetKeyAfterValue(kDate, line), v.Date))
+            if (OrderText::StartsWith(line, kDate)) {
+                if (!ParseDate(KeyAfterValue(kDate, line), v.Date))
                     return nullptr;
                 state = 2;
             }
             break;
         case 2:
-            if (line.startsWith(kCustomer)) {
-                std::tie(v.CustomerName, v.CustomerYomi) = ParseCustomerName(GetKeyAfterValue(kCustomer, line));
+            if (OrderText::StartsWith(line, kCustomer)) {
+                std::tie(v.CustomerName, v.CustomerYomi) = ParseCustomerName(KeyAfterValue(kCustomer, line));
                 state = 3;
             }
             break;
         case 3:
-            if (line.startsWith(kPost)) {
+            if (OrderText::StartsWith(line, kPost)) {
                 std::tie(v.CustomerPost, v.CustomerAddress) =
-                    ParseCustomerPostAddress(GetKeyAfterValue(kPost, line));
+                    ParseCustomerPostAddress(KeyAfterValue(kPost, line));
                 state = 4;
             }
             break;
         case 4:
-            if (line.startsWith(kTel)) {
-                v.CustomerTel = GetKeyAfterValue(kTel, line);
+            if (OrderText::StartsWith(line, kTel)) {
+                v.CustomerTel = KeyAfterValue(kTel, line);
                 state = 5;
             }
             break;
         case 5:
-            if (line.startsWith(kPayment)) {
-                v.PaymentMethod = GetKeyAfterValue(kPayment, line);
+            if (OrderText::StartsWith(line, kPayment)) {
+                v.PaymentMethod = KeyAfterValue(kPayment, line);
                 state = 6;
             }
             break;
         case 6:
-            if (line.startsWith(kPointMethod)) {
-                v.PointMethod = GetKeyAfterValue(kPointMethod, line);
+            if (OrderText::StartsWith(line, kPointMethod)) {
+                v.PointMethod = KeyAfterValue(kPointMethod, line);
                 state = 7;
             }
             break;
         case 7:
-            if (line.startsWith(kDeliveryMethod)) {
-                v.DeliveryMethod = GetKeyAfterValue(kDeliveryMethod, line);
+            if (OrderText::StartsWith(line, kDeliveryMethod)) {
+                v.DeliveryMethod = KeyAfterValue(kDeliveryMethod, line);
                 state = 8;
             }
             break;
         case 8:
-            if (line.startsWith(kDeliveryDate)) {
+            if (OrderText::StartsWith(line, kDeliveryDate)) {
                 qsizetype index = i + 1;
-                v.DeliveryDate = GetKeyAfterLines(lines, kRemarks, index, false);
+                v.DeliveryDate = KeyAfterLines(lines, kRemarks, index, false);
                 i = index;
                 state = 9;
                 break;
@@ -197,31 +390,29 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
             // The delivery date is optional: the line may already be the remarks label.
             [[fallthrough]];
         case 9:
-            if (line.startsWith(kRemarks)) {
+            if (OrderText::StartsWith(line, kRemarks)) {
                 qsizetype index = i + 1;
-                v.Remarks = GetKeyAfterLines(lines, kShopName, index, true);
+                v.Remarks = KeyAfterLines(lines, kShopName, index, true);
                 i = index;
                 state = 10;
             }
             break;
         case 10:
-            if (line.startsWith(kShopName)) {
-                v.ShopName = GetKeyAfterValue(kShopName, line);
+            if (OrderText::StartsWith(line, kShopName)) {
+                v.ShopName = KeyAfterValue(kShopName, line);
                 state = 11;
             }
             break;
         case 11:
-            if (line.startsWith(kProductsStart)) {
-                blockLines.clear();
+            if (OrderText::StartsWith(line, kProductsStart)) {
+                blockStart = i + 1;
                 state = 12;
             }
             break;
         case 12:
-            if (line.startsWith(kProductsEnd)) {
-                items = ParseOrderItems(blockLines);
+            if (OrderText::StartsWith(line, kProductsEnd)) {
+                items = OrderItemsOf(lines.subspan(size_t(blockStart), size_t(i - blockStart)));
                 state = 13;
-            } else {
-                blockLines.append(line);
             }
             break;
         case 13:
@@ -240,7 +431,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
 
 QString TRakutenOrderParser::GetKeyAfterValue(const QString &label, const QString &line)
 {
-    if (!line.startsWith(label))
+    if (!OrderText::StartsWith(line, label))
         return QString();
     return OrderText::TrimmedFrom(line, label.size());
 }
@@ -248,16 +439,8 @@ QString TRakutenOrderParser::GetKeyAfterValue(const QString &label, const QStrin
 QString TRakutenOrderParser::GetKeyAfterLines(const QStringList &lines, const QString &endLabel, qsizetype &index,
                                               bool trim)
 {
-    QString result;
-    qsizetype i = std::max<qsizetype>(index, 0);
-    for (; i < lines.size(); ++i) {
-        if (lines.at(i).startsWith(endLabel))
-            break;
-        result += lines.at(i);
-        result += QLatin1String("\r\n");
-    }
-    index = i < lines.size() ? i - 1 : lines.size();
-    return trim ? Sys::Trim(result) : result;
+    const QList<QStringView> views = ViewsOf(lines);
+    return KeyAfterLines(TLines(views.constData(), size_t(views.size())), endLabel, index, trim);
 }
 
 QString TRakutenOrderParser::GetTextBetween(const QString &line, const QString &startText, const QString &endText)
@@ -295,18 +478,12 @@ bool TRakutenOrderParser::ParseDate(const QString &text, Sys::TDateTime &date)
 
 int TRakutenOrderParser::ParseAmount(const QString &key, const QString &endMark, const QString &line)
 {
-    QString text = Sys::Trim(line.mid(key.size()));
-    const qsizetype end = text.indexOf(endMark);
-    text = end < 0 ? QString() : Sys::Trim(text.left(end));
-    return ToInt(WithoutCommas(text));
+    return AmountOf(key, endMark, line);
 }
 
 bool TRakutenOrderParser::ParseFooter(const QString &line, const QString &key, int &value)
 {
-    if (!line.startsWith(key))
-        return false;
-    value = ParseAmount(key, kYen, line);
-    return true;
+    return FooterOf(line, key, value);
 }
 
 QString TRakutenOrderParser::GetToAddress(const QStringList &toValues)
@@ -343,107 +520,24 @@ QString TRakutenOrderParser::GetToAddress(const QStringList &toValues)
 
 OrderItem::TItemChoice TRakutenOrderParser::ParseOrderItemChoice(const QString &line)
 {
-    const qsizetype colon = line.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return {QString(), line};
-    return {line.left(colon), line.mid(colon + 1)};
+    return ItemChoiceOf(line);
 }
 
 TRakutenOrderParser::TPrice TRakutenOrderParser::ParseOrderItemPrice(const QString &line)
 {
-    const QString text = WithoutCommas(line);
-    const QString open = QStringLiteral("(");
-    TPrice price;
-    price.Price = ToInt(GetTextBetween(text, kPrice, open));
-    price.Quantity = ToInt(GetTextBetween(text, QStringLiteral(" x "), open));
-    price.Total = ToInt(GetTextBetween(text, QStringLiteral(" = "), open));
-    return price;
+    return PriceOf(line);
 }
 
 std::optional<OrderItem::TRakutenWrappingItem> TRakutenOrderParser::ParseWrappingItemLine(const QString &line1,
                                                                                          const QString &line2)
 {
-    static const QRegularExpression kHead(QStringLiteral(R"(^\(([^:]+):(.+)\))"));
-    static const QRegularExpression kAmounts(
-        QStringLiteral(R"(価格  ([0-9,]+)\(円\) x ([0-9,]+)\(個\) = ([0-9,]+)\(円\))"));
-    const QRegularExpressionMatch head = kHead.match(line1);
-    if (!head.hasMatch())
-        return std::nullopt;
-    const QRegularExpressionMatch amounts = kAmounts.match(line2);
-    if (!amounts.hasMatch())
-        return std::nullopt;
-    return OrderItem::TRakutenWrappingItem(head.captured(1), head.captured(2),
-                                           ToInt(WithoutCommas(amounts.captured(1))),
-                                           ToInt(WithoutCommas(amounts.captured(2))),
-                                           ToInt(WithoutCommas(amounts.captured(3))));
+    return WrappingOf(line1, line2);
 }
 
 TRakutenOrderParser::TProductItems TRakutenOrderParser::ParseOrderItems(const QStringList &lines)
 {
-    TProductItems result;
-    bool blockStartExpected = true;
-    bool productExpected = false;
-    TItemData data;
-    const qsizetype count = lines.size();
-    qsizetype i = 0;
-    while (i < count) {
-        const QString &line = lines.at(i);
-        if (blockStartExpected && line.startsWith(kRecipient)) {
-            std::tie(data.ReceiverName, data.ReceiverYomi) = ParseCustomerName(GetKeyAfterValue(kRecipient, line));
-            std::tie(data.ReceiverPost, data.ReceiverAddress) =
-                ParseCustomerPostAddress(GetKeyAfterValue(kPost, LineAt(lines, i + 1)));
-            data.ReceiverTel = GetKeyAfterValue(kTel, LineAt(lines, i + 2));
-            const QString &giftLine = LineAt(lines, i + 3);
-            if (giftLine.startsWith(kGift)) {
-                data.ReceiverGift = GetKeyAfterValue(kGift, giftLine);
-                i += 4;
-            } else {
-                i += 3;
-            }
-            blockStartExpected = productExpected = false;
-            continue;
-        }
-        if (blockStartExpected || productExpected) {
-            data.Name = line;
-            qsizetype last = i;
-            bool priced = false;
-            for (qsizetype j = i + 1; j < count; ++j) {
-                last = j;
-                if (lines.at(j).startsWith(kPriceLine)) {
-                    const TPrice price = ParseOrderItemPrice(lines.at(j));
-                    data.Price = price.Price;
-                    data.Quantity = price.Quantity;
-                    data.Total = price.Total;
-                    priced = true;
-                    break;
-                }
-                data.ItemChoices.push_back(ParseOrderItemChoice(lines.at(j)));
-            }
-            if (priced) {
-                if (last + 1 < count && lines.at(last + 1).contains(kAcquisitionPoint)) {
-                    ++last;
-                    data.AcquisitionPoint = GetKeyAfterValue(kAcquisitionPoint, lines.at(last));
-                }
-                while (last + 3 < count && lines.at(last + 1) == kWrapping) {
-                    std::optional<OrderItem::TRakutenWrappingItem> wrapping =
-                        ParseWrappingItemLine(lines.at(last + 2), lines.at(last + 3));
-                    if (!wrapping)
-                        break;
-                    data.WrappingItems.push_back(std::move(*wrapping));
-                    last += 3;
-                }
-            }
-            result.push_back(CreateProductItem(data));
-            data = TItemData();
-            blockStartExpected = productExpected = false;
-            i = last + 1;
-            continue;
-        }
-        blockStartExpected = line == kBlockStart;
-        productExpected = line == kProduct;
-        ++i;
-    }
-    return result;
+    const QList<QStringView> views = ViewsOf(lines);
+    return OrderItemsOf(TLines(views.constData(), size_t(views.size())));
 }
 
 std::unique_ptr<OrderItem::TRakutenProductItem> TRakutenOrderParser::CreateProductItem(const TItemData &data)

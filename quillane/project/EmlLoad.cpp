@@ -208,7 +208,8 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
             for (int j = 0; j < mails->GetCount(); ++j) {
                 ++number;
                 MailProgress(number, count);
-                SetMailStatus(QStringLiteral("%1通目のメールを解析中...").arg(number));
+                if (FCallbacks.SetMailStatus) // the text is made only for a listener
+                    SetMailStatus(QStringLiteral("%1通目のメールを解析中...").arg(number));
                 if (Stopped())
                     return;
                 const QString path = files.value(j);

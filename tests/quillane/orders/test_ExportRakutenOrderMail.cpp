@@ -220,6 +220,44 @@ TEST_F(ExportRun, FixtureMailsGiveTheExpectedFiles)
     }
 }
 
+// The sample mails of the order parser (orders, a cancellation, other marketplaces' mails that
+// are left out) exported in every row layout, with wrapping and choice columns: the files keep the
+// bytes pinned for them.
+TEST_F(ExportRun, OrderMailSamplesGiveTheirPinnedFiles)
+{
+    const QDir samples(QStringLiteral(RONDEL_FIXTURES_DIR "/orders-mail"));
+    QStringList files;
+    for (const QString &name : samples.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name))
+        files.append(samples.filePath(name));
+    ASSERT_GE(files.size(), 8);
+
+    const F all = F::New(3, {F::omDate, F::omNumber, F::omCustomerName, F::omCustomerYomi, F::omCustomerPost,
+                             F::omCustomerAddress, F::omCustomerTel, F::omCustomerEmailAddress, F::omPaymentMethod,
+                             F::omPointMethod, F::omDeliveryMethod, F::omDeliveryDate, F::omRemarks, F::omShopName,
+                             F::omAmount, F::omSubtotal, F::omTax, F::omShippingCost, F::omDeliveryCost,
+                             F::omPointUse, F::omTotal},
+                         {F::ocName, F::ocYomi, F::ocPost, F::ocAddress, F::ocTel, F::ocGift},
+                         {F::oiCode, F::oiName, F::oiNameWithoutCode, F::oiPrice, F::oiQuantity, F::oiTotal,
+                          F::oiAcquisitionPoint, F::oiItemChoices},
+                         {F::owClassification, F::owName, F::owPrice, F::owAmount, F::owTotal}, 1, 1, 2);
+    TRakutenExportCsvList list;
+    list.Add(Definition(Out(QStringLiteral("samples_default.csv")), F::GetDefault()));
+    F perRecipient = all;
+    perRecipient.RecordType = 2;
+    perRecipient.CountOrderItem = 3;
+    list.Add(Definition(Out(QStringLiteral("samples_per_recipient.csv")), perRecipient));
+    list.Add(Definition(Out(QStringLiteral("samples_per_product.csv")), all));
+
+    TExportRakutenOrderMail exporter;
+    exporter.SetFileNames(files);
+    exporter.ExportToCsv(list);
+    EXPECT_TRUE(exporter.Errors().isEmpty());
+    for (const char *name : {"samples_default.csv", "samples_per_recipient.csv", "samples_per_product.csv"}) {
+        const QString file = QString::fromUtf8(name);
+        EXPECT_EQ(ReadFile(Out(file)), ReadFile(kFixtures + QStringLiteral("/expected/") + file)) << name;
+    }
+}
+
 TEST_F(ExportRun, NoMailsStillWritesEveryHeader)
 {
     TRakutenExportCsvList list;

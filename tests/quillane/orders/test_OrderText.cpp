@@ -96,3 +96,74 @@ TEST(OrderText, ItemCodeIsWhatItsPatternCaptures)
         EXPECT_EQ(code.isNull(), expected.isNull()) << Shown(name);
     }
 }
+
+// The line matchers of the order-mail parsers answer and capture as the patterns they stand for:
+// "." stops at a line feed, "$" also matches before a final one, blanks belong to the class of
+// the postal test but not to that of the split, the wrapping name ends at its last parenthesis
+// and the wrapping amounts may begin anywhere in the line.
+TEST(OrderText, LineMatchersAnswerAsTheirPatterns)
+{
+    using StringUtility::TUtility::GetRegexTextList;
+    QStringList lines = {
+        QStringLiteral("           〒100-0001 東京都千代田区1-1"), QStringLiteral(" 〒1 a"), QStringLiteral("〒1 a"),
+        QStringLiteral("  〒 1 a"), QStringLiteral("  〒1 "), QStringLiteral("  〒1  "), QStringLiteral("  〒1 a\n"),
+        QStringLiteral("  〒1 a\n\n"), QStringLiteral("  〒1 a\nb"), QStringLiteral("  〒1 \n"), QStringLiteral("  〒1 a\r"),
+        QStringLiteral("  〒-- x"), QStringLiteral("  〒12a 3"), QStringLiteral("  〒 "), QStringLiteral("  〒"),
+        QStringLiteral("  〒1 2 3 x"), QStringLiteral(" \t〒1 a"), QStringLiteral("  〒１ a"), QStringLiteral("   (TEL)03-1"),
+        QStringLiteral(" (TEL)"), QStringLiteral("(TEL)1"), QStringLiteral("  (TEL) 1 \n2"), QStringLiteral("  (TEL)\n"),
+        QStringLiteral("  (TEL"), QStringLiteral("(のし:蝶結び)"), QStringLiteral("(a:b)c)"), QStringLiteral("(a:b)\nc)"),
+        QStringLiteral("(a:)"), QStringLiteral("(:b)"), QStringLiteral("(a:b"), QStringLiteral("(a\n:b)"),
+        QStringLiteral("(a:b:c)"), QStringLiteral("x(a:b)"), QStringLiteral("(a:))"), QStringLiteral("(a:\n)"),
+        QStringLiteral("価格  100(円) x 1(個) = 100(円)"), QStringLiteral("価格  1,000(円) x 2(個) = 2,000(円) 余り"),
+        QStringLiteral("前 価格  x 価格  5(円) x 1(個) = 5(円)"), QStringLiteral("価格  (円) x 1(個) = 1(円)"),
+        QStringLiteral("価格  1(円) x 1(個) = 1(円"), QStringLiteral("価格 1(円) x 1(個) = 1(円)"),
+        QStringLiteral("価格  1(円)x 1(個) = 1(円)"), QStringLiteral("価格  １(円) x 1(個) = 1(円)"),
+    };
+    lines += kTexts;
+    const QRegularExpression postTest(QStringLiteral("^ +〒[0-9 \\-]+ .+$"));
+    for (const QString &line : lines) {
+        EXPECT_EQ(OrderText::IsPostAddressLine(line), postTest.match(line).hasMatch()) << Shown(line);
+
+        QStringView post, address;
+        const QStringList split = GetRegexTextList(line, QStringLiteral("^ +〒([0-9\\-]+) (.+)$"));
+        ASSERT_EQ(OrderText::SplitPostAddressLine(line, post, address), !split.isEmpty()) << Shown(line);
+        if (!split.isEmpty()) {
+            EXPECT_EQ(QStringList({post.toString(), address.toString()}), split) << Shown(line);
+        }
+
+        QStringView tel;
+        const QStringList telGroups = GetRegexTextList(line, QStringLiteral("^ +\\(TEL\\)(.*)"));
+        ASSERT_EQ(OrderText::MatchTelLine(line, tel), !telGroups.isEmpty()) << Shown(line);
+        if (!telGroups.isEmpty()) {
+            EXPECT_EQ(tel.toString(), telGroups.first()) << Shown(line);
+        }
+
+        QStringView classification, name;
+        const QStringList names = GetRegexTextList(line, QStringLiteral("^\\(([^:]+):(.+)\\)"));
+        ASSERT_EQ(OrderText::MatchWrappingName(line, classification, name), !names.isEmpty()) << Shown(line);
+        if (!names.isEmpty()) {
+            EXPECT_EQ(QStringList({classification.toString(), name.toString()}), names) << Shown(line);
+        }
+
+        QStringView amounts[3];
+        const QStringList amountGroups = GetRegexTextList(
+            line, QStringLiteral("価格  ([0-9,]+)\\(円\\) x ([0-9,]+)\\(個\\) = ([0-9,]+)\\(円\\)"));
+        ASSERT_EQ(OrderText::MatchWrappingPrice(line, amounts), !amountGroups.isEmpty()) << Shown(line);
+        if (!amountGroups.isEmpty()) {
+            EXPECT_EQ(QStringList({amounts[0].toString(), amounts[1].toString(), amounts[2].toString()}), amountGroups)
+                << Shown(line);
+        }
+    }
+}
+
+// The inline prefix test answers as QString::startsWith, null and empty texts and labels included.
+TEST(OrderText, PrefixTestAnswersAsStartsWith)
+{
+    QStringList labels = {QString(), QStringLiteral(""), QStringLiteral("1"), QStringLiteral("12"),
+                          QStringLiteral("[受注番号]"), QStringLiteral("商品")};
+    labels += kTexts;
+    for (const QString &text : kTexts + QStringList{QStringLiteral("[受注番号] 1"), QStringLiteral("商品名")}) {
+        for (const QString &label : labels)
+            EXPECT_EQ(OrderText::StartsWith(text, label), text.startsWith(label)) << Shown(text) << " " << Shown(label);
+    }
+}
