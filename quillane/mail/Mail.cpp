@@ -113,10 +113,10 @@ void TMail::ParseLines(TLineViews Lines)
     FBoundary = BoundaryFromContentType(joined(QStringView()));
 
     if (!FBoundary.isEmpty()) {
-        ParseMultipartBody(Lines, bodyStart, FBoundary, FCodePage, contentType, FOptions, FParts, FBodyLines,
+        ParseMultipartBody(Lines, bodyStart, FBoundary, FCodePage, contentType, FOptions, FParts, FBody,
                            FAttachedFileNames, FAttachmentFolder);
     } else if (contentType.isEmpty() || ContainsTextSlash(contentType, ascii)) {
-        DecodeTextBody(Lines, bodyStart, *headers, FCodePage, FBodyLines);
+        DecodeTextBody(Lines, bodyStart, *headers, FCodePage, FBody);
     } else {
         ReadSingleAttachment(Lines, bodyStart, *headers, FAttachedFileNames, FAttachmentFolder);
     }
@@ -182,7 +182,13 @@ QStringList TMail::GetHeaderValues(const QString &Key) const
 
 QStringList TMail::GetBodyLines() const
 {
-    return FBodyLines;
+    std::call_once(FBodyList.Once, [this] { FBodyList.List = FBody.ToList(); });
+    return FBodyList.List;
+}
+
+QList<QStringView> TMail::GetBodyLineViews() const
+{
+    return FBody.Lines;
 }
 
 QString TMail::GetBoundary() const
@@ -197,7 +203,7 @@ QStringList TMail::GetAttachedFileNames() const
 
 QStringList TMail::GetAllTextLines() const
 {
-    QStringList lines = FBodyLines;
+    QStringList lines = GetBodyLines();
     for (const TMailMultipart &part : FParts)
         lines += TMailMultipart::CollectTextLines(part);
     return lines;
@@ -205,7 +211,20 @@ QStringList TMail::GetAllTextLines() const
 
 QString TMail::GetBody() const
 {
-    return FBodyLines.join(QLatin1String("\r\n"));
+    const QList<QStringView> &lines = FBody.Lines;
+    if (lines.isEmpty())
+        return QString();
+    qsizetype size = 2 * (lines.size() - 1);
+    for (const QStringView line : lines)
+        size += line.size();
+    QString body;
+    body.reserve(size);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            body += QLatin1String("\r\n");
+        body += lines.at(i);
+    }
+    return body;
 }
 
 const QStringList &TMail::GetHeaderLines() const

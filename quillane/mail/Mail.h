@@ -37,7 +37,10 @@ public:
     const THeaderMap &GetHeaders() const override;
     // Decoded from the raw header lines alone while the map is not made.
     QStringList GetHeaderValues(const QString &Key) const override;
+    // Made from the line views when first asked for (safe to ask from several threads).
     QStringList GetBodyLines() const override;
+    // Views into the body text the mail keeps.
+    QList<QStringView> GetBodyLineViews() const override;
     // The boundary parameter of the Content-Type; empty for a single-part mail.
     QString GetBoundary() const override;
     QStringList GetAttachedFileNames() const override;
@@ -86,7 +89,14 @@ private:
     // The raw header lines as views into Raw.
     QVarLengthArray<QByteArrayView, 64> RawHeaderLines() const;
 
-    QStringList FBodyLines;
+    // The body lines, and the list made of them when first asked for.
+    TTextLines FBody;
+    struct TBodyList
+    {
+        std::once_flag Once;
+        QStringList List;
+    };
+    mutable TBodyList FBodyList;
     QString FBoundary;
     int32_t FCodePage;
     mutable THeaderLines FHeaderLines; // filled by Parse
