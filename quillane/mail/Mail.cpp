@@ -87,17 +87,19 @@ void TMail::ParseLines(TLineViews Lines)
 
     // The parse reads the content keys alone; the map of all keys is made when first asked for.
     // Where their decoding fails, the map is made now, its warnings given as the mail is parsed.
-    THeaderMap contentHeaders;
-    THeaderMap *headers = &contentHeaders;
-    if (!ParseContentHeaderLines(Lines.data(), headerEnd, contentHeaders)) {
+    TContentHeaders content;
+    const THeaderMap *headers = nullptr;
+    if (!ParseContentHeaders(Lines.data(), headerEnd, content)) {
         std::call_once(FHeaderLines.MapOnce, [this, &Lines, headerEnd] {
             FHeaderLines.Map = ParseHeaderLines(Lines.data(), headerEnd, FOptions.OnWarning);
             FHeaderLines.Map.try_emplace(kHeaderContentType);
             FHeaderLines.MapMade = true;
         });
         headers = &FHeaderLines.Map;
+        content.ContentType = headers->Values(kHeaderContentType);
+        content.TransferEncoding = headers->Values(kHeaderContentTransferEncoding);
     }
-    const QStringList &contentTypes = (*headers)[kHeaderContentType];
+    const QStringList &contentTypes = content.ContentType;
     // One value, the usual case, is its own join.
     const auto joined = [&contentTypes](QStringView separator) {
         return contentTypes.size() == 1 ? contentTypes.first() : contentTypes.join(separator);
@@ -116,9 +118,10 @@ void TMail::ParseLines(TLineViews Lines)
         ParseMultipartBody(Lines, bodyStart, FBoundary, FCodePage, contentType, FOptions, FParts, FBody,
                            FAttachedFileNames, FAttachmentFolder);
     } else if (contentType.isEmpty() || ContainsTextSlash(contentType, ascii)) {
-        DecodeTextBody(Lines, bodyStart, *headers, FCodePage, FBody);
+        DecodeTextBody(Lines, bodyStart, TransferEncodingKind(content.TransferEncoding), FCodePage, FBody);
     } else {
-        ReadSingleAttachment(Lines, bodyStart, *headers, FAttachedFileNames, FAttachmentFolder);
+        ReadSingleAttachment(Lines, bodyStart, headers ? *headers : content.ToMap(), FAttachedFileNames,
+                             FAttachmentFolder);
     }
 
     // The header lines are decoded when first asked for: nothing on the way of an import reads

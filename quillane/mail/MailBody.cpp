@@ -147,11 +147,17 @@ void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Hea
 void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Headers, int32_t CodePage,
                     TTextLines &BodyLines)
 {
+    DecodeTextBody(Lines, BodyStart, TransferEncodingKind(Headers), CodePage, BodyLines);
+}
+
+void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, TTransferEncodingKind Encoding, int32_t CodePage,
+                    TTextLines &BodyLines)
+{
     const qsizetype count = qsizetype(Lines.size());
     int32_t codePage = CodePage;
     const qsizetype start = std::max<qsizetype>(BodyStart, 0);
     const TLineViews body = Lines.subspan(size_t(std::min(start, count)));
-    switch (TransferEncodingKind(Headers)) {
+    switch (Encoding) {
     case teBase64:
         AppendEncodedBodyLines({.Lines = body.data(),
                                 .Count = qsizetype(body.size()),

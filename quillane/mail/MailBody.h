@@ -44,6 +44,9 @@ void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Hea
                     QStringList &BodyLines);
 void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Headers, int32_t CodePage,
                     TTextLines &BodyLines);
+// The same with the transfer encoding the headers give.
+void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, TTransferEncodingKind Encoding, int32_t CodePage,
+                    TTextLines &BodyLines);
 
 // The attachment names of the parts in order; a part without a name contributes its children's.
 void CollectAttachmentNames(const QList<TMailMultipart> &Parts, QStringList &Names);

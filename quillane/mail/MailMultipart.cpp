@@ -598,8 +598,8 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, T
     QVarLengthArray<bool, 128> nulls;
     nulls.resize(Count);
     qsizetype written = 0;
-    const Iso2022Jp::TFixedDecoder iso2022Jp(FIso2022Jp ? Codec::UnitFix(&MECSUtils::MecsMappingFix_JISX0208ToUnicode)
-                                                        : nullptr);
+    // The fix's table is looked up once for the program.
+    static const Iso2022Jp::TFixedDecoder iso2022Jp(&MECSUtils::MecsMappingFix_JISX0208ToUnicode);
     const bool fixed = FIso2022Jp && iso2022Jp.HasTable();
     for (qsizetype i = 0; i < Count; ++i) {
         const QByteArrayView line = Lines[i];
