@@ -437,9 +437,15 @@ QStringList TTextLines::ToList() const
 
 void TTextLines::AppendTo(QStringList &List) const
 {
-    List.reserve(List.size() + Lines.size());
-    for (const QStringView line : Lines)
-        List.append(line.toString());
+    // The list grows once; each line is copied into its place.
+    const qsizetype first = List.size();
+    List.resize(first + Lines.size());
+    QString *out = List.data() + first;
+    for (const QStringView line : Lines) {
+        if (!line.isNull())
+            *out = QString(line.data(), line.size());
+        ++out;
+    }
 }
 
 QStringList TMailMultipart::CollectTextLines(const TMailMultipart &Part)
