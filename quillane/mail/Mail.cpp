@@ -8,6 +8,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -126,33 +127,51 @@ void TMail::ParseLines(TLineViews Lines)
 
     // The header lines are decoded when first asked for: nothing on the way of an import reads
     // most of them. They are copied into one block of their own, so that lines sharing the
-    // storage of a whole file cannot keep it in memory.
+    // storage of a whole file cannot keep it in memory. Lines read in place, each directly after
+    // the line end of the one before it (a CR LF or LF, no more), are copied at once with their
+    // line ends; others one by one.
     THeaderLines &headerLines = FHeaderLines;
-    qsizetype size = 0;
-    for (qsizetype i = 0; i < headerEnd; ++i)
-        size += Lines[i].size();
-    headerLines.Raw.resize(size);
-    headerLines.Ends.clear();
-    headerLines.Ends.reserve(headerEnd);
-    char *out = headerLines.Raw.data();
-    qsizetype end = 0;
-    for (qsizetype i = 0; i < headerEnd; ++i) {
-        const QByteArrayView line = Lines[i];
-        if (!line.isEmpty())
-            std::memcpy(out + end, line.data(), size_t(line.size()));
-        end += line.size();
-        headerLines.Ends.append(end);
+    headerLines.Starts.resize(headerEnd);
+    headerLines.Ends.resize(headerEnd);
+    bool inOrder = headerEnd > 0;
+    for (qsizetype i = 1; i < headerEnd && inOrder; ++i) {
+        const auto end = reinterpret_cast<uintptr_t>(Lines[i - 1].data()) + uintptr_t(Lines[i - 1].size());
+        const auto next = reinterpret_cast<uintptr_t>(Lines[i].data());
+        inOrder = next >= end && next - end <= 2;
+    }
+    if (inOrder) {
+        const char *const first = Lines[0].data();
+        headerLines.Raw = QByteArray(first, Lines[headerEnd - 1].data() + Lines[headerEnd - 1].size() - first);
+        for (qsizetype i = 0; i < headerEnd; ++i) {
+            headerLines.Starts[i] = Lines[i].data() - first;
+            headerLines.Ends[i] = headerLines.Starts[i] + Lines[i].size();
+        }
+    } else {
+        qsizetype size = 0;
+        for (qsizetype i = 0; i < headerEnd; ++i)
+            size += Lines[i].size();
+        headerLines.Raw.resize(size);
+        char *out = headerLines.Raw.data();
+        qsizetype end = 0;
+        for (qsizetype i = 0; i < headerEnd; ++i) {
+            const QByteArrayView line = Lines[i];
+            if (!line.isEmpty())
+                std::memcpy(out + end, line.data(), size_t(line.size()));
+            headerLines.Starts[i] = end;
+            end += line.size();
+            headerLines.Ends[i] = end;
+        }
     }
 }
 
 QVarLengthArray<QByteArrayView, 64> TMail::RawHeaderLines() const
 {
     QVarLengthArray<QByteArrayView, 64> lines;
-    lines.reserve(FHeaderLines.Ends.size());
-    qsizetype start = 0;
-    for (const qsizetype end : FHeaderLines.Ends) {
-        lines.append(QByteArrayView(FHeaderLines.Raw.constData() + start, end - start));
-        start = end;
+    const qsizetype count = FHeaderLines.Ends.size();
+    lines.resize(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype start = FHeaderLines.Starts[i];
+        lines[i] = QByteArrayView(FHeaderLines.Raw.constData() + start, FHeaderLines.Ends[i] - start);
     }
     return lines;
 }

@@ -73,11 +73,12 @@ protected:
 private:
     void ParseLines(TLineViews Lines);
 
-    // The raw header lines (one block, with where each line ends in it), and what is decoded from
-    // them when first asked for: the header map and the decoded lines.
+    // The raw header lines (one block, with where each line starts and ends in it), and what is
+    // decoded from them when first asked for: the header map and the decoded lines.
     struct THeaderLines
     {
         QByteArray Raw;
+        QVarLengthArray<qsizetype, 32> Starts;
         QVarLengthArray<qsizetype, 32> Ends;
         std::once_flag MapOnce;
         std::atomic<bool> MapMade{false};
