@@ -144,7 +144,10 @@ void BM_LoadLines(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()) * parser.GetCount());
 }
 
-void BM_ParseFolder(benchmark::State &state)
+// The body lines are read as the order parsers read them: through GetBodyLineViews, which makes
+// no string per line. BM_ParseFolderWithBodyLines reads them as a string list instead.
+template <bool List>
+void ParseFolder(benchmark::State &state)
 {
     int64_t bodyLines = 0;
     int32_t count = 0;
@@ -154,12 +157,22 @@ void BM_ParseFolder(benchmark::State &state)
         count = parser.GetCount();
         for (int32_t i = 0; i < count; ++i) {
             const std::unique_ptr<TEMLMail> mail = parser.GetMail(i, QString());
-            bodyLines += mail->GetBodyLines().size();
+            bodyLines += List ? mail->GetBodyLines().size() : mail->GetBodyLineViews().size();
         }
     }
     times.Report(state);
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
     state.counters["body_lines_per_mail"] = double(bodyLines) / double(std::max<int64_t>(1, state.iterations() * count));
+}
+
+void BM_ParseFolder(benchmark::State &state)
+{
+    ParseFolder<false>(state);
+}
+
+void BM_ParseFolderWithBodyLines(benchmark::State &state)
+{
+    ParseFolder<true>(state);
 }
 
 // The same, each mail's subject and recipient read as an import reads them (one key at a time),
@@ -284,6 +297,7 @@ BENCHMARK(BM_ReadFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadFilesQFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadLines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ParseFolder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ParseFolderWithBodyLines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ParseFolderWithSubjects)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ParseFolderWithHeaderMaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_HeaderMaps)->Unit(benchmark::kMillisecond)->MinTime(2.0);

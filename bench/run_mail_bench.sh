@@ -23,7 +23,7 @@ trap 'rm -rf "$folder" "$results"' EXIT INT TERM
 "$bench" --make-folder="$folder"
 round=1
 while [ "$round" -le "$rounds" ]; do
-    MAIL_BENCH_DIR="$folder" "$bench" --benchmark_filter='BM_(ReadFiles|ParseFolder|HeaderMaps|GMimeParseFolder)/' \
+    MAIL_BENCH_DIR="$folder" "$bench" --benchmark_filter='BM_(ReadFiles|ParseFolder|ParseFolderWithBodyLines|HeaderMaps|GMimeParseFolder)/' \
         --benchmark_format=json --benchmark_out="$results/$round.json" --benchmark_out_format=json >/dev/null
     round=$((round + 1))
 done
@@ -52,6 +52,9 @@ print("CPU per pass (medians): read %.1f ms user + %.1f ms system, parse %.1f ms
        median("BM_ParseFolder.user_ms"), median("BM_ParseFolder.sys_ms")))
 print("parse / read  = %.2f   (median of the rounds' ratios, %.2f to %.2f; goal: at most 1.5)" %
       (statistics.median(ratios), ratios[0], ratios[-1]))
+listed = sorted(r["BM_ParseFolderWithBodyLines"] / r["BM_ReadFiles"] for r in rounds)
+print("parse with GetBodyLines / read = %.2f   (%.2f to %.2f; parse %.1f ms)" %
+      (statistics.median(listed), listed[0], listed[-1], median("BM_ParseFolderWithBodyLines")))
 print("python / parse = %.1f  (goal: at least 5)" % (python_ms / parse))
 if all("BM_GMimeParseFolder" in r for r in rounds):
     gmime = sorted(r["BM_GMimeParseFolder"] / r["BM_ParseFolder"] for r in rounds)

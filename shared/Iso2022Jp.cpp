@@ -156,22 +156,33 @@ enum class Mode { Ascii, Kanji, Kana };
 
 namespace {
 
-// The decoding table: JIS X 0208 (lead - 0x21) * 94 + (trail - 0x21) to its character, row 10
-// ("*" lead, unused in JIS X 0208) holding half-width katakana for trail bytes 21-5F.
-using DecodeTable = std::array<char16_t, 94 * 94>;
+// The decoding table: the two bytes of a JIS X 0208 pair, read as one little-endian 16-bit
+// word (lead + trail * 256, both bytes 21-7E), to its character; row 10 ("*" lead, unused in
+// JIS X 0208) holds half-width katakana for trail bytes 21-5F. Every other word is 0, which no
+// pair decodes to, so that one look-up both tests and decodes a pair.
+using DecodeTable = std::array<char16_t, 65536>;
 
-DecodeTable MakeDecodeTable(const Tables &tables)
+constexpr size_t PairCell(unsigned lead, unsigned trail)
 {
-    DecodeTable table = tables.jis;
-    for (int trail = 0x21; trail <= 0x5F; ++trail)
-        table[size_t((0x2A - 0x21) * 94 + (trail - 0x21))] = char16_t(0xFF61 + (trail - 0x21));
+    return lead | trail << 8;
+}
+
+std::unique_ptr<DecodeTable> MakeDecodeTable(const Tables &tables)
+{
+    auto table = std::make_unique<DecodeTable>();
+    table->fill(0);
+    for (unsigned lead = 0x21; lead <= 0x7E; ++lead)
+        for (unsigned trail = 0x21; trail <= 0x7E; ++trail)
+            (*table)[PairCell(lead, trail)] = tables.jis[size_t((lead - 0x21) * 94 + (trail - 0x21))];
+    for (unsigned trail = 0x21; trail <= 0x5F; ++trail)
+        (*table)[PairCell(0x2A, trail)] = char16_t(0xFF61 + (trail - 0x21));
     return table;
 }
 
 const DecodeTable &PlainTable()
 {
-    static const DecodeTable table = MakeDecodeTable(GetTables());
-    return table;
+    static const std::unique_ptr<DecodeTable> table = MakeDecodeTable(GetTables());
+    return *table;
 }
 
 // The decoding table with a fix applied to each of its characters; null when the fix changes a
@@ -219,7 +230,12 @@ private:
             return nullptr;
         auto table = std::make_unique<DecodeTable>();
         const DecodeTable &plain = PlainTable();
-        std::transform(plain.begin(), plain.end(), table->begin(), [&map](char16_t c) { return map[c]; });
+        // 0 stays 0 (the map leaves it); a pair the fix would make 0 leaves the fix to run after.
+        for (size_t cell = 0; cell < plain.size(); ++cell) {
+            (*table)[cell] = map[plain[cell]];
+            if (plain[cell] != 0 && (*table)[cell] == 0)
+                return nullptr;
+        }
         return table;
     }
 
@@ -297,11 +313,10 @@ qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char
         }
         if (mode == Mode::Kanji) {
             while (i + 1 < n) {
-                const unsigned lead = p[i] - 0x21u;
-                const unsigned trail = p[i + 1] - 0x21u;
-                if (lead >= 94 || trail >= 94)
+                const char16_t c = table[PairCell(p[i], p[i + 1])];
+                if (c == 0)
                     break;
-                out[w++] = table[lead * 94 + trail];
+                out[w++] = c;
                 i += 2;
             }
             if (i == n)

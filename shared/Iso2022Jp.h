@@ -47,7 +47,8 @@ public:
     qsizetype DecodeTo(QByteArrayView bytes, char16_t *out) const;
 
 private:
-    const std::array<char16_t, 94 * 94> *FTable;
+    const std::array<char16_t, 65536> *FTable; // by the two bytes of a pair
+
 };
 
 } // namespace Iso2022Jp

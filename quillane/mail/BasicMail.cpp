@@ -4,7 +4,43 @@
 
 #include <QStringView>
 
+#include <memory>
 #include <string_view>
+#include <utility>
+
+struct TBasicMail::TKeptLines
+{
+    QStringList Lines;
+    QList<QStringView> Views;
+};
+
+TBasicMail &TBasicMail::operator=(const TBasicMail &Other)
+{
+    if (this != &Other)
+        delete FKeptLines.exchange(nullptr);
+    return *this;
+}
+
+TBasicMail::~TBasicMail()
+{
+    delete FKeptLines.load();
+}
+
+QList<QStringView> TBasicMail::GetBodyLineViews() const
+{
+    TKeptLines *kept = FKeptLines.load(std::memory_order_acquire);
+    if (!kept) {
+        auto made = std::make_unique<TKeptLines>();
+        made->Lines = GetBodyLines();
+        made->Views.reserve(made->Lines.size());
+        for (const QString &line : std::as_const(made->Lines))
+            made->Views.append(line);
+        // The first thread's lines are kept; another's are dropped.
+        if (FKeptLines.compare_exchange_strong(kept, made.get(), std::memory_order_acq_rel))
+            kept = made.release();
+    }
+    return kept->Views;
+}
 
 QString THeaderMap::KeyOf(const QString &name)
 {

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -85,9 +86,10 @@ class TBasicMail
 {
 public:
     TBasicMail() = default;
-    TBasicMail(const TBasicMail &) = default;
-    TBasicMail &operator=(const TBasicMail &) = default;
-    virtual ~TBasicMail() = default;
+    // A copy makes its own line views.
+    TBasicMail(const TBasicMail &) {}
+    TBasicMail &operator=(const TBasicMail &Other);
+    virtual ~TBasicMail();
 
     // The header map.
     virtual const THeaderMap &GetHeaders() const = 0;
@@ -97,6 +99,9 @@ public:
     THeaderMap GetHeadersWithAttachments() const;
     // A copy of the body lines.
     virtual QStringList GetBodyLines() const = 0;
+    // The body lines as views, valid while the mail lives; the same lines as GetBodyLines. Here
+    // views of GetBodyLines kept by the mail when first asked for (safe from several threads).
+    virtual QList<QStringView> GetBodyLineViews() const;
     // The multipart boundary; empty for a single-part mail.
     virtual QString GetBoundary() const = 0;
     // The file the mail was read from; empty here.
@@ -105,4 +110,9 @@ public:
     virtual QStringList GetAttachedFileNames() const = 0;
     // The body lines followed by the text of the mail's parts; empty here.
     virtual QStringList GetAllTextLines() const;
+
+private:
+    struct TKeptLines;
+    // Made by the first GetBodyLineViews here.
+    mutable std::atomic<TKeptLines *> FKeptLines{nullptr};
 };

@@ -683,12 +683,13 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
 
 namespace {
 
-// Fills Result from the header lines, the entries in the order of the map; with ContentOnly, only
-// those of the Content-Type, Content-Transfer-Encoding and Content-Disposition keys; with
-// OnlyKey, only that key's. Throws what the decoding throws, the entries completed before it left
-// in Result.
-void ParseBlock(const QByteArrayView *HeaderLines, qsizetype Count, bool ContentOnly, const QString *OnlyKey,
-                THeaderMap &result)
+// Hands the entries of the header lines to Add(key, values) in the order of the map; with
+// ContentOnly, only those of the Content-Type, Content-Transfer-Encoding and Content-Disposition
+// keys; with OnlyKey, only that key's. Throws what the decoding throws, the entries completed
+// before it handed over.
+template <typename TAdd>
+void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool ContentOnly, const QString *OnlyKey,
+                    const TAdd &Add)
 {
     const TCommonKeys &common = CommonKeys();
     // Each field is a run of lines: its first line (from behind the colon) and the
@@ -930,7 +931,7 @@ void ParseBlock(const QByteArrayView *HeaderLines, qsizetype Count, bool Content
             }
             QStringList values(1);
             values.first() = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, bytes);
-            result.emplace_hint(result.end(), key->Text, std::move(values));
+            Add(key->Text, std::move(values));
             continue;
         }
         qsizetype count = 0;
@@ -950,8 +951,17 @@ void ParseBlock(const QByteArrayView *HeaderLines, qsizetype Count, bool Content
                 *out++ = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, field.Bytes);
             }
         }
-        result.emplace_hint(result.end(), key->Text, std::move(values));
+        Add(key->Text, std::move(values));
     }
+}
+
+// The same into Result.
+void ParseBlock(const QByteArrayView *HeaderLines, qsizetype Count, bool ContentOnly, const QString *OnlyKey,
+                THeaderMap &result)
+{
+    ParseBlockInto(HeaderLines, Count, ContentOnly, OnlyKey, [&result](const QString &key, QStringList &&values) {
+        result.emplace_hint(result.end(), key, std::move(values));
+    });
 }
 
 } // namespace
@@ -994,6 +1004,41 @@ bool ParseContentHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count,
         Result.clear();
         return false;
     }
+}
+
+bool ParseContentHeaders(const QByteArrayView *HeaderLines, qsizetype Count, TContentHeaders &Result)
+{
+    Result = TContentHeaders();
+    try {
+        ParseBlockInto(HeaderLines, Count, true, nullptr, [&Result](const QString &key, QStringList &&values) {
+            if (key == kHeaderContentType) {
+                Result.ContentType = std::move(values);
+                Result.HasContentType = true;
+            } else if (key == kHeaderContentTransferEncoding) {
+                Result.TransferEncoding = std::move(values);
+                Result.HasTransferEncoding = true;
+            } else {
+                Result.Disposition = std::move(values);
+                Result.HasDisposition = true;
+            }
+        });
+        return true;
+    } catch (...) {
+        Result = TContentHeaders();
+        return false;
+    }
+}
+
+THeaderMap TContentHeaders::ToMap() const
+{
+    THeaderMap map;
+    if (HasContentType)
+        map.emplace(kHeaderContentType, ContentType);
+    if (HasTransferEncoding)
+        map.emplace(kHeaderContentTransferEncoding, TransferEncoding);
+    if (HasDisposition)
+        map.emplace(kHeaderContentDisposition, Disposition);
+    return map;
 }
 
 QString GetCharsetName(const QString &ContentType)
@@ -1127,9 +1172,11 @@ bool IsWordInEitherCase(QStringView text, std::string_view word)
 TTransferEncodingKind TransferEncodingKind(const THeaderMap &Headers)
 {
     const auto found = Headers.find(kHeaderContentTransferEncoding);
-    if (found == Headers.end())
-        return teNone;
-    const QStringList &values = found->second;
+    return found == Headers.end() ? teNone : TransferEncodingKind(found->second);
+}
+
+TTransferEncodingKind TransferEncodingKind(const QStringList &values)
+{
     if (values.size() == 1) {
         // The usual single value: shorter than the shortest word it holds none of them, and a word
         // as it stands is that word.

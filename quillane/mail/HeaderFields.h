@@ -43,6 +43,22 @@ THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count,
 // Result empty, when the decoding fails where ParseHeaderLines would warn.
 bool ParseContentHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, THeaderMap &Result);
 
+// The entries ParseContentHeaderLines makes, held without a map.
+struct TContentHeaders
+{
+    QStringList ContentType;      // "CONTENT-TYPE:"
+    QStringList TransferEncoding; // "CONTENT-TRANSFER-ENCODING:"
+    QStringList Disposition;      // "CONTENT-DISPOSITION:"
+    bool HasContentType = false;
+    bool HasTransferEncoding = false;
+    bool HasDisposition = false;
+
+    // The map ParseContentHeaderLines gives.
+    THeaderMap ToMap() const;
+};
+// ParseContentHeaderLines into Result.
+bool ParseContentHeaders(const QByteArrayView *HeaderLines, qsizetype Count, TContentHeaders &Result);
+
 // The values ParseHeaderLines gives the key (empty when it is absent), into Values; the fields of
 // other keys are passed over undecoded. False, Values empty, when the decoding fails where
 // ParseHeaderLines would warn.
@@ -80,3 +96,5 @@ bool IsQuotedPrintableEncoding(const QStringList &Values);
 bool IsUUEncoding(const QStringList &Values);
 // The kind named by the map's "CONTENT-TRANSFER-ENCODING:" values (the key is not created).
 TTransferEncodingKind TransferEncodingKind(const THeaderMap &Headers);
+// The same of the values of "CONTENT-TRANSFER-ENCODING:".
+TTransferEncodingKind TransferEncodingKind(const QStringList &Values);

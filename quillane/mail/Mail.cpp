@@ -8,6 +8,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -87,17 +88,19 @@ void TMail::ParseLines(TLineViews Lines)
 
     // The parse reads the content keys alone; the map of all keys is made when first asked for.
     // Where their decoding fails, the map is made now, its warnings given as the mail is parsed.
-    THeaderMap contentHeaders;
-    THeaderMap *headers = &contentHeaders;
-    if (!ParseContentHeaderLines(Lines.data(), headerEnd, contentHeaders)) {
+    TContentHeaders content;
+    const THeaderMap *headers = nullptr;
+    if (!ParseContentHeaders(Lines.data(), headerEnd, content)) {
         std::call_once(FHeaderLines.MapOnce, [this, &Lines, headerEnd] {
             FHeaderLines.Map = ParseHeaderLines(Lines.data(), headerEnd, FOptions.OnWarning);
             FHeaderLines.Map.try_emplace(kHeaderContentType);
             FHeaderLines.MapMade = true;
         });
         headers = &FHeaderLines.Map;
+        content.ContentType = headers->Values(kHeaderContentType);
+        content.TransferEncoding = headers->Values(kHeaderContentTransferEncoding);
     }
-    const QStringList &contentTypes = (*headers)[kHeaderContentType];
+    const QStringList &contentTypes = content.ContentType;
     // One value, the usual case, is its own join.
     const auto joined = [&contentTypes](QStringView separator) {
         return contentTypes.size() == 1 ? contentTypes.first() : contentTypes.join(separator);
@@ -113,43 +116,62 @@ void TMail::ParseLines(TLineViews Lines)
     FBoundary = BoundaryFromContentType(joined(QStringView()));
 
     if (!FBoundary.isEmpty()) {
-        ParseMultipartBody(Lines, bodyStart, FBoundary, FCodePage, contentType, FOptions, FParts, FBodyLines,
+        ParseMultipartBody(Lines, bodyStart, FBoundary, FCodePage, contentType, FOptions, FParts, FBody,
                            FAttachedFileNames, FAttachmentFolder);
     } else if (contentType.isEmpty() || ContainsTextSlash(contentType, ascii)) {
-        DecodeTextBody(Lines, bodyStart, *headers, FCodePage, FBodyLines);
+        DecodeTextBody(Lines, bodyStart, TransferEncodingKind(content.TransferEncoding), FCodePage, FBody);
     } else {
-        ReadSingleAttachment(Lines, bodyStart, *headers, FAttachedFileNames, FAttachmentFolder);
+        ReadSingleAttachment(Lines, bodyStart, headers ? *headers : content.ToMap(), FAttachedFileNames,
+                             FAttachmentFolder);
     }
 
     // The header lines are decoded when first asked for: nothing on the way of an import reads
     // most of them. They are copied into one block of their own, so that lines sharing the
-    // storage of a whole file cannot keep it in memory.
+    // storage of a whole file cannot keep it in memory. Lines read in place, each directly after
+    // the line end of the one before it (a CR LF or LF, no more), are copied at once with their
+    // line ends; others one by one.
     THeaderLines &headerLines = FHeaderLines;
-    qsizetype size = 0;
-    for (qsizetype i = 0; i < headerEnd; ++i)
-        size += Lines[i].size();
-    headerLines.Raw.resize(size);
-    headerLines.Ends.clear();
-    headerLines.Ends.reserve(headerEnd);
-    char *out = headerLines.Raw.data();
-    qsizetype end = 0;
-    for (qsizetype i = 0; i < headerEnd; ++i) {
-        const QByteArrayView line = Lines[i];
-        if (!line.isEmpty())
-            std::memcpy(out + end, line.data(), size_t(line.size()));
-        end += line.size();
-        headerLines.Ends.append(end);
+    headerLines.Starts.resize(headerEnd);
+    headerLines.Ends.resize(headerEnd);
+    bool inOrder = headerEnd > 0;
+    for (qsizetype i = 1; i < headerEnd && inOrder; ++i) {
+        const auto end = reinterpret_cast<uintptr_t>(Lines[i - 1].data()) + uintptr_t(Lines[i - 1].size());
+        const auto next = reinterpret_cast<uintptr_t>(Lines[i].data());
+        inOrder = next >= end && next - end <= 2;
+    }
+    if (inOrder) {
+        const char *const first = Lines[0].data();
+        headerLines.Raw = QByteArray(first, Lines[headerEnd - 1].data() + Lines[headerEnd - 1].size() - first);
+        for (qsizetype i = 0; i < headerEnd; ++i) {
+            headerLines.Starts[i] = Lines[i].data() - first;
+            headerLines.Ends[i] = headerLines.Starts[i] + Lines[i].size();
+        }
+    } else {
+        qsizetype size = 0;
+        for (qsizetype i = 0; i < headerEnd; ++i)
+            size += Lines[i].size();
+        headerLines.Raw.resize(size);
+        char *out = headerLines.Raw.data();
+        qsizetype end = 0;
+        for (qsizetype i = 0; i < headerEnd; ++i) {
+            const QByteArrayView line = Lines[i];
+            if (!line.isEmpty())
+                std::memcpy(out + end, line.data(), size_t(line.size()));
+            headerLines.Starts[i] = end;
+            end += line.size();
+            headerLines.Ends[i] = end;
+        }
     }
 }
 
 QVarLengthArray<QByteArrayView, 64> TMail::RawHeaderLines() const
 {
     QVarLengthArray<QByteArrayView, 64> lines;
-    lines.reserve(FHeaderLines.Ends.size());
-    qsizetype start = 0;
-    for (const qsizetype end : FHeaderLines.Ends) {
-        lines.append(QByteArrayView(FHeaderLines.Raw.constData() + start, end - start));
-        start = end;
+    const qsizetype count = FHeaderLines.Ends.size();
+    lines.resize(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype start = FHeaderLines.Starts[i];
+        lines[i] = QByteArrayView(FHeaderLines.Raw.constData() + start, FHeaderLines.Ends[i] - start);
     }
     return lines;
 }
@@ -182,7 +204,13 @@ QStringList TMail::GetHeaderValues(const QString &Key) const
 
 QStringList TMail::GetBodyLines() const
 {
-    return FBodyLines;
+    std::call_once(FBodyList.Once, [this] { FBodyList.List = FBody.ToList(); });
+    return FBodyList.List;
+}
+
+QList<QStringView> TMail::GetBodyLineViews() const
+{
+    return FBody.Lines;
 }
 
 QString TMail::GetBoundary() const
@@ -197,7 +225,7 @@ QStringList TMail::GetAttachedFileNames() const
 
 QStringList TMail::GetAllTextLines() const
 {
-    QStringList lines = FBodyLines;
+    QStringList lines = GetBodyLines();
     for (const TMailMultipart &part : FParts)
         lines += TMailMultipart::CollectTextLines(part);
     return lines;
@@ -205,7 +233,20 @@ QStringList TMail::GetAllTextLines() const
 
 QString TMail::GetBody() const
 {
-    return FBodyLines.join(QLatin1String("\r\n"));
+    const QList<QStringView> &lines = FBody.Lines;
+    if (lines.isEmpty())
+        return QString();
+    qsizetype size = 2 * (lines.size() - 1);
+    for (const QStringView line : lines)
+        size += line.size();
+    QString body;
+    body.reserve(size);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            body += QLatin1String("\r\n");
+        body += lines.at(i);
+    }
+    return body;
 }
 
 const QStringList &TMail::GetHeaderLines() const

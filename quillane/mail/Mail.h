@@ -37,7 +37,10 @@ public:
     const THeaderMap &GetHeaders() const override;
     // Decoded from the raw header lines alone while the map is not made.
     QStringList GetHeaderValues(const QString &Key) const override;
+    // Made from the line views when first asked for (safe to ask from several threads).
     QStringList GetBodyLines() const override;
+    // Views into the body text the mail keeps.
+    QList<QStringView> GetBodyLineViews() const override;
     // The boundary parameter of the Content-Type; empty for a single-part mail.
     QString GetBoundary() const override;
     QStringList GetAttachedFileNames() const override;
@@ -70,11 +73,12 @@ protected:
 private:
     void ParseLines(TLineViews Lines);
 
-    // The raw header lines (one block, with where each line ends in it), and what is decoded from
-    // them when first asked for: the header map and the decoded lines.
+    // The raw header lines (one block, with where each line starts and ends in it), and what is
+    // decoded from them when first asked for: the header map and the decoded lines.
     struct THeaderLines
     {
         QByteArray Raw;
+        QVarLengthArray<qsizetype, 32> Starts;
         QVarLengthArray<qsizetype, 32> Ends;
         std::once_flag MapOnce;
         std::atomic<bool> MapMade{false};
@@ -86,7 +90,14 @@ private:
     // The raw header lines as views into Raw.
     QVarLengthArray<QByteArrayView, 64> RawHeaderLines() const;
 
-    QStringList FBodyLines;
+    // The body lines, and the list made of them when first asked for.
+    TTextLines FBody;
+    struct TBodyList
+    {
+        std::once_flag Once;
+        QStringList List;
+    };
+    mutable TBodyList FBodyList;
     QString FBoundary;
     int32_t FCodePage;
     mutable THeaderLines FHeaderLines; // filled by Parse

@@ -59,6 +59,16 @@ void ParseMultipartBody(TLineViews Lines, qsizetype BodyStart, const QString &Bo
                         const QString &ContentType, const TMailOptions &Options, QList<TMailMultipart> &Parts,
                         QStringList &BodyLines, QStringList &AttachedFileNames, const QString &AttachmentFolder)
 {
+    TTextLines lines;
+    ParseMultipartBody(Lines, BodyStart, Boundary, CodePage, ContentType, Options, Parts, lines, AttachedFileNames,
+                       AttachmentFolder);
+    lines.AppendTo(BodyLines);
+}
+
+void ParseMultipartBody(TLineViews Lines, qsizetype BodyStart, const QString &Boundary, int32_t CodePage,
+                        const QString &ContentType, const TMailOptions &Options, QList<TMailMultipart> &Parts,
+                        TTextLines &BodyLines, QStringList &AttachedFileNames, const QString &AttachmentFolder)
+{
     const TPartDelimiters delimiters(Boundary);
     TAttachmentNumbering numbering;
     TPartReading reading;
@@ -84,11 +94,8 @@ void ParseMultipartBody(TLineViews Lines, qsizetype BodyStart, const QString &Bo
 
     const qsizetype semicolon = ContentType.indexOf(QLatin1Char(';'));
     const QString mediaType = semicolon < 0 ? QString() : ContentType.left(semicolon);
-    if (!SelectTextPart(Parts, mediaType, Options, BodyLines)) {
-        const TRawLineDecoder decode(CodePage);
-        for (uint32_t i = preambleStart; i < preambleEnd; ++i)
-            BodyLines.append(decode(Lines[i]));
-    }
+    if (!SelectTextPart(Parts, mediaType, Options, BodyLines) && preambleStart < preambleEnd)
+        TRawLineDecoder(CodePage).DecodeInto(Lines.data() + preambleStart, preambleEnd - preambleStart, BodyLines);
     CollectAttachmentNames(Parts, AttachedFileNames);
 }
 
@@ -132,11 +139,25 @@ void DecodeTextBody(const TRawByteStringDynArray &Lines, qsizetype BodyStart, co
 void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Headers, int32_t CodePage,
                     QStringList &BodyLines)
 {
+    TTextLines lines;
+    DecodeTextBody(Lines, BodyStart, Headers, CodePage, lines);
+    lines.AppendTo(BodyLines);
+}
+
+void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Headers, int32_t CodePage,
+                    TTextLines &BodyLines)
+{
+    DecodeTextBody(Lines, BodyStart, TransferEncodingKind(Headers), CodePage, BodyLines);
+}
+
+void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, TTransferEncodingKind Encoding, int32_t CodePage,
+                    TTextLines &BodyLines)
+{
     const qsizetype count = qsizetype(Lines.size());
     int32_t codePage = CodePage;
     const qsizetype start = std::max<qsizetype>(BodyStart, 0);
     const TLineViews body = Lines.subspan(size_t(std::min(start, count)));
-    switch (TransferEncodingKind(Headers)) {
+    switch (Encoding) {
     case teBase64:
         AppendEncodedBodyLines({.Lines = body.data(),
                                 .Count = qsizetype(body.size()),
@@ -161,11 +182,8 @@ void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Hea
     }
     if (codePage == TCharNkfConv::DetectCodePage)
         codePage = Detect(JoinBody(Lines, start, kDetectBytes));
-    // The list grows once; each line is decoded into its place.
-    const qsizetype first = BodyLines.size();
-    BodyLines.resize(first + std::max<qsizetype>(count - start, 0));
     if (start < count)
-        TRawLineDecoder(codePage).DecodeInto(Lines.data() + start, count - start, BodyLines.data() + first);
+        TRawLineDecoder(codePage).DecodeInto(Lines.data() + start, count - start, BodyLines);
 }
 
 void CollectAttachmentNames(const QList<TMailMultipart> &Parts, QStringList &Names)

@@ -24,6 +24,9 @@ void ParseMultipartBody(const StringUtility::TRawByteStringDynArray &Lines, qsiz
 void ParseMultipartBody(TLineViews Lines, qsizetype BodyStart, const QString &Boundary, int32_t CodePage,
                         const QString &ContentType, const TMailOptions &Options, QList<TMailMultipart> &Parts,
                         QStringList &BodyLines, QStringList &AttachedFileNames, const QString &AttachmentFolder);
+void ParseMultipartBody(TLineViews Lines, qsizetype BodyStart, const QString &Boundary, int32_t CodePage,
+                        const QString &ContentType, const TMailOptions &Options, QList<TMailMultipart> &Parts,
+                        TTextLines &BodyLines, QStringList &AttachedFileNames, const QString &AttachmentFolder);
 
 // A single part that is no text: its Content-Disposition names the attachment (nothing happens
 // without one); the body is written into AttachmentFolder when that is not empty. No body lines.
@@ -39,6 +42,11 @@ void DecodeTextBody(const StringUtility::TRawByteStringDynArray &Lines, qsizetyp
                     const THeaderMap &Headers, int32_t CodePage, QStringList &BodyLines);
 void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Headers, int32_t CodePage,
                     QStringList &BodyLines);
+void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Headers, int32_t CodePage,
+                    TTextLines &BodyLines);
+// The same with the transfer encoding the headers give.
+void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, TTransferEncodingKind Encoding, int32_t CodePage,
+                    TTextLines &BodyLines);
 
 // The attachment names of the parts in order; a part without a name contributes its children's.
 void CollectAttachmentNames(const QList<TMailMultipart> &Parts, QStringList &Names);

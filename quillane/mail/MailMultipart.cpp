@@ -18,6 +18,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -114,7 +115,7 @@ qsizetype ForEachLineBreak(const char16_t *data, qsizetype size, Found found)
 // final line end; the text ends at its first NUL when EndAtNul is set. Cut(from, length) makes
 // each line, in order, once every line end has been found.
 template <bool EndAtNul, typename TCut>
-QStringList SplitUnitsWith(const char16_t *data, qsizetype units, const TCut &cut)
+auto SplitUnitsWith(const char16_t *data, qsizetype units, const TCut &cut)
 {
     // Where each line ends and the next starts, found in one pass, so that the list is sized once.
     struct TBreak
@@ -135,8 +136,8 @@ QStringList SplitUnitsWith(const char16_t *data, qsizetype units, const TCut &cu
     });
     // A last line without line end follows the breaks.
     const qsizetype tail = breaks.isEmpty() ? 0 : breaks.last().Next;
-    QStringList lines(breaks.size() + (tail < size ? 1 : 0));
-    QString *line = lines.data();
+    QList<std::invoke_result_t<TCut, qsizetype, qsizetype>> lines(breaks.size() + (tail < size ? 1 : 0));
+    auto *line = lines.data();
     qsizetype start = 0;
     for (const TBreak &lineBreak : breaks) {
         *line++ = cut(start, lineBreak.End - start);
@@ -157,24 +158,22 @@ QStringList SplitUnits(const QString &Text)
         });
 }
 
-// SplitUnitsWith of a text, each line copied out of it, also a text that is one line (the text
-// is room its owner reuses).
+// SplitUnitsWith of a text, appended to Out as views into it (the text kept with them when it
+// has any line).
 template <bool EndAtNul>
-QStringList CopyUnits(const QString &Text)
+void AppendViews(const QString &Text, TTextLines &Out)
 {
-    const char16_t *const data = reinterpret_cast<const char16_t *>(Text.constData());
-    return SplitUnitsWith<EndAtNul>(data, Text.size(), [&Text](qsizetype from, qsizetype length) {
-        return QString(Text.constData() + from, length);
-    });
-}
-
-// Lines appended to a list; an empty list shares them instead of copying each.
-void AppendSharing(QStringList &list, const QStringList &lines)
-{
-    if (list.isEmpty())
-        list = lines;
+    const QChar *const data = Text.constData();
+    QList<QStringView> views = SplitUnitsWith<EndAtNul>(
+        reinterpret_cast<const char16_t *>(data), Text.size(),
+        [data](qsizetype from, qsizetype length) { return QStringView(data + from, length); });
+    if (views.isEmpty())
+        return;
+    Out.Texts.append(Text);
+    if (Out.Lines.isEmpty())
+        Out.Lines = std::move(views);
     else
-        list += lines;
+        Out.Lines += views;
 }
 
 bool IsIso2022Jp(int32_t codePage)
@@ -194,7 +193,6 @@ struct TBodyScratch
 {
     QByteArray Encoded;
     QByteArray Bytes;
-    QString Text;
 };
 
 // The largest room of each kind kept for the next body.
@@ -390,7 +388,7 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, TLineViews Lines, cons
                                 .Separator = {},
                                 .Trailing = false,
                                 .DetectOnEncoded = false},
-                               codePage, Part.FLines);
+                               codePage, Part.FText);
         break;
     case teQuotedPrintable:
         // Lines joined with LF between them.
@@ -400,17 +398,53 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, TLineViews Lines, cons
                                 .Separator = "\n",
                                 .Trailing = false,
                                 .DetectOnEncoded = false},
-                               codePage, Part.FLines);
+                               codePage, Part.FText);
         break;
     case teNone:
-    case teUUEncode: {
-        // The list grows once; each line is decoded into its place.
-        const qsizetype first = Part.FLines.size();
-        Part.FLines.resize(first + count);
-        QString *out = Part.FLines.data() + first;
-        TRawLineDecoder(codePage).DecodeInto(body, count, out);
-        break;
+    case teUUEncode: TRawLineDecoder(codePage).DecodeInto(body, count, Part.FText); break;
     }
+    Part.TextChanged();
+}
+
+const QStringList &TMailMultipart::Lines() const
+{
+    TListOnce &list = *FList;
+    std::call_once(list.Once, [this, &list] {
+        list.List = FText.ToList();
+        list.Made = true;
+    });
+    return list.List;
+}
+
+void TTextLines::Append(const TTextLines &Other)
+{
+    if (Other.Lines.isEmpty())
+        return;
+    if (Lines.isEmpty()) {
+        *this = Other;
+        return;
+    }
+    Lines += Other.Lines;
+    Texts.append(Other.Texts.constData(), Other.Texts.size());
+}
+
+QStringList TTextLines::ToList() const
+{
+    QStringList list;
+    AppendTo(list);
+    return list;
+}
+
+void TTextLines::AppendTo(QStringList &List) const
+{
+    // The list grows once; each line is copied into its place.
+    const qsizetype first = List.size();
+    List.resize(first + Lines.size());
+    QString *out = List.data() + first;
+    for (const QStringView line : Lines) {
+        if (!line.isNull())
+            *out = QString(line.data(), line.size());
+        ++out;
     }
 }
 
@@ -418,7 +452,7 @@ QStringList TMailMultipart::CollectTextLines(const TMailMultipart &Part)
 {
     QStringList result;
     if (IsInlineTextPart(Part))
-        result = Part.FLines;
+        result = Part.Lines();
     for (const TMailMultipart &child : Part.FParts)
         result += CollectTextLines(child);
     return result;
@@ -457,11 +491,20 @@ void TMailMultipart::SetContentType(const QStringList &Values)
 bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType, const TMailOptions &Options,
                     QStringList &BodyLines)
 {
+    TTextLines lines;
+    const bool chosen = SelectTextPart(Parts, MediaType, Options, lines);
+    lines.AppendTo(BodyLines);
+    return chosen;
+}
+
+bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType, const TMailOptions &Options,
+                    TTextLines &BodyLines)
+{
     if (LowerCaseText(MediaType) == QLatin1String("multipart/report")) {
         // A report without parts has nothing to choose; its preamble becomes the body.
         if (Parts.isEmpty())
             return false;
-        AppendSharing(BodyLines, Parts.first().Lines());
+        BodyLines.Append(Parts.first().TextLines());
         return true;
     }
 
@@ -486,7 +529,7 @@ bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType
     const TMailMultipart *chosen = first ? first : second;
     if (!chosen)
         return false;
-    AppendSharing(BodyLines, chosen->Lines());
+    BodyLines.Append(chosen->TextLines());
     return true;
 }
 
@@ -532,47 +575,87 @@ QString TRawLineDecoder::operator()(QByteArrayView Line) const
 
 void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, QString *Out) const
 {
-    if (!FAsciiSame && !FIso2022Jp) {
-        for (qsizetype i = 0; i < Count; ++i)
-            Out[i] = Decode(Lines[i]);
+    TTextLines lines;
+    DecodeInto(Lines, Count, lines);
+    for (qsizetype i = 0; i < Count; ++i)
+        Out[i] = lines.Lines.at(i).toString();
+}
+
+void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, TTextLines &Out) const
+{
+    if (Count <= 0)
         return;
+    // The lines are decoded one after another into one text with room for a unit a byte, which
+    // the decoders written into it never exceed; a line decoded otherwise is copied in, the room
+    // grown where it needs more.
+    qsizetype rest = 0;
+    for (qsizetype i = 0; i < Count; ++i)
+        rest += Lines[i].size();
+    QString text;
+    char16_t *out = nullptr;
+    if (rest > 0) {
+        text.resize(rest);
+        out = reinterpret_cast<char16_t *>(text.data());
     }
-    // ISO-2022-JP lines and those of complete characters of a code page whose decoder reads them
-    // as the conversion does are decoded into room on the stack and copied into a string of their
-    // exact length: none of them needs more units than it has bytes.
-    QVarLengthArray<char16_t, 512> room;
-    const auto exact = [&room](qsizetype units) {
-        return QString(reinterpret_cast<const QChar *>(room.constData()), units);
-    };
-    if (FIso2022Jp) {
-        // The decoder reads a plain ASCII line as Decode does: no test for one first.
-        const Iso2022Jp::TFixedDecoder decoder(&MECSUtils::MecsMappingFix_JISX0208ToUnicode);
-        for (qsizetype i = 0; i < Count; ++i) {
-            const QByteArrayView line = Lines[i];
-            qsizetype units = -1;
-            if (!line.isEmpty()) {
-                if (room.size() < line.size())
-                    room.resize(line.size());
-                units = decoder.DecodeTo(line, room.data());
-            }
-            Out[i] = units < 0 ? Decode(line) : exact(units);
-        }
-        return;
-    }
+    // Where each line ends in the text, and which lines are null texts (as Decode gives a null
+    // line): their views are null too.
+    QVarLengthArray<qsizetype, 128> ends;
+    ends.resize(Count);
+    QVarLengthArray<bool, 128> nulls;
+    nulls.resize(Count);
+    qsizetype written = 0;
+    // The fix's table is looked up once for the program.
+    static const Iso2022Jp::TFixedDecoder iso2022Jp(&MECSUtils::MecsMappingFix_JISX0208ToUnicode);
+    const bool fixed = FIso2022Jp && iso2022Jp.HasTable();
     for (qsizetype i = 0; i < Count; ++i) {
         const QByteArrayView line = Lines[i];
-        if (!line.isEmpty() && FAsciiSame && TCharNkfConv::IsPlainAscii(line)) {
-            Out[i] = QString::fromLatin1(line);
-            continue;
-        }
+        rest -= line.size();
         qsizetype units = -1;
-        if (!line.isEmpty() && FCodePage != TCharNkfConv::DetectCodePage) {
-            if (room.size() < line.size())
-                room.resize(line.size());
-            units = StringUtility::TUtility::ToUnicodeInto(line, FCodePage, room.data());
+        bool null = false;
+        if (line.isEmpty()) {
+            // Decode reads an empty line as an empty text, null where the line is, wherever it
+            // reads ASCII unchanged.
+            if (FAsciiSame) {
+                units = 0;
+                null = line.isNull();
+            }
+        } else if (fixed) {
+            // The decoder reads a plain ASCII line as Decode does: no test for one first.
+            units = iso2022Jp.DecodeTo(line, out + written);
+        } else if (FAsciiSame && TCharNkfConv::IsPlainAscii(line)) {
+            const uchar *const bytes = reinterpret_cast<const uchar *>(line.data());
+            for (qsizetype b = 0; b < line.size(); ++b)
+                out[written + b] = char16_t(bytes[b]);
+            units = line.size();
+        } else if (FAsciiSame && !FIso2022Jp && FCodePage != TCharNkfConv::DetectCodePage) {
+            units = StringUtility::TUtility::ToUnicodeInto(line, FCodePage, out + written);
         }
-        Out[i] = units < 0 ? Decode(line) : exact(units);
+        if (units < 0) {
+            const QString decoded = Decode(line);
+            units = decoded.size();
+            null = decoded.isNull();
+            if (written + units + rest > text.size()) {
+                text.resize(written + units + rest);
+                out = reinterpret_cast<char16_t *>(text.data());
+            }
+            if (units > 0)
+                std::memcpy(out + written, decoded.constData(), size_t(units) * sizeof(char16_t));
+        }
+        written += units;
+        ends[i] = written;
+        nulls[i] = null;
     }
+    text.resize(written);
+    const QChar *const data = text.constData();
+    const qsizetype first = Out.Lines.size();
+    Out.Lines.resize(first + Count);
+    QStringView *view = Out.Lines.data() + first;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < Count; ++i) {
+        view[i] = nulls[i] ? QStringView() : QStringView(data + start, ends[i] - start);
+        start = ends[i];
+    }
+    Out.Texts.append(std::move(text));
 }
 
 QString LowerCaseText(const QString &Text)
@@ -658,6 +741,13 @@ QString BodyBytesToText(const QByteArray &Bytes, int32_t CodePage)
 
 void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, QStringList &Lines)
 {
+    TTextLines lines;
+    AppendEncodedBodyLines(Body, CodePage, lines);
+    lines.AppendTo(Lines);
+}
+
+void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, TTextLines &Lines)
+{
     thread_local TBodyScratch scratch;
     JoinInto(Body, scratch.Encoded);
     scratch.Bytes.resize(0);
@@ -675,18 +765,18 @@ void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, QStringL
         codePage = StringUtility::TUtility::CheckCharset(bytes, kDetectBytes);
 
     // Where the bytes are complete characters of a code page whose decoder reads each the same
-    // wherever it stands (a byte-order mark aside), they are decoded into the kept text, and the
-    // lines are copied out of it. Otherwise the lines are split from the text made for them.
-    if (StringUtility::TUtility::DecodesComplete(bytes, codePage) &&
-        StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), scratch.Text)) {
-        AppendLines(Lines, Body.Base64 ? CopyUnits<true>(scratch.Text) : CopyUnits<false>(scratch.Text));
-    } else {
-        QString text = BodyBytesToText(bytes, codePage);
-        AppendLines(Lines, Body.Base64 ? SplitUnits<true>(text) : SplitUnits<false>(text));
-    }
+    // wherever it stands (a byte-order mark aside), they are decoded straight into the text the
+    // lines view; otherwise the text is made as BodyBytesToText makes it.
+    QString text;
+    if (!StringUtility::TUtility::DecodesComplete(bytes, codePage) ||
+        !StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), text))
+        text = BodyBytesToText(bytes, codePage);
+    if (Body.Base64)
+        AppendViews<true>(text, Lines);
+    else
+        AppendViews<false>(text, Lines);
 
-    if (scratch.Encoded.capacity() > kKeptScratchBytes || scratch.Bytes.capacity() > kKeptScratchBytes ||
-        scratch.Text.capacity() > kKeptScratchBytes)
+    if (scratch.Encoded.capacity() > kKeptScratchBytes || scratch.Bytes.capacity() > kKeptScratchBytes)
         scratch = TBodyScratch();
 }
 

@@ -15,7 +15,10 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <utility>
 #include <vector>
@@ -29,6 +32,24 @@ inline QByteArray RawLine(QByteArrayView Line)
 {
     return Line.isNull() ? QByteArray() : QByteArray::fromRawData(Line.data(), Line.size());
 }
+
+// Text lines kept as views into texts held alongside them (most often one text for all of them),
+// so that a body is not a string per line. The texts are never changed once viewed: copies share
+// them, and the views stay valid while any copy lives.
+struct TTextLines
+{
+    QList<QStringView> Lines;
+    QVarLengthArray<QString, 2> Texts;
+
+    qsizetype size() const { return Lines.size(); }
+    bool isEmpty() const { return Lines.isEmpty(); }
+    // The lines of Other after these (its texts kept too).
+    void Append(const TTextLines &Other);
+    // Each line as a string of its own.
+    QStringList ToList() const;
+    // The same appended to a list.
+    void AppendTo(QStringList &List) const;
+};
 
 // The delimiter lines of a boundary as bytes: "--" boundary and "--" boundary "--", either may be
 // followed by blanks and tabs (transport padding). Each byte of a line stands for the character
@@ -105,7 +126,7 @@ public:
     static QByteArray JoinRawLines(const StringUtility::TRawByteStringDynArray &Lines, const QByteArray &Separator);
 
     const THeaderMap &GetHeaders() const { return FHeaders; }
-    QStringList GetLines() const { return FLines; }
+    QStringList GetLines() const { return Lines(); }
     QString GetFileName() const { return FFileName; }
     QList<TMailMultipart> GetParts() const { return FParts; }
     QString GetContentType() const { return FContentType; }
@@ -117,7 +138,10 @@ public:
 
     // Read-only access for the walks over a tree of parts.
     const THeaderMap &Headers() const { return FHeaders; }
-    const QStringList &Lines() const { return FLines; }
+    // Made from TextLines when first asked for (safe to ask from several threads).
+    const QStringList &Lines() const;
+    // The lines as views into the part's text, valid while a copy of the part lives.
+    const TTextLines &TextLines() const { return FText; }
     const QList<TMailMultipart> &Parts() const { return FParts; }
     const QString &ContentType() const { return FContentType; }
 
@@ -127,8 +151,23 @@ private:
     static void DecodePartBody(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &Delimiters,
                                uint32_t &Index);
 
+    // The list made from FText, shared by the copies of the part.
+    struct TListOnce
+    {
+        std::once_flag Once;
+        std::atomic<bool> Made{false};
+        QStringList List;
+    };
+    // A new list to be made, after FText changed, unless this part alone holds one not made yet.
+    void TextChanged()
+    {
+        if (FList.use_count() != 1 || FList->Made)
+            FList = std::make_shared<TListOnce>();
+    }
+
     THeaderMap FHeaders;
-    QStringList FLines;
+    TTextLines FText;
+    std::shared_ptr<TListOnce> FList = std::make_shared<TListOnce>();
     QString FParentBoundary;
     QString FBoundary;
     QString FFileName;
@@ -143,6 +182,8 @@ private:
 // chooses one decides at once), and TextPartPreference 1 tries text/html first.
 bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType, const TMailOptions &Options,
                     QStringList &BodyLines);
+bool SelectTextPart(const QList<TMailMultipart> &Parts, const QString &MediaType, const TMailOptions &Options,
+                    TTextLines &BodyLines);
 
 // TCharNkfConv::ToUnicode of one raw line, taking a line of printable ASCII and tabs as it is
 // where the code page reads those unchanged.
@@ -155,6 +196,8 @@ public:
     QString operator()(QByteArrayView Line) const;
     // Each of Count lines decoded into its place in Out.
     void DecodeInto(const QByteArrayView *Lines, qsizetype Count, QString *Out) const;
+    // The same appended to Out as views into one text made for them.
+    void DecodeInto(const QByteArrayView *Lines, qsizetype Count, TTextLines &Out) const;
 
 private:
     // One line, inlined into the loop of DecodeInto.
@@ -198,6 +241,8 @@ struct TEncodedBody
 // the bytes and, where the code page allows, the decoded text are held in room each thread
 // reuses.
 void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, QStringList &Lines);
+// The same appended as views into the decoded text.
+void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, TTextLines &Lines);
 
 // The code page of a Content-Type text, as CodePageFromContentType gives it.
 int32_t ContentTypeCodePage(const QString &ContentType);
