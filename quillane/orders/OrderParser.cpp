@@ -31,9 +31,12 @@ QStringList TOrderParser::OrderTextLines(const TBasicMail &mail)
     return lines;
 }
 
-TOrderParser::TOrderTextViews::TOrderTextViews(const TBasicMail &mail) : FLines(OrderTextLines(mail))
+TOrderParser::TOrderTextViews::TOrderTextViews(const TBasicMail &mail) : FViews(mail.GetBodyLineViews())
 {
-    FViews.reserve(FLines.size());
-    for (const QString &line : std::as_const(FLines))
-        FViews.append(QStringView(line));
+    for (QStringView &line : FViews) {
+        if (line.contains(QChar(0))) {
+            FLines.append(line.toString().remove(QChar(0)));
+            line = FLines.constLast();
+        }
+    }
 }

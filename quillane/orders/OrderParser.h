@@ -36,8 +36,8 @@ protected:
     // them, and an order field holding one could not be read back from its saved record.
     static QStringList OrderTextLines(const TBasicMail &mail);
 
-    // The same lines as views, valid while this object and the mail live: views of the mail's
-    // own lines, of a cleaned copy where a line holds a NUL.
+    // The same lines as views, valid while this object and the mail live: the mail's own views,
+    // or views of a cleaned copy where a line holds a NUL.
     class TOrderTextViews
     {
     public:
