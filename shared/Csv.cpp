@@ -236,6 +236,11 @@ private:
         if (qsizetype(FRecent.size()) <= FCol)
             FRecent.resize(size_t(FCol) + 1);
         TRecentCells &recent = FRecent[size_t(FCol)];
+        if (recent.Skipped != 0) {
+            --recent.Skipped;
+            cells.emplaceBack(text, length);
+            return;
+        }
         // Cells of one length mostly differ in their first or last character.
         const char16_t first = text[0].unicode();
         const char16_t last = text[length - 1].unicode();
@@ -246,12 +251,17 @@ private:
             if (units[0].unicode() == first && units[length - 1].unicode() == last &&
                 std::memcmp(units, text, size_t(length) * sizeof(QChar)) == 0) {
                 cells.append(kept);
+                recent.Misses = 0;
                 return;
             }
         }
         cells.emplaceBack(text, length);
         recent.Cells[recent.Next] = cells.constLast();
         recent.Next = (recent.Next + 1) % recent.Cells.size();
+        if (++recent.Misses == kMissesToSkip) {
+            recent.Misses = 0;
+            recent.Skipped = kSkipCells;
+        }
     }
 
     // The current cell, if anything was appended to it, into its place.
@@ -319,7 +329,12 @@ private:
     {
         std::array<QString, 4> Cells;
         size_t Next = 0;
+        int Misses = 0; // cells in a row that matched none kept
+        int Skipped = 0; // cells still to be made without a look, in a column that seldom repeats
     };
+    // A column whose last this many cells all missed is left alone for its next kSkipCells.
+    static constexpr int kMissesToSkip = 32;
+    static constexpr int kSkipCells = 256;
     static constexpr qsizetype kRecentColumns = 256;
     std::vector<TRecentCells> FRecent;
     std::array<QString, 0x80> FSingles;

@@ -99,6 +99,20 @@ TEST(CsvReadData, CellsThatRepeatDownAColumn)
         EXPECT_EQ(read[r], rows[r]) << "row " << r;
 }
 
+// A column of distinct cells is no longer compared with its recent cells for a while; cells that
+// repeat again after that, or during it, still read as they stand.
+TEST(CsvReadData, ColumnThatStopsAndStartsRepeating)
+{
+    QString text;
+    TStringDynArrayArray rows;
+    for (int r = 0; r < 1200; ++r) {
+        const QString cell = (r / 100) % 2 ? QStringLiteral("同じ値") : QStringLiteral("値%1").arg(r);
+        text += cell + ",x\n";
+        rows.append({cell, QStringLiteral("x")});
+    }
+    EXPECT_TRUE(TCsv::ReadData(text, 0) == rows);
+}
+
 // Runs of text are scanned many units at a time: a mark at any place in a long run, and units
 // that only resemble the marks (same low byte, or a full-width form), read as one unit at a time.
 TEST(CsvReadData, MarksAtEveryPlaceInALongRun)
