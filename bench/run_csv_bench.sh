@@ -2,19 +2,39 @@
 # Loads the same 50 MB order CSV with bench_csv (the reader, and libcsv where it is installed) and
 # with Python's csv module in one run, and prints the ratios.
 #
-#   bench/run_csv_bench.sh [BUILD_DIR]     (default: build/release; bench_csv must be built there)
+#   bench/run_csv_bench.sh [--busy] [BUILD_DIR]   (default: build/release; bench_csv must be built there)
+#
+# --busy runs one allocating Python loop per core beside the benchmarks, as on a busy machine.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
+busy=0
+if [ "${1:-}" = "--busy" ]; then
+    busy=1
+    shift
+fi
 build=${1:-build/release}
 bench="$build/bin/bench_csv"
 [ -x "$bench" ] || { echo "no $bench: build the bench_csv target first" >&2; exit 1; }
 
 file=$(mktemp)
 results="$file.json"
-trap 'rm -f "$file" "$results"' EXIT INT TERM
+loops=""
+cleanup() {
+    for pid in $loops; do kill "$pid" 2>/dev/null || true; done
+    rm -f "$file" "$results"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 "$bench" --make-file="$file"
+if [ "$busy" = 1 ]; then
+    for _ in $(seq "$(nproc)"); do
+        python3 -c 'while True: [bytearray(n) for n in range(1, 64000, 97)]' &
+        loops="$loops $!"
+    done
+    echo "busy: $(nproc) allocating loops beside the benchmarks"
+fi
 # Medians of five runs each: the machine's other work makes single runs jitter.
 CSV_BENCH_FILE="$file" "$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_format=json --benchmark_out="$results" --benchmark_out_format=json >/dev/null

@@ -7,9 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace CSV {
 
@@ -55,6 +60,42 @@ bool EndsRun(char16_t c, unsigned char mask)
     return c <= 0x80 && (kRunEnds.flags[c] & mask) != 0;
 }
 
+// The first character from i on that ends a run (see RunEnds for the mask), or size.
+template <unsigned char mask>
+qsizetype RunEnd(const QChar *data, qsizetype i, qsizetype size)
+{
+#if defined(__SSE2__)
+    // Sixteen units at a time, narrowed to bytes: units from U+0100 on become FF (U+8000 and on
+    // lose their top bit first, so that a few may come up and are looked up for nothing). Those
+    // below U+0020, quote, comma, U+007F and U+0080 are looked up.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi16(0x7FFF);
+    const __m128i controls = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i one = _mm_set1_epi8(1);
+    while (i + 16 <= size) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 8));
+        const __m128i bytes = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+        __m128i hit = _mm_cmpeq_epi8(_mm_subs_epu8(bytes, controls), zero);
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, quote));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, comma));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes, del), one), zero));
+        for (unsigned bits = unsigned(_mm_movemask_epi8(hit)); bits != 0; bits &= bits - 1) {
+            const qsizetype at = i + std::countr_zero(bits);
+            if (EndsRun(data[at].unicode(), mask))
+                return at;
+        }
+        i += 16;
+    }
+#endif
+    while (i < size && !EndsRun(data[i].unicode(), mask))
+        ++i;
+    return i;
+}
+
 // The reader's state machine. Rows and cells come into being only when a character is appended
 // to them; a cell is made once, at its end, from a single run of the text or from the pieces
 // gathered for it.
@@ -81,82 +122,80 @@ public:
     qint64 Length() const { return FLength; }
 
 private:
+    // Where the current cell stands: at its start, in plain text, inside open quotes, or after
+    // its closing quote (where text still goes into the cell and a quote reopens the quotes).
+    enum class TState : unsigned char { Start, Plain, Quoted, Closed };
+
     void Parse()
     {
+        const QChar *const data = FData;
+        const qsizetype size = FSize;
+        TState state = FState;
         qsizetype i = 0;
-        while (i < FSize) {
-            char16_t u = FData[i].unicode();
-
-            // A run of plain text goes into the cell at once.
-            const unsigned char mask = !FCellStart && FQuoted && FQuotesOpen ? 2 : 1;
-            if (!EndsRun(u, mask)) {
-                if (FCellStart) {
-                    FCellStart = false;
-                    FQuoted = false;
+        while (i < size) {
+            if (state == TState::Quoted) {
+                // Comma and line feed are text here.
+                const qsizetype end = RunEnd<2>(data, i, size);
+                if (end != i) {
+                    Append(i, end - i);
+                    i = end;
+                    if (i == size)
+                        break;
                 }
-                const qsizetype start = i;
-                ++i;
-                while (i < FSize && !EndsRun(FData[i].unicode(), mask))
-                    ++i;
-                Append(start, i - start);
-                continue;
-            }
-
-            const qsizetype at = i;
-            ++i;
-            if (u == u'\r')
-                continue;
-            bool verticalTab = false;
-            if (u == 0x0B) {
-                u = u'\n';
-                verticalTab = true;
-            } else if (IsDropped(u)) {
-                continue;
-            }
-
-            if (FCellStart) {
-                FCellStart = false;
-                FQuoted = (u == u'"');
-                if (FQuoted) {
-                    FQuotesOpen = true;
-                    continue;
-                }
-            }
-
-            if (!FQuoted) {
-                if (u == u'\n')
-                    EndRow();
-                else if (u == u',')
-                    EndCell();
-                else
-                    Append(at, 1);
-                continue;
-            }
-
-            if (u == u'"')
-                FQuotesOpen = !FQuotesOpen;
-            if (FQuotesOpen) {
-                // data, also a quote that has just reopened the quotes
-                if (verticalTab)
+                const char16_t u = data[i].unicode();
+                if (u == u'"')
+                    state = TState::Closed;
+                else if (u == 0x0B)
                     AppendLineFeed();
-                else
-                    Append(at, 1);
-            } else if (u == u'\n') {
-                EndRow();
-            } else if (u == u',') {
-                EndCell();
-            } else if (u != u'"') {
-                Append(at, 1); // text after the closing quote stays in the cell
+                ++i; // CR and dropped control characters vanish
+                continue;
             }
+
+            const qsizetype end = RunEnd<1>(data, i, size);
+            if (end != i) {
+                if (state == TState::Start)
+                    state = TState::Plain;
+                Append(i, end - i);
+                i = end;
+                if (i == size)
+                    break;
+            }
+            switch (data[i].unicode()) {
+            case u'\n':
+            case 0x0B:
+                EndRow();
+                state = TState::Start;
+                break;
+            case u',':
+                EndCell();
+                state = TState::Start;
+                break;
+            case u'"':
+                if (state != TState::Start)
+                    Append(i, 1); // in plain text, or a quote that reopens the quotes
+                if (state != TState::Plain)
+                    state = TState::Quoted;
+                break;
+            default:
+                break; // CR and dropped control characters vanish
+            }
+            ++i;
         }
+        FState = state;
     }
 
     void Append(qsizetype start, qsizetype length)
     {
-        if (FRunLength == 0 && FPieces.empty()) {
-            FRunStart = start;
-            FRunLength = length;
-            return;
+        if (FPieces.empty()) {
+            if (FRunLength == 0) {
+                FRunStart = start;
+                FRunLength = length;
+                return;
+            }
+            if (FRunStart + FRunLength == start) { // the run goes on
+                FRunLength += length;
+                return;
+            }
         }
         KeepRun();
         FPieces.append(reinterpret_cast<const char16_t *>(FData + start), size_t(length));
@@ -177,16 +216,31 @@ private:
         FRunLength = 0;
     }
 
-    // The text of a cell of the current column (length above 0): an equal cell met lately in the
-    // column is shared, so that the values a column repeats (dates, names, amounts) cost no
-    // allocation.
-    QString Cell(const QChar *text, qsizetype length)
+    // The cell of the current column (length above 0) appended to its row: an equal cell met
+    // lately in the column is shared, so that the values a column repeats (dates, names,
+    // amounts) cost no allocation.
+    void AddCell(QStringList &cells, const QChar *text, qsizetype length)
     {
-        if (FCol >= kRecentColumns)
-            return QString(text, length);
+        // One character of ASCII (flags, small counts) is one text for the whole table.
+        if (length == 1 && text[0].unicode() < FSingles.size()) {
+            QString &single = FSingles[text[0].unicode()];
+            if (single.isNull())
+                single = QString(text, 1);
+            cells.append(single);
+            return;
+        }
+        if (FCol >= kRecentColumns) {
+            cells.emplaceBack(text, length);
+            return;
+        }
         if (qsizetype(FRecent.size()) <= FCol)
             FRecent.resize(size_t(FCol) + 1);
         TRecentCells &recent = FRecent[size_t(FCol)];
+        if (recent.Skipped != 0) {
+            --recent.Skipped;
+            cells.emplaceBack(text, length);
+            return;
+        }
         // Cells of one length mostly differ in their first or last character.
         const char16_t first = text[0].unicode();
         const char16_t last = text[length - 1].unicode();
@@ -195,37 +249,53 @@ private:
                 continue;
             const QChar *const units = kept.constData();
             if (units[0].unicode() == first && units[length - 1].unicode() == last &&
-                std::memcmp(units, text, size_t(length) * sizeof(QChar)) == 0)
-                return kept;
+                std::memcmp(units, text, size_t(length) * sizeof(QChar)) == 0) {
+                cells.append(kept);
+                recent.Misses = 0;
+                return;
+            }
         }
-        QString cell(text, length);
-        recent.Cells[recent.Next] = cell;
+        cells.emplaceBack(text, length);
+        recent.Cells[recent.Next] = cells.constLast();
         recent.Next = (recent.Next + 1) % recent.Cells.size();
-        return cell;
+        if (++recent.Misses == kMissesToSkip) {
+            recent.Misses = 0;
+            recent.Skipped = kSkipCells;
+        }
     }
 
     // The current cell, if anything was appended to it, into its place.
     void MakeCell()
     {
-        QString cell;
+        const QChar *text;
+        qsizetype length;
         if (FRunLength != 0) {
-            cell = Cell(FData + FRunStart, FRunLength);
+            text = FData + FRunStart;
+            length = FRunLength;
             FRunLength = 0;
         } else if (!FPieces.empty()) {
-            cell = Cell(reinterpret_cast<const QChar *>(FPieces.data()), qsizetype(FPieces.size()));
-            FPieces.clear();
+            text = reinterpret_cast<const QChar *>(FPieces.data());
+            length = qsizetype(FPieces.size());
         } else {
             return;
         }
-        while (FRows.size() <= FRow) {
-            FRows.emplaceBack();
-            FRows.last().reserve(std::min(FWidth, kReservedCells));
-        }
-        QStringList &cells = FRows.last();
-        while (cells.size() < FCol)
-            cells.emplaceBack();
-        cells.emplaceBack(std::move(cell));
+        if (FRows.size() <= FRow)
+            NewRows();
+        QStringList &cells = *FCells;
+        if (cells.size() < FCol)
+            cells.resize(FCol);
+        AddCell(cells, text, length);
+        FPieces.clear();
         FWidth = std::max(FWidth, cells.size());
+    }
+
+    // Rows up to the current one, with room for the widest row so far.
+    void NewRows()
+    {
+        while (FRows.size() <= FRow)
+            FRows.emplaceBack();
+        FCells = &FRows.last();
+        FCells->reserve(std::min(FWidth, kReservedCells));
     }
 
     void EndRow()
@@ -233,26 +303,23 @@ private:
         MakeCell();
         ++FRow;
         FCol = 0;
-        FCellStart = true;
     }
 
     void EndCell()
     {
         MakeCell();
         ++FCol;
-        FCellStart = true;
     }
 
     const QChar *FData = nullptr; // the piece being parsed
     qsizetype FSize = 0;
     qint64 FLength = 0;
     TStringDynArrayArray FRows;
+    QStringList *FCells = nullptr; // the last of FRows
     qsizetype FRow = 0;
     qsizetype FCol = 0;
     qsizetype FWidth = 0; // the widest row so far
-    bool FCellStart = true;
-    bool FQuoted = false;
-    bool FQuotesOpen = false;
+    TState FState = TState::Start;
     // The current cell: one run of the text, or the pieces gathered once there is more than one.
     qsizetype FRunStart = 0;
     qsizetype FRunLength = 0;
@@ -262,9 +329,15 @@ private:
     {
         std::array<QString, 4> Cells;
         size_t Next = 0;
+        int Misses = 0; // cells in a row that matched none kept
+        int Skipped = 0; // cells still to be made without a look, in a column that seldom repeats
     };
+    // A column whose last this many cells all missed is left alone for its next kSkipCells.
+    static constexpr int kMissesToSkip = 32;
+    static constexpr int kSkipCells = 256;
     static constexpr qsizetype kRecentColumns = 256;
     std::vector<TRecentCells> FRecent;
+    std::array<QString, 0x80> FSingles;
 };
 
 // The header rows removed, then every row padded to the widest; length is the text's.

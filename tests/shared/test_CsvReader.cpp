@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <string>
+#include <vector>
+
 using CSV::TCsv;
 namespace TUtility = StringUtility::TUtility;
 using CSV::TCSVParser;
@@ -94,6 +97,70 @@ TEST(CsvReadData, CellsThatRepeatDownAColumn)
     ASSERT_EQ(read.size(), rows.size());
     for (qsizetype r = 0; r < rows.size(); ++r)
         EXPECT_EQ(read[r], rows[r]) << "row " << r;
+}
+
+// A column of distinct cells is no longer compared with its recent cells for a while; cells that
+// repeat again after that, or during it, still read as they stand.
+TEST(CsvReadData, ColumnThatStopsAndStartsRepeating)
+{
+    QString text;
+    TStringDynArrayArray rows;
+    for (int r = 0; r < 1200; ++r) {
+        const QString cell = (r / 100) % 2 ? QStringLiteral("同じ値") : QStringLiteral("値%1").arg(r);
+        text += cell + ",x\n";
+        rows.append({cell, QStringLiteral("x")});
+    }
+    EXPECT_TRUE(TCsv::ReadData(text, 0) == rows);
+}
+
+// Runs of text are scanned many units at a time: a mark at any place in a long run, and units
+// that only resemble the marks (same low byte, or a full-width form), read as one unit at a time.
+TEST(CsvReadData, MarksAtEveryPlaceInALongRun)
+{
+    struct Case
+    {
+        std::string name;
+        QString text;
+        TStringDynArrayArray rows;
+    };
+    std::vector<Case> cases;
+    for (const int n : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40}) {
+        const QString run(n, QLatin1Char('a'));
+        const QString tail = QStringLiteral("日本").repeated(9);
+        const std::string at = " after " + std::to_string(n) + " units";
+        cases.push_back({"comma" + at, run + "," + tail, {{run, tail}}});
+        cases.push_back({"line feed" + at, run + "\n" + tail, {{run}, {tail}}});
+        cases.push_back({"quote in plain text" + at, run + "\"" + tail, {{run + "\"" + tail}}});
+        cases.push_back({"closing quote" + at, "\"" + run + "\"" + tail + "," + run, {{run + tail, run}}});
+        cases.push_back({"doubled quote" + at, "\"" + run + "\"\"" + tail + "\"", {{run + "\"" + tail}}});
+        cases.push_back({"comma and line feed inside quotes" + at, "\"" + run + ",\n" + tail + "\"", {{run + ",\n" + tail}}});
+        cases.push_back({"dropped control character" + at, run + QChar(0x01) + tail, {{run + tail}}});
+        cases.push_back({"CR inside quotes" + at, "\"" + run + "\r" + tail + "\"", {{run + tail}}});
+    }
+    QString lookalikes;
+    for (const char16_t u : {0x8022, 0x802C, 0x800A, 0x800D, 0x8001, 0x807F, 0x8080, 0x0122, 0x012C, 0xFF02, 0xFF0C, 0x0081})
+        lookalikes += QChar(u);
+    const QString longer = lookalikes.repeated(3);
+    cases.push_back({"units like the marks stay in plain text", longer + "," + longer, {{longer, longer}}});
+    cases.push_back({"units like the marks stay in quotes", "\"" + longer + "\"," + longer, {{longer, longer}}});
+    for (const Case &c : cases)
+        EXPECT_EQ(Show(TCsv::ReadData(c.text, 0)), Show(c.rows)) << c.name;
+}
+
+// Cells a column repeats and one-character cells are shared within the table; copies taken out
+// of it stay whole after the table is gone, and changing one changes no other.
+TEST(CsvReadData, SharedCellsOutliveTheTable)
+{
+    TStringDynArrayArray rows;
+    {
+        TCsv csv;
+        csv.LoadFromString(QStringLiteral("1,東京,x\n1,東京,y\n2,東京,1\n"), 0);
+        rows = csv.GetCells();
+    }
+    rows[0][0] += QStringLiteral("0");
+    rows[1][1].replace(0, 1, QStringLiteral("京"));
+    EXPECT_EQ(Show(rows), Show({{"10", "東京", "x"}, {"1", "京京", "y"}, {"2", "東京", "1"}}));
+    EXPECT_EQ(rows[2][2], QStringLiteral("1"));
 }
 
 TEST(CsvReadData, HeaderRowsAreRemovedBeforePadding)
