@@ -5,6 +5,10 @@
 
 #include <bitset>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace MECSUtils {
 
 namespace {
@@ -479,6 +483,47 @@ QString MecsMappingFix_JISX0208ToUnicode(QString &&S)
         default: return c;
         }
     });
+}
+
+bool NeedsMappingFix_JISX0208ToUnicode(QStringView S)
+{
+    // The units MecsMappingFix_JISX0208ToUnicode maps to another.
+    const auto mapped = [](char16_t c) {
+        switch (c) {
+        case 0x00A2:
+        case 0x00A3:
+        case 0x00AC:
+        case 0x2014:
+        case 0x2016:
+        case 0x203E:
+        case 0x2212:
+        case 0x301C: return true;
+        default: return false;
+        }
+    };
+    const char16_t *const units = S.utf16();
+    const qsizetype size = S.size();
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    // Eight units at a time; a block with a unit in 00A2..301C is looked at unit by unit.
+    const __m128i low = _mm_set1_epi16(0x00A2);
+    const __m128i span = _mm_set1_epi16(0x301C - 0x00A2);
+    for (; at + 8 <= size; at += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at));
+        const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(chunk, low), span);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) == 0)
+            continue;
+        for (qsizetype k = at; k < at + 8; ++k) {
+            if (mapped(units[k]))
+                return true;
+        }
+    }
+#endif
+    for (; at < size; ++at) {
+        if (mapped(units[at]))
+            return true;
+    }
+    return false;
 }
 
 QString MecsMappingFix_UnicodeToCP932(const QString &S)
