@@ -505,7 +505,7 @@ bool NeedsMappingFix_JISX0208ToUnicode(QStringView S)
     const qsizetype size = S.size();
     qsizetype at = 0;
 #if defined(__SSE2__)
-    // Eight units at a time; a block with a unit in 00A2..301C is looked at unit by unit.
+    // Eight units at a time; a block with a unit in 00A2..301C is compared with each mapped unit.
     const __m128i low = _mm_set1_epi16(0x00A2);
     const __m128i span = _mm_set1_epi16(0x301C - 0x00A2);
     for (; at + 8 <= size; at += 8) {
@@ -513,10 +513,11 @@ bool NeedsMappingFix_JISX0208ToUnicode(QStringView S)
         const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(chunk, low), span);
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) == 0)
             continue;
-        for (qsizetype k = at; k < at + 8; ++k) {
-            if (mapped(units[k]))
-                return true;
-        }
+        __m128i hit = _mm_setzero_si128();
+        for (const char16_t unit : {0x00A2, 0x00A3, 0x00AC, 0x2014, 0x2016, 0x203E, 0x2212, 0x301C})
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(unit))));
+        if (_mm_movemask_epi8(hit) != 0)
+            return true;
     }
 #endif
     for (; at < size; ++at) {

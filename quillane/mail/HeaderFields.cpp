@@ -859,6 +859,14 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
             fields[owner.Last].Next = fields.size() - 1;
         owner.Last = fields.size() - 1;
     }
+    // Whether the values of the chain of fields from First hold printable ASCII and tabs alone.
+    const auto plainFields = [](const auto &all, qsizetype first) {
+        for (qsizetype f = first; f >= 0; f = all[f].Next) {
+            if (all[f].Bytes.Odd)
+                return false;
+        }
+        return true;
+    };
     // The raw lines of a field, the first one from behind its colon.
     const auto fieldLines = [&lines](const TField &field, TRawValues &raw) {
         raw.push_back(lines[field.First].sliced(field.ValueStart));
@@ -875,6 +883,21 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
         if (first.Next < 0 && first.Count == 1 && !first.Bytes.Odd) {
             // One line of plain ASCII, the usual case.
             codePage = PlainContentTypeCodePage(lines[first.First].sliced(first.ValueStart));
+        } else if (plainFields(fields, key.First)) {
+            // Lines of plain ASCII, each read as it stands: their bytes joined with one blank.
+            QVarLengthArray<char, 256> joined;
+            bool firstLine = true;
+            for (qsizetype f = key.First; f >= 0; f = fields[f].Next) {
+                TRawValues raw;
+                fieldLines(fields[f], raw);
+                for (const QByteArrayView line : raw) {
+                    if (!firstLine)
+                        joined.append(' ');
+                    firstLine = false;
+                    joined.append(line.data(), line.size());
+                }
+            }
+            codePage = PlainContentTypeCodePage(QByteArrayView(joined.constData(), joined.size()));
         } else {
             QString contentType;
             bool firstLine = true;
@@ -983,10 +1006,9 @@ bool ParseHeaderKey(const QByteArrayView *HeaderLines, qsizetype Count, const QS
 {
     Values.clear();
     try {
-        THeaderMap result;
-        ParseBlock(HeaderLines, Count, false, &Key, result);
-        if (!result.empty())
-            Values = std::move(result.begin()->second);
+        // Only the key's entry is handed over.
+        ParseBlockInto(HeaderLines, Count, false, &Key,
+                       [&Values](const QString &, QStringList &&values) { Values = std::move(values); });
         return true;
     } catch (...) {
         Values.clear();

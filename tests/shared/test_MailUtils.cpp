@@ -212,6 +212,10 @@ const BodyLineCase kBodyLines[] = {
     {"NeighboursOfMappedUnits", QStringLiteral("\u00A1\u00A4\u00AB\u00AD\u2013\u2015\u2017\u203D\u203F\u2211\u2213\u301B\u301D")},
     {"PunctuationInRangeOnly", QStringLiteral("「お届け先」、〒100-0001。【注意】")},
     {"Surrogates", QStringLiteral("\U00020B9F\U0001F600 text")},
+    {"EmDashInsideFirstBlock", QStringLiteral("abc\u2014defghijklmnop")},
+    {"MinusInsideSecondBlock", QStringLiteral("01234567「」\u2212abcdefghij")},
+    {"EveryMappedUnitInOneBlock", QStringLiteral("\u00A2\u00A3\u00AC\u2014\u2016\u203E\u2212\u301C")},
+    {"InRangeBlocksWithoutMappedUnits", QStringLiteral("、。「」『』【】\u00A4\u00AB\u2015\u2017\u203D\u2211\u301B\u301D")},
 };
 
 class MailUtilsBodyLine : public testing::TestWithParam<BodyLineCase>
