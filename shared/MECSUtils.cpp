@@ -506,19 +506,25 @@ bool NeedsMappingFix_JISX0208ToUnicode(QStringView S)
     qsizetype at = 0;
 #if defined(__SSE2__)
     // Eight units at a time; a block with a unit in 00A2..301C is compared with each mapped unit.
-    const __m128i low = _mm_set1_epi16(0x00A2);
-    const __m128i span = _mm_set1_epi16(0x301C - 0x00A2);
-    for (; at + 8 <= size; at += 8) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + at));
-        const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(chunk, low), span);
+    // The last units of a text of eight or more are looked at as its last block, which overlaps
+    // the one before it.
+    const auto blockMapped = [units](qsizetype from) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + from));
+        const __m128i beyond =
+            _mm_subs_epu16(_mm_sub_epi16(chunk, _mm_set1_epi16(0x00A2)), _mm_set1_epi16(0x301C - 0x00A2));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) == 0)
-            continue;
+            return false;
         __m128i hit = _mm_setzero_si128();
         for (const char16_t unit : {0x00A2, 0x00A3, 0x00AC, 0x2014, 0x2016, 0x203E, 0x2212, 0x301C})
             hit = _mm_or_si128(hit, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(unit))));
-        if (_mm_movemask_epi8(hit) != 0)
+        return _mm_movemask_epi8(hit) != 0;
+    };
+    for (; at + 8 <= size; at += 8) {
+        if (blockMapped(at))
             return true;
     }
+    if (at < size && size >= 8)
+        return blockMapped(size - 8);
 #endif
     for (; at < size; ++at) {
         if (mapped(units[at]))
