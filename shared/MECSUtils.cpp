@@ -5,6 +5,10 @@
 
 #include <bitset>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace MECSUtils {
 
 namespace {
@@ -479,6 +483,54 @@ QString MecsMappingFix_JISX0208ToUnicode(QString &&S)
         default: return c;
         }
     });
+}
+
+bool NeedsMappingFix_JISX0208ToUnicode(QStringView S)
+{
+    // The units MecsMappingFix_JISX0208ToUnicode maps to another.
+    const auto mapped = [](char16_t c) {
+        switch (c) {
+        case 0x00A2:
+        case 0x00A3:
+        case 0x00AC:
+        case 0x2014:
+        case 0x2016:
+        case 0x203E:
+        case 0x2212:
+        case 0x301C: return true;
+        default: return false;
+        }
+    };
+    const char16_t *const units = S.utf16();
+    const qsizetype size = S.size();
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    // Eight units at a time; a block with a unit in 00A2..301C is compared with each mapped unit.
+    // The last units of a text of eight or more are looked at as its last block, which overlaps
+    // the one before it.
+    const auto blockMapped = [units](qsizetype from) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + from));
+        const __m128i beyond =
+            _mm_subs_epu16(_mm_sub_epi16(chunk, _mm_set1_epi16(0x00A2)), _mm_set1_epi16(0x301C - 0x00A2));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) == 0)
+            return false;
+        __m128i hit = _mm_setzero_si128();
+        for (const char16_t unit : {0x00A2, 0x00A3, 0x00AC, 0x2014, 0x2016, 0x203E, 0x2212, 0x301C})
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(unit))));
+        return _mm_movemask_epi8(hit) != 0;
+    };
+    for (; at + 8 <= size; at += 8) {
+        if (blockMapped(at))
+            return true;
+    }
+    if (at < size && size >= 8)
+        return blockMapped(size - 8);
+#endif
+    for (; at < size; ++at) {
+        if (mapped(units[at]))
+            return true;
+    }
+    return false;
 }
 
 QString MecsMappingFix_UnicodeToCP932(const QString &S)

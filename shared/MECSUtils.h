@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <bitset>
 
@@ -92,6 +93,8 @@ QString MecsMappingFix_CP932ToUnicode(const QString &S);
 QString MecsMappingFix_JISX0208ToUnicode(const QString &S);
 // The same, in place when the text is not shared.
 QString MecsMappingFix_JISX0208ToUnicode(QString &&S);
+// Whether MecsMappingFix_JISX0208ToUnicode would change the text.
+bool NeedsMappingFix_JISX0208ToUnicode(QStringView S);
 QString MecsMappingFix_UnicodeToCP932(const QString &S);
 QString MecsMappingFix_UnicodeToJISX0208(const QString &S);
 QString MecsMappingFix_JISX0213ToJISX0208(const QString &S);

@@ -80,10 +80,33 @@ QString TMailAddressItem::Domain() const
 
 QStringList TMailUtils::ToBodyStringArray(const QStringList &Strings)
 {
-    QStringList result;
-    result.reserve(Strings.size());
-    for (const QString &line : Strings)
-        result.append(MECSUtils::MecsMappingFix_JISX0208ToUnicode(line));
+    // Most bodies hold nothing to map: the list is handed back as it is.
+    qsizetype first = 0;
+    while (first < Strings.size() && !MECSUtils::NeedsMappingFix_JISX0208ToUnicode(Strings.at(first)))
+        ++first;
+    if (first == Strings.size())
+        return Strings;
+    QStringList result = Strings;
+    for (qsizetype i = first; i < result.size(); ++i) {
+        if (MECSUtils::NeedsMappingFix_JISX0208ToUnicode(result.at(i)))
+            result[i] = MECSUtils::MecsMappingFix_JISX0208ToUnicode(result.at(i));
+    }
+    return result;
+}
+
+QStringList TMailUtils::ToBodyStringArrayFromViews(std::span<const QStringView> Lines)
+{
+    // A null view gives a null line, as TBasicMail::GetBodyLines makes them.
+    QStringList result(qsizetype(Lines.size()));
+    QString *out = result.data();
+    for (const QStringView line : Lines) {
+        if (!line.isNull()) {
+            *out = QString(line.data(), line.size());
+            if (MECSUtils::NeedsMappingFix_JISX0208ToUnicode(line))
+                *out = MECSUtils::MecsMappingFix_JISX0208ToUnicode(std::move(*out));
+        }
+        ++out;
+    }
     return result;
 }
 

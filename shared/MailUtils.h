@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <span>
 
 namespace StringUtility {
 
@@ -22,8 +25,11 @@ struct TMailUtils
 {
     TMailUtils() = delete;
 
-    // Each line passed through the JIS X 0208 mapping fix.
+    // Each line passed through the JIS X 0208 mapping fix; the list itself (shared, not copied)
+    // when no line changes.
     static QStringList ToBodyStringArray(const QStringList &Strings);
+    // The same made from views of the lines.
+    static QStringList ToBodyStringArrayFromViews(std::span<const QStringView> Lines);
     // RFC 2047 B-encoded words of at most 76 Base64 letters each, folded with CR LF and a blank;
     // text of letters, digits and _ - = ? alone is returned unchanged.
     static QString B64HeaderEncode(const QString &Text, quint16 CodePage);

@@ -2,11 +2,16 @@
 
 #include "shared/SysUtils.h"
 
+#include <algorithm>
+
 namespace {
 
 // The text with its quoting undone: unescaped double quotes removed, "\x" read as "x".
 QString Unquote(const QString &text)
 {
+    // Most names hold nothing to undo.
+    if (!text.isEmpty() && !text.contains(QLatin1Char('\\')) && !text.contains(QLatin1Char('"')))
+        return Sys::Trim(text);
     QString result;
     result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -22,6 +27,20 @@ QString Unquote(const QString &text)
 // One entry of the list: "name <address>", or "address (comment)" whose comment is the name.
 TEMailAddressItem ParseEntry(const QString &entry)
 {
+    // An entry without quotes, escapes or comments is its text before any "<" and the address
+    // in the angle brackets, or the bare address: read without the walk below.
+    const auto special = [](QChar c) {
+        return c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('(');
+    };
+    if (std::none_of(entry.cbegin(), entry.cend(), special)) {
+        const qsizetype open = entry.indexOf(QLatin1Char('<'));
+        if (open >= 0) {
+            const qsizetype close = entry.indexOf(QLatin1Char('>'), open + 1);
+            const QString address = Sys::Trim(entry.mid(open + 1, close < 0 ? -1 : close - open - 1));
+            return TEMailAddressItem(Unquote(open > 0 ? entry.left(open) : QString()), address);
+        }
+        return TEMailAddressItem(Sys::Trim(QString()), Unquote(entry.isEmpty() ? QString() : entry).remove(QLatin1Char(' ')));
+    }
     bool quoted = false;
     int comment = 0;
     QString outside;  // the entry without its comments
@@ -95,21 +114,21 @@ QString TEMailAddressItem::GetText() const
 void TEMailAddressList::SetEMailAddresses(const QString &Text)
 {
     FItems.clear();
-    QString entry;
+    // The entry is the text from Start up to the place looked at.
+    qsizetype start = 0;
     bool quoted = false;
     bool angle = false;
     int comment = 0;
-    const auto flush = [&] {
-        const TEMailAddressItem item = ParseEntry(entry);
+    const auto flush = [&](qsizetype end) {
+        const TEMailAddressItem item = ParseEntry(end > start ? Text.mid(start, end - start) : QString());
         if (!item.GetAddress().isEmpty() || !item.GetName().isEmpty())
             FItems.append(item);
-        entry.clear();
+        start = end + 1;
     };
     for (qsizetype i = 0; i < Text.size(); ++i) {
         const QChar c = Text.at(i);
         if (c == QLatin1Char('\\') && i + 1 < Text.size() && (quoted || comment > 0)) {
-            entry += c;
-            entry += Text.at(++i);
+            ++i;
             continue;
         }
         if (quoted) {
@@ -128,15 +147,12 @@ void TEMailAddressList::SetEMailAddresses(const QString &Text)
         } else if (c == QLatin1Char('<')) {
             angle = true;
         } else if (c == QLatin1Char(',') || c == QLatin1Char(';')) {
-            flush();
-            continue;
-        } else if (c == QLatin1Char(':') && !entry.contains(QLatin1Char('@'))) {
-            entry.clear(); // a group label
-            continue;
+            flush(i);
+        } else if (c == QLatin1Char(':') && !QStringView(Text).sliced(start, i - start).contains(QLatin1Char('@'))) {
+            start = i + 1; // a group label
         }
-        entry += c;
     }
-    flush();
+    flush(Text.size());
 }
 
 QString TEMailAddressList::GetEMailAddresses() const

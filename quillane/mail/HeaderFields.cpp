@@ -859,6 +859,14 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
             fields[owner.Last].Next = fields.size() - 1;
         owner.Last = fields.size() - 1;
     }
+    // Whether the values of the chain of fields from First hold printable ASCII and tabs alone.
+    const auto plainFields = [](const auto &all, qsizetype first) {
+        for (qsizetype f = first; f >= 0; f = all[f].Next) {
+            if (all[f].Bytes.Odd)
+                return false;
+        }
+        return true;
+    };
     // The raw lines of a field, the first one from behind its colon.
     const auto fieldLines = [&lines](const TField &field, TRawValues &raw) {
         raw.push_back(lines[field.First].sliced(field.ValueStart));
@@ -875,6 +883,21 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
         if (first.Next < 0 && first.Count == 1 && !first.Bytes.Odd) {
             // One line of plain ASCII, the usual case.
             codePage = PlainContentTypeCodePage(lines[first.First].sliced(first.ValueStart));
+        } else if (plainFields(fields, key.First)) {
+            // Lines of plain ASCII, each read as it stands: their bytes joined with one blank.
+            QVarLengthArray<char, 256> joined;
+            bool firstLine = true;
+            for (qsizetype f = key.First; f >= 0; f = fields[f].Next) {
+                TRawValues raw;
+                fieldLines(fields[f], raw);
+                for (const QByteArrayView line : raw) {
+                    if (!firstLine)
+                        joined.append(' ');
+                    firstLine = false;
+                    joined.append(line.data(), line.size());
+                }
+            }
+            codePage = PlainContentTypeCodePage(QByteArrayView(joined.constData(), joined.size()));
         } else {
             QString contentType;
             bool firstLine = true;
@@ -895,32 +918,9 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
     }
     const bool plainReadsUnchanged = TCharNkfConv::ReadsPlainAsciiUnchanged(codePage);
 
-    // The keys are decoded in the order of the map, the fields of each key in their order. The
-    // common keys met are taken in their known order, the others (few) sorted and merged in;
-    // keys are compared by their first code units, then all of them as THeaderKeyLess does.
-    const auto less = [](const TKey *a, const TKey *b) {
-        return a->Prefix != b->Prefix ? a->Prefix < b->Prefix : THeaderKeyLess()(a->Text, b->Text);
-    };
-    QVarLengthArray<const TKey *, 8> others;
-    for (const TKey &key : keys) {
-        if (!key.Common)
-            others.append(&key);
-    }
-    std::sort(others.begin(), others.end(), less);
-    QVarLengthArray<const TKey *, 24> order;
-    const TKey *const *other = others.cbegin();
-    for (const qsizetype place : common.ByOrder) {
-        if (const qsizetype k = commonKeys[size_t(place)]; k >= 0) {
-            for (; other != others.cend() && less(*other, &keys[k]); ++other)
-                order.append(*other);
-            order.append(&keys[k]);
-        }
-    }
-    order.append(other, others.cend() - other);
     const qsizetype subjectKey = commonKeys[TCommonKeys::Subject];
-    for (const TKey *key : order) {
-        if (OnlyKey && key->Text != *OnlyKey)
-            continue;
+    // Hands over the values of a key, its fields decoded in their order.
+    const auto addValues = [&](const TKey *key) {
         if (subjectKey >= 0 && key == &keys[subjectKey]) {
             // Every subject line, of every Subject field, makes one value.
             TRawValues raw;
@@ -932,7 +932,7 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
             QStringList values(1);
             values.first() = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, bytes);
             Add(key->Text, std::move(values));
-            continue;
+            return;
         }
         qsizetype count = 0;
         for (qsizetype f = key->First; f >= 0; f = fields[f].Next)
@@ -952,7 +952,42 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
             }
         }
         Add(key->Text, std::move(values));
+    };
+    if (OnlyKey) {
+        // One key at most: no order to keep.
+        for (const TKey &key : keys) {
+            if (key.Text == *OnlyKey) {
+                addValues(&key);
+                break;
+            }
+        }
+        return;
     }
+
+    // The keys are decoded in the order of the map. The common keys met are taken in their known
+    // order, the others (few) sorted and merged in; keys are compared by their first code units,
+    // then all of them as THeaderKeyLess does.
+    const auto less = [](const TKey *a, const TKey *b) {
+        return a->Prefix != b->Prefix ? a->Prefix < b->Prefix : THeaderKeyLess()(a->Text, b->Text);
+    };
+    QVarLengthArray<const TKey *, 8> others;
+    for (const TKey &key : keys) {
+        if (!key.Common)
+            others.append(&key);
+    }
+    std::sort(others.begin(), others.end(), less);
+    QVarLengthArray<const TKey *, 24> order;
+    const TKey *const *other = others.cbegin();
+    for (const qsizetype place : common.ByOrder) {
+        if (const qsizetype k = commonKeys[size_t(place)]; k >= 0) {
+            for (; other != others.cend() && less(*other, &keys[k]); ++other)
+                order.append(*other);
+            order.append(&keys[k]);
+        }
+    }
+    order.append(other, others.cend() - other);
+    for (const TKey *key : order)
+        addValues(key);
 }
 
 // The same into Result.
@@ -983,10 +1018,9 @@ bool ParseHeaderKey(const QByteArrayView *HeaderLines, qsizetype Count, const QS
 {
     Values.clear();
     try {
-        THeaderMap result;
-        ParseBlock(HeaderLines, Count, false, &Key, result);
-        if (!result.empty())
-            Values = std::move(result.begin()->second);
+        // Only the key's entry is handed over.
+        ParseBlockInto(HeaderLines, Count, false, &Key,
+                       [&Values](const QString &, QStringList &&values) { Values = std::move(values); });
         return true;
     } catch (...) {
         Values.clear();

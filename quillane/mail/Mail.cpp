@@ -193,11 +193,24 @@ const THeaderMap &TMail::GetHeaders() const
 QStringList TMail::GetHeaderValues(const QString &Key) const
 {
     if (!FHeaderLines.MapMade) {
+        // A key asked for before (the order parsers ask for "TO:" twice) is answered as kept.
+        constexpr qsizetype keptKeys = 8;
+        {
+            const std::lock_guard<std::mutex> lock(FKeptValues.Lock);
+            for (const auto &[key, values] : FKeptValues.Values) {
+                if (key == Key)
+                    return values;
+            }
+        }
         // The raw lines do not change once parsed: any thread may read them.
         const QVarLengthArray<QByteArrayView, 64> raw = RawHeaderLines();
         QStringList values;
-        if (ParseHeaderKey(raw.constData(), raw.size(), Key, values))
+        if (ParseHeaderKey(raw.constData(), raw.size(), Key, values)) {
+            const std::lock_guard<std::mutex> lock(FKeptValues.Lock);
+            if (FKeptValues.Values.size() < keptKeys)
+                FKeptValues.Values.emplace_back(Key, values);
             return values;
+        }
     }
     return GetHeaders().Values(Key);
 }

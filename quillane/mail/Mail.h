@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class QIODevice;
 
@@ -87,6 +88,14 @@ private:
         QStringList Decoded;
     };
 
+    // The values of the keys asked for while the map is not made, kept for the next asks (a
+    // few keys at most).
+    struct TKeptValues
+    {
+        std::mutex Lock;
+        QVarLengthArray<std::pair<QString, QStringList>, 4> Values;
+    };
+
     // The raw header lines as views into Raw.
     QVarLengthArray<QByteArrayView, 64> RawHeaderLines() const;
 
@@ -101,6 +110,7 @@ private:
     QString FBoundary;
     int32_t FCodePage;
     mutable THeaderLines FHeaderLines; // filled by Parse
+    mutable TKeptValues FKeptValues;
     QStringList FAttachedFileNames;
     QList<TMailMultipart> FParts;
     QString FAttachmentFolder;

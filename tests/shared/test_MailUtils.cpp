@@ -2,6 +2,7 @@
 
 #include "shared/Base64.h"
 #include "shared/Exceptions.h"
+#include "shared/MECSUtils.h"
 #include "shared/TextConversion.h"
 #include "shared/UtilityCommon.h"
 
@@ -176,4 +177,91 @@ TEST(MailUtilsAddresses, AddressListGivesAddressParts)
     EXPECT_EQ(TMailUtils::GetAddressesText(QStringLiteral("undisclosed-recipients:;")), QString());
     EXPECT_EQ(TMailUtils::GetAddressesText(QStringLiteral("team: a@x.jp, B <b@x.jp>;")),
               QStringLiteral("a@x.jp, b@x.jp"));
+}
+
+namespace {
+
+// Body lines for the check that skips the JIS X 0208 mapping fix: each mapped unit alone, at
+// either end and past the first block of eight, and the units either side of the mapped ones.
+struct BodyLineCase
+{
+    const char *Name;
+    QString Line;
+};
+
+void PrintTo(const BodyLineCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+const BodyLineCase kBodyLines[] = {
+    {"Empty", QString()},
+    {"Ascii", QStringLiteral("Order number 123-456 total 1,980 yen")},
+    {"KanjiAndKana", QStringLiteral("ご注文ありがとうございます。商品名：りんご")},
+    {"WaveDashFirst", QStringLiteral("\u301C10日")},
+    {"WaveDashLastOfLongLine", QStringLiteral("お届け予定日は三日後から五日後まで\u301C")},
+    {"FullWidthTildeStays", QStringLiteral("一\uFF5E五")},
+    {"CentSign", QStringLiteral("price \u00A2")},
+    {"PoundSignInSecondBlock", QStringLiteral("0123456789 \u00A3")},
+    {"NotSign", QStringLiteral("\u00AC")},
+    {"EmDash", QStringLiteral("\u2014\u2014\u2014")},
+    {"DoubleVerticalLine", QStringLiteral("ab\u2016cd")},
+    {"Overline", QStringLiteral("x\u203E")},
+    {"MinusSign", QStringLiteral("\u2212100")},
+    {"HorizontalBarStays", QStringLiteral("\u2015 already fixed")},
+    {"NeighboursOfMappedUnits", QStringLiteral("\u00A1\u00A4\u00AB\u00AD\u2013\u2015\u2017\u203D\u203F\u2211\u2213\u301B\u301D")},
+    {"PunctuationInRangeOnly", QStringLiteral("「お届け先」、〒100-0001。【注意】")},
+    {"Surrogates", QStringLiteral("\U00020B9F\U0001F600 text")},
+    {"EmDashInsideFirstBlock", QStringLiteral("abc\u2014defghijklmnop")},
+    {"MinusInsideSecondBlock", QStringLiteral("01234567「」\u2212abcdefghij")},
+    {"EveryMappedUnitInOneBlock", QStringLiteral("\u00A2\u00A3\u00AC\u2014\u2016\u203E\u2212\u301C")},
+    {"InRangeBlocksWithoutMappedUnits", QStringLiteral("、。「」『』【】\u00A4\u00AB\u2015\u2017\u203D\u2211\u301B\u301D")},
+};
+
+class MailUtilsBodyLine : public testing::TestWithParam<BodyLineCase>
+{
+};
+
+} // namespace
+
+TEST_P(MailUtilsBodyLine, CheckAgreesWithTheFix)
+{
+    const QString &line = GetParam().Line;
+    const QString fixed = MECSUtils::MecsMappingFix_JISX0208ToUnicode(line);
+    EXPECT_EQ(MECSUtils::NeedsMappingFix_JISX0208ToUnicode(line), fixed != line);
+}
+
+TEST_P(MailUtilsBodyLine, ListAndViewsGiveEachLineFixed)
+{
+    // The line among others that need no change, in the middle and at the end.
+    const QString &line = GetParam().Line;
+    const QStringList lines = {QStringLiteral("plain"), line, QString(), QStringLiteral("ascii only"), line};
+    QStringList expected;
+    for (const QString &l : lines)
+        expected.append(MECSUtils::MecsMappingFix_JISX0208ToUnicode(l));
+    const QStringList fromList = TMailUtils::ToBodyStringArray(lines);
+    EXPECT_EQ(fromList, expected);
+    QList<QStringView> views;
+    for (const QString &l : lines)
+        views.append(l);
+    const QStringList fromViews = TMailUtils::ToBodyStringArrayFromViews(std::span<const QStringView>(views.constData(), size_t(views.size())));
+    EXPECT_EQ(fromViews, expected);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(fromViews.at(i).isNull(), lines.at(i).isNull()) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, MailUtilsBodyLine, testing::ValuesIn(kBodyLines),
+                         [](const testing::TestParamInfo<BodyLineCase> &info) { return std::string(info.param.Name); });
+
+TEST(MailUtilsBody, ListWithNothingToFixIsHandedBackShared)
+{
+    const QStringList lines = {QStringLiteral("ご注文"), QStringLiteral("a"), QString()};
+    const QStringList result = TMailUtils::ToBodyStringArray(lines);
+    EXPECT_EQ(result.constData(), lines.constData());
+    // A list with a line to fix is a new one; the given list keeps its lines.
+    const QStringList withDash = {QStringLiteral("a"), QStringLiteral("1\u301C2")};
+    const QStringList fixed = TMailUtils::ToBodyStringArray(withDash);
+    EXPECT_NE(fixed.constData(), withDash.constData());
+    EXPECT_EQ(withDash.at(1), QStringLiteral("1\u301C2"));
+    EXPECT_EQ(fixed.at(1), QStringLiteral("1\uFF5E2"));
 }

@@ -41,3 +41,36 @@ TEST(EMailAddressList, Entries)
         EXPECT_EQ(list.GetEMailAddresses(), c.rendered) << c.text.toStdString();
     }
 }
+
+// Entries without quotes, escapes or comments are read by a shorter way; these are its edges,
+// next to entries that hold one of those and take the full walk.
+TEST(EMailAddressList, EntriesWithAndWithoutQuotesOrComments)
+{
+    struct Case
+    {
+        QString text;
+        QList<TEMailAddressItem> items;
+    };
+    const Case cases[] = {
+        {"  <a@example.com>  ", {{"", "a@example.com"}}},
+        {"Name\t<a@example.com>", {{"Name", "a@example.com"}}},
+        {"a b@example.com", {{"", "ab@example.com"}}},
+        {"Name <a@example.com> trailing", {{"Name", "a@example.com"}}},
+        {"a@example.com)", {{"", "a@example.com)"}}},
+        {"Name <>", {{"Name", ""}}},
+        {"Name < a@example.com ", {{"Name", "a@example.com"}}},
+        {"@group: x@example.com", {{"", "@group:x@example.com"}}},
+        {"Taro \\ Back <t@example.com>", {{"Taro  Back", "t@example.com"}}},
+        {"\"\" <e@example.com>", {{"", "e@example.com"}}},
+        {"(only a comment)", {{"only a comment", ""}}},
+        {"x@example.com,,\t, y@example.com", {{"", "x@example.com"}, {"", "y@example.com"}}},
+    };
+    for (const Case &c : cases) {
+        const TEMailAddressList list(c.text);
+        ASSERT_EQ(list.Count(), c.items.size()) << c.text.toStdString();
+        for (qsizetype i = 0; i < list.Count(); ++i) {
+            EXPECT_EQ(list.Item(i).GetName(), c.items[i].GetName()) << c.text.toStdString();
+            EXPECT_EQ(list.Item(i).GetAddress(), c.items[i].GetAddress()) << c.text.toStdString();
+        }
+    }
+}

@@ -450,3 +450,36 @@ TEST(ContentType, TransferEncodingKind)
     EXPECT_EQ(TransferEncodingKind(empty), teNone);
     EXPECT_TRUE(IsQuotedPrintableEncoding({"Quoted-Printable"}));
 }
+
+// A Content-Type of several plain lines gives the code page its lines give joined with one blank
+// as one line; a value in that code page reads alike either way, by the map and by one key.
+TEST(ContentType, FoldedPlainLinesAsTheirJoinedLine)
+{
+    struct TCase
+    {
+        const char *Name;
+        TRawByteStringDynArray ContentType;
+    };
+    const TCase cases[] = {
+        {"folded once", {"Content-Type: text/plain;", " charset=shift_jis"}},
+        {"folded with a tab", {"Content-Type: text/plain;", "\tcharset=\"Shift_JIS\""}},
+        {"charset on the third line", {"Content-Type: multipart/mixed;", " boundary=\"b 1\";", " charset=shift_jis"}},
+        {"two fields", {"Content-Type: text/plain", "content-type: charset=shift_jis"}},
+        {"two fields, the second folded", {"Content-Type: text/plain;", "CONTENT-TYPE: a=b;", "\tcharset=shift_jis"}},
+    };
+    for (const TCase &c : cases) {
+        QByteArray joined;
+        for (const QByteArray &line : c.ContentType)
+            joined += (joined.isEmpty() ? QByteArray() : QByteArray(" ")) + line.mid(line.startsWith(' ') || line.startsWith('\t') ? 0 : line.indexOf(':') + 1);
+        TRawByteStringDynArray folded = {"X-Name: " + kSjisChumon};
+        folded += c.ContentType;
+        const TRawByteStringDynArray oneLine = {"X-Name: " + kSjisChumon, "Content-Type:" + joined};
+        const QStringList expected = ParseHeaderLines(oneLine).Values("X-NAME:");
+        EXPECT_EQ(expected, QStringList{QStringLiteral("注文")}) << c.Name;
+        EXPECT_EQ(ParseHeaderLines(folded).Values("X-NAME:"), expected) << c.Name;
+        QList<QByteArrayView> views(folded.cbegin(), folded.cend());
+        QStringList values;
+        ASSERT_TRUE(ParseHeaderKey(views.constData(), views.size(), QStringLiteral("X-NAME:"), values)) << c.Name;
+        EXPECT_EQ(values, expected) << c.Name;
+    }
+}

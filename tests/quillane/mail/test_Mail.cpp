@@ -148,6 +148,47 @@ TEST(Mail, HeadersAskedForByThreadsAtOnce)
     EXPECT_EQ(mail.GetBodyLines(), QStringList{MailTest::kText});
 }
 
+// Keys asked for again while the map is not made are answered as kept; more keys than are kept
+// are read again from the raw lines. Each answer is the map's.
+TEST(Mail, HeaderKeysAskedAgainBeforeTheMap)
+{
+    const QByteArray header = "received: from a\n"
+                              "\tby b\n"
+                              "Received: from c\n"
+                              "To: =?UTF-8?B?5bGx55Sw?= <yamada@example.com>,\n"
+                              " \"Quoted, Name\" <q@example.com> (comment)\n"
+                              "tO: team: a@example.com, b@example.com;\n"
+                              "Subject: =?ISO-2022-JP?B?GyRCQ21KOBsoQg==?=\n"
+                              "\t=?SHIFT_JIS?B?grCC8w==?=\n"
+                              "X-Empty:\n"
+                              "X-Blank:   \n"
+                              "CC: c@example.com\n"
+                              "X-Raw: " + MailTest::kSjis + "\n"
+                              "Content-Type: text/plain; charset=shift_jis\n";
+    TRawByteStringDynArray headerLines = Lines(header);
+    headerLines.removeLast();
+    const THeaderMap expected = ParseHeaderLines(headerLines);
+    const QStringList keys{"RECEIVED:", "TO:", "SUBJECT:", "X-EMPTY:", "X-BLANK:", "CC:",
+                           "X-RAW:", "CONTENT-TYPE:", "X-ABSENT:", "FROM:", "", "DATE:"};
+    const TMail mail = Make(header + "\n" + MailTest::kSjis);
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &key : keys)
+            EXPECT_EQ(mail.GetHeaderValues(key), expected.Values(key)) << round << " " << key.toStdString();
+    }
+    EXPECT_EQ(mail.GetHeaderValue(QStringLiteral("to:")), expected.Values("TO:").join(QString()));
+    // The two To fields run together: the group label is read as part of the entry before it.
+    const auto to = mail.GetAddressList(QStringLiteral("To:"));
+    ASSERT_EQ(to->Count(), 3);
+    EXPECT_EQ(to->Item(0), TEMailAddressItem("山田", "yamada@example.com"));
+    EXPECT_EQ(to->Item(1), TEMailAddressItem("Quoted, Name", "q@example.com"));
+    EXPECT_EQ(to->Item(2), TEMailAddressItem("", "b@example.com"));
+    EXPECT_EQ(mail.GetHeaders(), [&] {
+        THeaderMap withContentType = expected;
+        withContentType.try_emplace(kHeaderContentType);
+        return withContentType;
+    }());
+}
+
 TEST(Mail, HeaderBlockBoundaries)
 {
     // No empty line at all: every line is a header line, the body is empty.
