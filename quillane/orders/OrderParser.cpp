@@ -48,12 +48,12 @@ bool HasNul(QStringView line)
     qsizetype i = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
+    auto load = [data](qsizetype at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at)); };
     if (size >= 8) {
         // The last block may overlap the one before it.
         for (;; i += 8) {
             const qsizetype at = std::min(i, size - 8);
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, zero)) != 0)
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(load(at), zero)) != 0)
                 return true;
             if (at == size - 8)
                 return false;

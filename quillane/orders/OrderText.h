@@ -202,12 +202,14 @@ inline bool MatchWrappingName(QStringView line, QStringView &classification, QSt
 {
     if (line.isEmpty() || line[0] != u'(')
         return false;
-    const qsizetype colon = line.indexOf(u':', 1);
-    if (colon < 2)
+    qsizetype colon = 1;
+    while (colon < line.size() && line[colon] != u':')
+        ++colon;
+    if (colon < 2 || colon == line.size())
         return false;
-    qsizetype end = line.indexOf(u'\n', colon + 1);
-    if (end < 0)
-        end = line.size();
+    qsizetype end = colon + 1;
+    while (end < line.size() && line[end] != u'\n')
+        ++end;
     // The name runs to the last parenthesis before the line feed.
     for (qsizetype k = end - 1; k >= colon + 2; --k) {
         if (line[k] == u')') {

@@ -75,16 +75,15 @@ TRakutenWrappingItemList TRakutenWrappingItemList::LoadFromSaveString(const QStr
 
 // ---- TRakutenProductItem ----
 
-TRakutenProductItem::TRakutenProductItem(const QString &name, int price, int quantity, int total,
-                                         TItemChoices itemChoices, const QString &acquisitionPoint,
-                                         const QString &receiverName, const QString &receiverYomi,
-                                         const QString &receiverPost, const QString &receiverAddress,
-                                         const QString &receiverTel, const QString &receiverGift,
-                                         TRakutenWrappingItemList wrappingItems)
-    : FName(name), FPrice(price), FQuantity(quantity), FTotal(total), FItemChoices(std::move(itemChoices)),
-      FReceiverName(receiverName), FReceiverYomi(receiverYomi), FReceiverPost(receiverPost),
-      FReceiverAddress(receiverAddress), FReceiverTel(receiverTel), FReceiverGift(receiverGift),
-      FAcquisitionPoint(acquisitionPoint), FWrappingItems(std::move(wrappingItems))
+TRakutenProductItem::TRakutenProductItem(QString name, int price, int quantity, int total, TItemChoices itemChoices,
+                                         QString acquisitionPoint, QString receiverName, QString receiverYomi,
+                                         QString receiverPost, QString receiverAddress, QString receiverTel,
+                                         QString receiverGift, TRakutenWrappingItemList wrappingItems)
+    : FName(std::move(name)), FPrice(price), FQuantity(quantity), FTotal(total), FItemChoices(std::move(itemChoices)),
+      FReceiverName(std::move(receiverName)), FReceiverYomi(std::move(receiverYomi)),
+      FReceiverPost(std::move(receiverPost)), FReceiverAddress(std::move(receiverAddress)),
+      FReceiverTel(std::move(receiverTel)), FReceiverGift(std::move(receiverGift)),
+      FAcquisitionPoint(std::move(acquisitionPoint)), FWrappingItems(std::move(wrappingItems))
 {
 }
 

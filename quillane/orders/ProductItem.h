@@ -96,11 +96,10 @@ using TItemChoices = std::vector<TItemChoice>;
 class TRakutenProductItem : public IProductItem
 {
 public:
-    TRakutenProductItem(const QString &name, int price, int quantity, int total, TItemChoices itemChoices,
-                        const QString &acquisitionPoint, const QString &receiverName,
-                        const QString &receiverYomi, const QString &receiverPost,
-                        const QString &receiverAddress, const QString &receiverTel,
-                        const QString &receiverGift, TRakutenWrappingItemList wrappingItems);
+    TRakutenProductItem(QString name, int price, int quantity, int total, TItemChoices itemChoices,
+                        QString acquisitionPoint, QString receiverName, QString receiverYomi, QString receiverPost,
+                        QString receiverAddress, QString receiverTel, QString receiverGift,
+                        TRakutenWrappingItemList wrappingItems);
     TRakutenProductItem(const TRakutenProductItem &other) = default;
 
     bool Equals(const IProductItem *other) const override;

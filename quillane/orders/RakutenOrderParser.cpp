@@ -66,14 +66,22 @@ QList<QStringView> ViewsOf(const QStringList &lines)
 }
 
 // QStringView::indexOf for the short labels of the mail, without a call into the library.
-qsizetype Find(QStringView text, QStringView needle, qsizetype from = 0)
+inline qsizetype Find(QStringView text, QStringView needle, qsizetype from = 0)
 {
     const qsizetype size = needle.size();
     if (size == 0)
         return from <= text.size() ? from : -1;
     const char16_t *const data = text.utf16();
     const char16_t first = needle.utf16()[0];
-    for (qsizetype i = from; i + size <= text.size(); ++i) {
+    const qsizetype last = text.size() - size;
+    if (size == 1) {
+        for (qsizetype i = from; i <= last; ++i) {
+            if (data[i] == first)
+                return i;
+        }
+        return -1;
+    }
+    for (qsizetype i = from; i <= last; ++i) {
         if (data[i] == first && std::memcmp(data + i + 1, needle.utf16() + 1, size_t(size - 1) * sizeof(char16_t)) == 0)
             return i;
     }
@@ -241,8 +249,11 @@ std::optional<OrderItem::TRakutenWrappingItem> WrappingOf(QStringView line1, QSt
 std::pair<QString, QString> CustomerNameOf(QStringView text)
 {
     static constexpr QStringView honorific = u"様";
-    if (text.endsWith(u") 様")) {
-        const qsizetype open = text.lastIndexOf(u'('); // -1 when none: the reading starts at 0
+    static constexpr QStringView readingEnd = u") 様";
+    if (text.size() >= readingEnd.size() && OrderText::StartsWith(text.last(readingEnd.size()), readingEnd)) {
+        qsizetype open = text.size() - 1; // -1 when none: the reading starts at 0
+        while (open >= 0 && text[open] != u'(')
+            --open;
         const qsizetype from = open + 1;
         const qsizetype close = Find(text, u")", from);
         return {OrderText::Trimmed(text.first(std::max<qsizetype>(open, 0))).toString(),
@@ -318,10 +329,10 @@ Pointer TakeProductItem(TRakutenOrderParser::TItemData &data)
         else
             return std::make_unique<TItem>(std::forward<decltype(args)>(args)...);
     };
-    Pointer item = make(data.Name, data.Price, data.Quantity, data.Total, std::move(data.ItemChoices),
-                        data.AcquisitionPoint, data.ReceiverName, data.ReceiverYomi, data.ReceiverPost,
-                        data.ReceiverAddress, data.ReceiverTel, data.ReceiverGift,
-                        OrderItem::TRakutenWrappingItemList(std::move(data.WrappingItems)));
+    Pointer item = make(std::move(data.Name), data.Price, data.Quantity, data.Total, std::move(data.ItemChoices),
+                        std::move(data.AcquisitionPoint), std::move(data.ReceiverName), std::move(data.ReceiverYomi),
+                        std::move(data.ReceiverPost), std::move(data.ReceiverAddress), std::move(data.ReceiverTel),
+                        std::move(data.ReceiverGift), OrderItem::TRakutenWrappingItemList(std::move(data.WrappingItems)));
     data = TRakutenOrderParser::TItemData();
     return item;
 }
@@ -385,7 +396,8 @@ std::vector<Pointer> OrderItemsOf(TLines lines)
                     ++last;
                     data.AcquisitionPoint = KeyAfterValue(kAcquisitionPoint, lines[size_t(last)]);
                 }
-                while (last + 3 < count && lines[size_t(last + 1)] == kWrapping) {
+                while (last + 3 < count && lines[size_t(last + 1)].size() == kWrapping.size() &&
+                       OrderText::StartsWith(lines[size_t(last + 1)], kWrapping)) {
                     std::optional<OrderItem::TRakutenWrappingItem> wrapping =
                         WrappingOf(lines[size_t(last + 2)], lines[size_t(last + 3)]);
                     if (!wrapping)
@@ -399,8 +411,8 @@ std::vector<Pointer> OrderItemsOf(TLines lines)
             i = last + 1;
             continue;
         }
-        blockStartExpected = line == kBlockStart;
-        productExpected = line == kProduct;
+        blockStartExpected = line.size() == kBlockStart.size() && OrderText::StartsWith(line, kBlockStart);
+        productExpected = line.size() == kProduct.size() && OrderText::StartsWith(line, kProduct);
         ++i;
     }
     return result;
@@ -439,7 +451,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
             break;
         case 1:
             if (OrderText::StartsWith(line, kDate)) {
-                if (!ParseDate(KeyAfterValue(kDate, line), v.Date))
+                if (!OrderDateReader::TryReadDateTime(ViewAfter(kDate, line), v.Date))
                     return nullptr;
                 state = 2;
             }
