@@ -5,6 +5,8 @@
 #include "shared/Exceptions.h"
 #include "shared/SysUtils.h"
 
+#include <type_traits>
+
 namespace OrderItem {
 
 using Fields::At;
@@ -120,7 +122,27 @@ QString TRakutenProductItem::ToSaveString() const
                               Sys::GetCommaText(choices), FWrappingItems.ToSaveString()});
 }
 
+namespace {
+
+template <class Pointer>
+Pointer ReadProductItem(const QString &text);
+
+} // namespace
+
 std::unique_ptr<TRakutenProductItem> TRakutenProductItem::LoadFromSaveString(const QString &text)
+{
+    return ReadProductItem<std::unique_ptr<TRakutenProductItem>>(text);
+}
+
+std::shared_ptr<TRakutenProductItem> TRakutenProductItem::LoadSharedFromSaveString(const QString &text)
+{
+    return ReadProductItem<std::shared_ptr<TRakutenProductItem>>(text);
+}
+
+namespace {
+
+template <class Pointer>
+Pointer ReadProductItem(const QString &text)
 {
     QStringList fields = Sys::SetCommaText(text);
     if (fields.isEmpty())
@@ -142,10 +164,17 @@ std::unique_ptr<TRakutenProductItem> TRakutenProductItem::LoadFromSaveString(con
     if (fields.size() >= 13)
         wrapping = TRakutenWrappingItemList::LoadFromSaveString(fields.at(12));
 
-    return std::make_unique<TRakutenProductItem>(name, price, quantity, total, choices, At(fields, 10),
-                                                 At(fields, 4), At(fields, 5), At(fields, 6), At(fields, 7),
-                                                 At(fields, 8), At(fields, 9), wrapping);
+    auto make = [](auto &&...args) {
+        if constexpr (std::is_same_v<Pointer, std::shared_ptr<TRakutenProductItem>>)
+            return std::make_shared<TRakutenProductItem>(std::forward<decltype(args)>(args)...);
+        else
+            return std::make_unique<TRakutenProductItem>(std::forward<decltype(args)>(args)...);
+    };
+    return make(name, price, quantity, total, std::move(choices), At(fields, 10), At(fields, 4), At(fields, 5),
+                At(fields, 6), At(fields, 7), At(fields, 8), At(fields, 9), std::move(wrapping));
 }
+
+} // namespace
 
 // ---- lists ----
 

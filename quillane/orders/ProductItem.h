@@ -109,6 +109,8 @@ public:
 
     // Raises EStringListError for a missing field and EConvertError for a bad number.
     static std::unique_ptr<TRakutenProductItem> LoadFromSaveString(const QString &text);
+    // The same, made for a shared list (one allocation with its count).
+    static std::shared_ptr<TRakutenProductItem> LoadSharedFromSaveString(const QString &text);
 
     int GetPrice() const { return FPrice; }
     int GetQuantity() const { return FQuantity; }
