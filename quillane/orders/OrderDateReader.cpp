@@ -8,7 +8,7 @@ namespace {
 class TScanner
 {
 public:
-    explicit TScanner(const QString &text) : FText(text) {}
+    explicit TScanner(QStringView text) : FText(text) {}
 
     bool AtEnd() const { return FPos >= FText.size(); }
 
@@ -59,7 +59,7 @@ public:
     }
 
 private:
-    const QString &FText;
+    QStringView FText;
     qsizetype FPos = 0;
 };
 
@@ -103,7 +103,7 @@ bool ReadTime(TScanner &s, int &hour, int &minute, int &second)
 
 } // namespace
 
-bool TryReadDateTime(const QString &text, Sys::TDateTime &result)
+bool TryReadDateTime(QStringView text, Sys::TDateTime &result)
 {
     TScanner s(text);
     int year = 0, month = 0, day = 0;

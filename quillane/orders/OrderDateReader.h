@@ -4,6 +4,7 @@
 #include "shared/DateTime.h"
 
 #include <QString>
+#include <QStringView>
 
 namespace OrderDateReader {
 
@@ -11,6 +12,6 @@ namespace OrderDateReader {
 // zero), optionally followed by blanks and a time "h:n", "h:n:s", "h時n分" or "h時n分s秒" (the blanks
 // may be left out after 日). Nothing else may stand before or after. False, with the result left
 // alone, for any other text or for a date or time out of range.
-bool TryReadDateTime(const QString &text, Sys::TDateTime &result);
+bool TryReadDateTime(QStringView text, Sys::TDateTime &result);
 
 } // namespace OrderDateReader

@@ -48,7 +48,7 @@ QString PrefFromAddress(const QString &address)
     if (address.isEmpty())
         return kNoPref;
     for (const QString &name : PrefectureNames()) {
-        if (address.startsWith(name))
+        if (address.front() == name.front() && address.startsWith(name))
             return name;
     }
     QString running = address;
@@ -69,6 +69,13 @@ TOrderItem::TOrderItem(TOrderType orderType, Sys::TDateTime date, const QString 
                        int amount, const IProductItemList &productItems)
     : FOrderType(orderType), FDate(date), FNumber(number), FPref(PrefFromAddress(address)), FAmount(amount),
       FProductItems(productItems.Clone())
+{
+}
+
+TOrderItem::TOrderItem(TOrderType orderType, Sys::TDateTime date, const QString &number, const QString &address,
+                       int amount, std::unique_ptr<IProductItemList> productItems)
+    : FOrderType(orderType), FDate(date), FNumber(number), FPref(PrefFromAddress(address)), FAmount(amount),
+      FProductItems(std::move(productItems))
 {
 }
 
@@ -111,8 +118,35 @@ int SaturatingAdd(int a, int b)
 {
     return int(std::clamp<qint64>(qint64(a) + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
+
+// The recipients of the order's own lines share those lines; plain lines raise as
+// TRakutenReceiverList does, an empty plain list has none.
+TRakutenReceiverList ReceiversOf(const IProductItemList &productItems)
+{
+    if (const auto *lines = dynamic_cast<const TRakutenProductItemList *>(&productItems))
+        return TRakutenReceiverList::SharingLinesOf(*lines);
+    return TRakutenReceiverList(productItems);
+}
 } // namespace
 
+TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, const QString &number, const QString &customerName,
+                                     const QString &customerYomi, const QString &customerPost,
+                                     const QString &customerAddress, const QString &customerTel,
+                                     const QString &customerEmailAddress, const QString &paymentMethod,
+                                     const QString &pointMethod, const QString &deliveryMethod,
+                                     const QString &deliveryDate, const QString &remarks, const QString &shopName,
+                                     int subtotal, int tax, int shippingCost, int deliveryCost, int pointUse,
+                                     int total, std::unique_ptr<IProductItemList> productItems)
+    : TOrderItem(TOrderType::mtRakuten, date, number, customerAddress, SaturatingAdd(pointUse, total),
+                 std::move(productItems)),
+      FCustomerName(customerName), FCustomerYomi(customerYomi), FCustomerPost(customerPost),
+      FCustomerAddress(customerAddress), FCustomerTel(customerTel), FCustomerEmailAddress(customerEmailAddress),
+      FPaymentMethod(paymentMethod), FPointMethod(pointMethod), FDeliveryMethod(deliveryMethod),
+      FDeliveryDate(deliveryDate), FRemarks(remarks), FShopName(shopName), FSubtotal(subtotal), FTax(tax),
+      FShippingCost(shippingCost), FDeliveryCost(deliveryCost), FPointUse(pointUse), FTotal(total),
+      FReceivers(ReceiversOf(*TOrderItem::GetProductItems()))
+{
+}
 
 TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, const QString &number, const QString &customerName,
                                      const QString &customerYomi, const QString &customerPost,
@@ -122,13 +156,25 @@ TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, const QString &number,
                                      const QString &deliveryDate, const QString &remarks, const QString &shopName,
                                      int subtotal, int tax, int shippingCost, int deliveryCost, int pointUse,
                                      int total, const IProductItemList &productItems)
-    : TOrderItem(TOrderType::mtRakuten, date, number, customerAddress, SaturatingAdd(pointUse, total), productItems),
-      FCustomerName(customerName), FCustomerYomi(customerYomi), FCustomerPost(customerPost),
-      FCustomerAddress(customerAddress), FCustomerTel(customerTel), FCustomerEmailAddress(customerEmailAddress),
-      FPaymentMethod(paymentMethod), FPointMethod(pointMethod), FDeliveryMethod(deliveryMethod),
-      FDeliveryDate(deliveryDate), FRemarks(remarks), FShopName(shopName), FSubtotal(subtotal), FTax(tax),
-      FShippingCost(shippingCost), FDeliveryCost(deliveryCost), FPointUse(pointUse), FTotal(total),
-      FReceivers(*TOrderItem::GetProductItems())
+    : TRakutenOrderItem(date, number, customerName, customerYomi, customerPost, customerAddress, customerTel,
+                        customerEmailAddress, paymentMethod, pointMethod, deliveryMethod, deliveryDate, remarks,
+                        shopName, subtotal, tax, shippingCost, deliveryCost, pointUse, total, productItems.Clone())
+{
+}
+
+TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, const QString &number, const QString &customerName,
+                                     const QString &customerYomi, const QString &customerPost,
+                                     const QString &customerAddress, const QString &customerTel,
+                                     const QString &customerEmailAddress, const QString &paymentMethod,
+                                     const QString &pointMethod, const QString &deliveryMethod,
+                                     const QString &deliveryDate, const QString &remarks, const QString &shopName,
+                                     int subtotal, int tax, int shippingCost, int deliveryCost, int pointUse,
+                                     int total, TRakutenProductItemList &&productItems)
+    : TRakutenOrderItem(date, number, customerName, customerYomi, customerPost, customerAddress, customerTel,
+                        customerEmailAddress, paymentMethod, pointMethod, deliveryMethod, deliveryDate, remarks,
+                        shopName, subtotal, tax, shippingCost, deliveryCost, pointUse, total,
+                        std::unique_ptr<IProductItemList>(
+                            std::make_unique<TRakutenProductItemList>(std::move(productItems))))
 {
 }
 
@@ -140,7 +186,17 @@ TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, const QString &number,
 {
 }
 
-TRakutenOrderItem::TRakutenOrderItem(const TRakutenOrderItem &other) = default;
+// The recipients are made again from the copied lines, which they share.
+TRakutenOrderItem::TRakutenOrderItem(const TRakutenOrderItem &other)
+    : TOrderItem(other), FCustomerName(other.FCustomerName), FCustomerYomi(other.FCustomerYomi),
+      FCustomerPost(other.FCustomerPost), FCustomerAddress(other.FCustomerAddress), FCustomerTel(other.FCustomerTel),
+      FCustomerEmailAddress(other.FCustomerEmailAddress), FPaymentMethod(other.FPaymentMethod),
+      FPointMethod(other.FPointMethod), FDeliveryMethod(other.FDeliveryMethod), FDeliveryDate(other.FDeliveryDate),
+      FRemarks(other.FRemarks), FShopName(other.FShopName), FSubtotal(other.FSubtotal), FTax(other.FTax),
+      FShippingCost(other.FShippingCost), FDeliveryCost(other.FDeliveryCost), FPointUse(other.FPointUse),
+      FTotal(other.FTotal), FReceivers(ReceiversOf(*TOrderItem::GetProductItems()))
+{
+}
 
 bool TRakutenOrderItem::Equals(const TOrderItem *other) const
 {

@@ -64,6 +64,10 @@ public:
     const int FAmount;
 
 protected:
+    // Takes the product lines it is given instead of a copy.
+    TOrderItem(Mall::Types::TOrderType orderType, Sys::TDateTime date, const QString &number,
+               const QString &address, int amount, std::unique_ptr<IProductItemList> productItems);
+
     // The date as the six record fields year to second.
     QStringList DateFields() const;
 
@@ -81,6 +85,14 @@ public:
                       const QString &deliveryDate, const QString &remarks, const QString &shopName, int subtotal,
                       int tax, int shippingCost, int deliveryCost, int pointUse, int total,
                       const IProductItemList &productItems);
+    // The same, taking the lines it is given instead of a copy.
+    TRakutenOrderItem(Sys::TDateTime date, const QString &number, const QString &customerName,
+                      const QString &customerYomi, const QString &customerPost, const QString &customerAddress,
+                      const QString &customerTel, const QString &customerEmailAddress,
+                      const QString &paymentMethod, const QString &pointMethod, const QString &deliveryMethod,
+                      const QString &deliveryDate, const QString &remarks, const QString &shopName, int subtotal,
+                      int tax, int shippingCost, int deliveryCost, int pointUse, int total,
+                      TRakutenProductItemList &&productItems);
     // The short form of the legacy order lines: subtotal and total are the amount.
     TRakutenOrderItem(Sys::TDateTime date, const QString &number, const QString &address, int amount,
                       const IProductItemList &productItems);
@@ -127,6 +139,15 @@ public:
     const int FPointUse;
     const int FTotal;
     const TRakutenReceiverList FReceivers;
+
+private:
+    TRakutenOrderItem(Sys::TDateTime date, const QString &number, const QString &customerName,
+                      const QString &customerYomi, const QString &customerPost, const QString &customerAddress,
+                      const QString &customerTel, const QString &customerEmailAddress,
+                      const QString &paymentMethod, const QString &pointMethod, const QString &deliveryMethod,
+                      const QString &deliveryDate, const QString &remarks, const QString &shopName, int subtotal,
+                      int tax, int shippingCost, int deliveryCost, int pointUse, int total,
+                      std::unique_ptr<IProductItemList> productItems);
 };
 
 class TRakutenMobileOrderItem : public TOrderItem

@@ -10,6 +10,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace OrderItem {
 
 using Fields::At;
@@ -58,15 +60,15 @@ std::unique_ptr<TRakutenOrderItem> ReadRakuten(QStringList fields, bool withDeli
     const int pointUse = IntAt(fields, next++);
     const int total = IntAt(fields, next++);
 
-    std::vector<std::unique_ptr<TRakutenProductItem>> lines;
+    std::vector<std::shared_ptr<TRakutenProductItem>> lines;
+    lines.reserve(size_t(std::max<qsizetype>(fields.size() - next, 0)));
     for (qsizetype i = next; i < fields.size(); ++i)
-        lines.push_back(TRakutenProductItem::LoadFromSaveString(fields.at(i)));
-    const TRakutenProductItemList productItems(std::move(lines));
+        lines.push_back(TRakutenProductItem::LoadSharedFromSaveString(fields.at(i)));
 
     return std::make_unique<TRakutenOrderItem>(date, number, texts[0], texts[1], texts[2], texts[3], texts[4],
                                                texts[5], texts[6], texts[7], texts[8], texts[9], texts[10],
                                                texts[11], subtotal, tax, shippingCost, deliveryCost, pointUse,
-                                               total, productItems);
+                                               total, TRakutenProductItemList(std::move(lines)));
 }
 
 } // namespace
@@ -179,16 +181,16 @@ std::unique_ptr<TRakutenOrderItem> TOrderItem::LoadFromLegacySaveString(const QS
     try {
         const Sys::TDateTime date = DateAt(fields, 0);
         const int amount = IntAt(fields, 8);
-        std::vector<std::unique_ptr<TRakutenProductItem>> lines;
+        std::vector<std::shared_ptr<TRakutenProductItem>> lines;
         for (qsizetype i = 9; i < fields.size(); ++i) {
-            lines.push_back(std::make_unique<TRakutenProductItem>(fields.at(i), 0, 0, 0, TItemChoices(), QString(),
+            lines.push_back(std::make_shared<TRakutenProductItem>(fields.at(i), 0, 0, 0, TItemChoices(), QString(),
                                                                   QString(), QString(), QString(), QString(),
                                                                   QString(), QString(), TRakutenWrappingItemList()));
         }
-        const TRakutenProductItemList productItems(std::move(lines));
         return std::make_unique<TRakutenOrderItem>(date, fields.at(6), QString(), QString(), QString(), fields.at(7),
                                                    QString(), QString(), QString(), QString(), QString(), QString(),
-                                                   QString(), QString(), amount, 0, 0, 0, 0, amount, productItems);
+                                                   QString(), QString(), amount, 0, 0, 0, 0, amount,
+                                                   TRakutenProductItemList(std::move(lines)));
     } catch (const Exception &) {
         return nullptr;
     }

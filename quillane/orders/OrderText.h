@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -33,7 +34,7 @@ inline bool StartsWith(QStringView text, QStringView prefix)
         return false;
     if (size == 0)
         return true;
-    return text[0] == prefix[0] && std::char_traits<char16_t>::compare(text.utf16(), prefix.utf16(), size_t(size)) == 0;
+    return text[0] == prefix[0] && std::memcmp(text.utf16(), prefix.utf16(), size_t(size) * sizeof(char16_t)) == 0;
 }
 
 // Whether the text is blanks, an optional sign and ASCII digits ("^ *[+-]?[0-9]+$").
@@ -201,12 +202,14 @@ inline bool MatchWrappingName(QStringView line, QStringView &classification, QSt
 {
     if (line.isEmpty() || line[0] != u'(')
         return false;
-    const qsizetype colon = line.indexOf(u':', 1);
-    if (colon < 2)
+    qsizetype colon = 1;
+    while (colon < line.size() && line[colon] != u':')
+        ++colon;
+    if (colon < 2 || colon == line.size())
         return false;
-    qsizetype end = line.indexOf(u'\n', colon + 1);
-    if (end < 0)
-        end = line.size();
+    qsizetype end = colon + 1;
+    while (end < line.size() && line[end] != u'\n')
+        ++end;
     // The name runs to the last parenthesis before the line feed.
     for (qsizetype k = end - 1; k >= colon + 2; --k) {
         if (line[k] == u')') {
@@ -224,14 +227,16 @@ inline bool MatchWrappingPrice(QStringView line, QStringView (&groups)[3])
 {
     static constexpr QStringView head = u"価格  ";
     static constexpr QStringView tails[3] = {u"(円) x ", u"(個) = ", u"(円)"};
-    for (qsizetype from = line.indexOf(head); from >= 0; from = line.indexOf(head, from + 1)) {
+    for (qsizetype from = 0; from + head.size() <= line.size(); ++from) {
+        if (line[from] != head[0] || !StartsWith(line.sliced(from), head))
+            continue;
         qsizetype i = from + head.size();
         int matched = 0;
         for (; matched < 3; ++matched) {
             const qsizetype start = i;
             while (i < line.size() && (IsAsciiDigit(line[i]) || line[i] == u','))
                 ++i;
-            if (i == start || !line.sliced(i).startsWith(tails[matched]))
+            if (i == start || !StartsWith(line.sliced(i), tails[matched]))
                 break;
             groups[matched] = line.sliced(start, i - start);
             i += tails[matched].size();

@@ -5,6 +5,8 @@
 #include "shared/Exceptions.h"
 #include "shared/SysUtils.h"
 
+#include <type_traits>
+
 namespace OrderItem {
 
 using Fields::At;
@@ -75,16 +77,15 @@ TRakutenWrappingItemList TRakutenWrappingItemList::LoadFromSaveString(const QStr
 
 // ---- TRakutenProductItem ----
 
-TRakutenProductItem::TRakutenProductItem(const QString &name, int price, int quantity, int total,
-                                         const TItemChoices &itemChoices, const QString &acquisitionPoint,
-                                         const QString &receiverName, const QString &receiverYomi,
-                                         const QString &receiverPost, const QString &receiverAddress,
-                                         const QString &receiverTel, const QString &receiverGift,
-                                         const TRakutenWrappingItemList &wrappingItems)
-    : FName(name), FPrice(price), FQuantity(quantity), FTotal(total), FItemChoices(itemChoices),
-      FReceiverName(receiverName), FReceiverYomi(receiverYomi), FReceiverPost(receiverPost),
-      FReceiverAddress(receiverAddress), FReceiverTel(receiverTel), FReceiverGift(receiverGift),
-      FAcquisitionPoint(acquisitionPoint), FWrappingItems(wrappingItems)
+TRakutenProductItem::TRakutenProductItem(QString name, int price, int quantity, int total, TItemChoices itemChoices,
+                                         QString acquisitionPoint, QString receiverName, QString receiverYomi,
+                                         QString receiverPost, QString receiverAddress, QString receiverTel,
+                                         QString receiverGift, TRakutenWrappingItemList wrappingItems)
+    : FName(std::move(name)), FPrice(price), FQuantity(quantity), FTotal(total), FItemChoices(std::move(itemChoices)),
+      FReceiverName(std::move(receiverName)), FReceiverYomi(std::move(receiverYomi)),
+      FReceiverPost(std::move(receiverPost)), FReceiverAddress(std::move(receiverAddress)),
+      FReceiverTel(std::move(receiverTel)), FReceiverGift(std::move(receiverGift)),
+      FAcquisitionPoint(std::move(acquisitionPoint)), FWrappingItems(std::move(wrappingItems))
 {
 }
 
@@ -121,7 +122,27 @@ QString TRakutenProductItem::ToSaveString() const
                               Sys::GetCommaText(choices), FWrappingItems.ToSaveString()});
 }
 
+namespace {
+
+template <class Pointer>
+Pointer ReadProductItem(const QString &text);
+
+} // namespace
+
 std::unique_ptr<TRakutenProductItem> TRakutenProductItem::LoadFromSaveString(const QString &text)
+{
+    return ReadProductItem<std::unique_ptr<TRakutenProductItem>>(text);
+}
+
+std::shared_ptr<TRakutenProductItem> TRakutenProductItem::LoadSharedFromSaveString(const QString &text)
+{
+    return ReadProductItem<std::shared_ptr<TRakutenProductItem>>(text);
+}
+
+namespace {
+
+template <class Pointer>
+Pointer ReadProductItem(const QString &text)
 {
     QStringList fields = Sys::SetCommaText(text);
     if (fields.isEmpty())
@@ -143,10 +164,17 @@ std::unique_ptr<TRakutenProductItem> TRakutenProductItem::LoadFromSaveString(con
     if (fields.size() >= 13)
         wrapping = TRakutenWrappingItemList::LoadFromSaveString(fields.at(12));
 
-    return std::make_unique<TRakutenProductItem>(name, price, quantity, total, choices, At(fields, 10),
-                                                 At(fields, 4), At(fields, 5), At(fields, 6), At(fields, 7),
-                                                 At(fields, 8), At(fields, 9), wrapping);
+    auto make = [](auto &&...args) {
+        if constexpr (std::is_same_v<Pointer, std::shared_ptr<TRakutenProductItem>>)
+            return std::make_shared<TRakutenProductItem>(std::forward<decltype(args)>(args)...);
+        else
+            return std::make_unique<TRakutenProductItem>(std::forward<decltype(args)>(args)...);
+    };
+    return make(name, price, quantity, total, std::move(choices), At(fields, 10), At(fields, 4), At(fields, 5),
+                At(fields, 6), At(fields, 7), At(fields, 8), At(fields, 9), std::move(wrapping));
 }
+
+} // namespace
 
 // ---- lists ----
 
@@ -160,7 +188,7 @@ TProductItemList::TProductItemList(const QStringList &names)
 {
     FItems.reserve(static_cast<std::size_t>(names.size()));
     for (const QString &name : names)
-        FItems.push_back(std::make_unique<TProductItem>(name));
+        FItems.push_back(std::make_shared<TProductItem>(name));
 }
 
 std::unique_ptr<IProductItemList> TProductItemList::Clone() const
@@ -179,12 +207,43 @@ TRakutenReceiver::TRakutenReceiver(const QString &name, const QString &yomi, con
 {
 }
 
+TRakutenReceiver::TRakutenReceiver(const QString &name, const QString &yomi, const QString &post,
+                                   const QString &address, const QString &tel, const QString &gift,
+                                   TRakutenProductItemList &&productItems,
+                                   const TRakutenWrappingItemList &wrappingItems)
+    : FName(name), FYomi(yomi), FPost(post), FAddress(address), FTel(tel), FGift(gift),
+      FProductItems(std::move(productItems)), FWrappingItems(wrappingItems)
+{
+}
+
 bool TRakutenReceiver::operator==(const TRakutenReceiver &other) const
 {
     return FName == other.FName && FYomi == other.FYomi && FPost == other.FPost && FAddress == other.FAddress &&
            FTel == other.FTel && FGift == other.FGift && FProductItems.Equals(&other.FProductItems) &&
            FWrappingItems == other.FWrappingItems;
 }
+
+namespace {
+
+// Calls add(first, last) for each run of lines that starts with a recipient name (the first run
+// starts at line 0 whatever its name).
+template <class Lines, class Add>
+void ForEachReceiverRun(const Lines &lines, Add add)
+{
+    const int count = static_cast<int>(lines.size());
+    if (count == 0)
+        return;
+    int runStart = 0;
+    for (int i = 1; i < count; ++i) {
+        if (!lines[static_cast<std::size_t>(i)]->GetReceiverName().isEmpty()) {
+            add(runStart, i - 1);
+            runStart = i;
+        }
+    }
+    add(runStart, count - 1);
+}
+
+} // namespace
 
 TRakutenReceiverList::TRakutenReceiverList(const IProductItemList &productItems)
 {
@@ -198,27 +257,34 @@ TRakutenReceiverList::TRakutenReceiverList(const IProductItemList &productItems)
         lines.push_back(line);
     }
 
-    auto addRun = [this, &lines](int first, int last) {
-        std::vector<std::unique_ptr<TRakutenProductItem>> copies;
+    ForEachReceiverRun(lines, [this, &lines](int first, int last) {
+        std::vector<std::shared_ptr<TRakutenProductItem>> copies;
+        copies.reserve(static_cast<std::size_t>(last - first + 1));
         for (int i = first; i <= last; ++i)
-            copies.push_back(std::make_unique<TRakutenProductItem>(*lines[static_cast<std::size_t>(i)]));
+            copies.push_back(std::make_shared<TRakutenProductItem>(*lines[static_cast<std::size_t>(i)]));
         const TRakutenProductItem &head = *lines[static_cast<std::size_t>(first)];
         const TRakutenProductItem &tail = *lines[static_cast<std::size_t>(last)];
         FItems.emplace_back(head.GetReceiverName(), head.GetReceiverYomi(), head.GetReceiverPost(),
                             head.GetReceiverAddress(), head.GetReceiverTel(), head.GetReceiverGift(),
                             TRakutenProductItemList(std::move(copies)), tail.GetWrappingItems());
-    };
+    });
+}
 
-    if (count == 0)
-        return;
-    int runStart = 0;
-    for (int i = 1; i < count; ++i) {
-        if (!lines[static_cast<std::size_t>(i)]->GetReceiverName().isEmpty()) {
-            addRun(runStart, i - 1);
-            runStart = i;
-        }
-    }
-    addRun(runStart, count - 1);
+TRakutenReceiverList TRakutenReceiverList::SharingLinesOf(const TRakutenProductItemList &productItems)
+{
+    const auto &lines = static_cast<const TProductItemListOf<TRakutenProductItem> &>(productItems).FItems;
+    TRakutenReceiverList result;
+    ForEachReceiverRun(lines, [&result, &lines](int first, int last) {
+        const auto begin = lines.begin() + first;
+        const TRakutenProductItem &head = **begin;
+        const TRakutenProductItem &tail = *lines[static_cast<std::size_t>(last)];
+        result.FItems.emplace_back(
+            head.GetReceiverName(), head.GetReceiverYomi(), head.GetReceiverPost(), head.GetReceiverAddress(),
+            head.GetReceiverTel(), head.GetReceiverGift(),
+            TRakutenProductItemList(std::vector<std::shared_ptr<TRakutenProductItem>>(begin, lines.begin() + last + 1)),
+            tail.GetWrappingItems());
+    });
+    return result;
 }
 
 const TRakutenReceiver &TRakutenReceiverList::GetItem(int index) const

@@ -96,11 +96,10 @@ using TItemChoices = std::vector<TItemChoice>;
 class TRakutenProductItem : public IProductItem
 {
 public:
-    TRakutenProductItem(const QString &name, int price, int quantity, int total, const TItemChoices &itemChoices,
-                        const QString &acquisitionPoint, const QString &receiverName,
-                        const QString &receiverYomi, const QString &receiverPost,
-                        const QString &receiverAddress, const QString &receiverTel,
-                        const QString &receiverGift, const TRakutenWrappingItemList &wrappingItems);
+    TRakutenProductItem(QString name, int price, int quantity, int total, TItemChoices itemChoices,
+                        QString acquisitionPoint, QString receiverName, QString receiverYomi, QString receiverPost,
+                        QString receiverAddress, QString receiverTel, QString receiverGift,
+                        TRakutenWrappingItemList wrappingItems);
     TRakutenProductItem(const TRakutenProductItem &other) = default;
 
     bool Equals(const IProductItem *other) const override;
@@ -110,6 +109,8 @@ public:
 
     // Raises EStringListError for a missing field and EConvertError for a bad number.
     static std::unique_ptr<TRakutenProductItem> LoadFromSaveString(const QString &text);
+    // The same, made for a shared list (one allocation with its count).
+    static std::shared_ptr<TRakutenProductItem> LoadSharedFromSaveString(const QString &text);
 
     int GetPrice() const { return FPrice; }
     int GetQuantity() const { return FQuantity; }
@@ -158,26 +159,36 @@ protected:
     [[noreturn]] static void ThrowOutOfRange(int index, int count);
 };
 
-// Owning list of product lines of one class.
+class TRakutenReceiverList;
+
+// Owning list of product lines of one class. A copy holds copies of the lines; only the recipients
+// of an order share the lines of the order's own list (the lines are never changed once made).
 template <class T>
 class TProductItemListOf : public IProductItemList
 {
 public:
     TProductItemListOf() = default;
-    explicit TProductItemListOf(std::vector<std::unique_ptr<T>> items) : FItems(std::move(items)) {}
+    explicit TProductItemListOf(std::vector<std::unique_ptr<T>> items)
+    {
+        FItems.reserve(items.size());
+        for (auto &item : items)
+            FItems.push_back(std::shared_ptr<T>(std::move(item)));
+    }
+    explicit TProductItemListOf(std::vector<std::shared_ptr<T>> items) : FItems(std::move(items)) {}
     TProductItemListOf(const TProductItemListOf &other) : IProductItemList(other)
     {
         FItems.reserve(other.FItems.size());
         for (const auto &item : other.FItems)
-            FItems.push_back(std::make_unique<T>(*item));
+            FItems.push_back(std::make_shared<T>(*item));
     }
+    TProductItemListOf(TProductItemListOf &&other) noexcept = default;
     TProductItemListOf &operator=(const TProductItemListOf &other)
     {
         if (this != &other) {
-            std::vector<std::unique_ptr<T>> items;
+            std::vector<std::shared_ptr<T>> items;
             items.reserve(other.FItems.size());
             for (const auto &item : other.FItems)
-                items.push_back(std::make_unique<T>(*item));
+                items.push_back(std::make_shared<T>(*item));
             FItems.swap(items);
         }
         return *this;
@@ -207,7 +218,9 @@ public:
     }
 
 protected:
-    std::vector<std::unique_ptr<T>> FItems;
+    std::vector<std::shared_ptr<T>> FItems;
+
+    friend class TRakutenReceiverList;
 };
 
 // Plain-text product lines (Yahoo and group-buy orders, the mobile order's empty list).
@@ -231,7 +244,13 @@ public:
         : TProductItemListOf<T>(std::move(items))
     {
     }
+    explicit TRakutenProductItemListBase(std::vector<std::shared_ptr<T>> items)
+        : TProductItemListOf<T>(std::move(items))
+    {
+    }
     TRakutenProductItemListBase(const TRakutenProductItemListBase &other) = default;
+    TRakutenProductItemListBase(TRakutenProductItemListBase &&other) noexcept = default;
+    TRakutenProductItemListBase &operator=(const TRakutenProductItemListBase &other) = default;
 
     std::unique_ptr<IProductItemList> Clone() const override
     {
@@ -246,6 +265,9 @@ class TRakutenReceiver
 public:
     TRakutenReceiver(const QString &name, const QString &yomi, const QString &post, const QString &address,
                      const QString &tel, const QString &gift, const TRakutenProductItemList &productItems,
+                     const TRakutenWrappingItemList &wrappingItems);
+    TRakutenReceiver(const QString &name, const QString &yomi, const QString &post, const QString &address,
+                     const QString &tel, const QString &gift, TRakutenProductItemList &&productItems,
                      const TRakutenWrappingItemList &wrappingItems);
     TRakutenReceiver(const TRakutenReceiver &other) = default;
     TRakutenReceiver(TRakutenReceiver &&other) = default;
@@ -280,6 +302,8 @@ public:
     TRakutenReceiverList() = default;
     // Raises EArgumentException when a line is not a TRakutenProductItem.
     explicit TRakutenReceiverList(const IProductItemList &productItems);
+    // The recipients of an order's own lines, sharing the lines instead of copying them.
+    static TRakutenReceiverList SharingLinesOf(const TRakutenProductItemList &productItems);
 
     bool operator==(const TRakutenReceiverList &other) const = default;
 

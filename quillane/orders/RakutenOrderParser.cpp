@@ -9,6 +9,7 @@
 
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <iterator>
 #include <tuple>
@@ -64,6 +65,34 @@ QList<QStringView> ViewsOf(const QStringList &lines)
     return views;
 }
 
+// QStringView::indexOf for the short labels of the mail, without a call into the library.
+inline qsizetype Find(QStringView text, QStringView needle, qsizetype from = 0)
+{
+    const qsizetype size = needle.size();
+    if (size == 0)
+        return from <= text.size() ? from : -1;
+    const char16_t *const data = text.utf16();
+    const char16_t first = needle.utf16()[0];
+    const qsizetype last = text.size() - size;
+    if (size == 1) {
+        for (qsizetype i = from; i <= last; ++i) {
+            if (data[i] == first)
+                return i;
+        }
+        return -1;
+    }
+    for (qsizetype i = from; i <= last; ++i) {
+        if (data[i] == first && std::memcmp(data + i + 1, needle.utf16() + 1, size_t(size - 1) * sizeof(char16_t)) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool Contains(QStringView text, QChar c)
+{
+    return std::char_traits<char16_t>::find(text.utf16(), size_t(text.size()), c.unicode()) != nullptr;
+}
+
 // An optional sign and decimal digits; anything else (hexadecimal forms included) gives 0.
 int ToInt(QStringView text)
 {
@@ -104,7 +133,7 @@ int ToIntWithoutCommas(QStringView text)
     }
     if (digits > 0 && digits <= 9)
         return value;
-    return text.contains(u',') ? ToInt(WithoutCommas(text.toString())) : ToInt(text);
+    return Contains(text, u',') ? ToInt(WithoutCommas(text.toString())) : ToInt(text);
 }
 
 // The rest of the line after the label, trimmed, when the line starts with the label; else empty.
@@ -118,30 +147,49 @@ QString KeyAfterValue(QStringView label, QStringView line)
 QString KeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index, bool trim)
 {
     const qsizetype count = qsizetype(lines.size());
-    QString result;
-    qsizetype i = std::max<qsizetype>(index, 0);
+    const qsizetype first = std::max<qsizetype>(index, 0);
+    qsizetype i = first;
+    qsizetype size = 0;
     for (; i < count; ++i) {
         if (OrderText::StartsWith(lines[size_t(i)], endLabel))
             break;
-        result += lines[size_t(i)];
-        result += QLatin1String("\r\n");
+        size += lines[size_t(i)].size() + 2;
     }
     index = i < count ? i - 1 : count;
-    return trim ? Sys::Trim(result) : result;
+    if (size == 0)
+        return QString();
+    QString result(size, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(result.data());
+    for (qsizetype k = first; k < i; ++k) {
+        const QStringView line = lines[size_t(k)];
+        std::char_traits<char16_t>::copy(out, line.utf16(), size_t(line.size()));
+        out += line.size();
+        *out++ = u'\r';
+        *out++ = u'\n';
+    }
+    if (trim) {
+        const QStringView trimmed = OrderText::Trimmed(result);
+        if (trimmed.size() != result.size()) {
+            const qsizetype begin = trimmed.data() - result.constData();
+            result.truncate(begin + trimmed.size());
+            result.remove(0, begin);
+        }
+    }
+    return result;
 }
 
 QStringView TextBetween(QStringView line, QStringView startText, QStringView endText)
 {
-    const qsizetype start = line.indexOf(startText);
+    const qsizetype start = Find(line, startText);
     const QStringView after = start < 0 ? line : line.sliced(start + startText.size());
-    const qsizetype end = after.indexOf(endText);
+    const qsizetype end = Find(after, endText);
     return end < 0 ? after : after.first(end);
 }
 
 int AmountOf(QStringView key, QStringView endMark, QStringView line)
 {
     const QStringView text = OrderText::Trimmed(line.sliced(std::min(key.size(), line.size())));
-    const qsizetype end = text.indexOf(endMark);
+    const qsizetype end = Find(text, endMark);
     return ToIntWithoutCommas(end < 0 ? QStringView() : OrderText::Trimmed(text.first(end)));
 }
 
@@ -155,7 +203,7 @@ bool FooterOf(QStringView line, QStringView key, int &value)
 
 OrderItem::TItemChoice ItemChoiceOf(QStringView line)
 {
-    const qsizetype colon = line.indexOf(u':');
+    const qsizetype colon = Find(line, u":");
     if (colon < 0)
         return {QString(), line.toString()};
     return {line.first(colon).toString(), line.sliced(colon + 1).toString()};
@@ -164,11 +212,21 @@ OrderItem::TItemChoice ItemChoiceOf(QStringView line)
 TRakutenOrderParser::TPrice PriceOf(QStringView line)
 {
     // Thousands separators are removed from the whole line first.
+    char16_t buffer[256];
     QString copy;
     QStringView text = line;
-    if (line.contains(u',')) {
-        copy = WithoutCommas(line.toString());
-        text = copy;
+    if (Contains(line, u',')) {
+        if (line.size() <= qsizetype(std::size(buffer))) {
+            qsizetype size = 0;
+            for (const QChar c : line) {
+                if (c != u',')
+                    buffer[size++] = c.unicode();
+            }
+            text = QStringView(buffer, size);
+        } else {
+            copy = WithoutCommas(line.toString());
+            text = copy;
+        }
     }
     TRakutenOrderParser::TPrice price;
     price.Price = ToInt(TextBetween(text, kPrice, u"("));
@@ -185,6 +243,41 @@ std::optional<OrderItem::TRakutenWrappingItem> WrappingOf(QStringView line1, QSt
         return std::nullopt;
     return OrderItem::TRakutenWrappingItem(classification.toString(), name.toString(), ToIntWithoutCommas(amounts[0]),
                                            ToIntWithoutCommas(amounts[1]), ToIntWithoutCommas(amounts[2]));
+}
+
+// TRakutenOrderParser::ParseCustomerName on a view.
+std::pair<QString, QString> CustomerNameOf(QStringView text)
+{
+    static constexpr QStringView honorific = u"様";
+    static constexpr QStringView readingEnd = u") 様";
+    if (text.size() >= readingEnd.size() && OrderText::StartsWith(text.last(readingEnd.size()), readingEnd)) {
+        qsizetype open = text.size() - 1; // -1 when none: the reading starts at 0
+        while (open >= 0 && text[open] != u'(')
+            --open;
+        const qsizetype from = open + 1;
+        const qsizetype close = Find(text, u")", from);
+        return {OrderText::Trimmed(text.first(std::max<qsizetype>(open, 0))).toString(),
+                OrderText::Trimmed(text.sliced(from, close - from)).toString()};
+    }
+    const qsizetype at = Find(text, honorific);
+    return {at < 0 ? QString() : OrderText::Trimmed(text.first(at)).toString(), QString()};
+}
+
+// TRakutenOrderParser::ParseCustomerPostAddress on a view.
+std::pair<QString, QString> CustomerPostAddressOf(QStringView text)
+{
+    const qsizetype blank = Find(text, u" ");
+    if (blank < 0)
+        return {QString(), text.toString()};
+    return {text.first(blank).toString(), text.sliced(blank + 1).toString()};
+}
+
+// The rest of the line after the label, trimmed, when the line starts with the label; else empty.
+QStringView ViewAfter(QStringView label, QStringView line)
+{
+    if (!OrderText::StartsWith(line, label))
+        return QStringView();
+    return OrderText::Trimmed(line.sliced(label.size()));
 }
 
 // The values an order mail gives for the order.
@@ -212,15 +305,36 @@ struct TOrderValues
     int Total = 0;
 };
 
-std::unique_ptr<OrderItem::TOrderItem> BuildOrder(const TOrderValues &v, TRakutenOrderParser::TProductItems items)
+using TSharedItems = std::vector<std::shared_ptr<OrderItem::TRakutenProductItem>>;
+
+std::unique_ptr<OrderItem::TOrderItem> BuildOrder(const TOrderValues &v, TSharedItems items)
 {
     if (v.Number.isEmpty() || items.empty())
         return nullptr;
-    const OrderItem::TRakutenProductItemList list(std::move(items));
     return std::make_unique<OrderItem::TRakutenOrderItem>(
         v.Date, v.Number, v.CustomerName, v.CustomerYomi, v.CustomerPost, v.CustomerAddress, v.CustomerTel,
         v.CustomerEmailAddress, v.PaymentMethod, v.PointMethod, v.DeliveryMethod, v.DeliveryDate, v.Remarks,
-        v.ShopName, v.Subtotal, v.Tax, v.ShippingCost, v.DeliveryCost, v.PointUse, v.Total, list);
+        v.ShopName, v.Subtotal, v.Tax, v.ShippingCost, v.DeliveryCost, v.PointUse, v.Total,
+        OrderItem::TRakutenProductItemList(std::move(items)));
+}
+
+// The product line of a finished block; the block's texts are moved into it.
+template <class Pointer>
+Pointer TakeProductItem(TRakutenOrderParser::TItemData &data)
+{
+    using TItem = OrderItem::TRakutenProductItem;
+    auto make = [](auto &&...args) {
+        if constexpr (std::is_same_v<Pointer, std::shared_ptr<TItem>>)
+            return std::make_shared<TItem>(std::forward<decltype(args)>(args)...);
+        else
+            return std::make_unique<TItem>(std::forward<decltype(args)>(args)...);
+    };
+    Pointer item = make(std::move(data.Name), data.Price, data.Quantity, data.Total, std::move(data.ItemChoices),
+                        std::move(data.AcquisitionPoint), std::move(data.ReceiverName), std::move(data.ReceiverYomi),
+                        std::move(data.ReceiverPost), std::move(data.ReceiverAddress), std::move(data.ReceiverTel),
+                        std::move(data.ReceiverGift), OrderItem::TRakutenWrappingItemList(std::move(data.WrappingItems)));
+    data = TRakutenOrderParser::TItemData();
+    return item;
 }
 
 // Reads a footer amount into its value; true when the line was the total.
@@ -235,9 +349,10 @@ bool ReadFooterLine(QStringView line, TOrderValues &v)
     return false;
 }
 
-TRakutenOrderParser::TProductItems OrderItemsOf(TLines lines)
+template <class Pointer>
+std::vector<Pointer> OrderItemsOf(TLines lines)
 {
-    TRakutenOrderParser::TProductItems result;
+    std::vector<Pointer> result;
     bool blockStartExpected = true;
     bool productExpected = false;
     TRakutenOrderParser::TItemData data;
@@ -246,10 +361,9 @@ TRakutenOrderParser::TProductItems OrderItemsOf(TLines lines)
     while (i < count) {
         const QStringView line = lines[size_t(i)];
         if (blockStartExpected && OrderText::StartsWith(line, kRecipient)) {
-            std::tie(data.ReceiverName, data.ReceiverYomi) =
-                TRakutenOrderParser::ParseCustomerName(KeyAfterValue(kRecipient, line));
+            std::tie(data.ReceiverName, data.ReceiverYomi) = CustomerNameOf(ViewAfter(kRecipient, line));
             std::tie(data.ReceiverPost, data.ReceiverAddress) =
-                TRakutenOrderParser::ParseCustomerPostAddress(KeyAfterValue(kPost, LineAt(lines, i + 1)));
+                CustomerPostAddressOf(ViewAfter(kPost, LineAt(lines, i + 1)));
             data.ReceiverTel = KeyAfterValue(kTel, LineAt(lines, i + 2));
             const QStringView giftLine = LineAt(lines, i + 3);
             if (OrderText::StartsWith(giftLine, kGift)) {
@@ -278,11 +392,12 @@ TRakutenOrderParser::TProductItems OrderItemsOf(TLines lines)
                 data.ItemChoices.push_back(ItemChoiceOf(lines[size_t(j)]));
             }
             if (priced) {
-                if (last + 1 < count && lines[size_t(last + 1)].contains(kAcquisitionPoint)) {
+                if (last + 1 < count && Find(lines[size_t(last + 1)], kAcquisitionPoint) >= 0) {
                     ++last;
                     data.AcquisitionPoint = KeyAfterValue(kAcquisitionPoint, lines[size_t(last)]);
                 }
-                while (last + 3 < count && lines[size_t(last + 1)] == kWrapping) {
+                while (last + 3 < count && lines[size_t(last + 1)].size() == kWrapping.size() &&
+                       OrderText::StartsWith(lines[size_t(last + 1)], kWrapping)) {
                     std::optional<OrderItem::TRakutenWrappingItem> wrapping =
                         WrappingOf(lines[size_t(last + 2)], lines[size_t(last + 3)]);
                     if (!wrapping)
@@ -291,14 +406,13 @@ TRakutenOrderParser::TProductItems OrderItemsOf(TLines lines)
                     last += 3;
                 }
             }
-            result.push_back(TRakutenOrderParser::CreateProductItem(data));
-            data = TRakutenOrderParser::TItemData();
+            result.push_back(TakeProductItem<Pointer>(data));
             blockStartExpected = productExpected = false;
             i = last + 1;
             continue;
         }
-        blockStartExpected = line == kBlockStart;
-        productExpected = line == kProduct;
+        blockStartExpected = line.size() == kBlockStart.size() && OrderText::StartsWith(line, kBlockStart);
+        productExpected = line.size() == kProduct.size() && OrderText::StartsWith(line, kProduct);
         ++i;
     }
     return result;
@@ -321,7 +435,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
     TOrderValues v;
     v.CustomerEmailAddress = GetToAddress(mail.GetHeaderValues(QStringLiteral("TO:")));
 
-    TProductItems items;
+    TSharedItems items;
     qsizetype blockStart = 0;
     int state = 0;
     for (qsizetype i = 0; i < count; ++i) {
@@ -337,21 +451,20 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
             break;
         case 1:
             if (OrderText::StartsWith(line, kDate)) {
-                if (!ParseDate(KeyAfterValue(kDate, line), v.Date))
+                if (!OrderDateReader::TryReadDateTime(ViewAfter(kDate, line), v.Date))
                     return nullptr;
                 state = 2;
             }
             break;
         case 2:
             if (OrderText::StartsWith(line, kCustomer)) {
-                std::tie(v.CustomerName, v.CustomerYomi) = ParseCustomerName(KeyAfterValue(kCustomer, line));
+                std::tie(v.CustomerName, v.CustomerYomi) = CustomerNameOf(ViewAfter(kCustomer, line));
                 state = 3;
             }
             break;
         case 3:
             if (OrderText::StartsWith(line, kPost)) {
-                std::tie(v.CustomerPost, v.CustomerAddress) =
-                    ParseCustomerPostAddress(KeyAfterValue(kPost, line));
+                std::tie(v.CustomerPost, v.CustomerAddress) = CustomerPostAddressOf(ViewAfter(kPost, line));
                 state = 4;
             }
             break;
@@ -411,7 +524,8 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
             break;
         case 12:
             if (OrderText::StartsWith(line, kProductsEnd)) {
-                items = OrderItemsOf(lines.subspan(size_t(blockStart), size_t(i - blockStart)));
+                items = OrderItemsOf<std::shared_ptr<OrderItem::TRakutenProductItem>>(
+                    lines.subspan(size_t(blockStart), size_t(i - blockStart)));
                 state = 13;
             }
             break;
@@ -453,14 +567,7 @@ QString TRakutenOrderParser::GetTextBetween(const QString &line, const QString &
 
 std::pair<QString, QString> TRakutenOrderParser::ParseCustomerName(const QString &text)
 {
-    if (text.endsWith(QStringLiteral(") 様"))) {
-        const qsizetype open = text.lastIndexOf(QLatin1Char('(')); // -1 when none: the reading starts at 0
-        const qsizetype from = open + 1;
-        const qsizetype close = text.indexOf(QLatin1Char(')'), from);
-        return {Sys::Trim(text.left(std::max<qsizetype>(open, 0))), Sys::Trim(text.mid(from, close - from))};
-    }
-    const qsizetype honorific = text.indexOf(QStringLiteral("様"));
-    return {honorific < 0 ? QString() : Sys::Trim(text.left(honorific)), QString()};
+    return CustomerNameOf(text);
 }
 
 std::pair<QString, QString> TRakutenOrderParser::ParseCustomerPostAddress(const QString &text)
@@ -505,6 +612,8 @@ QString TRakutenOrderParser::GetToAddress(const QStringList &toValues)
         }
     }
     // user@example.com (Display Name): the comment is dropped.
+    if (!text.contains(QLatin1Char('(')))
+        return Sys::Trim(text); // no comment: unclosed ')' are kept as they stand
     QString address;
     int depth = 0;
     for (const QChar c : text) {
@@ -537,7 +646,8 @@ std::optional<OrderItem::TRakutenWrappingItem> TRakutenOrderParser::ParseWrappin
 TRakutenOrderParser::TProductItems TRakutenOrderParser::ParseOrderItems(const QStringList &lines)
 {
     const QList<QStringView> views = ViewsOf(lines);
-    return OrderItemsOf(TLines(views.constData(), size_t(views.size())));
+    return OrderItemsOf<std::unique_ptr<OrderItem::TRakutenProductItem>>(
+        TLines(views.constData(), size_t(views.size())));
 }
 
 std::unique_ptr<OrderItem::TRakutenProductItem> TRakutenOrderParser::CreateProductItem(const TItemData &data)

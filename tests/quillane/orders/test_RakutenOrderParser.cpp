@@ -713,6 +713,33 @@ TEST(RakutenOrderParser, OrdersFromVariedMails)
     }
 }
 
+// Without an opening parenthesis the value is only trimmed: a stray closing one stays.
+TEST(RakutenOrderParserHelpers, ToAddressWithoutCommentKeepsStrayParentheses)
+{
+    EXPECT_EQ(S(TRakutenOrderParser::GetToAddress({QStringLiteral(" taro)@example.com) ")})), "taro)@example.com)");
+    EXPECT_EQ(S(TRakutenOrderParser::GetToAddress({QStringLiteral("taro)@example.com (山田)")})), "taro)@example.com");
+}
+
+// The NUL check reads a line in blocks: a NUL is dropped wherever it stands, for lines shorter
+// and longer than a block and at either end of one.
+TEST(RakutenOrderParser, NulAtAnyPlaceOfTheShopLineIsDropped)
+{
+    const QString label = QStringLiteral("[ショップ名] ");
+    for (int nameSize = 1; nameSize <= 40; ++nameSize) {
+        QString name;
+        for (int k = 0; k < nameSize; ++k)
+            name += QChar(u'a' + k % 26);
+        const QString line = label + name;
+        for (qsizetype at = 0; at <= line.size(); ++at) {
+            QStringList body = BaseBody();
+            Replace(body, QStringLiteral("[ショップ名]"), QString(line).insert(at, QChar(0)));
+            const auto order = ParseBody(body);
+            ASSERT_NE(order, nullptr) << "line size " << line.size() << ", NUL at " << at;
+            EXPECT_EQ(order->FShopName, name) << "line size " << line.size() << ", NUL at " << at;
+        }
+    }
+}
+
 TEST(RakutenOrderParser, MailAddressFromTheToHeader)
 {
     struct Case
