@@ -1,12 +1,13 @@
-// CSV reading: any text, padded tables of reasonable size or a refusal; any bytes of 932, EUC-JP
-// or UTF-8 read from the bytes (when they can be) as the whole decoded text reads.
+// CSV reading: any text, padded tables of reasonable size or a refusal; any bytes loaded from a
+// file (piece by piece where they can be) read as their whole decoded text reads.
 
 #include "FuzzInput.h"
 #include "shared/Csv.h"
 #include "shared/Exceptions.h"
 #include "shared/TextConversion.h"
 
-#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -26,29 +27,26 @@ bool SameCells(const CSV::TStringDynArrayArray &a, const CSV::TStringDynArrayArr
     return true;
 }
 
-void CompareBytesAndText(const uint8_t *data, size_t size)
+void CompareFileAndText(const uint8_t *data, size_t size)
 {
-    static constexpr quint16 kCodePages[] = {932, 20932, 65001};
-    const quint16 codePage = kCodePages[data[0] % 3];
-    const int headerRow = (data[0] / 3) % 3;
-    QByteArray bytes = FuzzInput::Bytes(data + 1, size - 1);
+    static const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fuzz.csv"));
+    const int headerRow = data[0] % 3;
+    const QByteArray bytes = FuzzInput::Bytes(data + 1, size - 1);
+    QFile file(path);
+    FuzzInput::Require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
+                       "the file written");
+    file.close();
     CSV::TStringDynArrayArray fromText;
-    bool textTooWide = false;
+    bool tooWide = false;
     try {
-        fromText = CSV::TCsv::ReadData(StringUtility::TUtility::ToUnicode(bytes, codePage), headerRow);
+        fromText = CSV::TCsv::ReadData(StringUtility::TUtility::ToUnicode(bytes), headerRow);
     } catch (const EConvertError &) {
-        textTooWide = true;
+        tooWide = true;
     }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    CSV::TStringDynArrayArray fromBytes;
-    try {
-        if (!CSV::Detail::ReadBytes(buffer, codePage, headerRow, fromBytes))
-            return; // read as the text
-        FuzzInput::Require(!textTooWide && SameCells(fromBytes, fromText), "the bytes read as the decoded text");
-    } catch (const EConvertError &) {
-        FuzzInput::Require(textTooWide, "too wide from the bytes only when too wide from the text");
-    }
+    CSV::TCsv csv;
+    FuzzInput::Require(csv.LoadFromFile(path, headerRow) != tooWide, "too wide from the file only when too wide as text");
+    FuzzInput::Require(SameCells(csv.GetCells(), fromText), "the file read as its decoded text");
 }
 
 } // namespace
@@ -64,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // too wide to pad
     }
     if (size > 0)
-        CompareBytesAndText(data, size);
+        CompareFileAndText(data, size);
     return 0;
 }

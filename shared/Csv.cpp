@@ -2,18 +2,14 @@
 
 #include "shared/Exceptions.h"
 #include "shared/TextConversion.h"
-#include "shared/WidenAscii.h"
 
-#include <QBuffer>
 #include <QFile>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -100,130 +96,21 @@ qsizetype RunEnd(const QChar *data, qsizetype i, qsizetype size)
     return i;
 }
 
-// The first byte from i on that ends a run (see RunEnd): the marks are the same ASCII bytes, a byte
-// from 80 on is text (part of a character the cell's decoding reads).
-template <unsigned char mask>
-qsizetype ByteRunEnd(const char *data, qsizetype i, qsizetype size)
-{
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i controls = _mm_set1_epi8(0x1F);
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i del = _mm_set1_epi8(0x7F);
-    while (i + 16 <= size) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        __m128i hit = _mm_cmpeq_epi8(_mm_subs_epu8(bytes, controls), zero);
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, quote));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, comma));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, del));
-        for (unsigned bits = unsigned(_mm_movemask_epi8(hit)); bits != 0; bits &= bits - 1) {
-            const qsizetype at = i + std::countr_zero(bits);
-            if (EndsRun(uchar(data[at]), mask))
-                return at;
-        }
-        i += 16;
-    }
-#endif
-    while (i < size && !(uchar(data[i]) < 0x80 && EndsRun(uchar(data[i]), mask)))
-        ++i;
-    return i;
-}
-
-// A cell's units gathered from pieces: room that grows without being filled first.
-class TUnits
-{
-public:
-    bool empty() const { return FSize == 0; }
-    qsizetype size() const { return FSize; }
-    const char16_t *data() const { return FData.get(); }
-    void clear() { FSize = 0; }
-    // Room for count more units after the last; Commit tells how many were written to it.
-    char16_t *Room(qsizetype count)
-    {
-        if (FSize + count > FCapacity) {
-            const qsizetype capacity = std::max(FSize + count, 2 * FCapacity);
-            auto grown = std::make_unique_for_overwrite<char16_t[]>(size_t(capacity));
-            if (FSize != 0)
-                std::memcpy(grown.get(), FData.get(), size_t(FSize) * sizeof(char16_t));
-            FData = std::move(grown);
-            FCapacity = capacity;
-        }
-        return FData.get() + FSize;
-    }
-    void Commit(qsizetype count) { FSize += count; }
-    void append(const char16_t *units, size_t count)
-    {
-        std::memcpy(Room(qsizetype(count)), units, count * sizeof(char16_t));
-        FSize += qsizetype(count);
-    }
-    void push_back(char16_t unit)
-    {
-        *Room(1) = unit;
-        ++FSize;
-    }
-
-private:
-    std::unique_ptr<char16_t[]> FData;
-    qsizetype FSize = 0;
-    qsizetype FCapacity = 0;
-};
-
-// Whether decoded units hold a character that ends a run (mask as for RunEnd).
-template <unsigned char mask>
-bool HoldsRunEnd(const char16_t *units, qsizetype size)
-{
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    // Only units up to U+0080 are looked up.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i top = _mm_set1_epi16(0x80);
-    for (; i + 8 <= size; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(a, top), zero)) == 0)
-            continue;
-        for (qsizetype k = i; k < i + 8; ++k) {
-            if (EndsRun(units[k], mask))
-                return true;
-        }
-    }
-#endif
-    for (; i < size; ++i) {
-        if (EndsRun(units[i], mask))
-            return true;
-    }
-    return false;
-}
-
-// The reader's state machine, over decoded text (QChar) or over the bytes of a code page whose
-// marks are the ASCII bytes of the same codes and never part of a longer character (char). Rows
-// and cells come into being only when a character is appended to them; a cell of the text is
-// made once, at its end, from a single run of the text or from the pieces gathered for it; the
-// runs of a cell of bytes are decoded one by one as they end, each on its own.
-template <typename Unit>
+// The reader's state machine. Rows and cells come into being only when a character is appended
+// to them; a cell is made once, at its end, from a single run of the text or from the pieces
+// gathered for it.
 class Reader
 {
-    static constexpr bool kBytes = std::is_same_v<Unit, char>;
-
 public:
-    Reader() = default;
-    explicit Reader(quint16 codePage) requires kBytes : FCodePage(codePage) {}
-
-    // The next piece of the text; a cell may go on into the next piece. Bytes: each piece ends
-    // where a character ends.
-    void Feed(const Unit *data, qsizetype size)
+    // The next piece of the text; a cell may go on into the next piece.
+    void Feed(QStringView text)
     {
-        FData = data;
-        FSize = size;
+        FData = text.data();
+        FSize = text.size();
         FLength += FSize;
         Parse();
-        if constexpr (!kBytes)
-            KeepRun(); // the piece's room is about to be reused
+        KeepRun(); // the piece's room is about to be reused
     }
-    void Feed(QStringView text) requires(!kBytes) { Feed(text.data(), text.size()); }
-
-    // Bytes: false once a run was not only complete, valid characters or read as a mark.
-    bool Ok() const { return !FFailed; }
 
     TStringDynArrayArray Finish()
     {
@@ -241,22 +128,21 @@ private:
 
     void Parse()
     {
-        const Unit *const data = FData;
+        const QChar *const data = FData;
         const qsizetype size = FSize;
         TState state = FState;
         qsizetype i = 0;
         while (i < size) {
             if (state == TState::Quoted) {
                 // Comma and line feed are text here.
-                const qsizetype end = Next<2>(data, i, size);
+                const qsizetype end = RunEnd<2>(data, i, size);
                 if (end != i) {
-                    if (!Append<2>(i, end - i))
-                        return;
+                    Append(i, end - i);
                     i = end;
                     if (i == size)
                         break;
                 }
-                const char16_t u = Code(data[i]);
+                const char16_t u = data[i].unicode();
                 if (u == u'"')
                     state = TState::Closed;
                 else if (u == 0x0B)
@@ -265,17 +151,16 @@ private:
                 continue;
             }
 
-            const qsizetype end = Next<1>(data, i, size);
+            const qsizetype end = RunEnd<1>(data, i, size);
             if (end != i) {
                 if (state == TState::Start)
                     state = TState::Plain;
-                if (!Append<1>(i, end - i))
-                    return;
+                Append(i, end - i);
                 i = end;
                 if (i == size)
                     break;
             }
-            switch (Code(data[i])) {
+            switch (data[i].unicode()) {
             case u'\n':
             case 0x0B:
                 EndRow();
@@ -286,8 +171,8 @@ private:
                 state = TState::Start;
                 break;
             case u'"':
-                if (state != TState::Start && !Append<1>(i, 1)) // in plain text, or a quote that reopens the quotes
-                    return;
+                if (state != TState::Start)
+                    Append(i, 1); // in plain text, or a quote that reopens the quotes
                 if (state != TState::Plain)
                     state = TState::Quoted;
                 break;
@@ -299,58 +184,7 @@ private:
         FState = state;
     }
 
-    static char16_t Code(QChar c) { return c.unicode(); }
-    static char16_t Code(char c) { return uchar(c); }
-
-    template <unsigned char mask>
-    static qsizetype Next(const Unit *data, qsizetype i, qsizetype size)
-    {
-        if constexpr (kBytes)
-            return ByteRunEnd<mask>(data, i, size);
-        else
-            return RunEnd<mask>(data, i, size);
-    }
-
-    // Text appended to the current cell; false when bytes do not decode (see Ok).
-    template <unsigned char mask>
-    bool Append(qsizetype start, qsizetype length)
-    {
-        if constexpr (kBytes) {
-            if (!Decode<mask>(FData + start, length))
-                FFailed = true;
-            return !FFailed;
-        } else {
-            AppendText(start, length);
-            return true;
-        }
-    }
-
-    // A run of bytes decoded onto the cell's units: ASCII copied as it is, the rest by the code
-    // page's decoder. False when the rest is not only complete, valid characters, or when one of
-    // them reads as a mark of the run (mask as for RunEnd): the text would then be read otherwise.
-    template <unsigned char mask>
-    bool Decode(const char *bytes, qsizetype length)
-    {
-        char16_t *const out = FPieces.Room(length);
-        const auto *src = reinterpret_cast<const uchar *>(bytes);
-        qsizetype i = 0;
-        qsizetype w = 0;
-        Codec::WidenAscii(src, length, i, out, w);
-        if (i != length) {
-            const qsizetype units = StringUtility::TUtility::ToUnicodeInto(
-                QByteArrayView(bytes + i, length - i), FCodePage, out + w);
-            if (units < 0)
-                return false;
-            if (HoldsRunEnd<mask>(out + w, units))
-                return false;
-            w += units;
-        }
-        FPieces.Commit(w);
-        FLength += w - length;
-        return true;
-    }
-
-    void AppendText(qsizetype start, qsizetype length)
+    void Append(qsizetype start, qsizetype length)
     {
         if (FPieces.empty()) {
             if (FRunLength == 0) {
@@ -364,8 +198,7 @@ private:
             }
         }
         KeepRun();
-        if constexpr (!kBytes)
-            FPieces.append(reinterpret_cast<const char16_t *>(FData + start), size_t(length));
+        FPieces.append(reinterpret_cast<const char16_t *>(FData + start), size_t(length));
     }
 
     void AppendLineFeed()
@@ -377,10 +210,9 @@ private:
     // The current cell's run of the text, if it has one, moved to its pieces.
     void KeepRun()
     {
-        if (kBytes || FRunLength == 0)
+        if (FRunLength == 0)
             return;
-        if constexpr (!kBytes)
-            FPieces.append(reinterpret_cast<const char16_t *>(FData + FRunStart), size_t(FRunLength));
+        FPieces.append(reinterpret_cast<const char16_t *>(FData + FRunStart), size_t(FRunLength));
         FRunLength = 0;
     }
 
@@ -437,8 +269,8 @@ private:
     {
         const QChar *text;
         qsizetype length;
-        if (!kBytes && FRunLength != 0) {
-            text = reinterpret_cast<const QChar *>(FData + FRunStart);
+        if (FRunLength != 0) {
+            text = FData + FRunStart;
             length = FRunLength;
             FRunLength = 0;
         } else if (!FPieces.empty()) {
@@ -479,7 +311,7 @@ private:
         ++FCol;
     }
 
-    const Unit *FData = nullptr; // the piece being parsed
+    const QChar *FData = nullptr; // the piece being parsed
     qsizetype FSize = 0;
     qint64 FLength = 0;
     TStringDynArrayArray FRows;
@@ -491,9 +323,7 @@ private:
     // The current cell: one run of the text, or the pieces gathered once there is more than one.
     qsizetype FRunStart = 0;
     qsizetype FRunLength = 0;
-    TUnits FPieces; // bytes: the cell's units decoded so far
-    quint16 FCodePage = 0; // bytes
-    bool FFailed = false;
+    std::u16string FPieces;
     // The last distinct cells of each of the first columns.
     struct TRecentCells
     {
@@ -529,27 +359,25 @@ TStringDynArrayArray Shape(TStringDynArrayArray rows, int headerRow, qint64 leng
     return rows;
 }
 
-// The code pages whose bytes can be read piece by piece into complete characters.
-bool ReadsInPieces(quint16 codePage)
+// Reads a file of a code page that has a decoder for complete characters piece by piece, each
+// piece decoded and parsed before the next is read: no buffer of the whole file or text is made.
+// False when the code page has no such decoder or a piece is not only complete, valid characters
+// (the file is then to be read whole, the way that decides how bad bytes read).
+bool ReadPieces(QFile &file, Reader &reader)
 {
-    return codePage == 932 || codePage == 20932 || codePage == 65001;
-}
-
-// The device's bytes from its start, piece by piece, as feed(QByteArrayView) takes them: each
-// piece ends after a line feed (never part of a multi-byte character of these code pages), the
-// UTF-8 mark that ToUnicode drops left out. False when the device cannot be read or feed answers
-// false.
-template <typename Feed>
-bool ReadPieces(QIODevice &device, quint16 codePage, Feed feed)
-{
-    if (!device.seek(0))
+    const quint16 codePage = StringUtility::TUtility::CheckCharset(file, kDetectSize);
+    if (codePage != 932 && codePage != 20932 && codePage != 65001)
         return false;
+    if (!file.seek(0))
+        return false;
+    // A line feed is never part of a multi-byte character of these code pages: pieces end after one.
     QByteArray bytes;
+    QString text;
     qsizetype kept = 0; // bytes after the last line feed, carried into the next piece
     bool first = true;
     for (;;) {
         bytes.resize(kept + kPieceSize);
-        const qint64 got = device.read(bytes.data() + kept, kPieceSize);
+        const qint64 got = file.read(bytes.data() + kept, kPieceSize);
         if (got < 0)
             return false;
         const qsizetype size = kept + qsizetype(got);
@@ -560,8 +388,11 @@ bool ReadPieces(QIODevice &device, quint16 codePage, Feed feed)
             if (codePage == 65001 && piece.startsWith("\xEF\xBB\xBF"))
                 piece = piece.sliced(3); // the mark ToUnicode drops
         }
-        if (!piece.isEmpty() && !feed(piece))
-            return false;
+        if (!piece.isEmpty()) {
+            if (!StringUtility::TUtility::ToUnicodeComplete(piece, codePage, text))
+                return false;
+            reader.Feed(text);
+        }
         if (got == 0)
             return true;
         kept = size - end;
@@ -569,70 +400,13 @@ bool ReadPieces(QIODevice &device, quint16 codePage, Feed feed)
     }
 }
 
-// Reads a file of a code page that has a decoder for complete characters piece by piece, each
-// piece decoded and parsed before the next is read: no buffer of the whole file or text is made.
-// False when the code page has no such decoder or a piece is not only complete, valid characters
-// (the file is then to be read whole, the way that decides how bad bytes read).
-bool ReadText(QIODevice &device, quint16 codePage, int headerRow, TStringDynArrayArray &rows)
-{
-    if (!ReadsInPieces(codePage))
-        return false;
-    Reader<QChar> reader;
-    QString text;
-    const bool read = ReadPieces(device, codePage, [&](QByteArrayView piece) {
-        if (!StringUtility::TUtility::ToUnicodeComplete(piece, codePage, text))
-            return false;
-        reader.Feed(text);
-        return true;
-    });
-    if (!read)
-        return false;
-    rows = Shape(reader.Finish(), headerRow, reader.Length());
-    return true;
-}
-
-// Whether each ASCII byte of the code page reads as the character of its code (a control
-// character the reader drops may read as another one it drops): the marks are then found in the
-// bytes, and the text between them is copied as it is.
-bool ReadsAsciiAsItself(quint16 codePage)
-{
-    std::array<char, 0x80> bytes;
-    std::array<char16_t, 0x80> units;
-    for (int b = 0; b < 0x80; ++b)
-        bytes[size_t(b)] = char(b);
-    if (StringUtility::TUtility::ToUnicodeInto(QByteArrayView(bytes.data(), 0x80), codePage, units.data()) != 0x80)
-        return false;
-    for (char16_t b = 0; b < 0x80; ++b) {
-        if (units[b] != b && !(IsDropped(b) && IsDropped(units[b])))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
-
-bool Detail::ReadBytes(QIODevice &device, quint16 codePage, int headerRow, TStringDynArrayArray &rows)
-{
-    if (headerRow < 0)
-        throw EArgumentException(kBadHeaderRow);
-    if (!ReadsInPieces(codePage) || !ReadsAsciiAsItself(codePage))
-        return false;
-    Reader<char> reader(codePage);
-    const bool read = ReadPieces(device, codePage, [&reader](QByteArrayView piece) {
-        reader.Feed(piece.data(), piece.size());
-        return reader.Ok();
-    });
-    if (!read)
-        return false;
-    rows = Shape(reader.Finish(), headerRow, reader.Length());
-    return true;
-}
 
 TStringDynArrayArray TCsv::ReadData(const QString &text, int headerRow)
 {
     if (headerRow < 0)
         throw EArgumentException(kBadHeaderRow);
-    Reader<QChar> reader;
+    Reader reader;
     reader.Feed(text);
     return Shape(reader.Finish(), headerRow, text.size());
 }
@@ -665,11 +439,9 @@ bool TCsv::LoadFromFile(const QString &fileName, int headerRow)
         }
         if (headerRow >= 0) {
             Init();
-            // The cells found in the bytes and decoded one by one, else in the decoded text.
-            const quint16 codePage = StringUtility::TUtility::CheckCharset(file, kDetectSize);
-            TStringDynArrayArray rows;
-            if (Detail::ReadBytes(file, codePage, headerRow, rows) || ReadText(file, codePage, headerRow, rows)) {
-                FData = std::move(rows);
+            Reader reader;
+            if (ReadPieces(file, reader)) {
+                FData = Shape(reader.Finish(), headerRow, reader.Length());
                 FRowSize = static_cast<int>(FData.size());
                 FColSize = FData.isEmpty() ? 0 : static_cast<int>(FData.first().size());
                 return true;

@@ -9,8 +9,6 @@
 
 #include <memory>
 
-class QIODevice;
-
 namespace CSV {
 
 using TStringDynArray = QStringList;
@@ -158,13 +156,5 @@ struct TCSVParser
     // rows whose GetIsOk is false.
     static std::shared_ptr<ICSVData> LoadFromFile(const QString &fileName, int headerRow = 0);
 };
-
-namespace Detail {
-// How TCsv::LoadFromFile reads a file of code page 932, 20932 or 65001: the cells found in the
-// bytes and each decoded on its own. False when the bytes are to be read as decoded text instead
-// (another code page, a sequence that is not a complete, valid character, a character that reads
-// as a mark); rows are then unspecified. Raises as ReadData.
-bool ReadBytes(QIODevice &device, quint16 codePage, int headerRow, TStringDynArrayArray &rows);
-} // namespace Detail
 
 } // namespace CSV

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -321,10 +320,9 @@ bool SameCells(const TStringDynArrayArray &a, const TStringDynArrayArray &b)
 
 } // namespace
 
-// Files of 932, EUC-JP and UTF-8 are read by finding the cells in the bytes and decoding each
-// alone; whatever the bytes, the table is the one the whole decoded text reads as, and a file
-// with anything the bytes cannot be read for goes the way of the text.
-TEST(CsvLoad, CellsFoundInTheBytesReadAsTheDecodedText)
+// Whatever the bytes of a file, LoadFromFile reads the table its whole decoded text reads as,
+// null cells included: quoted marks, trail bytes 5C, 7C and 40, pieces' ends, marks, bad bytes.
+TEST(CsvLoad, FilesReadAsTheirDecodedText)
 {
     const QString awkward = QStringLiteral(
         "見出し,\"引用,カンマ\",\"改行\r\nあり\",\"\"\"二重\"\"\"\r\n"
@@ -346,49 +344,48 @@ TEST(CsvLoad, CellsFoundInTheBytesReadAsTheDecodedText)
     {
         const char *name;
         QByteArray bytes;
-        bool inBytes; // read from the bytes, not from the decoded text
         int headerRow = 0;
     };
     const Case cases[] = {
-        {"UTF-8", utf8, true},
-        {"UTF-8 with header rows", utf8, true, 2},
-        {"UTF-8 header rows past the end", utf8, true, 50},
-        {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8, true},
-        {"UTF-8 with mark and header row", "\xEF\xBB\xBF" + utf8, true, 1},
-        {"UTF-8 mark at the start of a later cell", utf8 + "a,\xEF\xBB\xBFz\r\n", false},
-        {"UTF-8 LF only", awkward.toUtf8().replace("\r\n", "\n"), true},
-        {"UTF-8 CR only", awkward.toUtf8().replace("\r\n", "\r"), true},
-        {"UTF-8 trailing empty lines", utf8 + "\r\n\r\n\n", true},
-        {"UTF-8 no line end at the end", utf8 + QStringLiteral("最後,\"開いたまま").toUtf8(), true},
-        {"UTF-8 control bytes, NUL, VT, DEL", QByteArray("a\x01" "b,c\x0B" "d\x7F" "e,\"q\x0Bq\"\x00z,\x1A\x1C\r\n", 27) + utf8, true},
-        {"UTF-8 U+0080 (a character the reader drops)", utf8 + "a\xC2\x80" "b\r\n", false},
-        {"UTF-8 U+0081", utf8 + "a\xC2\x81" "b\r\n", true},
-        {"UTF-8 lone trail byte", utf8 + "a\x80" "b\r\n", false},
-        {"UTF-8 character cut by a comma", utf8 + "\xE3\x81,\x82\r\n", false},
-        {"UTF-8 character cut by a dropped CR in quotes", utf8 + "\"\xE3\x81\r\x82\"\r\n", false},
-        {"UTF-8 cut at the end", utf8 + "\xE3\x81", false},
-        {"UTF-8 overlong", utf8 + "\xC0\xAC\r\n", false},
-        {"UTF-8 first piece ends after a line feed", atPiece(0), true},
-        {"UTF-8 quoted cell across the pieces", atPiece(1), true},
-        {"UTF-8 quoted cell across the pieces, header row", atPiece(1), true, 1},
-        {"932", enc(awkward, 932), true},
-        {"932 with header rows", enc(awkward, 932), true, 3},
-        {"932 LF only", enc(awkward, 932).replace("\r\n", "\n"), true},
-        {"932 CR only", enc(awkward, 932).replace("\r\n", "\r"), true},
-        {"932 control bytes 1A, 1C and 7F", enc(awkward, 932) + "a\x1A" "b\x1C" "c\x7F" "d\r\n", true},
-        {"932 lead byte before a comma", enc(awkward, 932) + "\x82,\x82\xA0\r\n", false},
-        {"932 lead byte before a quote", enc(awkward, 932) + "\"\x82\"\r\n", false},
-        {"932 lead byte before a dropped CR", enc(awkward, 932) + "\"\x82\r\x82\xA0\"\r\n", false},
-        {"932 lead byte at the end", enc(awkward, 932) + "\x82", false},
-        {"932 byte 80", enc(awkward, 932) + "a\x80" "b\r\n", false},
-        {"932 undefined pair", enc(awkward, 932) + "\x85\x40\r\n", false},
-        {"EUC-JP", enc(awkward, 20932), true},
-        {"EUC-JP with header rows", enc(awkward, 20932), true, 1},
-        {"EUC-JP CR only", enc(awkward, 20932).replace("\r\n", "\r"), true},
-        {"EUC-JP lead byte before a line feed", enc(awkward, 20932) + "\xA4\n\xA4\xA2\r\n", false},
-        {"EUC-JP three bytes cut", enc(awkward, 20932) + "\x8F\xB0,\r\n", false},
-        {"UTF-16 with mark", QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(awkward.utf16()), awkward.size() * 2), false},
-        {"ASCII only (no code page detected)", "a,\"b,c\"\r\n\"\"\r\nd", false},
+        {"UTF-8", utf8},
+        {"UTF-8 with header rows", utf8, 2},
+        {"UTF-8 header rows past the end", utf8, 50},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-8 with mark and header row", "\xEF\xBB\xBF" + utf8, 1},
+        {"UTF-8 mark at the start of a later cell", utf8 + "a,\xEF\xBB\xBFz\r\n"},
+        {"UTF-8 LF only", awkward.toUtf8().replace("\r\n", "\n")},
+        {"UTF-8 CR only", awkward.toUtf8().replace("\r\n", "\r")},
+        {"UTF-8 trailing empty lines", utf8 + "\r\n\r\n\n"},
+        {"UTF-8 no line end at the end", utf8 + QStringLiteral("最後,\"開いたまま").toUtf8()},
+        {"UTF-8 control bytes, NUL, VT, DEL", QByteArray("a\x01" "b,c\x0B" "d\x7F" "e,\"q\x0Bq\"\x00z,\x1A\x1C\r\n", 27) + utf8},
+        {"UTF-8 U+0080 (a character the reader drops)", utf8 + "a\xC2\x80" "b\r\n"},
+        {"UTF-8 U+0081", utf8 + "a\xC2\x81" "b\r\n"},
+        {"UTF-8 lone trail byte", utf8 + "a\x80" "b\r\n"},
+        {"UTF-8 character cut by a comma", utf8 + "\xE3\x81,\x82\r\n"},
+        {"UTF-8 character cut by a dropped CR in quotes", utf8 + "\"\xE3\x81\r\x82\"\r\n"},
+        {"UTF-8 cut at the end", utf8 + "\xE3\x81"},
+        {"UTF-8 overlong", utf8 + "\xC0\xAC\r\n"},
+        {"UTF-8 first piece ends after a line feed", atPiece(0)},
+        {"UTF-8 quoted cell across the pieces", atPiece(1)},
+        {"UTF-8 quoted cell across the pieces, header row", atPiece(1), 1},
+        {"932", enc(awkward, 932)},
+        {"932 with header rows", enc(awkward, 932), 3},
+        {"932 LF only", enc(awkward, 932).replace("\r\n", "\n")},
+        {"932 CR only", enc(awkward, 932).replace("\r\n", "\r")},
+        {"932 control bytes 1A, 1C and 7F", enc(awkward, 932) + "a\x1A" "b\x1C" "c\x7F" "d\r\n"},
+        {"932 lead byte before a comma", enc(awkward, 932) + "\x82,\x82\xA0\r\n"},
+        {"932 lead byte before a quote", enc(awkward, 932) + "\"\x82\"\r\n"},
+        {"932 lead byte before a dropped CR", enc(awkward, 932) + "\"\x82\r\x82\xA0\"\r\n"},
+        {"932 lead byte at the end", enc(awkward, 932) + "\x82"},
+        {"932 byte 80", enc(awkward, 932) + "a\x80" "b\r\n"},
+        {"932 undefined pair", enc(awkward, 932) + "\x85\x40\r\n"},
+        {"EUC-JP", enc(awkward, 20932)},
+        {"EUC-JP with header rows", enc(awkward, 20932), 1},
+        {"EUC-JP CR only", enc(awkward, 20932).replace("\r\n", "\r")},
+        {"EUC-JP lead byte before a line feed", enc(awkward, 20932) + "\xA4\n\xA4\xA2\r\n"},
+        {"EUC-JP three bytes cut", enc(awkward, 20932) + "\x8F\xB0,\r\n"},
+        {"UTF-16 with mark", QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(awkward.utf16()), awkward.size() * 2)},
+        {"ASCII only (no code page detected)", "a,\"b,c\"\r\n\"\"\r\nd"},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -403,36 +400,6 @@ TEST(CsvLoad, CellsFoundInTheBytesReadAsTheDecodedText)
         ASSERT_TRUE(csv.LoadFromFile(file.fileName(), c.headerRow)) << csv.ErrorMessage().toStdString();
         EXPECT_TRUE(SameCells(csv.GetCells(), expected)) << Show(csv.GetCells()) << "\n" << Show(expected);
         EXPECT_EQ(csv.GetRowSize(), expected.size());
-
-        QByteArray bytes = c.bytes;
-        QBuffer buffer(&bytes);
-        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-        TStringDynArrayArray rows;
-        const quint16 codePage = TUtility::CheckCharset(c.bytes, 102400);
-        EXPECT_EQ(CSV::Detail::ReadBytes(buffer, codePage, c.headerRow, rows), c.inBytes) << codePage;
-        if (c.inBytes) {
-            EXPECT_TRUE(SameCells(rows, expected));
-        }
-    }
-}
-
-// The cells can be found in the bytes of these code pages because no character of two or more
-// bytes holds a byte below 40: a pair or triple with one decodes, if at all, as single bytes.
-TEST(CsvLoad, NoCharacterHoldsAMarkByte)
-{
-    for (const quint16 codePage : {quint16(932), quint16(20932)}) {
-        char16_t out[4];
-        for (int lead = 0x80; lead < 0x100; ++lead) {
-            for (int low = 0; low < 0x40; ++low) {
-                const char pair[2] = {char(lead), char(low)};
-                const qsizetype units = TUtility::ToUnicodeInto(QByteArrayView(pair, 2), codePage, out);
-                EXPECT_TRUE(units == -1 || units == 2) << codePage << " " << lead << " " << low;
-                const char triple[3] = {char(lead), char(0xA1), char(low)};
-                const qsizetype units3 = TUtility::ToUnicodeInto(QByteArrayView(triple, 3), codePage, out);
-                EXPECT_TRUE(units3 == -1 || units3 == 3 || (units3 == 2 && out[1] == char16_t(low)))
-                    << codePage << " " << lead << " " << low;
-            }
-        }
     }
 }
 
