@@ -331,6 +331,7 @@ TEST(CsvLoad, FilesReadAsTheirDecodedText)
         "1,1,1,a\r\n1,1,1,b\r\n2,1,1,a\r\n"      // one-character and repeated cells
         "\"a\"b\"c\",\"開\"閉,z\"q\r\n"          // text after a closing quote, a reopened quote
         "広い行,2,3,4,5,6,7\r\n");
+    static constexpr char kControls[] = "a\x01" "b,c\x0B" "d\x7F" "e,\"q\x0Bq\"\x00z,\x1A\x1C\r\n";
     const auto enc = [](const QString &text, quint16 codePage) { return TUtility::UnicodeToAnsi(text, codePage); };
     const QByteArray utf8 = awkward.toUtf8();
     // A first piece (256 KiB) that ends right after a line feed, and one whose last line ends a
@@ -357,7 +358,7 @@ TEST(CsvLoad, FilesReadAsTheirDecodedText)
         {"UTF-8 CR only", awkward.toUtf8().replace("\r\n", "\r")},
         {"UTF-8 trailing empty lines", utf8 + "\r\n\r\n\n"},
         {"UTF-8 no line end at the end", utf8 + QStringLiteral("最後,\"開いたまま").toUtf8()},
-        {"UTF-8 control bytes, NUL, VT, DEL", QByteArray("a\x01" "b,c\x0B" "d\x7F" "e,\"q\x0Bq\"\x00z,\x1A\x1C\r\n", 27) + utf8},
+        {"UTF-8 control bytes, NUL, VT, DEL", QByteArray(kControls, sizeof(kControls) - 1) + utf8},
         {"UTF-8 U+0080 (a character the reader drops)", utf8 + "a\xC2\x80" "b\r\n"},
         {"UTF-8 U+0081", utf8 + "a\xC2\x81" "b\r\n"},
         {"UTF-8 lone trail byte", utf8 + "a\x80" "b\r\n"},
