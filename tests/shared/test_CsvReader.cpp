@@ -300,6 +300,110 @@ TEST(CsvLoad, LargeFilesReadAsTheirWholeText)
     }
 }
 
+namespace {
+
+// Two tables alike cell by cell, null cells included (QString's == takes null for empty).
+bool SameCells(const TStringDynArrayArray &a, const TStringDynArrayArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype r = 0; r < a.size(); ++r) {
+        if (a[r].size() != b[r].size())
+            return false;
+        for (qsizetype c = 0; c < a[r].size(); ++c) {
+            if (a[r][c] != b[r][c] || a[r][c].isNull() != b[r][c].isNull())
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// Whatever the bytes of a file, LoadFromFile reads the table its whole decoded text reads as,
+// null cells included: quoted marks, trail bytes 5C, 7C and 40, pieces' ends, marks, bad bytes.
+TEST(CsvLoad, FilesReadAsTheirDecodedText)
+{
+    const QString awkward = QStringLiteral(
+        "見出し,\"引用,カンマ\",\"改行\r\nあり\",\"\"\"二重\"\"\"\r\n"
+        "ソ表能,ポ竹,　ァ,ｱｲｳｴｵ\r\n"          // 932 trail bytes 5C, 7C, 40; half-width katakana
+        "x,\"\",,y\r\n"                          // empty quoted and empty plain cells
+        "1,1,1,a\r\n1,1,1,b\r\n2,1,1,a\r\n"      // one-character and repeated cells
+        "\"a\"b\"c\",\"開\"閉,z\"q\r\n"          // text after a closing quote, a reopened quote
+        "広い行,2,3,4,5,6,7\r\n");
+    static constexpr char kControls[] = "a\x01" "b,c\x0B" "d\x7F" "e,\"q\x0Bq\"\x00z,\x1A\x1C\r\n";
+    const auto enc = [](const QString &text, quint16 codePage) { return TUtility::UnicodeToAnsi(text, codePage); };
+    const QByteArray utf8 = awkward.toUtf8();
+    // A first piece (256 KiB) that ends right after a line feed, and one whose last line ends a
+    // byte before it, the next piece starting in a quoted cell.
+    const auto atPiece = [&](qsizetype shift) {
+        const QByteArray first = QStringLiteral("日本,語\r\n").toUtf8(); // read as UTF-8
+        const QByteArray filler = first + "f," + QByteArray(262144 - first.size() - 4 - shift, 'x') + "\r\n";
+        return filler + "\"改\n行\"," + QStringLiteral("続き").toUtf8() + "\r\n" + utf8;
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        int headerRow = 0;
+    };
+    const Case cases[] = {
+        {"UTF-8", utf8},
+        {"UTF-8 with header rows", utf8, 2},
+        {"UTF-8 header rows past the end", utf8, 50},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-8 with mark and header row", "\xEF\xBB\xBF" + utf8, 1},
+        {"UTF-8 mark at the start of a later cell", utf8 + "a,\xEF\xBB\xBFz\r\n"},
+        {"UTF-8 LF only", awkward.toUtf8().replace("\r\n", "\n")},
+        {"UTF-8 CR only", awkward.toUtf8().replace("\r\n", "\r")},
+        {"UTF-8 trailing empty lines", utf8 + "\r\n\r\n\n"},
+        {"UTF-8 no line end at the end", utf8 + QStringLiteral("最後,\"開いたまま").toUtf8()},
+        {"UTF-8 control bytes, NUL, VT, DEL", QByteArray(kControls, sizeof(kControls) - 1) + utf8},
+        {"UTF-8 U+0080 (a character the reader drops)", utf8 + "a\xC2\x80" "b\r\n"},
+        {"UTF-8 U+0081", utf8 + "a\xC2\x81" "b\r\n"},
+        {"UTF-8 lone trail byte", utf8 + "a\x80" "b\r\n"},
+        {"UTF-8 character cut by a comma", utf8 + "\xE3\x81,\x82\r\n"},
+        {"UTF-8 character cut by a dropped CR in quotes", utf8 + "\"\xE3\x81\r\x82\"\r\n"},
+        {"UTF-8 cut at the end", utf8 + "\xE3\x81"},
+        {"UTF-8 overlong", utf8 + "\xC0\xAC\r\n"},
+        {"UTF-8 first piece ends after a line feed", atPiece(0)},
+        {"UTF-8 quoted cell across the pieces", atPiece(1)},
+        {"UTF-8 quoted cell across the pieces, header row", atPiece(1), 1},
+        {"932", enc(awkward, 932)},
+        {"932 with header rows", enc(awkward, 932), 3},
+        {"932 LF only", enc(awkward, 932).replace("\r\n", "\n")},
+        {"932 CR only", enc(awkward, 932).replace("\r\n", "\r")},
+        {"932 control bytes 1A, 1C and 7F", enc(awkward, 932) + "a\x1A" "b\x1C" "c\x7F" "d\r\n"},
+        {"932 lead byte before a comma", enc(awkward, 932) + "\x82,\x82\xA0\r\n"},
+        {"932 lead byte before a quote", enc(awkward, 932) + "\"\x82\"\r\n"},
+        {"932 lead byte before a dropped CR", enc(awkward, 932) + "\"\x82\r\x82\xA0\"\r\n"},
+        {"932 lead byte at the end", enc(awkward, 932) + "\x82"},
+        {"932 byte 80", enc(awkward, 932) + "a\x80" "b\r\n"},
+        {"932 undefined pair", enc(awkward, 932) + "\x85\x40\r\n"},
+        {"EUC-JP", enc(awkward, 20932)},
+        {"EUC-JP with header rows", enc(awkward, 20932), 1},
+        {"EUC-JP CR only", enc(awkward, 20932).replace("\r\n", "\r")},
+        {"EUC-JP lead byte before a line feed", enc(awkward, 20932) + "\xA4\n\xA4\xA2\r\n"},
+        {"EUC-JP three bytes cut", enc(awkward, 20932) + "\x8F\xB0,\r\n"},
+        {"UTF-16 with mark", QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(awkward.utf16()), awkward.size() * 2)},
+        {"ASCII only (no code page detected)", "a,\"b,c\"\r\n\"\"\r\nd"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(dir.filePath(QStringLiteral("bytes.csv")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+        file.close();
+        const TStringDynArrayArray expected = TCsv::ReadData(TUtility::ToUnicode(c.bytes), c.headerRow);
+        TCsv csv;
+        ASSERT_TRUE(csv.LoadFromFile(file.fileName(), c.headerRow)) << csv.ErrorMessage().toStdString();
+        EXPECT_TRUE(SameCells(csv.GetCells(), expected)) << Show(csv.GetCells()) << "\n" << Show(expected);
+        EXPECT_EQ(csv.GetRowSize(), expected.size());
+    }
+}
+
 TEST(CsvLoad, FailedFileKeepsThePreviousTable)
 {
     TCsv csv;
