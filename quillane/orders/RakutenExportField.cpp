@@ -2,6 +2,7 @@
 
 #include "quillane/orders/OrderText.h"
 #include "shared/CommaText.h"
+#include "shared/Cp932Encoder.h"
 #include "shared/Exceptions.h"
 #include "shared/SafeFile.h"
 #include "shared/SysUtils.h"
@@ -11,9 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -487,9 +493,9 @@ public:
     // Room for Count more units.
     char16_t *Room(size_t Count)
     {
-        if (FSize + Count > FUnits.size())
-            FUnits.resize(std::max(FUnits.size() * 2, FSize + Count + 4096));
-        return FUnits.data() + FSize;
+        if (FSize + Count > FCapacity)
+            Reallocate(std::max(FCapacity * 2, FSize + Count + 4096));
+        return FUnits.get() + FSize;
     }
     void Grow(size_t Count) { FSize += Count; }
     void Append(const char16_t *Units, size_t Count)
@@ -505,13 +511,71 @@ public:
         ++FSize;
     }
     size_t Size() const { return FSize; }
-    const char16_t *Data() const { return FUnits.data(); }
-    void Clear() { FSize = 0; }
+    const char16_t *Data() const { return FUnits.get(); }
+    QStringView View() const { return QStringView(FUnits.get(), qsizetype(FSize)); }
+    void Clear()
+    {
+        FSize = 0;
+        FHasNul = false;
+    }
+    // Whether a NUL was written (told by the writer of the cells).
+    bool HasNul() const { return FHasNul; }
+    void SetHasNul() { FHasNul = true; }
 
 private:
-    std::vector<char16_t> FUnits;
+    // Grows the room without filling it: only the written units are read.
+    void Reallocate(size_t Capacity)
+    {
+        std::unique_ptr<char16_t[]> units(new char16_t[Capacity]);
+        if (FSize > 0)
+            std::memcpy(units.get(), FUnits.get(), FSize * sizeof(char16_t));
+        FUnits = std::move(units);
+        FCapacity = Capacity;
+    }
+
+    std::unique_ptr<char16_t[]> FUnits;
     size_t FSize = 0;
+    size_t FCapacity = 0;
+    bool FHasNul = false;
 };
+
+// The index of the first unit from From up to ',' (a quote, a comma, a blank or a control
+// character); Size when there is none.
+inline size_t FirstUpToComma(const char16_t *Units, size_t From, size_t Size)
+{
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi16(u',');
+    const __m128i zero = _mm_setzero_si128();
+    for (; From + 8 <= Size; From += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Units + From));
+        // A unit up to ',' saturates to zero.
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, comma), zero));
+        if (mask != 0)
+            return From + size_t(__builtin_ctz(unsigned(mask))) / 2;
+    }
+#endif
+    while (From < Size && Units[From] > u',')
+        ++From;
+    return From;
+}
+
+// The index of the first quote or NUL from From; Size when there is none.
+inline size_t FirstQuoteOrNul(const char16_t *Units, size_t From, size_t Size)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i zero = _mm_setzero_si128();
+    for (; From + 8 <= Size; From += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Units + From));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(block, quote), _mm_cmpeq_epi16(block, zero)));
+        if (mask != 0)
+            return From + size_t(__builtin_ctz(unsigned(mask))) / 2;
+    }
+#endif
+    while (From < Size && Units[From] != u'"' && Units[From] != 0)
+        ++From;
+    return From;
+}
 
 // The cells of a row written straight into the text, as AppendCsvLine writes the row's list.
 class TCsvRow
@@ -525,21 +589,38 @@ public:
         Comma();
         const char16_t *data = Value.utf16();
         const size_t size = size_t(Value.size());
+        // The first unit that asks for quotes (a quote, a comma or a blank; all up to ',').
         size_t i = 0;
-        while (i < size && data[i] > u' ' && data[i] != u'"' && data[i] != u',')
+        for (;;) {
+            i = FirstUpToComma(data, i, size);
+            if (i == size || data[i] <= u' ' || data[i] == u'"' || data[i] == u',')
+                break;
             ++i;
+        }
         // Quotes for a quote, a comma or a character up to the blank before the first NUL.
         if (i == size || data[i] == 0) {
+            if (i < size)
+                FText.SetHasNul();
             FText.Append(data, size);
             return;
         }
+        // Quoted, each quote doubled: the runs between quotes and NULs copied whole.
         char16_t *out = FText.Room(2 * size + 2);
         char16_t *const begin = out;
         *out++ = u'"';
-        for (size_t k = 0; k < size; ++k) {
-            *out++ = data[k];
-            if (data[k] == u'"')
+        size_t from = 0;
+        while (from < size) {
+            const size_t stop = FirstQuoteOrNul(data, from, size);
+            std::memcpy(out, data + from, (stop - from) * sizeof(char16_t));
+            out += stop - from;
+            if (stop == size)
+                break;
+            *out++ = data[stop];
+            if (data[stop] == u'"')
                 *out++ = u'"';
+            else
+                FText.SetHasNul();
+            from = stop + 1;
         }
         *out++ = u'"';
         FText.Grow(size_t(out - begin));
@@ -571,6 +652,8 @@ public:
             return;
         Comma();
         FText.Append(Text.Data(), Text.Size());
+        if (Text.HasNul())
+            FText.SetHasNul();
         FCount += Count - 1;
     }
     // "yyyy/mm/dd hh:nn:ss" as Sys::TDateTime::Format writes it.
@@ -823,19 +906,32 @@ void TRowWriter::AppendRows(TCsvText &Text, const TRakutenOrderMail &Mail)
 
 } // namespace
 
-QString TRakutenExportField::GetCsvText(const TRakutenOrderMailDynArray &Mails, bool Append) const
+namespace {
+
+// The text GetCsvText gives, written into Text.
+void WriteCsvText(const TRakutenExportField &Field, const TRakutenOrderMailDynArray &Mails, bool Append,
+                  TCsvText &Text)
 {
     QString header;
     if (!Append)
-        AppendCsvLine(header, GetExportFieldName());
-    TCsvText text;
-    text.Append(reinterpret_cast<const char16_t *>(header.constData()), size_t(header.size()));
-    TRowWriter writer(*this);
+        AppendCsvLine(header, Field.GetExportFieldName());
+    Text.Append(reinterpret_cast<const char16_t *>(header.constData()), size_t(header.size()));
+    if (header.contains(QChar(0)))
+        Text.SetHasNul();
+    TRowWriter writer(Field);
     for (const TRakutenOrderMail *mail : Mails) {
         if (mail)
-            writer.AppendRows(text, *mail);
+            writer.AppendRows(Text, *mail);
     }
-    return QString(reinterpret_cast<const QChar *>(text.Data()), qsizetype(text.Size()));
+}
+
+} // namespace
+
+QString TRakutenExportField::GetCsvText(const TRakutenOrderMailDynArray &Mails, bool Append) const
+{
+    TCsvText text;
+    WriteCsvText(*this, Mails, Append, text);
+    return text.View().toString();
 }
 
 void TRakutenExportField::CheckDirectory(const QString &FileName)
@@ -856,8 +952,12 @@ void TRakutenExportField::SaveToFile(const QString &FileName, const TRakutenOrde
     if (!IsValidRecordType())
         throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
     CheckDirectory(FileName);
+    // UnicodeToAnsi(TrimNullText(GetCsvText(...)), 932); a text without NUL is encoded in place.
+    TCsvText text;
+    WriteCsvText(*this, Mails, Append, text);
     const QByteArray bytes =
-        StringUtility::TUtility::UnicodeToAnsi(StringUtility::TUtility::TrimNullText(GetCsvText(Mails, Append)), 932);
+        text.HasNul() ? StringUtility::TUtility::UnicodeToAnsi(StringUtility::TUtility::TrimNullText(text.View().toString()), 932)
+                      : Codec::TCp932Encoder::Get().EncodeFixed(text.View());
 
     // Appending rewrites the old contents and the new rows as one new file, so that a failed write
     // leaves the old file, not half a row. A device is only written to.
