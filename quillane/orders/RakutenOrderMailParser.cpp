@@ -13,6 +13,7 @@
 #include "shared/SysUtils.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -219,9 +220,10 @@ void AddressValue(QStringView Line, QString &Post, QString &Address)
 // GetKeyAfterLines on views, with the stop labels given as a list of their own.
 QString KeyAfterLines(TLines Lines, std::initializer_list<const QString *> StopLabels, qsizetype &Index)
 {
-    QString result;
     const qsizetype size = qsizetype(Lines.size());
-    qsizetype i = qMax<qsizetype>(Index, 0);
+    const qsizetype first = qMax<qsizetype>(Index, 0);
+    qsizetype i = first;
+    qsizetype length = 0;
     for (; i < size; ++i) {
         const QStringView line = Lines[size_t(i)];
         bool stop = false;
@@ -233,11 +235,20 @@ QString KeyAfterLines(TLines Lines, std::initializer_list<const QString *> StopL
         }
         if (stop)
             break;
-        result += line;
-        result += kCrLf;
+        length += line.size() + 2;
     }
     Index = i - 1;
-    return Sys::Trim(result);
+    // The lines each followed by CR LF, trimmed: written once into a text of that length.
+    QVarLengthArray<char16_t, 512> joined(length);
+    char16_t *out = joined.data();
+    for (qsizetype k = first; k < i; ++k) {
+        const QStringView line = Lines[size_t(k)];
+        std::char_traits<char16_t>::copy(out, line.utf16(), size_t(line.size()));
+        out += line.size();
+        *out++ = u'\r';
+        *out++ = u'\n';
+    }
+    return TrimmedText(QStringView(joined.data(), length));
 }
 
 std::unique_ptr<TRakutenOrderMail> NewMail(const TRakutenOrderMail::THeaderValues &V, const QString &ToText,
@@ -542,8 +553,12 @@ TStepResult ReadDate(TLines Lines, qsizetype &i, THeaderValues &V)
     const QStringView line = Lines[size_t(i)];
     if (!OrderText::StartsWith(line, *Label))
         return TStepResult::NotMine;
-    return OrderDateReader::TryReadDateTime(KeyAfter(*Label, line), V.Date) ? TStepResult::Next
-                                                                          : TStepResult::Failed;
+    // The trimmed text after the label, read in place.
+    const QStringView text = OrderText::Trimmed(line.sliced(Label->size()));
+    return OrderDateReader::TryReadDateTime(QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size()),
+                                            V.Date)
+               ? TStepResult::Next
+               : TStepResult::Failed;
 }
 
 TStepResult ReadCustomer(TLines Lines, qsizetype &i, THeaderValues &V)
@@ -748,35 +763,34 @@ std::unique_ptr<TRakutenOrderItemWrapping> WrappingItem(QStringView Line1, QStri
 std::unique_ptr<TRakutenOrderItem> OrderItemOf(TLines Lines, TOrderType Kind)
 {
     const qsizetype size = qsizetype(Lines.size());
-    const QString name = At(Lines, 0).toString();
-    std::vector<std::unique_ptr<TRakutenOrderItemChoice>> choices;
+    // The choices run from the second line to the price line.
     qsizetype i = 1;
-    for (; i < size && !OrderText::StartsWith(Lines[size_t(i)], kPriceLine); ++i)
-        choices.push_back(ItemChoice(Lines[size_t(i)]));
+    while (i < size && !OrderText::StartsWith(Lines[size_t(i)], kPriceLine))
+        ++i;
+    const qsizetype priceLine = i;
 
     TRakutenOrderMail::TPrice price;
     QString points;
-    std::vector<std::unique_ptr<TRakutenOrderItemWrapping>> wrappings;
     if (i < size) {
         price = ItemPrice(Lines[size_t(i)], Kind);
         if (OrderText::StartsWith(At(Lines, i + 1), kPoints)) {
             points = TRakutenOrderMail::RemoveComma(KeyAfter(kPoints, Lines[size_t(i + 1)]));
             ++i;
         }
+    }
+    auto item = std::make_unique<TRakutenOrderItem>(At(Lines, 0).toString(), price.Price, price.Quantity, price.Total,
+                                                    points);
+    for (qsizetype k = 1; k < priceLine; ++k)
+        item->AddItemChoice(ItemChoice(Lines[size_t(k)]));
+    if (priceLine < size) {
         while (i + 3 < size && Lines[size_t(i + 1)] == kWrapping) {
             auto wrapping = WrappingItem(Lines[size_t(i + 2)], Lines[size_t(i + 3)]);
             if (!wrapping)
                 break;
-            wrappings.push_back(std::move(wrapping));
+            item->AddWrappingItem(std::move(wrapping));
             i += 3;
         }
     }
-
-    auto item = std::make_unique<TRakutenOrderItem>(name, price.Price, price.Quantity, price.Total, points);
-    for (auto &choice : choices)
-        item->AddItemChoice(std::move(choice));
-    for (auto &wrapping : wrappings)
-        item->AddWrappingItem(std::move(wrapping));
     return item;
 }
 
