@@ -441,11 +441,19 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const TMail &Mai
     const int kind = GetOrderTypeFromSubject(Mail.GetHeaderValues(QStringLiteral("SUBJECT:")).value(0));
     if (kind < 0)
         return nullptr;
-    QStringList addresses;
-    if (const auto list = Mail.GetAddressList(QStringLiteral("To:")))
-        for (const TEMailAddressItem &item : *list)
-            if (!item.GetAddress().isEmpty())
-                addresses.append(item.GetAddress());
+    // The non-empty addresses joined with ", " (a single one shared, not copied).
+    QString toText;
+    if (const auto list = Mail.GetAddressList(QStringLiteral("To:"))) {
+        bool first = true;
+        for (const TEMailAddressItem &item : *list) {
+            if (item.GetAddress().isEmpty())
+                continue;
+            if (!first)
+                toText += QStringLiteral(", ");
+            toText += item.GetAddress();
+            first = false;
+        }
+    }
     // The mail's own lines; a line with a character the mapping fix replaces is read from a fixed
     // copy (ToBodyStringArray's text).
     QList<QStringView> views = Mail.GetBodyLineViews();
@@ -456,7 +464,7 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const TMail &Mai
             views[i] = fixed.constLast();
         }
     }
-    return ParseBody(addresses.join(QStringLiteral(", ")), TLines(views.constData(), size_t(views.size())),
+    return ParseBody(toText, TLines(views.constData(), size_t(views.size())),
                      TOrderTypeUtils::ToOrderType(kind));
 }
 

@@ -552,7 +552,8 @@ private:
 
 // A parsed mail's body is read from its own lines, a line copied only where the mapping fix
 // changes a character: each such character, at places before, on and after the eight-unit blocks
-// the lines are tested in, gives what the list the fix makes of every line gives.
+// the lines are tested in, gives what the list the fix makes of every line gives. The To:
+// addresses are joined as the list path joins them.
 TEST(RakutenOrderMailParser, MailBodyTakesTheMappingFixOfEachLine)
 {
     const QList<char16_t> fixedUnits{0x00A2, 0x00A3, 0x00AC, 0x2014, 0x2016, 0x203E, 0x2212, 0x301C};
@@ -570,16 +571,17 @@ TEST(RakutenOrderMailParser, MailBodyTakesTheMappingFixOfEachLine)
     body.insert(remarksLine + 1, remarks);
     body = body.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
     const TGivenBodyMail eml({"Subject: =?UTF-8?B?" + Mall::Types::TOrderTypeUtils::SUBJECT_RAKUTEN.toUtf8().toBase64() + "?=",
-                              "To: a@b.jp", ""},
+                              "To: A <a@b.jp>, c@d.jp", ""},
                              body);
 
     const auto fromMail = TRakutenOrderMail::ParseMail(eml);
     const auto fromList = TRakutenOrderMail::ParseMail(Mall::Types::TOrderTypeUtils::SUBJECT_RAKUTEN,
-                                                       QStringLiteral("a@b.jp"), body);
+                                                       QStringLiteral("A <a@b.jp>, c@d.jp"), body);
     ASSERT_NE(fromMail, nullptr);
     ASSERT_NE(fromList, nullptr);
     EXPECT_EQ(fromMail->Remarks(), fromList->Remarks());
     EXPECT_EQ(fromMail->Number(), fromList->Number());
+    EXPECT_EQ(fromMail->CustomerEmailAddress(), QStringLiteral("a@b.jp, c@d.jp"));
     EXPECT_EQ(fromMail->CustomerEmailAddress(), fromList->CustomerEmailAddress());
     EXPECT_TRUE(fromMail->OrderCustomers().Equals(fromList->OrderCustomers()));
     // The fixed forms are there, the unfixed ones not.
