@@ -2,6 +2,7 @@
 
 #include "quillane/orders/OrderText.h"
 #include "shared/CommaText.h"
+#include "shared/Cp932Encoder.h"
 #include "shared/Exceptions.h"
 #include "shared/SafeFile.h"
 #include "shared/SysUtils.h"
@@ -11,8 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace Mall::Rakuten {
 
@@ -477,40 +486,174 @@ void AppendCsvLine(QString &text, const QStringList &row)
     text += kCrLf;
 }
 
+// A growing text of UTF-16 units, written through a pointer once room is made.
+class TCsvText
+{
+public:
+    // Room for Count more units.
+    char16_t *Room(size_t Count)
+    {
+        if (FSize + Count > FCapacity)
+            Reallocate(std::max(FCapacity * 2, FSize + Count + 4096));
+        return FUnits.get() + FSize;
+    }
+    void Grow(size_t Count) { FSize += Count; }
+    void Append(const char16_t *Units, size_t Count)
+    {
+        if (Count == 0)
+            return;
+        std::memcpy(Room(Count), Units, Count * sizeof(char16_t));
+        FSize += Count;
+    }
+    void Append(char16_t Unit)
+    {
+        *Room(1) = Unit;
+        ++FSize;
+    }
+    size_t Size() const { return FSize; }
+    const char16_t *Data() const { return FUnits.get(); }
+    QStringView View() const { return QStringView(FUnits.get(), qsizetype(FSize)); }
+    void Clear()
+    {
+        FSize = 0;
+        FHasNul = false;
+    }
+    // Whether a NUL was written (told by the writer of the cells).
+    bool HasNul() const { return FHasNul; }
+    void SetHasNul() { FHasNul = true; }
+
+private:
+    // Grows the room without filling it: only the written units are read.
+    void Reallocate(size_t Capacity)
+    {
+        std::unique_ptr<char16_t[]> units(new char16_t[Capacity]);
+        if (FSize > 0)
+            std::memcpy(units.get(), FUnits.get(), FSize * sizeof(char16_t));
+        FUnits = std::move(units);
+        FCapacity = Capacity;
+    }
+
+    std::unique_ptr<char16_t[]> FUnits;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+    bool FHasNul = false;
+};
+
+// The index of the first unit from From up to ',' (a quote, a comma, a blank or a control
+// character); Size when there is none.
+inline size_t FirstUpToComma(const char16_t *Units, size_t From, size_t Size)
+{
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi16(u',');
+    const __m128i zero = _mm_setzero_si128();
+    for (; From + 8 <= Size; From += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Units + From));
+        // A unit up to ',' saturates to zero.
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(block, comma), zero));
+        if (mask != 0)
+            return From + size_t(__builtin_ctz(unsigned(mask))) / 2;
+    }
+#endif
+    while (From < Size && Units[From] > u',')
+        ++From;
+    return From;
+}
+
+// The index of the first quote or NUL from From; Size when there is none.
+inline size_t FirstQuoteOrNul(const char16_t *Units, size_t From, size_t Size)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i zero = _mm_setzero_si128();
+    for (; From + 8 <= Size; From += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Units + From));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(block, quote), _mm_cmpeq_epi16(block, zero)));
+        if (mask != 0)
+            return From + size_t(__builtin_ctz(unsigned(mask))) / 2;
+    }
+#endif
+    while (From < Size && Units[From] != u'"' && Units[From] != 0)
+        ++From;
+    return From;
+}
+
 // The cells of a row written straight into the text, as AppendCsvLine writes the row's list.
 class TCsvRow
 {
 public:
-    explicit TCsvRow(std::u16string &Text) : FText(Text), FStart(Text.size()) {}
+    explicit TCsvRow(TCsvText &Text) : FText(Text), FStart(Text.Size()) {}
 
+    // The element as OrderText::AppendCommaElement writes it.
     void Cell(QStringView Value)
     {
         Comma();
-        OrderText::AppendCommaElement(FText, Value);
+        const char16_t *data = Value.utf16();
+        const size_t size = size_t(Value.size());
+        // The first unit that asks for quotes (a quote, a comma or a blank; all up to ',').
+        size_t i = 0;
+        for (;;) {
+            i = FirstUpToComma(data, i, size);
+            if (i == size || data[i] <= u' ' || data[i] == u'"' || data[i] == u',')
+                break;
+            ++i;
+        }
+        // Quotes for a quote, a comma or a character up to the blank before the first NUL.
+        if (i == size || data[i] == 0) {
+            if (i < size)
+                FText.SetHasNul();
+            FText.Append(data, size);
+            return;
+        }
+        // Quoted, each quote doubled: the runs between quotes and NULs copied whole.
+        char16_t *out = FText.Room(2 * size + 2);
+        char16_t *const begin = out;
+        *out++ = u'"';
+        size_t from = 0;
+        while (from < size) {
+            const size_t stop = FirstQuoteOrNul(data, from, size);
+            std::memcpy(out, data + from, (stop - from) * sizeof(char16_t));
+            out += stop - from;
+            if (stop == size)
+                break;
+            *out++ = data[stop];
+            if (data[stop] == u'"')
+                *out++ = u'"';
+            else
+                FText.SetHasNul();
+            from = stop + 1;
+        }
+        *out++ = u'"';
+        FText.Grow(size_t(out - begin));
     }
     void Cell(int Value)
     {
         Comma();
         char digits[16];
         const auto end = std::to_chars(digits, digits + sizeof(digits), Value).ptr;
-        for (const char *c = digits; c != end; ++c)
-            FText += char16_t(*c);
+        const size_t count = size_t(end - digits);
+        char16_t *out = FText.Room(count);
+        for (size_t k = 0; k < count; ++k)
+            out[k] = char16_t(digits[k]);
+        FText.Grow(count);
     }
     void Blanks(qsizetype Count)
     {
         if (Count <= 0)
             return;
-        const qsizetype commas = FCount > 0 ? Count : Count - 1;
-        FText.append(size_t(commas), u',');
+        const size_t commas = size_t(FCount > 0 ? Count : Count - 1);
+        std::fill_n(FText.Room(commas), commas, u',');
+        FText.Grow(commas);
         FCount += Count;
     }
     // Cells already written as comma text elsewhere (Count of them).
-    void Cells(const std::u16string &Text, qsizetype Count)
+    void Cells(const TCsvText &Text, qsizetype Count)
     {
         if (Count == 0)
             return;
         Comma();
-        FText += Text;
+        FText.Append(Text.Data(), Text.Size());
+        if (Text.HasNul())
+            FText.SetHasNul();
         FCount += Count - 1;
     }
     // "yyyy/mm/dd hh:nn:ss" as Sys::TDateTime::Format writes it.
@@ -543,9 +686,9 @@ public:
     void End()
     {
         // A row of one empty cell is written as a quoted empty text.
-        if (FCount == 1 && FText.size() == FStart)
-            FText += u"\"\"";
-        FText += u"\r\n";
+        if (FCount == 1 && FText.Size() == FStart)
+            FText.Append(u"\"\"", 2);
+        FText.Append(u"\r\n", 2);
     }
     qsizetype Count() const { return FCount; }
 
@@ -553,18 +696,60 @@ private:
     void Comma()
     {
         if (FCount++ > 0)
-            FText += u',';
+            FText.Append(u',');
     }
 
-    std::u16string &FText;
+    TCsvText &FText;
     size_t FStart;
     qsizetype FCount = 0;
 };
 
-void AddCells(TCsvRow &Row, const TRakutenExportField::TRakutenOrderMailTypes &Types, const TRakutenOrderMail &Mail)
+// The members of a column set in the order they are written.
+template <typename Set>
+std::vector<typename Set::value_type> Columns(const Set &Members)
+{
+    return std::vector<typename Set::value_type>(Members.begin(), Members.end());
+}
+
+// Writes the rows of GetExportData for one layout, its column lists read once.
+class TRowWriter
+{
+public:
+    explicit TRowWriter(const TRakutenExportField &Field)
+        : FField(Field),
+          FMailColumns(Columns(Field.OrderMailType)),
+          FCustomerColumns(Columns(Field.OrderCustomerType)),
+          FItemColumns(Columns(Field.OrderItemType)),
+          FWrappingColumns(Columns(Field.OrderItemWrappingType)),
+          FItemCount(Field.GetExportOrderItemCount())
+    {
+    }
+
+    void AppendRows(TCsvText &Text, const TRakutenOrderMail &Mail);
+
+private:
+    void MailCells(TCsvRow &Row, const TRakutenOrderMail &Mail) const;
+    void CustomerCells(TCsvRow &Row, const TRakutenOrderCustomer &Customer) const;
+    void ItemCells(TCsvRow &Row, const TRakutenOrderItem &Item);
+    void WrappingCells(TCsvRow &Row, const TRakutenOrderItemWrapping &Wrapping) const;
+    void Wrappings(TCsvRow &Row, const TRakutenOrderItemWrappings &Wrappings) const;
+    void Items(TCsvRow &Row, const TRakutenOrderItems &Items);
+
+    const TRakutenExportField &FField;
+    std::vector<TRakutenExportField::TRakutenOrderMailType> FMailColumns;
+    std::vector<TRakutenExportField::TRakutenOrderCustomerType> FCustomerColumns;
+    std::vector<TRakutenExportField::TRakutenOrderItemType> FItemColumns;
+    std::vector<TRakutenExportField::TRakutenOrderItemWrappingType> FWrappingColumns;
+    int FItemCount;
+    std::u16string FChoices; // the choice text of one product, its room kept
+    TCsvText FOrder;         // an order's cells, its room kept
+    TCsvText FRecipient;     // an order's and a recipient's cells, its room kept
+};
+
+void TRowWriter::MailCells(TCsvRow &Row, const TRakutenOrderMail &Mail) const
 {
     using F = TRakutenExportField;
-    for (const auto value : Types) {
+    for (const auto value : FMailColumns) {
         switch (value) {
         case F::omDate: Row.Date(Mail.Date()); break;
         case F::omNumber: Row.Cell(Mail.Number()); break;
@@ -591,11 +776,10 @@ void AddCells(TCsvRow &Row, const TRakutenExportField::TRakutenOrderMailTypes &T
     }
 }
 
-void AddCells(TCsvRow &Row, const TRakutenExportField::TRakutenOrderCustomerTypes &Types,
-              const TRakutenOrderCustomer &Customer)
+void TRowWriter::CustomerCells(TCsvRow &Row, const TRakutenOrderCustomer &Customer) const
 {
     using F = TRakutenExportField;
-    for (const auto value : Types) {
+    for (const auto value : FCustomerColumns) {
         switch (value) {
         case F::ocName: Row.Cell(Customer.Name()); break;
         case F::ocYomi: Row.Cell(Customer.Yomi()); break;
@@ -607,10 +791,10 @@ void AddCells(TCsvRow &Row, const TRakutenExportField::TRakutenOrderCustomerType
     }
 }
 
-void AddCells(TCsvRow &Row, const TRakutenExportField::TRakutenOrderItemTypes &Types, const TRakutenOrderItem &Item)
+void TRowWriter::ItemCells(TCsvRow &Row, const TRakutenOrderItem &Item)
 {
     using F = TRakutenExportField;
-    for (const auto value : Types) {
+    for (const auto value : FItemColumns) {
         switch (value) {
         case F::oiCode: Row.Cell(Item.Code()); break;
         case F::oiName: Row.Cell(Item.Name()); break;
@@ -621,25 +805,25 @@ void AddCells(TCsvRow &Row, const TRakutenExportField::TRakutenOrderItemTypes &T
         case F::oiAcquisitionPoint: Row.Cell(Item.AcquisitionPoint()); break;
         case F::oiItemChoices: {
             // "%1: %2" of name and option per choice, each followed by CR LF.
-            QString choices;
+            FChoices.clear();
             for (const auto &choice : Item.ItemChoices()) {
-                choices += choice.Name();
-                choices += u": ";
-                choices += choice.Option();
-                choices += kCrLf;
+                FChoices.append(reinterpret_cast<const char16_t *>(choice.Name().constData()), size_t(choice.Name().size()));
+                FChoices.append(u": ");
+                FChoices.append(reinterpret_cast<const char16_t *>(choice.Option().constData()),
+                                size_t(choice.Option().size()));
+                FChoices.append(u"\r\n");
             }
-            Row.Cell(OrderText::Trimmed(choices));
+            Row.Cell(OrderText::Trimmed(QStringView(FChoices.data(), qsizetype(FChoices.size()))));
             break;
         }
         }
     }
 }
 
-void AddCells(TCsvRow &Row, const TRakutenExportField::TRakutenOrderItemWrappingTypes &Types,
-              const TRakutenOrderItemWrapping &Wrapping)
+void TRowWriter::WrappingCells(TCsvRow &Row, const TRakutenOrderItemWrapping &Wrapping) const
 {
     using F = TRakutenExportField;
-    for (const auto value : Types) {
+    for (const auto value : FWrappingColumns) {
         switch (value) {
         case F::owClassification: Row.Cell(Wrapping.Classification()); break;
         case F::owName: Row.Cell(Wrapping.Name()); break;
@@ -650,67 +834,66 @@ void AddCells(TCsvRow &Row, const TRakutenExportField::TRakutenOrderItemWrapping
     }
 }
 
-} // namespace
-
-// The rows of GetExportData, written straight into the text.
-void TRakutenExportField::AppendCsvRows(std::u16string &Text, const TRakutenOrderMail &Mail) const
+void TRowWriter::Wrappings(TCsvRow &Row, const TRakutenOrderItemWrappings &List) const
 {
-    const qsizetype wrappingCells = qsizetype(OrderItemWrappingType.size());
-    auto addWrappings = [&](TCsvRow &Row, const TRakutenOrderItemWrappings &Wrappings) {
-        for (int k = 0; k < CountOrderItemWrapping; ++k) {
-            if (k < Wrappings.Count())
-                AddCells(Row, OrderItemWrappingType, Wrappings[k]);
-            else
-                Row.Blanks(wrappingCells);
-        }
-    };
-    auto addItems = [&](TCsvRow &Row, const TRakutenOrderItems &Items) {
-        const int itemCount = GetExportOrderItemCount();
-        for (int k = 0; k < itemCount; ++k) {
-            if (k < Items.Count()) {
-                AddCells(Row, OrderItemType, Items[k]);
-                addWrappings(Row, Items[k].WrappingItems());
-            } else {
-                Row.Blanks(qsizetype(OrderItemType.size()) + qsizetype(std::max(CountOrderItemWrapping, 0)) * wrappingCells);
-            }
-        }
-    };
+    for (int k = 0; k < FField.CountOrderItemWrapping; ++k) {
+        if (k < List.Count())
+            WrappingCells(Row, List[k]);
+        else
+            Row.Blanks(qsizetype(FWrappingColumns.size()));
+    }
+}
 
-    switch (RecordType) {
-    case rtOrderMail: {
+void TRowWriter::Items(TCsvRow &Row, const TRakutenOrderItems &List)
+{
+    for (int k = 0; k < FItemCount; ++k) {
+        if (k < List.Count()) {
+            ItemCells(Row, List[k]);
+            Wrappings(Row, List[k].WrappingItems());
+        } else {
+            Row.Blanks(qsizetype(FItemColumns.size())
+                       + qsizetype(std::max(FField.CountOrderItemWrapping, 0)) * qsizetype(FWrappingColumns.size()));
+        }
+    }
+}
+
+void TRowWriter::AppendRows(TCsvText &Text, const TRakutenOrderMail &Mail)
+{
+    switch (FField.RecordType) {
+    case TRakutenExportField::rtOrderMail: {
         TCsvRow row(Text);
-        AddCells(row, OrderMailType, Mail);
+        MailCells(row, Mail);
         for (const auto &customer : Mail.OrderCustomers()) {
-            AddCells(row, OrderCustomerType, customer);
-            addItems(row, customer.OrderItems());
+            CustomerCells(row, customer);
+            Items(row, customer.OrderItems());
         }
         row.End();
         return;
     }
-    case rtOrderCustomer:
-    case rtOrderItem: {
+    case TRakutenExportField::rtOrderCustomer:
+    case TRakutenExportField::rtOrderItem: {
         // The order's cells once, copied into each row.
-        std::u16string order;
-        TCsvRow orderCells(order);
-        AddCells(orderCells, OrderMailType, Mail);
+        FOrder.Clear();
+        TCsvRow orderCells(FOrder);
+        MailCells(orderCells, Mail);
         for (const auto &customer : Mail.OrderCustomers()) {
-            if (RecordType == rtOrderCustomer) {
+            if (FField.RecordType == TRakutenExportField::rtOrderCustomer) {
                 TCsvRow row(Text);
-                row.Cells(order, orderCells.Count());
-                AddCells(row, OrderCustomerType, customer);
-                addItems(row, customer.OrderItems());
+                row.Cells(FOrder, orderCells.Count());
+                CustomerCells(row, customer);
+                Items(row, customer.OrderItems());
                 row.End();
                 continue;
             }
-            std::u16string recipient;
-            TCsvRow recipientCells(recipient);
-            recipientCells.Cells(order, orderCells.Count());
-            AddCells(recipientCells, OrderCustomerType, customer);
+            FRecipient.Clear();
+            TCsvRow recipientCells(FRecipient);
+            recipientCells.Cells(FOrder, orderCells.Count());
+            CustomerCells(recipientCells, customer);
             for (const auto &item : customer.OrderItems()) {
                 TCsvRow row(Text);
-                row.Cells(recipient, recipientCells.Count());
-                AddCells(row, OrderItemType, item);
-                addWrappings(row, item.WrappingItems());
+                row.Cells(FRecipient, recipientCells.Count());
+                ItemCells(row, item);
+                Wrappings(row, item.WrappingItems());
                 row.End();
             }
         }
@@ -721,17 +904,34 @@ void TRakutenExportField::AppendCsvRows(std::u16string &Text, const TRakutenOrde
     }
 }
 
-QString TRakutenExportField::GetCsvText(const TRakutenOrderMailDynArray &Mails, bool Append) const
+} // namespace
+
+namespace {
+
+// The text GetCsvText gives, written into Text.
+void WriteCsvText(const TRakutenExportField &Field, const TRakutenOrderMailDynArray &Mails, bool Append,
+                  TCsvText &Text)
 {
     QString header;
     if (!Append)
-        AppendCsvLine(header, GetExportFieldName());
-    std::u16string text(reinterpret_cast<const char16_t *>(header.constData()), size_t(header.size()));
+        AppendCsvLine(header, Field.GetExportFieldName());
+    Text.Append(reinterpret_cast<const char16_t *>(header.constData()), size_t(header.size()));
+    if (header.contains(QChar(0)))
+        Text.SetHasNul();
+    TRowWriter writer(Field);
     for (const TRakutenOrderMail *mail : Mails) {
         if (mail)
-            AppendCsvRows(text, *mail);
+            writer.AppendRows(Text, *mail);
     }
-    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
+}
+
+} // namespace
+
+QString TRakutenExportField::GetCsvText(const TRakutenOrderMailDynArray &Mails, bool Append) const
+{
+    TCsvText text;
+    WriteCsvText(*this, Mails, Append, text);
+    return text.View().toString();
 }
 
 void TRakutenExportField::CheckDirectory(const QString &FileName)
@@ -752,8 +952,12 @@ void TRakutenExportField::SaveToFile(const QString &FileName, const TRakutenOrde
     if (!IsValidRecordType())
         throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
     CheckDirectory(FileName);
+    // UnicodeToAnsi(TrimNullText(GetCsvText(...)), 932); a text without NUL is encoded in place.
+    TCsvText text;
+    WriteCsvText(*this, Mails, Append, text);
     const QByteArray bytes =
-        StringUtility::TUtility::UnicodeToAnsi(StringUtility::TUtility::TrimNullText(GetCsvText(Mails, Append)), 932);
+        text.HasNul() ? StringUtility::TUtility::UnicodeToAnsi(StringUtility::TUtility::TrimNullText(text.View().toString()), 932)
+                      : Codec::TCp932Encoder::Get().EncodeFixed(text.View());
 
     // Appending rewrites the old contents and the new rows as one new file, so that a failed write
     // leaves the old file, not half a row. A device is only written to.

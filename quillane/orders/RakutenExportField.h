@@ -152,8 +152,6 @@ struct TRakutenExportField
     // The whole file text: the header row (unless Append) and the rows of every mail in order,
     // each as comma text followed by CR LF.
     QString GetCsvText(const TRakutenOrderMailDynArray &Mails, bool Append) const;
-    // The rows of GetExportData(Mail) appended to the text as GetCsvText writes them.
-    void AppendCsvRows(std::u16string &Text, const TRakutenOrderMail &Mail) const;
     // Creates the file's folder (with missing parents) when it does not exist. Raises
     // EArgumentException for a name without a folder, EFCreateError when it cannot be created.
     static void CheckDirectory(const QString &FileName);

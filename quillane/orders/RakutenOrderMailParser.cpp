@@ -7,13 +7,22 @@
 #include "quillane/orders/OrderText.h"
 #include "quillane/orders/RakutenOrderMail.h"
 #include "shared/FileUtils.h"
+#include "shared/MECSUtils.h"
 #include "shared/MailUtils.h"
 #include "shared/StringUtility.h"
 #include "shared/SysUtils.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <initializer_list>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace Mall::Rakuten {
 
@@ -79,23 +88,23 @@ const QString kMobileShop = QStringLiteral("ご利用店舗:");
 const QString kShopFallback = QStringLiteral("■ ショップ名 ：");
 
 // Lines of a body, a part of a body's list.
-using TLines = std::span<const QString>;
+using TLines = std::span<const QStringView>;
 
-TLines LinesOf(const QStringList &Lines)
+// Views of the list's lines.
+std::vector<QStringView> ViewsOf(const QStringList &Lines)
 {
-    return TLines(Lines.constData(), size_t(Lines.size()));
+    return std::vector<QStringView>(Lines.cbegin(), Lines.cend());
+}
+
+TLines LinesOf(const std::vector<QStringView> &Views)
+{
+    return TLines(Views.data(), Views.size());
 }
 
 // A line of the list; empty past either end.
-const QString &At(TLines Lines, qsizetype Index)
+QStringView At(TLines Lines, qsizetype Index)
 {
-    static const QString empty;
-    return Index >= 0 && Index < qsizetype(Lines.size()) ? Lines[size_t(Index)] : empty;
-}
-
-QString At(const QStringList &Lines, qsizetype Index)
-{
-    return Index >= 0 && Index < Lines.size() ? Lines.at(Index) : QString();
+    return Index >= 0 && Index < qsizetype(Lines.size()) ? Lines[size_t(Index)] : QStringView();
 }
 
 int ToInt(const QString &Text)
@@ -120,20 +129,126 @@ int CommaNumber(QStringView Text)
     return digits > 0 ? value : ToInt(TRakutenOrderMail::RemoveComma(Text.toString()));
 }
 
+// Text.indexOf(Needle) for the short lines and labels here, without the general search's setup.
+qsizetype Find(QStringView Text, QStringView Needle)
+{
+    const qsizetype size = Needle.size();
+    if (size == 0)
+        return 0;
+    const char16_t *text = Text.utf16();
+    const char16_t *needle = Needle.utf16();
+    const char16_t first = needle[0];
+    for (qsizetype i = 0, last = Text.size() - size; i <= last; ++i) {
+        if (text[i] == first && std::char_traits<char16_t>::compare(text + i + 1, needle + 1, size_t(size - 1)) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// Sys::Trim of the text as a string of its own.
+QString TrimmedText(QStringView Text)
+{
+    return OrderText::Trimmed(Text).toString();
+}
+
+// GetKeyAfterValue on a view.
+QString KeyAfter(QStringView Label, QStringView Line)
+{
+    if (!OrderText::StartsWith(Line, Label))
+        return QString();
+    return TrimmedText(Line.sliced(Label.size()));
+}
+
+// GetRegexText on a view (the cancellation's own lines only).
+QString RegexText(QStringView Line, const QString &Pattern)
+{
+    return GetRegexText(Line.toString(), Pattern);
+}
+
 bool IsBlank(TLines Lines)
 {
-    for (const QString &line : Lines)
+    for (const QStringView line : Lines)
         if (!OrderText::Trimmed(line).isEmpty())
             return false;
     return true;
 }
 
-QString FallbackShopName(const QStringList &Lines)
+QString FallbackShopName(TLines Lines)
 {
-    for (const QString &line : Lines)
+    for (const QStringView line : Lines)
         if (OrderText::StartsWith(line, kShopFallback))
-            return TRakutenOrderMail::GetKeyAfterValue(kShopFallback, line);
+            return KeyAfter(kShopFallback, line);
     return QString();
+}
+
+// ParseCustomerName on a view.
+void SplitCustomerName(QStringView Text, QString &Name, QString &Yomi)
+{
+    if (Text.endsWith(QStringView(u") 様"))) {
+        const qsizetype open = Text.lastIndexOf(u'(');
+        if (open >= 0) {
+            const qsizetype close = Text.indexOf(u')', open + 1);
+            Yomi = TrimmedText(Text.sliced(open + 1, close - open - 1));
+            Name = TrimmedText(Text.first(open));
+            return;
+        }
+    }
+    const qsizetype honorific = Text.indexOf(u'様');
+    Name = honorific < 0 ? QString() : TrimmedText(Text.first(honorific));
+    Yomi.clear();
+}
+
+// The text after the label as a customer name and reading.
+void CustomerNameAfter(QStringView Label, QStringView Line, QString &Name, QString &Yomi)
+{
+    if (OrderText::StartsWith(Line, Label))
+        SplitCustomerName(OrderText::Trimmed(Line.sliced(Label.size())), Name, Yomi);
+    else
+        SplitCustomerName(QStringView(), Name, Yomi);
+}
+
+// GetAddressValue on a view.
+void AddressValue(QStringView Line, QString &Post, QString &Address)
+{
+    QStringView post, address;
+    if (!OrderText::SplitPostAddressLine(Line, post, address)) // "^ +〒([0-9\-]+) (.+)$"
+        return;
+    Post = post.toString();
+    Address = address.toString();
+}
+
+// GetKeyAfterLines on views, with the stop labels given as a list of their own.
+QString KeyAfterLines(TLines Lines, std::initializer_list<const QString *> StopLabels, qsizetype &Index)
+{
+    const qsizetype size = qsizetype(Lines.size());
+    const qsizetype first = qMax<qsizetype>(Index, 0);
+    qsizetype i = first;
+    qsizetype length = 0;
+    for (; i < size; ++i) {
+        const QStringView line = Lines[size_t(i)];
+        bool stop = false;
+        for (const QString *label : StopLabels) {
+            if (OrderText::StartsWith(line, *label)) {
+                stop = true;
+                break;
+            }
+        }
+        if (stop)
+            break;
+        length += line.size() + 2;
+    }
+    Index = i - 1;
+    // The lines each followed by CR LF, trimmed: written once into a text of that length.
+    QVarLengthArray<char16_t, 512> joined(length);
+    char16_t *out = joined.data();
+    for (qsizetype k = first; k < i; ++k) {
+        const QStringView line = Lines[size_t(k)];
+        std::char_traits<char16_t>::copy(out, line.utf16(), size_t(line.size()));
+        out += line.size();
+        *out++ = u'\r';
+        *out++ = u'\n';
+    }
+    return TrimmedText(QStringView(joined.data(), length));
 }
 
 std::unique_ptr<TRakutenOrderMail> NewMail(const TRakutenOrderMail::THeaderValues &V, const QString &ToText,
@@ -163,15 +278,61 @@ std::unique_ptr<TRakutenOrderMail> FinishMail(const TRakutenOrderMail::THeaderVa
     return mail;
 }
 
+// Whether the unit is one MecsMappingFix_JISX0208ToUnicode replaces.
+inline bool IsMecsFixed(char16_t Unit)
+{
+    if (Unit < 0xA2 || Unit > 0x301C)
+        return false;
+    switch (Unit) {
+    case 0x00A2:
+    case 0x00A3:
+    case 0x00AC:
+    case 0x2014:
+    case 0x2016:
+    case 0x203E:
+    case 0x2212:
+    case 0x301C: return true;
+    default: return false;
+    }
+}
+
+// Whether the line holds a character the mapping fix replaces. Eight units at a time are first
+// tested for the range U+00A2 to U+301C, which the text outside punctuation rarely falls in.
+bool NeedsMecsFix(QStringView Line)
+{
+    const char16_t *units = Line.utf16();
+    const qsizetype size = Line.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi16(short(0xA2));
+    const __m128i span = _mm_set1_epi16(short(0x301C - 0xA2));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        // Unit - 0xA2 at most the span, unsigned: the saturated difference is zero.
+        const __m128i over = _mm_subs_epu16(_mm_sub_epi16(block, low), span);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, zero)) == 0)
+            continue;
+        for (qsizetype k = i; k < i + 8; ++k)
+            if (IsMecsFixed(units[k]))
+                return true;
+    }
+#endif
+    for (; i < size; ++i)
+        if (IsMecsFixed(units[i]))
+            return true;
+    return false;
+}
+
+std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyLines, TOrderType Kind);
+
 } // namespace
 
 // ---- text helpers ----
 
 QString TRakutenOrderMail::GetKeyAfterValue(const QString &Label, const QString &Line)
 {
-    if (!OrderText::StartsWith(Line, Label))
-        return QString();
-    return OrderText::TrimmedFrom(Line, Label.size());
+    return KeyAfter(Label, Line);
 }
 
 QString TRakutenOrderMail::GetKeyAfterLines(const QStringList &Lines, const QStringList &StopLabels, bool Trim,
@@ -204,27 +365,12 @@ bool TRakutenOrderMail::IsPostAddressLine(const QString &Line)
 
 void TRakutenOrderMail::GetAddressValue(const QString &Line, QString &Post, QString &Address)
 {
-    QStringView post, address;
-    if (!OrderText::SplitPostAddressLine(Line, post, address)) // "^ +〒([0-9\-]+) (.+)$"
-        return;
-    Post = post.toString();
-    Address = address.toString();
+    AddressValue(Line, Post, Address);
 }
 
 void TRakutenOrderMail::ParseCustomerName(const QString &Text, QString &Name, QString &Yomi)
 {
-    if (Text.endsWith(QStringLiteral(") 様"))) {
-        const qsizetype open = Text.lastIndexOf(QLatin1Char('('));
-        if (open >= 0) {
-            const qsizetype close = Text.indexOf(QLatin1Char(')'), open + 1);
-            Yomi = Sys::Trim(Text.mid(open + 1, close - open - 1));
-            Name = Sys::Trim(Text.left(open));
-            return;
-        }
-    }
-    const qsizetype honorific = Text.indexOf(QStringLiteral("様"));
-    Name = honorific < 0 ? QString() : Sys::Trim(Text.left(honorific));
-    Yomi.clear();
+    SplitCustomerName(Text, Name, Yomi);
 }
 
 bool TRakutenOrderMail::ParseDate(const QString &Text, Sys::TDateTime &Date)
@@ -247,10 +393,10 @@ namespace {
 QStringView SplitView(QStringView Text, QStringView Start, QStringView Last)
 {
     QStringView rest = Text;
-    const qsizetype start = Text.indexOf(Start);
+    const qsizetype start = Find(Text, Start);
     if (start >= 0)
         rest = Text.sliced(start + Start.size());
-    const qsizetype last = rest.indexOf(Last);
+    const qsizetype last = Find(rest, Last);
     return last < 0 ? rest : rest.first(last);
 }
 
@@ -295,13 +441,30 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const TMail &Mai
     const int kind = GetOrderTypeFromSubject(Mail.GetHeaderValues(QStringLiteral("SUBJECT:")).value(0));
     if (kind < 0)
         return nullptr;
-    QStringList addresses;
-    if (const auto list = Mail.GetAddressList(QStringLiteral("To:")))
-        for (const TEMailAddressItem &item : *list)
-            if (!item.GetAddress().isEmpty())
-                addresses.append(item.GetAddress());
-    return ParseMail(addresses.join(QStringLiteral(", ")),
-                     StringUtility::TMailUtils::ToBodyStringArray(Mail.GetBodyLines()),
+    // The non-empty addresses joined with ", " (a single one shared, not copied).
+    QString toText;
+    if (const auto list = Mail.GetAddressList(QStringLiteral("To:"))) {
+        bool first = true;
+        for (const TEMailAddressItem &item : *list) {
+            if (item.GetAddress().isEmpty())
+                continue;
+            if (!first)
+                toText += QStringLiteral(", ");
+            toText += item.GetAddress();
+            first = false;
+        }
+    }
+    // The mail's own lines; a line with a character the mapping fix replaces is read from a fixed
+    // copy (ToBodyStringArray's text).
+    QList<QStringView> views = Mail.GetBodyLineViews();
+    QStringList fixed;
+    for (qsizetype i = 0; i < views.size(); ++i) {
+        if (NeedsMecsFix(views.at(i))) {
+            fixed.append(MECSUtils::MecsMappingFix_JISX0208ToUnicode(views.at(i).toString()));
+            views[i] = fixed.constLast();
+        }
+    }
+    return ParseBody(toText, TLines(views.constData(), size_t(views.size())),
                      TOrderTypeUtils::ToOrderType(kind));
 }
 
@@ -337,27 +500,29 @@ struct THeaderStep
 {
     const QString *Label = nullptr;
     QString THeaderValues::*Field = nullptr;
-    TStepResult (*Read)(const QStringList &Lines, qsizetype &i, THeaderValues &V) = nullptr;
+    TStepResult (*Read)(TLines Lines, qsizetype &i, THeaderValues &V) = nullptr;
     int OrSkipTo = -1;
 
-    TStepResult Run(const QStringList &Lines, qsizetype &i, THeaderValues &V) const
+    TStepResult Run(TLines Lines, qsizetype &i, THeaderValues &V) const
     {
         if (Read)
             return Read(Lines, i, V);
-        if (!OrderText::StartsWith(Lines.at(i), *Label))
+        const QStringView line = Lines[size_t(i)];
+        if (!OrderText::StartsWith(line, *Label))
             return TStepResult::NotMine;
-        V.*Field = TRakutenOrderMail::GetKeyAfterValue(*Label, Lines.at(i));
+        V.*Field = KeyAfter(*Label, line);
         return TStepResult::Next;
     }
 };
 
 template <std::size_t N>
-qsizetype ReadHeader(const QStringList &Lines, THeaderValues &V, const THeaderStep (&steps)[N])
+qsizetype ReadHeader(TLines Lines, THeaderValues &V, const THeaderStep (&steps)[N])
 {
-    if (Lines.isEmpty())
+    const qsizetype size = qsizetype(Lines.size());
+    if (size == 0)
         return TRakutenOrderMail::HEADER_EMPTY;
     std::size_t step = 0;
-    for (qsizetype i = 0; i < Lines.size() && step < N; ++i) {
+    for (qsizetype i = 0; i < size && step < N; ++i) {
         std::size_t current = step;
         TStepResult result = steps[current].Run(Lines, i, V);
         if (result == TStepResult::NotMine && steps[current].OrSkipTo >= 0) {
@@ -372,16 +537,17 @@ qsizetype ReadHeader(const QStringList &Lines, THeaderValues &V, const THeaderSt
         case TStepResult::Failed: return TRakutenOrderMail::HEADER_FAILED;
         }
     }
-    return Lines.size() - 1;
+    return size - 1;
 }
 
 // The number after one of the labels; an empty number fails the header.
 template <const QString *...Labels>
-TStepResult ReadNumber(const QStringList &Lines, qsizetype &i, THeaderValues &V)
+TStepResult ReadNumber(TLines Lines, qsizetype &i, THeaderValues &V)
 {
+    const QStringView line = Lines[size_t(i)];
     for (const QString *label : {Labels...}) {
-        if (OrderText::StartsWith(Lines.at(i), *label)) {
-            V.Number = TRakutenOrderMail::GetKeyAfterValue(*label, Lines.at(i));
+        if (OrderText::StartsWith(line, *label)) {
+            V.Number = KeyAfter(*label, line);
             return V.Number.isEmpty() ? TStepResult::Failed : TStepResult::Next;
         }
     }
@@ -390,59 +556,63 @@ TStepResult ReadNumber(const QStringList &Lines, qsizetype &i, THeaderValues &V)
 
 // The date after the label; a date that cannot be read fails the header.
 template <const QString *Label>
-TStepResult ReadDate(const QStringList &Lines, qsizetype &i, THeaderValues &V)
+TStepResult ReadDate(TLines Lines, qsizetype &i, THeaderValues &V)
 {
-    if (!OrderText::StartsWith(Lines.at(i), *Label))
+    const QStringView line = Lines[size_t(i)];
+    if (!OrderText::StartsWith(line, *Label))
         return TStepResult::NotMine;
-    return TRakutenOrderMail::ParseDate(TRakutenOrderMail::GetKeyAfterValue(*Label, Lines.at(i)), V.Date)
+    // The trimmed text after the label, read in place.
+    const QStringView text = OrderText::Trimmed(line.sliced(Label->size()));
+    return OrderDateReader::TryReadDateTime(QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size()),
+                                            V.Date)
                ? TStepResult::Next
                : TStepResult::Failed;
 }
 
-TStepResult ReadCustomer(const QStringList &Lines, qsizetype &i, THeaderValues &V)
+TStepResult ReadCustomer(TLines Lines, qsizetype &i, THeaderValues &V)
 {
-    if (!OrderText::StartsWith(Lines.at(i), kCustomer))
+    const QStringView line = Lines[size_t(i)];
+    if (!OrderText::StartsWith(line, kCustomer))
         return TStepResult::NotMine;
-    TRakutenOrderMail::ParseCustomerName(TRakutenOrderMail::GetKeyAfterValue(kCustomer, Lines.at(i)), V.CustomerName,
-                                         V.CustomerYomi);
+    CustomerNameAfter(kCustomer, line, V.CustomerName, V.CustomerYomi);
     return TStepResult::Next;
 }
 
 // "〒post address" on one line.
-TStepResult ReadPostAddress(const QStringList &Lines, qsizetype &i, THeaderValues &V)
+TStepResult ReadPostAddress(TLines Lines, qsizetype &i, THeaderValues &V)
 {
-    if (!TRakutenOrderMail::IsPostAddressLine(Lines.at(i)))
+    const QStringView line = Lines[size_t(i)];
+    if (!OrderText::IsPostAddressLine(line))
         return TStepResult::NotMine;
-    TRakutenOrderMail::GetAddressValue(Lines.at(i), V.CustomerPost, V.CustomerAddress);
+    AddressValue(line, V.CustomerPost, V.CustomerAddress);
     return TStepResult::Next;
 }
 
 // The lines after the label up to the first line starting with a stop label, into Field.
 template <const QString *Label, QString THeaderValues::*Field, const QString *...StopLabels>
-TStepResult ReadLinesUpTo(const QStringList &Lines, qsizetype &i, THeaderValues &V)
+TStepResult ReadLinesUpTo(TLines Lines, qsizetype &i, THeaderValues &V)
 {
-    if (!OrderText::StartsWith(Lines.at(i), *Label))
+    if (!OrderText::StartsWith(Lines[size_t(i)], *Label))
         return TStepResult::NotMine;
     qsizetype index = i + 1;
-    V.*Field = TRakutenOrderMail::GetKeyAfterLines(Lines, {*StopLabels...}, true, index);
+    V.*Field = KeyAfterLines(Lines, {StopLabels...}, index);
     i = index;
     return TStepResult::Next;
 }
 
 // The shop name ends the header.
-TStepResult ReadShopName(const QStringList &Lines, qsizetype &i, THeaderValues &V)
+TStepResult ReadShopName(TLines Lines, qsizetype &i, THeaderValues &V)
 {
-    if (!OrderText::StartsWith(Lines.at(i), kShopName))
+    const QStringView line = Lines[size_t(i)];
+    if (!OrderText::StartsWith(line, kShopName))
         return TStepResult::NotMine;
-    V.ShopName = TRakutenOrderMail::GetKeyAfterValue(kShopName, Lines.at(i));
+    V.ShopName = KeyAfter(kShopName, line);
     return TStepResult::Done;
 }
 
 constexpr THeaderStep Plain(const QString &label, QString THeaderValues::*field) { return {&label, field}; }
 
-} // namespace
-
-qsizetype TRakutenOrderMail::ParseMailHeaderRakuten(const QStringList &Lines, THeaderValues &V)
+qsizetype HeaderRakuten(TLines Lines, THeaderValues &V)
 {
     static const THeaderStep steps[] = {
         {.Read = ReadNumber<&kOrderNumber>},
@@ -461,7 +631,7 @@ qsizetype TRakutenOrderMail::ParseMailHeaderRakuten(const QStringList &Lines, TH
     return ReadHeader(Lines, V, steps);
 }
 
-qsizetype TRakutenOrderMail::ParseMailHeaderRakutenCancel(const QStringList &Lines, THeaderValues &V)
+qsizetype HeaderRakutenCancel(TLines Lines, THeaderValues &V)
 {
     static const THeaderStep steps[] = {
         {.Read = ReadNumber<&kOrderNumber, &kReceiptNumber>},
@@ -470,20 +640,22 @@ qsizetype TRakutenOrderMail::ParseMailHeaderRakutenCancel(const QStringList &Lin
         {.Read = ReadCustomer, .OrSkipTo = 5},
         // "〒post" alone, the address on the next line.
         {.Read =
-             [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
-                 if (!StringUtility::TUtility::IsMatchRegex(Lines.at(i), kPostMark))
+             [](TLines Lines, qsizetype &i, THeaderValues &V) {
+                 const QString line = Lines[size_t(i)].toString();
+                 if (!StringUtility::TUtility::IsMatchRegex(line, kPostMark))
                      return TStepResult::NotMine;
-                 V.CustomerPost = Sys::Trim(GetRegexText(Lines.at(i), kPostAlone));
-                 V.CustomerAddress = Sys::Trim(GetRegexText(At(Lines, i + 1), kAddressLine));
+                 V.CustomerPost = Sys::Trim(GetRegexText(line, kPostAlone));
+                 V.CustomerAddress = Sys::Trim(RegexText(At(Lines, i + 1), kAddressLine));
                  ++i;
                  return TStepResult::Next;
              }},
         {.Read =
-             [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
+             [](TLines Lines, qsizetype &i, THeaderValues &V) {
                  static const QRegularExpression tel(kTelAnywhere);
-                 if (!tel.match(Lines.at(i)).hasMatch())
+                 const QString line = Lines[size_t(i)].toString();
+                 if (!tel.match(line).hasMatch())
                      return TStepResult::NotMine;
-                 V.CustomerTel = Sys::Trim(GetRegexText(Lines.at(i), kTelAnywhere));
+                 V.CustomerTel = Sys::Trim(GetRegexText(line, kTelAnywhere));
                  return TStepResult::Next;
              }},
         Plain(kPayment, &THeaderValues::PaymentMethod),
@@ -492,8 +664,8 @@ qsizetype TRakutenOrderMail::ParseMailHeaderRakutenCancel(const QStringList &Lin
         {.Read = ReadLinesUpTo<&kRemarks, &THeaderValues::Remarks, &kShopName, &kNotice>},
         // The notice ends the header without a shop name.
         {.Read =
-             [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
-                 if (OrderText::StartsWith(Lines.at(i), kNotice))
+             [](TLines Lines, qsizetype &i, THeaderValues &V) {
+                 if (OrderText::StartsWith(Lines[size_t(i)], kNotice))
                      return TStepResult::Done;
                  return ReadShopName(Lines, i, V);
              }},
@@ -501,17 +673,17 @@ qsizetype TRakutenOrderMail::ParseMailHeaderRakutenCancel(const QStringList &Lin
     return ReadHeader(Lines, V, steps);
 }
 
-qsizetype TRakutenOrderMail::ParseMailheaderRakutenSubscription(const QStringList &Lines, THeaderValues &V)
+qsizetype HeaderRakutenSubscription(TLines Lines, THeaderValues &V)
 {
     static const THeaderStep steps[] = {
         {.Read = ReadNumber<&kApplicationNumber>},
         {.Read = ReadDate<&kApplicationDate>},
         // The release date on the line after its label.
         {.Read =
-             [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
-                 if (!OrderText::StartsWith(Lines.at(i), kReleaseDate))
+             [](TLines Lines, qsizetype &i, THeaderValues &V) {
+                 if (!OrderText::StartsWith(Lines[size_t(i)], kReleaseDate))
                      return TStepResult::NotMine;
-                 if (!ParseDate(Sys::Trim(At(Lines, i + 1)), V.DateOfSale))
+                 if (!OrderDateReader::TryReadDateTime(TrimmedText(At(Lines, i + 1)), V.DateOfSale))
                      return TStepResult::Failed;
                  ++i;
                  return TStepResult::Next;
@@ -522,15 +694,15 @@ qsizetype TRakutenOrderMail::ParseMailheaderRakutenSubscription(const QStringLis
         Plain(kPayment, &THeaderValues::PaymentMethod),
         // Point-use lines, each read in turn, until the delivery method.
         {.Read =
-             [](const QStringList &Lines, qsizetype &i, THeaderValues &V) {
-                 const QString &line = Lines.at(i);
+             [](TLines Lines, qsizetype &i, THeaderValues &V) {
+                 const QStringView line = Lines[size_t(i)];
                  if (OrderText::StartsWith(line, kPointMethod)) {
-                     V.PointMethod = GetKeyAfterValue(kPointMethod, line);
+                     V.PointMethod = KeyAfter(kPointMethod, line);
                      return TStepResult::Stay;
                  }
                  if (!OrderText::StartsWith(line, kDelivery))
                      return TStepResult::NotMine;
-                 V.DeliveryMethod = GetKeyAfterValue(kDelivery, line);
+                 V.DeliveryMethod = KeyAfter(kDelivery, line);
                  return TStepResult::Next;
              }},
         {.Read = ReadLinesUpTo<&kDeliveryDate, &THeaderValues::DeliveryDate, &kRemarks>, .OrSkipTo = 9},
@@ -540,42 +712,93 @@ qsizetype TRakutenOrderMail::ParseMailheaderRakutenSubscription(const QStringLis
     return ReadHeader(Lines, V, steps);
 }
 
+} // namespace
+
+qsizetype TRakutenOrderMail::ParseMailHeaderRakuten(const QStringList &Lines, THeaderValues &V)
+{
+    return HeaderRakuten(LinesOf(ViewsOf(Lines)), V);
+}
+
+qsizetype TRakutenOrderMail::ParseMailHeaderRakutenCancel(const QStringList &Lines, THeaderValues &V)
+{
+    return HeaderRakutenCancel(LinesOf(ViewsOf(Lines)), V);
+}
+
+qsizetype TRakutenOrderMail::ParseMailheaderRakutenSubscription(const QStringList &Lines, THeaderValues &V)
+{
+    return HeaderRakutenSubscription(LinesOf(ViewsOf(Lines)), V);
+}
+
 // ---- recipients and products ----
 
 namespace {
 
+// ParseOrderItemChoice on a view.
+std::unique_ptr<TRakutenOrderItemChoice> ItemChoice(QStringView Line)
+{
+    const qsizetype colon = Line.indexOf(u':');
+    if (colon < 0)
+        return std::make_unique<TRakutenOrderItemChoice>(QString(), Line.toString());
+    return std::make_unique<TRakutenOrderItemChoice>(Line.first(colon).toString(), Line.sliced(colon + 1).toString());
+}
+
+// ParseOrderItemPrice on a view.
+TRakutenOrderMail::TPrice ItemPrice(QStringView Line, TOrderType Kind)
+{
+    const bool cancel = Kind == TOrderType::mtRakutenCancel;
+    const QStringView open = cancel ? QStringView(u"（") : QStringView(u"(");
+    const QStringView times = cancel ? QStringView(u"× ") : QStringView(u" x ");
+    const QStringView equals = cancel ? QStringView(u"＝ ") : QStringView(u" = ");
+    TRakutenOrderMail::TPrice price;
+    price.Price = CommaNumber(SplitView(Line, kPriceStart, open));
+    price.Quantity = CommaNumber(SplitView(Line, times, open));
+    price.Total = CommaNumber(SplitView(Line, equals, open));
+    return price;
+}
+
+// ParseWrappingItemLine on views.
+std::unique_ptr<TRakutenOrderItemWrapping> WrappingItem(QStringView Line1, QStringView Line2)
+{
+    QStringView classification, name;
+    QStringView amounts[3];
+    if (!OrderText::MatchWrappingName(Line1, classification, name) || !OrderText::MatchWrappingPrice(Line2, amounts))
+        return nullptr;
+    return std::make_unique<TRakutenOrderItemWrapping>(classification.toString(), name.toString(),
+                                                       CommaNumber(amounts[0]), CommaNumber(amounts[1]),
+                                                       CommaNumber(amounts[2]));
+}
+
 std::unique_ptr<TRakutenOrderItem> OrderItemOf(TLines Lines, TOrderType Kind)
 {
     const qsizetype size = qsizetype(Lines.size());
-    const QString name = At(Lines, 0);
-    std::vector<std::unique_ptr<TRakutenOrderItemChoice>> choices;
+    // The choices run from the second line to the price line.
     qsizetype i = 1;
-    for (; i < size && !OrderText::StartsWith(Lines[size_t(i)], kPriceLine); ++i)
-        choices.push_back(TRakutenOrderMail::ParseOrderItemChoice(Lines[size_t(i)]));
+    while (i < size && !OrderText::StartsWith(Lines[size_t(i)], kPriceLine))
+        ++i;
+    const qsizetype priceLine = i;
 
     TRakutenOrderMail::TPrice price;
     QString points;
-    std::vector<std::unique_ptr<TRakutenOrderItemWrapping>> wrappings;
     if (i < size) {
-        price = TRakutenOrderMail::ParseOrderItemPrice(Lines[size_t(i)], Kind);
+        price = ItemPrice(Lines[size_t(i)], Kind);
         if (OrderText::StartsWith(At(Lines, i + 1), kPoints)) {
-            points = TRakutenOrderMail::RemoveComma(TRakutenOrderMail::GetKeyAfterValue(kPoints, Lines[size_t(i + 1)]));
+            points = TRakutenOrderMail::RemoveComma(KeyAfter(kPoints, Lines[size_t(i + 1)]));
             ++i;
         }
+    }
+    auto item = std::make_unique<TRakutenOrderItem>(At(Lines, 0).toString(), price.Price, price.Quantity, price.Total,
+                                                    points);
+    for (qsizetype k = 1; k < priceLine; ++k)
+        item->AddItemChoice(ItemChoice(Lines[size_t(k)]));
+    if (priceLine < size) {
         while (i + 3 < size && Lines[size_t(i + 1)] == kWrapping) {
-            auto wrapping = TRakutenOrderMail::ParseWrappingItemLine(Lines[size_t(i + 2)], Lines[size_t(i + 3)]);
+            auto wrapping = WrappingItem(Lines[size_t(i + 2)], Lines[size_t(i + 3)]);
             if (!wrapping)
                 break;
-            wrappings.push_back(std::move(wrapping));
+            item->AddWrappingItem(std::move(wrapping));
             i += 3;
         }
     }
-
-    auto item = std::make_unique<TRakutenOrderItem>(name, price.Price, price.Quantity, price.Total, points);
-    for (auto &choice : choices)
-        item->AddItemChoice(std::move(choice));
-    for (auto &wrapping : wrappings)
-        item->AddWrappingItem(std::move(wrapping));
     return item;
 }
 
@@ -590,29 +813,25 @@ std::unique_ptr<TRakutenOrderCustomer> CustomerOf(TLines Lines, TOrderType Kind)
     qsizetype products = label < size ? label + 1 : 0;
     while (products < size && Lines[size_t(products)] != kProducts)
         ++products;
-    auto fixed = [&](qsizetype Index) -> const QString & {
-        static const QString empty;
-        return Index < products ? At(Lines, Index) : empty;
-    };
+    auto fixed = [&](qsizetype Index) -> QStringView { return Index < products ? At(Lines, Index) : QStringView(); };
 
     QString name, yomi, post, address, tel, gift;
     if (label < size) {
-        TRakutenOrderMail::ParseCustomerName(TRakutenOrderMail::GetKeyAfterValue(kRecipient, Lines[size_t(label)]),
-                                             name, yomi);
+        CustomerNameAfter(kRecipient, Lines[size_t(label)], name, yomi);
         qsizetype i = label + 1;
         if (Kind == TOrderType::mtRakutenCancel) {
-            post = Sys::Trim(GetRegexText(fixed(i), kPostAlone));
-            address = Sys::Trim(fixed(i + 1));
+            post = Sys::Trim(RegexText(fixed(i), kPostAlone));
+            address = TrimmedText(fixed(i + 1));
             i += 2;
         } else {
-            TRakutenOrderMail::GetAddressValue(fixed(i), post, address);
+            AddressValue(fixed(i), post, address);
             i += 1;
         }
         QStringView telText;
         if (OrderText::MatchTelLine(fixed(i), telText)) // "^ +\(TEL\)(.*)"
-            tel = OrderText::Trimmed(telText).toString();
+            tel = TrimmedText(telText);
         if (OrderText::StartsWith(fixed(i + 1), kGift))
-            gift = TRakutenOrderMail::GetKeyAfterValue(kGift, fixed(i + 1));
+            gift = KeyAfter(kGift, fixed(i + 1));
     }
     auto customer = std::make_unique<TRakutenOrderCustomer>(name, yomi, post, address, tel, gift);
 
@@ -668,71 +887,57 @@ std::vector<std::unique_ptr<TRakutenOrderCustomer>> CustomersOf(TLines Lines, TO
 std::vector<std::unique_ptr<TRakutenOrderCustomer>> TRakutenOrderMail::ParseCustomerLines(const QStringList &Lines,
                                                                                           TOrderType Kind)
 {
-    return CustomersOf(LinesOf(Lines), Kind);
+    return CustomersOf(LinesOf(ViewsOf(Lines)), Kind);
 }
 
 std::unique_ptr<TRakutenOrderCustomer> TRakutenOrderMail::ParseCustomerLine(const QStringList &Lines, TOrderType Kind)
 {
-    return CustomerOf(LinesOf(Lines), Kind);
+    return CustomerOf(LinesOf(ViewsOf(Lines)), Kind);
 }
 
 std::unique_ptr<TRakutenOrderItem> TRakutenOrderMail::ParseOrderItem(const QStringList &Lines, TOrderType Kind)
 {
-    return OrderItemOf(LinesOf(Lines), Kind);
+    return OrderItemOf(LinesOf(ViewsOf(Lines)), Kind);
 }
 
 std::unique_ptr<TRakutenOrderItemChoice> TRakutenOrderMail::ParseOrderItemChoice(const QString &Line)
 {
-    const qsizetype colon = Line.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return std::make_unique<TRakutenOrderItemChoice>(QString(), Line);
-    return std::make_unique<TRakutenOrderItemChoice>(Line.left(colon), Line.mid(colon + 1));
+    return ItemChoice(Line);
 }
 
 TRakutenOrderMail::TPrice TRakutenOrderMail::ParseOrderItemPrice(const QString &Line, TOrderType Kind)
 {
-    const bool cancel = Kind == TOrderType::mtRakutenCancel;
-    const QStringView open = cancel ? QStringView(u"（") : QStringView(u"(");
-    const QStringView times = cancel ? QStringView(u"× ") : QStringView(u" x ");
-    const QStringView equals = cancel ? QStringView(u"＝ ") : QStringView(u" = ");
-    TPrice price;
-    price.Price = CommaNumber(SplitView(Line, kPriceStart, open));
-    price.Quantity = CommaNumber(SplitView(Line, times, open));
-    price.Total = CommaNumber(SplitView(Line, equals, open));
-    return price;
+    return ItemPrice(Line, Kind);
 }
 
 std::unique_ptr<TRakutenOrderItemWrapping> TRakutenOrderMail::ParseWrappingItemLine(const QString &Line1,
                                                                                     const QString &Line2)
 {
-    QStringView classification, name;
-    QStringView amounts[3];
-    if (!OrderText::MatchWrappingName(Line1, classification, name) || !OrderText::MatchWrappingPrice(Line2, amounts))
-        return nullptr;
-    return std::make_unique<TRakutenOrderItemWrapping>(classification.toString(), name.toString(),
-                                                       CommaNumber(amounts[0]), CommaNumber(amounts[1]),
-                                                       CommaNumber(amounts[2]));
+    return WrappingItem(Line1, Line2);
 }
 
 // ---- footer ----
 
-int TRakutenOrderMail::ParseAmount(const QString &Key, const QString &YenMark, const QString &Line)
+namespace {
+
+int AmountOf(QStringView Key, QStringView YenMark, QStringView Line)
 {
-    const QStringView rest = OrderText::Trimmed(QStringView(Line).sliced(qMin(Key.size(), Line.size())));
-    const qsizetype mark = rest.indexOf(YenMark);
+    const QStringView rest = OrderText::Trimmed(Line.sliced(qMin(Key.size(), Line.size())));
+    const qsizetype mark = Find(rest, YenMark);
     return mark < 0 ? 0 : CommaNumber(rest.first(mark));
 }
 
-bool TRakutenOrderMail::ParseFooter(const QString &Line, const QString &Key, int &Value)
+bool FooterValue(QStringView Line, QStringView Key, int &Value)
 {
     if (!OrderText::StartsWith(Line, Key))
         return false;
-    const QString mark = Line.contains(kYen) || !Line.contains(kYenWide) ? kYen : kYenWide;
-    Value = ParseAmount(Key, mark, Line);
+    const QStringView mark =
+        Find(Line, kYen) >= 0 || Find(Line, kYenWide) < 0 ? QStringView(kYen) : QStringView(kYenWide);
+    Value = AmountOf(Key, mark, Line);
     return true;
 }
 
-bool TRakutenOrderMail::ParseTaxShippingCost(const QString &Line, int &Tax, int &ShippingCost)
+bool TaxShippingCost(QStringView Line, int &Tax, int &ShippingCost)
 {
     Tax = 0;
     ShippingCost = 0;
@@ -743,45 +948,64 @@ bool TRakutenOrderMail::ParseTaxShippingCost(const QString &Line, int &Tax, int 
         digits.remove(QLatin1Char(','));
         return ToInt(digits);
     };
-    if (Line.contains(QStringLiteral("送料計"))) {
+    const QString line = Line.toString();
+    if (line.contains(QStringLiteral("送料計"))) {
         const QStringList groups =
-            GetRegexTextList(Line, QStringLiteral("税額計 +([\\d,]+)（円） +送料計 +([\\d,]+)（円）"));
+            GetRegexTextList(line, QStringLiteral("税額計 +([\\d,]+)（円） +送料計 +([\\d,]+)（円）"));
         if (groups.size() == 2) {
             Tax = number(groups.at(0));
             ShippingCost = number(groups.at(1));
         }
     } else {
-        const QStringList groups = GetRegexTextList(Line, QStringLiteral("税額計 +([0-9,]+)（円）"));
+        const QStringList groups = GetRegexTextList(line, QStringLiteral("税額計 +([0-9,]+)（円）"));
         if (groups.size() == 1)
             Tax = number(groups.at(0));
     }
     return true;
 }
 
+} // namespace
+
+int TRakutenOrderMail::ParseAmount(const QString &Key, const QString &YenMark, const QString &Line)
+{
+    return AmountOf(Key, YenMark, Line);
+}
+
+bool TRakutenOrderMail::ParseFooter(const QString &Line, const QString &Key, int &Value)
+{
+    return FooterValue(Line, Key, Value);
+}
+
+bool TRakutenOrderMail::ParseTaxShippingCost(const QString &Line, int &Tax, int &ShippingCost)
+{
+    return TaxShippingCost(Line, Tax, ShippingCost);
+}
+
 // ---- mobile cancellation notice ----
 
-std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMobileCancelMail(const QString &ToText,
-                                                                            const QStringList &Lines)
+namespace {
+
+std::unique_ptr<TRakutenOrderMail> MobileCancelMail(const QString &ToText, TLines Lines)
 {
     QString number, shopName;
     QStringList products;
     bool shopRead = false;
     int step = 0;
-    for (const QString &line : Lines) {
+    for (const QStringView line : Lines) {
         if (step == 0) {
             if (OrderText::StartsWith(line, kMobileNumber)) {
-                number = GetKeyAfterValue(kMobileNumber, line);
+                number = KeyAfter(kMobileNumber, line);
                 step = 1;
             }
         } else if (step == 1) {
             if (line == kMobileProducts)
                 step = 2;
         } else if (OrderText::StartsWith(line, kMobileShop)) {
-            shopName = GetKeyAfterValue(kMobileShop, line);
+            shopName = KeyAfter(kMobileShop, line);
             shopRead = true;
             break;
-        } else if (!Sys::Trim(line).isEmpty()) {
-            products.append(line);
+        } else if (!OrderText::Trimmed(line).isEmpty()) {
+            products.append(line.toString());
         }
     }
     if (number.isEmpty())
@@ -801,29 +1025,39 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMobileCancelMail(cons
     return mail;
 }
 
+} // namespace
+
+std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMobileCancelMail(const QString &ToText,
+                                                                            const QStringList &Lines)
+{
+    return MobileCancelMail(ToText, LinesOf(ViewsOf(Lines)));
+}
+
 // ---- the body parser ----
 
-std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &ToText, const QStringList &BodyLines,
-                                                                TOrderType Kind)
+namespace {
+
+std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyLines, TOrderType Kind)
 {
+    using M = TRakutenOrderMail;
     if (Kind != TOrderType::mtRakuten && Kind != TOrderType::mtRakutenCancel
         && Kind != TOrderType::mtRakutenSubscription)
         return nullptr;
 
     THeaderValues v;
-    qsizetype index = HEADER_EMPTY;
+    qsizetype index = M::HEADER_EMPTY;
     switch (Kind) {
     case TOrderType::mtRakutenCancel:
-        index = ParseMailHeaderRakutenCancel(BodyLines, v);
+        index = HeaderRakutenCancel(BodyLines, v);
         break;
     case TOrderType::mtRakutenSubscription:
-        index = ParseMailheaderRakutenSubscription(BodyLines, v);
+        index = HeaderRakutenSubscription(BodyLines, v);
         break;
     default:
-        index = ParseMailHeaderRakuten(BodyLines, v);
+        index = HeaderRakuten(BodyLines, v);
         break;
     }
-    if (index == HEADER_FAILED)
+    if (index == M::HEADER_FAILED)
         return nullptr;
 
     enum { BeforeProducts, InProducts, Footer, TotalRead } state = BeforeProducts;
@@ -832,8 +1066,9 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &T
     int subtotal = 0, tax = 0, shippingCost = 0, deliveryCost = 0, pointUse = 0, total = 0;
     const bool cancel = Kind == TOrderType::mtRakutenCancel;
 
-    for (qsizetype i = index + 1; i < BodyLines.size(); ++i) {
-        const QString &line = BodyLines.at(i);
+    const qsizetype size = qsizetype(BodyLines.size());
+    for (qsizetype i = index + 1; i < size; ++i) {
+        const QStringView line = BodyLines[size_t(i)];
         switch (state) {
         case BeforeProducts:
             if (OrderText::StartsWith(line, kProductsStart)) {
@@ -843,37 +1078,37 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &T
             break;
         case InProducts:
             if (OrderText::StartsWith(line, kProductsEnd)) {
-                customers = CustomersOf(LinesOf(BodyLines).subspan(size_t(section), size_t(i - section)), Kind);
+                customers = CustomersOf(BodyLines.subspan(size_t(section), size_t(i - section)), Kind);
                 state = Footer;
             }
             break;
         case Footer: {
             int value = 0;
-            if (ParseFooter(line, kSubtotal, value)) {
+            if (FooterValue(line, kSubtotal, value)) {
                 subtotal = value;
                 break;
             }
             if (OrderText::StartsWith(line, kTax) || OrderText::StartsWith(line, kShipping) || OrderText::StartsWith(line, kTaxTotal)) {
                 if (cancel) {
-                    if (ParseTaxShippingCost(line, tax, shippingCost))
+                    if (TaxShippingCost(line, tax, shippingCost))
                         break;
-                } else if (ParseFooter(line, kTax, value)) {
+                } else if (FooterValue(line, kTax, value)) {
                     tax = value;
                     break;
-                } else if (ParseFooter(line, kShipping, value)) {
+                } else if (FooterValue(line, kShipping, value)) {
                     shippingCost = value;
                     break;
                 }
             }
-            if (ParseFooter(line, kDeliveryCost, value)) {
+            if (FooterValue(line, kDeliveryCost, value)) {
                 deliveryCost = value;
                 break;
             }
-            if (ParseFooter(line, kPointUse, value)) {
+            if (FooterValue(line, kPointUse, value)) {
                 pointUse = value;
                 break;
             }
-            if (ParseFooter(line, kTotal, value)) {
+            if (FooterValue(line, kTotal, value)) {
                 total = value;
                 state = TotalRead;
             }
@@ -890,12 +1125,20 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &T
     if (state == Footer)
         return nullptr;
     if (v.Number.isEmpty())
-        return ParseMobileCancelMail(ToText, BodyLines);
+        return MobileCancelMail(ToText, BodyLines);
     if (v.ShopName.isEmpty())
         v.ShopName = FallbackShopName(BodyLines);
     auto mail = NewMail(v, ToText, 0, 0, 0, 0, 0, 0);
     mail->SetOrderType(Kind);
     return mail;
+}
+
+} // namespace
+
+std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &ToText, const QStringList &BodyLines,
+                                                                TOrderType Kind)
+{
+    return ParseBody(ToText, LinesOf(ViewsOf(BodyLines)), Kind);
 }
 
 } // namespace Mall::Rakuten

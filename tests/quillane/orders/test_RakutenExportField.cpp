@@ -2,6 +2,7 @@
 #include "quillane/orders/RakutenExportField.h"
 
 #include "RakutenOrderMailTestData.h"
+#include "quillane/orders/OrderText.h"
 #include "shared/Exceptions.h"
 #include "shared/TextConversion.h"
 
@@ -257,6 +258,52 @@ TEST(RakutenExportFieldFile, WritesCodePage932WithCrLfAndQuoting)
     field.SaveToFile(path, {first.get()}, true);
     EXPECT_EQ(ReadFile(path), StringUtility::TUtility::UnicodeToAnsi(
                                   expected + QStringLiteral("\"1899/12/30 00:00:00\",N-1,\"一行目\r\n二行目\",100\r\n"), 932));
+}
+
+// A cell is scanned and copied by blocks of units: quotes, commas, blanks and NULs before, on and
+// after the block edges give the comma text of the reference quoting, and a NUL anywhere (also in
+// the order cells copied into each product row) is left out of the file as before.
+TEST(RakutenExportFieldFile, CellsAroundBlockEdgesAndNuls)
+{
+    auto at = [](qsizetype index, QChar c) {
+        QString text = QStringLiteral("一二三四五六七八九十abcdefghij");
+        text[index] = c;
+        return text;
+    };
+    const QList<std::pair<const char *, QString>> cases{
+        {"plain longer than two blocks", QStringLiteral("一二三四五六七八九十abcdefghijklmn")},
+        {"quote first", at(0, u'"')},
+        {"quote before the block edge", at(7, u'"')},
+        {"quote on the block edge", at(8, u'"')},
+        {"comma in the second block", at(15, u',')},
+        {"blank after two blocks", at(16, u' ')},
+        {"only quotes", QStringLiteral("\"\"\"\"\"\"\"\"\"")},
+        {"ends with a quote", QStringLiteral("abcdefgh\"")},
+        {"plus and minus are not quoted", QStringLiteral("+-*)(!#$%&'+-*)(!")},
+        {"NUL before a comma keeps it plain", at(9, QChar(0)) + QStringLiteral(",x")},
+        {"NUL after a quote in a quoted cell", at(2, u'"') + QChar(0) + QStringLiteral("abcdefghij")},
+        {"NUL on the block edge", at(8, QChar(0))},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto &[name, remarks] : cases) {
+        SCOPED_TRACE(name);
+        const auto mail = SmallMail(2, 0, remarks);
+        QString cell;
+        OrderText::AppendCommaElement(cell, remarks);
+        for (const int layout : {int(F::rtOrderMail), int(F::rtOrderItem)}) {
+            const F field = F::New(layout, {F::omNumber, F::omRemarks}, {}, {F::oiQuantity}, {}, 0, 0, 0);
+            const QString row = QStringLiteral("N-1,") + cell + (layout == F::rtOrderItem ? QStringLiteral(",1") : QString())
+                                + QStringLiteral("\r\n");
+            const QString expected = QStringLiteral("注文番号,備考") + (layout == F::rtOrderItem ? QStringLiteral(",個数") : QString())
+                                     + QStringLiteral("\r\n") + row + (layout == F::rtOrderItem ? row : QString());
+            EXPECT_EQ(field.GetCsvText({mail.get()}, false), expected);
+            const QString path = dir.filePath(QStringLiteral("out.csv"));
+            field.SaveToFile(path, {mail.get()}, false);
+            EXPECT_EQ(ReadFile(path), StringUtility::TUtility::UnicodeToAnsi(
+                                          StringUtility::TUtility::TrimNullText(expected), 932));
+        }
+    }
 }
 
 TEST(RakutenExportFieldFile, EmptySaveStringWritesEmptyLines)

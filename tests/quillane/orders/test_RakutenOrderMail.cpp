@@ -1,3 +1,4 @@
+#include "quillane/mail/Mail.h"
 #include "quillane/orders/RakutenOrderMail.h"
 
 #include "RakutenOrderMailTestData.h"
@@ -532,4 +533,61 @@ TEST(RakutenOrderMailParser, TextHelpers)
     EXPECT_EQ(TRakutenOrderMail::GetKeyAfterLines(lines, {QStringLiteral("[none]")}, false, index),
               QStringLiteral(" a \r\nb\r\n[stop] s\r\n"));
     EXPECT_EQ(index, 3);
+}
+
+// A mail whose body lines are given as they are, as a decoder without the mapping fix gives them.
+class TGivenBodyMail : public TMail
+{
+public:
+    TGivenBodyMail(const StringUtility::TRawByteStringDynArray &Header, const QStringList &Body)
+        : TMail(Header, TMailOptions(), 65001, QString()), FBody(Body)
+    {
+    }
+    QStringList GetBodyLines() const override { return FBody; }
+    QList<QStringView> GetBodyLineViews() const override { return QList<QStringView>(FBody.cbegin(), FBody.cend()); }
+
+private:
+    QStringList FBody;
+};
+
+// A parsed mail's body is read from its own lines, a line copied only where the mapping fix
+// changes a character: each such character, at places before, on and after the eight-unit blocks
+// the lines are tested in, gives what the list the fix makes of every line gives. The To:
+// addresses are joined as the list path joins them.
+TEST(RakutenOrderMailParser, MailBodyTakesTheMappingFixOfEachLine)
+{
+    const QList<char16_t> fixedUnits{0x00A2, 0x00A3, 0x00AC, 0x2014, 0x2016, 0x203E, 0x2212, 0x301C};
+    QString remarks = QStringLiteral("  「区切り」、。・のみの行");
+    for (qsizetype k = 0; k < fixedUnits.size(); ++k) {
+        for (const qsizetype at : {qsizetype(0), qsizetype(7), qsizetype(8), qsizetype(15), qsizetype(17)}) {
+            QString line = QString(at + 1 + k, QLatin1Char('a'));
+            line[at] = QChar(fixedUnits[k]);
+            remarks += QLatin1Char('\n') + line;
+        }
+    }
+    QStringList body = OrderBody();
+    const qsizetype remarksLine = body.indexOf(QStringLiteral("[備考]"));
+    ASSERT_GE(remarksLine, 0);
+    body.insert(remarksLine + 1, remarks);
+    body = body.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
+    const TGivenBodyMail eml({"Subject: =?UTF-8?B?" + Mall::Types::TOrderTypeUtils::SUBJECT_RAKUTEN.toUtf8().toBase64() + "?=",
+                              "To: A <a@b.jp>, c@d.jp", ""},
+                             body);
+
+    const auto fromMail = TRakutenOrderMail::ParseMail(eml);
+    const auto fromList = TRakutenOrderMail::ParseMail(Mall::Types::TOrderTypeUtils::SUBJECT_RAKUTEN,
+                                                       QStringLiteral("A <a@b.jp>, c@d.jp"), body);
+    ASSERT_NE(fromMail, nullptr);
+    ASSERT_NE(fromList, nullptr);
+    EXPECT_EQ(fromMail->Remarks(), fromList->Remarks());
+    EXPECT_EQ(fromMail->Number(), fromList->Number());
+    EXPECT_EQ(fromMail->CustomerEmailAddress(), QStringLiteral("a@b.jp, c@d.jp"));
+    EXPECT_EQ(fromMail->CustomerEmailAddress(), fromList->CustomerEmailAddress());
+    EXPECT_TRUE(fromMail->OrderCustomers().Equals(fromList->OrderCustomers()));
+    // The fixed forms are there, the unfixed ones not.
+    for (const char16_t unit : fixedUnits)
+        EXPECT_FALSE(fromMail->Remarks().contains(QChar(unit))) << std::hex << int(unit);
+    for (const char16_t unit : {u'\uFFE0', u'\uFFE1', u'\uFFE2', u'\u2015', u'\u2225', u'\uFFE3', u'\uFF0D', u'\uFF5E'})
+        EXPECT_TRUE(fromMail->Remarks().contains(QChar(unit))) << std::hex << int(unit);
+    EXPECT_TRUE(fromMail->Remarks().startsWith(QStringLiteral("「区切り」、。・のみの行")));
 }
