@@ -15,10 +15,6 @@
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -278,52 +274,6 @@ std::unique_ptr<TRakutenOrderMail> FinishMail(const TRakutenOrderMail::THeaderVa
     return mail;
 }
 
-// Whether the unit is one MecsMappingFix_JISX0208ToUnicode replaces.
-inline bool IsMecsFixed(char16_t Unit)
-{
-    if (Unit < 0xA2 || Unit > 0x301C)
-        return false;
-    switch (Unit) {
-    case 0x00A2:
-    case 0x00A3:
-    case 0x00AC:
-    case 0x2014:
-    case 0x2016:
-    case 0x203E:
-    case 0x2212:
-    case 0x301C: return true;
-    default: return false;
-    }
-}
-
-// Whether the line holds a character the mapping fix replaces. Eight units at a time are first
-// tested for the range U+00A2 to U+301C, which the text outside punctuation rarely falls in.
-bool NeedsMecsFix(QStringView Line)
-{
-    const char16_t *units = Line.utf16();
-    const qsizetype size = Line.size();
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i low = _mm_set1_epi16(short(0xA2));
-    const __m128i span = _mm_set1_epi16(short(0x301C - 0xA2));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= size; i += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-        // Unit - 0xA2 at most the span, unsigned: the saturated difference is zero.
-        const __m128i over = _mm_subs_epu16(_mm_sub_epi16(block, low), span);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, zero)) == 0)
-            continue;
-        for (qsizetype k = i; k < i + 8; ++k)
-            if (IsMecsFixed(units[k]))
-                return true;
-    }
-#endif
-    for (; i < size; ++i)
-        if (IsMecsFixed(units[i]))
-            return true;
-    return false;
-}
-
 std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyLines, TOrderType Kind);
 
 } // namespace
@@ -459,7 +409,7 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const TMail &Mai
     QList<QStringView> views = Mail.GetBodyLineViews();
     QStringList fixed;
     for (qsizetype i = 0; i < views.size(); ++i) {
-        if (NeedsMecsFix(views.at(i))) {
+        if (MECSUtils::NeedsMappingFix_JISX0208ToUnicode(views.at(i))) {
             fixed.append(MECSUtils::MecsMappingFix_JISX0208ToUnicode(views.at(i).toString()));
             views[i] = fixed.constLast();
         }
