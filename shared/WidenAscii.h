@@ -1,5 +1,6 @@
 #pragma once
-// Runs of ASCII bytes widened into UTF-16 code units, for the decoders of our own.
+// Runs of ASCII bytes widened into UTF-16 code units, for the decoders of our own, and runs of
+// ASCII code units narrowed into bytes, for the encoders.
 
 #include <QtGlobal>
 
@@ -60,6 +61,40 @@ inline void WidenAscii(const uchar *src, qsizetype n, qsizetype &i, char16_t *ds
 #endif
     while (i < n && !stops[src[i]])
         dst[w++] = char16_t(src[i++]);
+}
+
+// Copies the units from s on as bytes, eight at a time, while each is from Low to U+007F and none
+// of Stops; answers where it stopped, which may be up to seven units before a unit that ends the
+// run (the caller goes on unit by unit). Out has room for eight bytes past what it writes.
+template <char16_t Low, char16_t... Stops>
+inline const char16_t *NarrowAscii(const char16_t *s, const char16_t *end, char *&out)
+{
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi16(short(Low));
+    const __m128i span = _mm_set1_epi16(short(0x7F - Low));
+    const __m128i zero = _mm_setzero_si128();
+    while (end - s >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        // Below Low wraps around; above U+007F leaves something after the saturating subtraction.
+        const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(units, low), span);
+        __m128i stopped = zero;
+        ((stopped = _mm_or_si128(stopped, _mm_cmpeq_epi16(units, _mm_set1_epi16(short(Stops))))), ...);
+        const int mask = _mm_movemask_epi8(_mm_andnot_si128(stopped, _mm_cmpeq_epi16(beyond, zero)));
+        // All eight are written; those at the start that belong to the run count.
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
+        if (mask != 0xFFFF) {
+            const int count = std::countr_one(unsigned(mask)) / 2;
+            out += count;
+            return s + count;
+        }
+        out += 8;
+        s += 8;
+    }
+#else
+    (void)end;
+    (void)out;
+#endif
+    return s;
 }
 
 } // namespace Codec

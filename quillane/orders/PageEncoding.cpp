@@ -3,12 +3,8 @@
 #include "shared/Cp932Encoder.h"
 #include "shared/EucJpEncoder.h"
 #include "shared/SysUtils.h"
+#include "shared/WidenAscii.h"
 
-#include <bit>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace Project {
 
@@ -42,28 +38,8 @@ void MakeRoom(QByteArray &bytes, char *&out, char *&end, qsizetype left, qsizety
 qsizetype CopyAscii(QStringView text, qsizetype from, char *&out)
 {
     const char16_t *const begin = text.utf16();
-    const char16_t *s = begin + from;
     const char16_t *const end = begin + text.size();
-#if defined(__SSE2__)
-    const __m128i one = _mm_set1_epi16(1);
-    const __m128i top = _mm_set1_epi16(0x7E);
-    const __m128i zero = _mm_setzero_si128();
-    while (end - s >= 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-        // unit - 1 above 0x7E (U+0000 wraps around) leaves something after the saturating subtraction
-        const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(units, one), top);
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero));
-        // All eight are written; those at the start that are ASCII count.
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(units, units));
-        if (mask != 0xFFFF) {
-            const int count = std::countr_one(unsigned(mask)) / 2;
-            out += count;
-            return s + count - begin;
-        }
-        out += 8;
-        s += 8;
-    }
-#endif
+    const char16_t *s = Codec::NarrowAscii<0x01>(begin + from, end, out);
     while (s != end && *s != 0 && *s < 0x80)
         *out++ = char(*s++);
     return s - begin;

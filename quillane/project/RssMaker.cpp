@@ -3,19 +3,15 @@
 #include "shared/Exceptions.h"
 #include "shared/SafeFile.h"
 #include "shared/SysUtils.h"
+#include "shared/WidenAscii.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 using PageProducer::TTag;
 
@@ -53,35 +49,7 @@ constexpr std::string_view XML_REFERENCES[] = {{}, {}, "&lt;", "&gt;", "&amp;", 
 // eight at a time; answers where it stopped (the rest goes unit by unit).
 const char16_t *CopyPlainXml(const char16_t *s, const char16_t *end, char *&p)
 {
-#if defined(__SSE2__)
-    const __m128i blank = _mm_set1_epi16(0x20);
-    const __m128i top = _mm_set1_epi16(0x7F - 0x20);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lt = _mm_set1_epi16('<');
-    const __m128i gt = _mm_set1_epi16('>');
-    const __m128i amp = _mm_set1_epi16('&');
-    const __m128i quot = _mm_set1_epi16('"');
-    while (end - s >= 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-        // below the blank wraps around; above 0x7F leaves something after the saturating subtraction
-        const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(units, blank), top);
-        const __m128i escaped = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, lt), _mm_cmpeq_epi16(units, gt)),
-                                             _mm_or_si128(_mm_cmpeq_epi16(units, amp), _mm_cmpeq_epi16(units, quot)));
-        const __m128i plain = _mm_andnot_si128(escaped, _mm_cmpeq_epi16(beyond, zero));
-        const int mask = _mm_movemask_epi8(plain);
-        // All eight are written; the plain ones at the start count.
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm_packus_epi16(units, units));
-        if (mask != 0xFFFF) {
-            const int count = std::countr_one(unsigned(mask)) / 2;
-            p += count;
-            s += count;
-            break;
-        }
-        p += 8;
-        s += 8;
-    }
-#endif
-    return s;
+    return Codec::NarrowAscii<0x20, u'<', u'>', u'&', u'"'>(s, end, p);
 }
 
 // Appends the text as XML character data in UTF-8, with "<", ">", "&" and '"' as references and
