@@ -45,6 +45,46 @@ qsizetype CopyAscii(QStringView text, qsizetype from, char *&out)
     return s - begin;
 }
 
+// What an encoder's step answers for a unit that is not ASCII: written, refused (the text is not
+// settled unit by unit), or else the fixed unit to write as a reference.
+constexpr char32_t kWritten = 0x110000;
+constexpr char32_t kRefused = 0x110001;
+
+// Text in a code page of at most MaxBytes bytes a unit: U+0000 dropped, ASCII copied as it is when
+// the code page keeps it (Ascii), every other unit given to Step. False, Out untouched, when Step
+// refuses a unit.
+template <int MaxBytes, class TStep>
+bool EncodeWithReferences(QStringView Text, QByteArray &Out, bool Ascii, TStep Step)
+{
+    // MaxBytes a unit but for references (eight bytes), for which room is made as they come.
+    QByteArray bytes(MaxBytes * Text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    char *end = out + bytes.size();
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t unit = Text[i].unicode();
+        if (unit < 0x80 && Ascii) {
+            if (unit != 0)
+                *out++ = char(unit);
+            i = CopyAscii(Text, i + 1, out) - 1;
+            continue;
+        }
+        if (unit == 0)
+            continue;
+        const char32_t step = Step(unit, out);
+        if (step == kRefused)
+            return false;
+        if (step == kWritten)
+            continue;
+        // The reference, and MaxBytes for each unit after it.
+        MakeRoom(bytes, out, end, n - i - 1, MaxBytes);
+        out = PutReference(out, char16_t(step));
+    }
+    bytes.truncate(out - bytes.data());
+    Out = std::move(bytes);
+    return true;
+}
+
 } // namespace
 
 quint16 TPageEncoding::GetCodePage(int Index)
@@ -84,74 +124,35 @@ QString TPageEncoding::GetEncodingNames()
 bool TPageEncoding::EncodeShiftJis(QStringView Text, QByteArray &Out)
 {
     const Codec::TCp932Encoder &encoder = Codec::TCp932Encoder::Get();
-    // Two bytes a unit at most, but for references (eight bytes), for which room is made as they
-    // come.
-    QByteArray bytes(2 * Text.size(), Qt::Uninitialized);
-    char *out = bytes.data();
-    char *end = out + bytes.size();
-    const qsizetype n = Text.size();
-    const bool ascii = encoder.AsciiSame();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t unit = Text[i].unicode();
-        if (unit < 0x80 && ascii) {
-            if (unit != 0)
-                *out++ = char(unit);
-            i = CopyAscii(Text, i + 1, out) - 1;
-            continue;
-        }
-        if (unit == 0)
-            continue;
+    return EncodeWithReferences<2>(Text, Out, encoder.AsciiSame(), [&encoder](char16_t unit, char *&out) {
         const quint16 fixed = encoder.Fixed(unit);
         if (fixed == Codec::TCp932Encoder::kOther)
-            return false;
+            return kRefused;
         const quint16 code = encoder.Code(char16_t(fixed));
         // The converter writes "?" for what it cannot hold, and nothing for some characters.
         if (code != Codec::TCp932Encoder::kEmpty && (code != '?' || fixed == u'?')) {
             out += Codec::TCp932Encoder::Put(code, out);
-            continue;
+            return kWritten;
         }
-        // The reference, and two bytes for each unit after it.
-        MakeRoom(bytes, out, end, n - i - 1, 2);
-        out = PutReference(out, char16_t(fixed));
-    }
-    bytes.truncate(out - bytes.data());
-    Out = std::move(bytes);
-    return true;
+        return char32_t(fixed);
+    });
 }
 
 bool TPageEncoding::EncodeEucJp(QStringView Text, QByteArray &Out)
 {
     const Codec::TEucJpEncoder &encoder = Codec::TEucJpEncoder::Get();
-    QByteArray bytes(3 * Text.size(), Qt::Uninitialized);
-    char *out = bytes.data();
-    char *end = out + bytes.size();
-    const qsizetype n = Text.size();
-    const bool ascii = encoder.AsciiSame();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t unit = Text[i].unicode();
-        if (unit < 0x80 && ascii) {
-            if (unit != 0)
-                *out++ = char(unit);
-            i = CopyAscii(Text, i + 1, out) - 1;
-            continue;
-        }
-        if (unit == 0)
-            continue;
+    return EncodeWithReferences<3>(Text, Out, encoder.AsciiSame(), [&encoder](char16_t unit, char *&out) {
         if (QChar::isSurrogate(unit))
-            return false;
+            return kRefused;
         const char16_t fixed = encoder.Fixed(unit);
         const quint32 code = encoder.Code(fixed);
         // The converter writes "?" for what it cannot hold, and nothing for some characters.
         if (code != Codec::TEucJpEncoder::kEmpty && (code != Codec::TEucJpEncoder::Single('?') || fixed == u'?')) {
             out += Codec::TEucJpEncoder::Put(code, out);
-            continue;
+            return kWritten;
         }
-        MakeRoom(bytes, out, end, n - i - 1, 3);
-        out = PutReference(out, fixed);
-    }
-    bytes.truncate(out - bytes.data());
-    Out = std::move(bytes);
-    return true;
+        return char32_t(fixed);
+    });
 }
 
 QByteArray TPageEncoding::EncodeUtf8(QStringView Text)
