@@ -48,26 +48,38 @@ void PrintTo(const UnitRange &range, std::ostream *os)
     *os << range.name;
 }
 
-class ShiftJisPage : public testing::TestWithParam<UnitRange>
-{
+const UnitRange kBmpRanges[] = {
+    {"AsciiAndControls", 0x0000, 0x007F},      {"Latin1", 0x0080, 0x00FF},
+    {"LatinGreekCyrillic", 0x0100, 0x04FF},    {"OtherScripts", 0x0500, 0x1FFF},
+    {"PunctuationAndSymbols", 0x2000, 0x2FFF}, {"CjkSymbolsAndKana", 0x3000, 0x33FF},
+    {"CjkExtensionA", 0x3400, 0x4DFF},         {"CjkIdeographs", 0x4E00, 0x9FFF},
+    {"YiAndHangul", 0xA000, 0xD7FF},           {"PrivateUse", 0xE000, 0xF8FF},
+    {"CompatibilityIdeographs", 0xF900, 0xFAFF}, {"PresentationForms", 0xFB00, 0xFEFF},
+    {"HalfAndFullWidthForms", 0xFF00, 0xFFFF},
 };
 
-// Every unit that is settled alone, and the whole range as one piece.
-TEST_P(ShiftJisPage, WritesEachUnitAsTheGeneralWriter)
+std::string RangeName(const testing::TestParamInfo<UnitRange> &info)
 {
-    const UnitRange range = GetParam();
+    return info.param.name;
+}
+
+// Each unit of the range the encoder settles alone (Skip tells which it leaves to the general
+// writer), and the whole range as one text, against ExpectedUnit.
+template <class TEncode, class TSkip>
+void ExpectEachUnitAsTheGeneralWriter(const UnitRange &range, quint16 codePage, TEncode encode, TSkip skip)
+{
     QString all;
     QByteArray expectedAll;
     int differences = 0;
     for (char32_t u = range.first; u <= range.last; ++u) {
-        if (QChar::isSurrogate(u) || QChar::combiningClass(u) != 0 || u == 0xFFFF)
+        if (skip(u))
             continue;
         const char16_t unit = char16_t(u);
         all += QChar(unit);
-        const QByteArray expected = ExpectedUnit(unit);
+        const QByteArray expected = ExpectedUnit(unit, codePage);
         expectedAll += expected;
         QByteArray got = "untouched";
-        const bool settled = TPageEncoding::EncodeShiftJis(QStringView(&unit, 1), got);
+        const bool settled = encode(QStringView(&unit, 1), got);
         if ((!settled || got != expected) && ++differences <= 5)
             ADD_FAILURE() << "U+" << QString::number(quint32(u), 16).toStdString() << ": "
                           << (settled ? got.toHex(' ').toStdString() : "not settled") << " instead of "
@@ -75,20 +87,25 @@ TEST_P(ShiftJisPage, WritesEachUnitAsTheGeneralWriter)
     }
     EXPECT_EQ(differences, 0);
     QByteArray got;
-    ASSERT_TRUE(TPageEncoding::EncodeShiftJis(all, got));
+    ASSERT_TRUE(encode(all, got));
     EXPECT_EQ(got, expectedAll);
+}
+
+class ShiftJisPage : public testing::TestWithParam<UnitRange>
+{
+};
+
+// Every unit that is settled alone, and the whole range as one piece.
+TEST_P(ShiftJisPage, WritesEachUnitAsTheGeneralWriter)
+{
+    ExpectEachUnitAsTheGeneralWriter(GetParam(), 932, TPageEncoding::EncodeShiftJis, [](char32_t u) {
+        return QChar::isSurrogate(u) || QChar::combiningClass(u) != 0 || u == 0xFFFF;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bmp, ShiftJisPage,
-    testing::Values(UnitRange{"AsciiAndControls", 0x0000, 0x007F}, UnitRange{"Latin1", 0x0080, 0x00FF},
-                    UnitRange{"LatinGreekCyrillic", 0x0100, 0x04FF}, UnitRange{"OtherScripts", 0x0500, 0x1FFF},
-                    UnitRange{"PunctuationAndSymbols", 0x2000, 0x2FFF}, UnitRange{"CjkSymbolsAndKana", 0x3000, 0x33FF},
-                    UnitRange{"CjkExtensionA", 0x3400, 0x4DFF}, UnitRange{"CjkIdeographs", 0x4E00, 0x9FFF},
-                    UnitRange{"YiAndHangul", 0xA000, 0xD7FF}, UnitRange{"PrivateUse", 0xE000, 0xF8FF},
-                    UnitRange{"CompatibilityIdeographs", 0xF900, 0xFAFF},
-                    UnitRange{"PresentationForms", 0xFB00, 0xFEFF}, UnitRange{"HalfAndFullWidthForms", 0xFF00, 0xFFFF}),
-    [](const testing::TestParamInfo<UnitRange> &info) { return std::string(info.param.name); });
+    testing::ValuesIn(kBmpRanges), RangeName);
 
 TEST(ShiftJisPage, LeavesSurrogatesAndCombiningMarksToTheGeneralWriter)
 {
@@ -131,40 +148,13 @@ class EucJpPage : public testing::TestWithParam<UnitRange>
 // Every unit but the surrogates, and the whole range as one text.
 TEST_P(EucJpPage, WritesEachUnitAsTheGeneralWriter)
 {
-    const UnitRange range = GetParam();
-    QString all;
-    QByteArray expectedAll;
-    int differences = 0;
-    for (char32_t u = range.first; u <= range.last; ++u) {
-        if (QChar::isSurrogate(u))
-            continue;
-        const char16_t unit = char16_t(u);
-        all += QChar(unit);
-        const QByteArray expected = ExpectedUnit(unit, 20932);
-        expectedAll += expected;
-        QByteArray got = "untouched";
-        const bool settled = TPageEncoding::EncodeEucJp(QStringView(&unit, 1), got);
-        if ((!settled || got != expected) && ++differences <= 5)
-            ADD_FAILURE() << "U+" << QString::number(quint32(u), 16).toStdString() << ": "
-                          << (settled ? got.toHex(' ').toStdString() : "not settled") << " instead of "
-                          << expected.toHex(' ').toStdString();
-    }
-    EXPECT_EQ(differences, 0);
-    QByteArray got;
-    ASSERT_TRUE(TPageEncoding::EncodeEucJp(all, got));
-    EXPECT_EQ(got, expectedAll);
+    ExpectEachUnitAsTheGeneralWriter(GetParam(), 20932, TPageEncoding::EncodeEucJp,
+                                     [](char32_t u) { return QChar::isSurrogate(u); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bmp, EucJpPage,
-    testing::Values(UnitRange{"AsciiAndControls", 0x0000, 0x007F}, UnitRange{"Latin1", 0x0080, 0x00FF},
-                    UnitRange{"LatinGreekCyrillic", 0x0100, 0x04FF}, UnitRange{"OtherScripts", 0x0500, 0x1FFF},
-                    UnitRange{"PunctuationAndSymbols", 0x2000, 0x2FFF}, UnitRange{"CjkSymbolsAndKana", 0x3000, 0x33FF},
-                    UnitRange{"CjkExtensionA", 0x3400, 0x4DFF}, UnitRange{"CjkIdeographs", 0x4E00, 0x9FFF},
-                    UnitRange{"YiAndHangul", 0xA000, 0xD7FF}, UnitRange{"PrivateUse", 0xE000, 0xF8FF},
-                    UnitRange{"CompatibilityIdeographs", 0xF900, 0xFAFF},
-                    UnitRange{"PresentationForms", 0xFB00, 0xFEFF}, UnitRange{"HalfAndFullWidthForms", 0xFF00, 0xFFFF}),
-    [](const testing::TestParamInfo<UnitRange> &info) { return std::string(info.param.name); });
+    testing::ValuesIn(kBmpRanges), RangeName);
 
 TEST(EucJpPage, LeavesSurrogatesToTheGeneralWriter)
 {
