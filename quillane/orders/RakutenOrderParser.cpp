@@ -649,11 +649,3 @@ TRakutenOrderParser::TProductItems TRakutenOrderParser::ParseOrderItems(const QS
     return OrderItemsOf<std::unique_ptr<OrderItem::TRakutenProductItem>>(
         TLines(views.constData(), size_t(views.size())));
 }
-
-std::unique_ptr<OrderItem::TRakutenProductItem> TRakutenOrderParser::CreateProductItem(const TItemData &data)
-{
-    return std::make_unique<OrderItem::TRakutenProductItem>(
-        data.Name, data.Price, data.Quantity, data.Total, data.ItemChoices, data.AcquisitionPoint,
-        data.ReceiverName, data.ReceiverYomi, data.ReceiverPost, data.ReceiverAddress, data.ReceiverTel,
-        data.ReceiverGift, OrderItem::TRakutenWrappingItemList(data.WrappingItems));
-}

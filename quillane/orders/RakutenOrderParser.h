@@ -77,5 +77,4 @@ public:
                                                                                const QString &line2);
     // The product lines of the lines between the "==========" line and the asterisk rule.
     static TProductItems ParseOrderItems(const QStringList &lines);
-    static std::unique_ptr<OrderItem::TRakutenProductItem> CreateProductItem(const TItemData &data);
 };
