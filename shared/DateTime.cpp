@@ -66,8 +66,7 @@ bool CivilFromDays(qint64 days, int &year, int &month, int &day)
     return true;
 }
 
-// A format read once into steps; filling the steps for a value gives what FormatGeneral gives.
-// Each step is what one branch of FormatGeneral appends.
+// A format read once into steps, each a literal or one field of the value (Fill).
 struct TFormatProgram
 {
     enum TOp : quint8 {
@@ -106,7 +105,7 @@ struct TFormatProgram
     }
 };
 
-// FormatGeneral's reading of the format, with its output turned into steps.
+// The format read letter by letter into steps.
 TFormatProgram Compile(const QString &format)
 {
     using P = TFormatProgram;
@@ -278,6 +277,110 @@ char16_t *PutText(char16_t *out, const char16_t *text)
     return out;
 }
 
+// What a format is filled from.
+struct TFields
+{
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Msec = 0;
+    int DayOfWeek = 0; // 0 = Sunday
+
+    void SetTime(qint64 msecs)
+    {
+        Hour = int(msecs / 3600000);
+        Minute = int(msecs / 60000 % 60);
+        Second = int(msecs / 1000 % 60);
+        Msec = int(msecs % 1000);
+    }
+};
+
+// Writes into a buffer with room for the program's MaxSize; numbers from 0 to 9999.
+struct TBufferOut
+{
+    char16_t *At;
+    void Number(int value, int width) { At = PutNumber(At, value, width); }
+    void Text(const char16_t *text) { At = PutText(At, text); }
+    void Char(char16_t c) { *At++ = c; }
+    void Literal(const char16_t *text, qsizetype size) { At = std::copy_n(text, size, At); }
+};
+
+// Appends to a string; any number.
+struct TStringOut
+{
+    QString Result;
+    void Number(int value, int width) { Result += Pad(value, width); }
+    void Text(const char16_t *text) { Result += QStringView(text); }
+    void Char(char16_t c) { Result += QChar(c); }
+    void Literal(const char16_t *text, qsizetype size) { Result += QStringView(text, size); }
+};
+
+// The program's steps filled with the fields.
+template <class TOut>
+void Fill(const TFormatProgram &program, const TFields &f, TOut &out)
+{
+    using P = TFormatProgram;
+    int hour12 = f.Hour % 12;
+    if (hour12 == 0)
+        hour12 = 12;
+    const int h = program.TwelveHour ? hour12 : f.Hour;
+    const bool am = f.Hour < 12;
+    const char16_t *const literals = reinterpret_cast<const char16_t *>(program.Literals.constData());
+    const auto date = [&] {
+        out.Number(f.Year, 4);
+        out.Char(u'/');
+        out.Number(f.Month, 2);
+        out.Char(u'/');
+        out.Number(f.Day, 2);
+    };
+    const auto time = [&](bool seconds) {
+        out.Number(f.Hour, 1);
+        out.Char(u':');
+        out.Number(f.Minute, 2);
+        if (seconds) {
+            out.Char(u':');
+            out.Number(f.Second, 2);
+        }
+    };
+    for (const P::TStep &step : program.Steps) {
+        switch (step.Op) {
+        case P::opLiteral: out.Literal(literals + step.From, step.Size); break;
+        case P::opYear2: out.Number(f.Year % 100, 2); break;
+        case P::opYear4: out.Number(f.Year, 4); break;
+        case P::opMonth1: out.Number(f.Month, 1); break;
+        case P::opMonth2: out.Number(f.Month, 2); break;
+        case P::opMonthName:
+            out.Number(f.Month, 1);
+            out.Char(u'月');
+            break;
+        case P::opMinute1: out.Number(f.Minute, 1); break;
+        case P::opMinute2: out.Number(f.Minute, 2); break;
+        case P::opDay1: out.Number(f.Day, 1); break;
+        case P::opDay2: out.Number(f.Day, 2); break;
+        case P::opDayShort: out.Text(ShortDayNames[f.DayOfWeek]); break;
+        case P::opDayLong: out.Text(LongDayNames[f.DayOfWeek]); break;
+        case P::opDate: date(); break;
+        case P::opHour1: out.Number(h, 1); break;
+        case P::opHour2: out.Number(h, 2); break;
+        case P::opSecond1: out.Number(f.Second, 1); break;
+        case P::opSecond2: out.Number(f.Second, 2); break;
+        case P::opMsec1: out.Number(f.Msec, 1); break;
+        case P::opMsec3: out.Number(f.Msec, 3); break;
+        case P::opAmPmLower: out.Text(am ? u"am" : u"pm"); break;
+        case P::opAmPmUpper: out.Text(am ? u"AM" : u"PM"); break;
+        case P::opAPLower: out.Char(am ? u'a' : u'p'); break;
+        case P::opAPUpper: out.Char(am ? u'A' : u'P'); break;
+        case P::opAmPmJapanese: out.Text(am ? u"午前" : u"午後"); break;
+        case P::opDateTime:
+            date();
+            if (f.Hour || f.Minute || f.Second) {
+                out.Char(u' ');
+                time(true);
+            }
+            break;
+        case P::opTime1: time(false); break;
+        case P::opTime2: time(true); break;
+        }
+    }
+}
+
 } // namespace
 
 bool TDateTime::TryEncodeDate(int year, int month, int day, TDateTime &result)
@@ -390,88 +493,18 @@ QString TDateTime::Format(const QString &format) const
     if (format.isEmpty() || !(Value > -700000.0 && Value < 3000000.0))
         return FormatGeneral(*this, format);
     const TimeStamp stamp = ToTimeStamp(Value);
-    int year, month, day;
-    if (!CivilFromDays(stamp.Days, year, month, day))
+    TFields fields;
+    if (!CivilFromDays(stamp.Days, fields.Year, fields.Month, fields.Day))
         return FormatGeneral(*this, format);
-    const int hour = int(stamp.MSecs / 3600000);
-    const int minute = int(stamp.MSecs / 60000 % 60);
-    const int second = int(stamp.MSecs / 1000 % 60);
-    const int msec = int(stamp.MSecs % 1000);
-    const int dayOfWeek = int(((stamp.Days + 6) % 7 + 7) % 7); // 0 = Sunday; day 0 is a Saturday
-    int hour12 = hour % 12;
-    if (hour12 == 0)
-        hour12 = 12;
+    fields.SetTime(stamp.MSecs);
+    fields.DayOfWeek = int(((stamp.Days + 6) % 7 + 7) % 7); // 0 = Sunday; day 0 is a Saturday
 
-    using P = TFormatProgram;
-    const P &program = ProgramOf(format);
-    const int h = program.TwelveHour ? hour12 : hour;
+    const TFormatProgram &program = ProgramOf(format);
     QString result(program.MaxSize, Qt::Uninitialized);
     char16_t *const begin = reinterpret_cast<char16_t *>(result.data());
-    char16_t *out = begin;
-    const char16_t *literals = reinterpret_cast<const char16_t *>(program.Literals.constData());
-    const auto date = [&] {
-        out = PutNumber(out, year, 4);
-        *out++ = u'/';
-        out = PutNumber(out, month, 2);
-        *out++ = u'/';
-        out = PutNumber(out, day, 2);
-    };
-    for (const P::TStep &step : program.Steps) {
-        switch (step.Op) {
-        case P::opLiteral:
-            std::copy_n(literals + step.From, step.Size, out);
-            out += step.Size;
-            break;
-        case P::opYear2: out = PutNumber(out, year % 100, 2); break;
-        case P::opYear4: out = PutNumber(out, year, 4); break;
-        case P::opMonth1: out = PutNumber(out, month, 1); break;
-        case P::opMonth2: out = PutNumber(out, month, 2); break;
-        case P::opMonthName:
-            out = PutNumber(out, month, 1);
-            *out++ = u'月';
-            break;
-        case P::opMinute1: out = PutNumber(out, minute, 1); break;
-        case P::opMinute2: out = PutNumber(out, minute, 2); break;
-        case P::opDay1: out = PutNumber(out, day, 1); break;
-        case P::opDay2: out = PutNumber(out, day, 2); break;
-        case P::opDayShort: out = PutText(out, ShortDayNames[dayOfWeek]); break;
-        case P::opDayLong: out = PutText(out, LongDayNames[dayOfWeek]); break;
-        case P::opDate: date(); break;
-        case P::opHour1: out = PutNumber(out, h, 1); break;
-        case P::opHour2: out = PutNumber(out, h, 2); break;
-        case P::opSecond1: out = PutNumber(out, second, 1); break;
-        case P::opSecond2: out = PutNumber(out, second, 2); break;
-        case P::opMsec1: out = PutNumber(out, msec, 1); break;
-        case P::opMsec3: out = PutNumber(out, msec, 3); break;
-        case P::opAmPmLower: out = PutText(out, hour < 12 ? u"am" : u"pm"); break;
-        case P::opAmPmUpper: out = PutText(out, hour < 12 ? u"AM" : u"PM"); break;
-        case P::opAPLower: *out++ = hour < 12 ? u'a' : u'p'; break;
-        case P::opAPUpper: *out++ = hour < 12 ? u'A' : u'P'; break;
-        case P::opAmPmJapanese: out = PutText(out, hour < 12 ? u"午前" : u"午後"); break;
-        case P::opDateTime:
-            date();
-            if (hour || minute || second) {
-                *out++ = u' ';
-                out = PutNumber(out, hour, 1);
-                *out++ = u':';
-                out = PutNumber(out, minute, 2);
-                *out++ = u':';
-                out = PutNumber(out, second, 2);
-            }
-            break;
-        case P::opTime1:
-        case P::opTime2:
-            out = PutNumber(out, hour, 1);
-            *out++ = u':';
-            out = PutNumber(out, minute, 2);
-            if (step.Op == P::opTime2) {
-                *out++ = u':';
-                out = PutNumber(out, second, 2);
-            }
-            break;
-        }
-    }
-    result.truncate(out - begin);
+    TBufferOut out{begin};
+    Fill(program, fields, out);
+    result.truncate(out.At - begin);
     return result;
 }
 
@@ -479,148 +512,18 @@ QString FormatGeneral(TDateTime value, const QString &format)
 {
     const TimeStamp stamp = ToTimeStamp(value.Value);
     const QDate date = Epoch().addDays(stamp.Days);
-    const int year = date.year();
-    const int month = date.month();
-    const int day = date.day();
-    const int hour = int(stamp.MSecs / 3600000);
-    const int minute = int(stamp.MSecs / 60000 % 60);
-    const int second = int(stamp.MSecs / 1000 % 60);
-    const int msec = int(stamp.MSecs % 1000);
-    const int dayOfWeek = date.dayOfWeek() % 7; // 0 = Sunday
-
-    // 12-hour clock when an am/pm marker follows.
-    const QString lower = format.toLower();
-    const bool twelveHour = lower.contains(QStringLiteral("am/pm")) || lower.contains(QStringLiteral("a/p")) ||
-                            lower.contains(QStringLiteral("ampm"));
-
-    QString out;
-    const qsizetype n = format.size();
-    qsizetype i = 0;
-    char16_t lastToken = 0;
-    auto count = [&](char16_t upper) {
-        qsizetype c = 0;
-        while (i + c < n && format[i + c].toUpper().unicode() == upper)
-            ++c;
-        return c;
-    };
-    while (i < n) {
-        const QChar ch = format[i];
-        char16_t token = ch.toUpper().unicode();
-        if (ch.unicode() > 127)
-            token = 0;
-        if (token >= u'A' && token <= u'Z') {
-            if (token == u'M' && lastToken == u'H')
-                token = u'N';
-            lastToken = token;
-        }
-        switch (token) {
-        case u'Y': {
-            const qsizetype c = count(u'Y');
-            out += c <= 2 ? Pad(year % 100, 2) : Pad(year, 4);
-            i += c;
-            break;
-        }
-        case u'M': {
-            const qsizetype c = count(u'M');
-            if (c <= 2)
-                out += c == 1 ? QString::number(month) : Pad(month, 2);
-            else
-                out += QString::number(month) + u'月';
-            i += c;
-            break;
-        }
-        case u'N': {
-            const qsizetype c = std::max<qsizetype>(count(u'N'), count(u'M'));
-            out += c == 1 ? QString::number(minute) : Pad(minute, 2);
-            i += c;
-            break;
-        }
-        case u'D': {
-            const qsizetype c = count(u'D');
-            if (c == 1)
-                out += QString::number(day);
-            else if (c == 2)
-                out += Pad(day, 2);
-            else if (c == 3)
-                out += QString::fromUtf16(ShortDayNames[dayOfWeek]);
-            else if (c == 4)
-                out += QString::fromUtf16(LongDayNames[dayOfWeek]);
-            else
-                out += Pad(year, 4) + u'/' + Pad(month, 2) + u'/' + Pad(day, 2);
-            i += c;
-            break;
-        }
-        case u'H': {
-            const qsizetype c = count(u'H');
-            int h = hour;
-            if (twelveHour) {
-                h = hour % 12;
-                if (h == 0)
-                    h = 12;
-            }
-            out += c == 1 ? QString::number(h) : Pad(h, 2);
-            i += c;
-            break;
-        }
-        case u'S': {
-            const qsizetype c = count(u'S');
-            out += c == 1 ? QString::number(second) : Pad(second, 2);
-            i += c;
-            break;
-        }
-        case u'Z': {
-            const qsizetype c = count(u'Z');
-            out += c == 1 ? QString::number(msec) : Pad(msec, 3);
-            i += c;
-            break;
-        }
-        case u'A': {
-            const QString rest = format.mid(i);
-            if (rest.startsWith(QStringLiteral("am/pm"), Qt::CaseInsensitive)) {
-                const QString marker = hour < 12 ? QStringLiteral("am") : QStringLiteral("pm");
-                out += rest.left(5) == rest.left(5).toUpper() ? marker.toUpper() : marker;
-                i += 5;
-            } else if (rest.startsWith(QStringLiteral("a/p"), Qt::CaseInsensitive)) {
-                const QString marker = hour < 12 ? QStringLiteral("a") : QStringLiteral("p");
-                out += rest.left(1) == QStringLiteral("A") ? marker.toUpper() : marker;
-                i += 3;
-            } else if (rest.startsWith(QStringLiteral("ampm"), Qt::CaseInsensitive)) {
-                out += hour < 12 ? QStringLiteral("午前") : QStringLiteral("午後");
-                i += 4;
-            } else {
-                out += ch;
-                ++i;
-            }
-            break;
-        }
-        case u'C':
-            out += Pad(year, 4) + u'/' + Pad(month, 2) + u'/' + Pad(day, 2);
-            if (hour || minute || second)
-                out += u' ' + QString::number(hour) + u':' + Pad(minute, 2) + u':' + Pad(second, 2);
-            ++i;
-            break;
-        case u'T': {
-            const qsizetype c = count(u'T');
-            out += QString::number(hour) + u':' + Pad(minute, 2);
-            if (c > 1)
-                out += u':' + Pad(second, 2);
-            i += c;
-            break;
-        }
-        default:
-            if (ch == u'\'' || ch == u'"') {
-                const qsizetype close = format.indexOf(ch, i + 1);
-                const qsizetype end = close < 0 ? n : close;
-                out += format.mid(i + 1, end - i - 1);
-                i = close < 0 ? n : close + 1;
-            } else {
-                out += ch;
-                ++i;
-            }
-            break;
-        }
-    }
-    return out;
+    TFields fields;
+    fields.Year = date.year();
+    fields.Month = date.month();
+    fields.Day = date.day();
+    fields.SetTime(stamp.MSecs);
+    fields.DayOfWeek = date.dayOfWeek() % 7; // 0 = Sunday
+    TStringOut out;
+    // Null only for an empty format, as the buffer Format fills is.
+    if (!format.isEmpty())
+        out.Result = QStringLiteral("");
+    Fill(Compile(format), fields, out);
+    return out.Result;
 }
 
 } // namespace Sys

@@ -53,8 +53,8 @@ struct TDateTime
     QString Format(const QString &format) const;
 };
 
-// Format letter by letter over QDate: what Format gives for every value and format (the tests hold
-// Format to it).
+// Format with the date counted by QDate, for any value and any number: what Format gives, and
+// what it falls back to outside the years 1 to 9999.
 QString FormatGeneral(TDateTime value, const QString &format);
 
 inline QString FormatDateTime(const QString &format, TDateTime value) { return value.Format(format); }

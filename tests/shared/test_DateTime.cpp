@@ -6,6 +6,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -64,7 +65,172 @@ TEST(DateTime, ConvertsToAndFromQDateTime)
     EXPECT_EQ(t.AddSeconds(3600).Hour(), 4);
 }
 
-// Format against the letter-by-letter FormatGeneral, over formats that reach every branch and the
+// Format read letter by letter over QDate, kept here as the reference the formatter's steps are
+// held to.
+QString Pad(int value, int width)
+{
+    return QString::number(value).rightJustified(width, u'0');
+}
+
+const char16_t *const ShortDayNames[] = {u"日", u"月", u"火", u"水", u"木", u"金", u"土"};
+const char16_t *const LongDayNames[] = {u"日曜日", u"月曜日", u"火曜日", u"水曜日",
+                                        u"木曜日", u"金曜日", u"土曜日"};
+
+QString LetterByLetter(TDateTime value, const QString &format)
+{
+    // Rounded to the millisecond first, then split into days since 1899-12-30 and the time of day.
+    constexpr qint64 msecsPerDay = 86400000;
+    const qint64 total = std::llround(value.Value * double(msecsPerDay));
+    const struct
+    {
+        qint64 Days, MSecs;
+    } stamp = {total / msecsPerDay, (total < 0 ? -total : total) % msecsPerDay};
+    const QDate date = QDate(1899, 12, 30).addDays(stamp.Days);
+    const int year = date.year();
+    const int month = date.month();
+    const int day = date.day();
+    const int hour = int(stamp.MSecs / 3600000);
+    const int minute = int(stamp.MSecs / 60000 % 60);
+    const int second = int(stamp.MSecs / 1000 % 60);
+    const int msec = int(stamp.MSecs % 1000);
+    const int dayOfWeek = date.dayOfWeek() % 7; // 0 = Sunday
+
+    // 12-hour clock when an am/pm marker follows.
+    const QString lower = format.toLower();
+    const bool twelveHour = lower.contains(QStringLiteral("am/pm")) || lower.contains(QStringLiteral("a/p")) ||
+                            lower.contains(QStringLiteral("ampm"));
+
+    QString out;
+    const qsizetype n = format.size();
+    qsizetype i = 0;
+    char16_t lastToken = 0;
+    auto count = [&](char16_t upper) {
+        qsizetype c = 0;
+        while (i + c < n && format[i + c].toUpper().unicode() == upper)
+            ++c;
+        return c;
+    };
+    while (i < n) {
+        const QChar ch = format[i];
+        char16_t token = ch.toUpper().unicode();
+        if (ch.unicode() > 127)
+            token = 0;
+        if (token >= u'A' && token <= u'Z') {
+            if (token == u'M' && lastToken == u'H')
+                token = u'N';
+            lastToken = token;
+        }
+        switch (token) {
+        case u'Y': {
+            const qsizetype c = count(u'Y');
+            out += c <= 2 ? Pad(year % 100, 2) : Pad(year, 4);
+            i += c;
+            break;
+        }
+        case u'M': {
+            const qsizetype c = count(u'M');
+            if (c <= 2)
+                out += c == 1 ? QString::number(month) : Pad(month, 2);
+            else
+                out += QString::number(month) + u'月';
+            i += c;
+            break;
+        }
+        case u'N': {
+            const qsizetype c = std::max<qsizetype>(count(u'N'), count(u'M'));
+            out += c == 1 ? QString::number(minute) : Pad(minute, 2);
+            i += c;
+            break;
+        }
+        case u'D': {
+            const qsizetype c = count(u'D');
+            if (c == 1)
+                out += QString::number(day);
+            else if (c == 2)
+                out += Pad(day, 2);
+            else if (c == 3)
+                out += QString::fromUtf16(ShortDayNames[dayOfWeek]);
+            else if (c == 4)
+                out += QString::fromUtf16(LongDayNames[dayOfWeek]);
+            else
+                out += Pad(year, 4) + u'/' + Pad(month, 2) + u'/' + Pad(day, 2);
+            i += c;
+            break;
+        }
+        case u'H': {
+            const qsizetype c = count(u'H');
+            int h = hour;
+            if (twelveHour) {
+                h = hour % 12;
+                if (h == 0)
+                    h = 12;
+            }
+            out += c == 1 ? QString::number(h) : Pad(h, 2);
+            i += c;
+            break;
+        }
+        case u'S': {
+            const qsizetype c = count(u'S');
+            out += c == 1 ? QString::number(second) : Pad(second, 2);
+            i += c;
+            break;
+        }
+        case u'Z': {
+            const qsizetype c = count(u'Z');
+            out += c == 1 ? QString::number(msec) : Pad(msec, 3);
+            i += c;
+            break;
+        }
+        case u'A': {
+            const QString rest = format.mid(i);
+            if (rest.startsWith(QStringLiteral("am/pm"), Qt::CaseInsensitive)) {
+                const QString marker = hour < 12 ? QStringLiteral("am") : QStringLiteral("pm");
+                out += rest.left(5) == rest.left(5).toUpper() ? marker.toUpper() : marker;
+                i += 5;
+            } else if (rest.startsWith(QStringLiteral("a/p"), Qt::CaseInsensitive)) {
+                const QString marker = hour < 12 ? QStringLiteral("a") : QStringLiteral("p");
+                out += rest.left(1) == QStringLiteral("A") ? marker.toUpper() : marker;
+                i += 3;
+            } else if (rest.startsWith(QStringLiteral("ampm"), Qt::CaseInsensitive)) {
+                out += hour < 12 ? QStringLiteral("午前") : QStringLiteral("午後");
+                i += 4;
+            } else {
+                out += ch;
+                ++i;
+            }
+            break;
+        }
+        case u'C':
+            out += Pad(year, 4) + u'/' + Pad(month, 2) + u'/' + Pad(day, 2);
+            if (hour || minute || second)
+                out += u' ' + QString::number(hour) + u':' + Pad(minute, 2) + u':' + Pad(second, 2);
+            ++i;
+            break;
+        case u'T': {
+            const qsizetype c = count(u'T');
+            out += QString::number(hour) + u':' + Pad(minute, 2);
+            if (c > 1)
+                out += u':' + Pad(second, 2);
+            i += c;
+            break;
+        }
+        default:
+            if (ch == u'\'' || ch == u'"') {
+                const qsizetype close = format.indexOf(ch, i + 1);
+                const qsizetype end = close < 0 ? n : close;
+                out += format.mid(i + 1, end - i - 1);
+                i = close < 0 ? n : close + 1;
+            } else {
+                out += ch;
+                ++i;
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+// Format and FormatGeneral against the letter-by-letter reading, over formats that reach every branch and the
 // odd corners of the reading (letter runs, "m" after "h" and after other letters, quotes left
 // open, am/pm in mixed case, letters outside ASCII that upper-case to a format letter).
 const char *const FORMATS[] = {
@@ -103,6 +269,9 @@ TEST_P(DateTimeFormatTable, GivesWhatTheGeneralFormatGives)
         EXPECT_EQ(fast, general) << "format \"" << format << "\"";
         EXPECT_EQ(fast.isNull(), general.isNull()) << "format \"" << format << "\"";
         EXPECT_EQ(value.Format(f), general) << "format \"" << format << "\", read again";
+        const QString reference = LetterByLetter(value, f);
+        EXPECT_EQ(general, reference) << "format \"" << format << "\"";
+        EXPECT_EQ(general.isNull(), reference.isNull()) << "format \"" << format << "\"";
     }
 }
 
