@@ -193,7 +193,8 @@ const THeaderMap &TMail::GetHeaders() const
 QStringList TMail::GetHeaderValues(const QString &Key) const
 {
     if (!FHeaderLines.MapMade) {
-        // A key asked for before (the order parsers ask for "TO:" twice) is answered as kept.
+        // A key asked for before (the order parser and the export parser both ask for "TO:") is
+        // answered as kept.
         constexpr qsizetype keptKeys = 8;
         {
             const std::lock_guard<std::mutex> lock(FKeptValues.Lock);
