@@ -2,6 +2,7 @@
 
 #include "shared/Codec.h"
 #include "shared/MECSUtils.h"
+#include "shared/WidenAscii.h"
 
 #include <QString>
 
@@ -10,12 +11,11 @@
 namespace Codec {
 
 TCp932Encoder::TCp932Encoder()
-    : FCodes(std::make_unique<std::atomic<quint16>[]>(0x10000)), FFixed(std::make_unique<std::atomic<quint16>[]>(0x10000))
+    : FCodes(std::make_unique<std::atomic<quint16>[]>(0x10000)),
+      FFixed(std::make_unique<std::atomic<quint16>[]>(0x10000)),
+      FFixedBytes(std::make_unique<std::atomic<quint32>[]>(0x10000))
 {
-    for (int unit = 0; unit < 0x10000; ++unit) {
-        FCodes[unit].store(kUnknown, std::memory_order_relaxed);
-        FFixed[unit].store(0, std::memory_order_relaxed);
-    }
+    // The tables start as zeros, their marks of an entry not taken yet.
     FAsciiSame = true;
     for (char16_t unit = 1; unit < 0x80; ++unit)
         FAsciiSame = FAsciiSame && Code(unit) == unit && Fixed(unit) == unit;
@@ -44,7 +44,7 @@ quint16 TCp932Encoder::LearnCode(char16_t Unit) const
         if (code == kUnknown || (bytes.size() == 2 && code == kEmpty))
             code = kOther;
     }
-    FCodes[Unit].store(code, std::memory_order_relaxed);
+    FCodes[Unit].store(quint16(code ^ kUnknown), std::memory_order_relaxed);
     return code;
 }
 
@@ -61,6 +61,19 @@ quint16 TCp932Encoder::LearnFixed(char16_t Unit) const
     }
     FFixed[Unit].store(fixed, std::memory_order_relaxed);
     return fixed;
+}
+
+quint32 TCp932Encoder::LearnFixedBytes(char16_t Unit) const
+{
+    const quint16 fixed = Fixed(Unit);
+    quint32 bytes = kOtherBytes;
+    if (fixed != kOther) {
+        char out[2] = {0, 0};
+        const int count = Put(Code(char16_t(fixed)), out);
+        bytes = uchar(out[0]) | quint32(uchar(out[1])) << 8 | 1u << 16 | quint32(count) << 24;
+    }
+    FFixedBytes[Unit].store(bytes, std::memory_order_relaxed);
+    return bytes;
 }
 
 QByteArray TCp932Encoder::Encode(QStringView Text) const
@@ -87,19 +100,33 @@ QByteArray TCp932Encoder::EncodeFixed(QStringView Text) const
         Text = Text.first(zero);
     if (Text.isEmpty())
         return QByteArray();
-    QByteArray result(2 * Text.size(), Qt::Uninitialized);
+    // Eight bytes of room past the longest result for the runs of ASCII written eight at a time.
+    QByteArray result(2 * Text.size() + 8, Qt::Uninitialized);
     char *const begin = result.data();
     char *out = begin;
+    const char16_t *s = Text.utf16();
+    const char16_t *const end = s + Text.size();
     const bool ascii = FAsciiSame;
-    for (const QChar c : Text) {
-        if (c.unicode() < 0x80 && ascii) {
-            *out++ = char(c.unicode());
+    while (s < end) {
+        if (*s >= 0x80) {
+            s = PutFixedRun(s, end, out);
+            if (s == end)
+                break;
+            if (*s >= 0x80)
+                return MECSUtils::UTF16ToAnsi(MECSUtils::MecsMappingFix_UnicodeToCP932(Text.toString()), 932);
             continue;
         }
-        const quint16 unit = Fixed(c.unicode());
-        if (unit == kOther)
+        if (ascii) {
+            s = NarrowAscii<u'\x01'>(s, end, out);
+            if (s == end || *s >= 0x80)
+                continue;
+            *out++ = char(*s++);
+            continue;
+        }
+        const quint32 bytes = FixedBytes(*s++);
+        if (bytes == kOtherBytes)
             return MECSUtils::UTF16ToAnsi(MECSUtils::MecsMappingFix_UnicodeToCP932(Text.toString()), 932);
-        out += Put(Code(char16_t(unit)), out);
+        out += PutBytes(bytes, out);
     }
     result.truncate(out - begin);
     return result;

@@ -34,8 +34,8 @@ public:
     // high and the trail byte low; kEmpty for none; kOther for surrogates.
     quint16 Code(char16_t Unit) const
     {
-        const quint16 code = FCodes[Unit].load(std::memory_order_relaxed);
-        return code != kUnknown ? code : LearnCode(Unit);
+        const quint16 stored = FCodes[Unit].load(std::memory_order_relaxed);
+        return stored != 0 ? quint16(stored ^ kUnknown) : LearnCode(Unit);
     }
     // The unit after the CP932 mapping fix; kOther where a text holding the unit is not fixed
     // unit by unit (U+0000, surrogates, combining marks), and for U+FFFF, which is kOther itself.
@@ -43,6 +43,43 @@ public:
     {
         const quint16 fixed = FFixed[Unit].load(std::memory_order_relaxed);
         return fixed != 0 ? fixed : LearnFixed(Unit);
+    }
+
+    // The bytes EncodeFixed writes for a unit (Code(Fixed(Unit))) packed for PutBytes: the first
+    // byte in bits 0-7, the second in bits 8-15, bit 16 set, their count (0 to 2) in bits 24-25;
+    // kOtherBytes where Fixed is kOther.
+    static constexpr quint32 kOtherBytes = 0xFFFFFFFF;
+    quint32 FixedBytes(char16_t Unit) const
+    {
+        const quint32 bytes = FFixedBytes[Unit].load(std::memory_order_relaxed);
+        return bytes != 0 ? bytes : LearnFixedBytes(Unit);
+    }
+    // Writes packed bytes (not kOtherBytes) at Out, two bytes always (Out has room for them);
+    // answers the count that belongs to the unit.
+    static int PutBytes(quint32 Bytes, char *Out)
+    {
+        Out[0] = char(Bytes & 0xFF);
+        Out[1] = char((Bytes >> 8) & 0xFF);
+        return int(Bytes >> 24);
+    }
+    // Writes the units from S on as EncodeFixed does while each is U+0080 or above and not
+    // kOtherBytes; answers where it stopped. Out has room for two bytes a unit.
+    const char16_t *PutFixedRun(const char16_t *S, const char16_t *End, char *&Out) const
+    {
+        const std::atomic<quint32> *const table = FFixedBytes.get();
+        char *out = Out;
+        for (; S < End && *S >= 0x80; ++S) {
+            quint32 bytes = table[*S].load(std::memory_order_relaxed);
+            // 0 (not taken yet) and kOtherBytes in one test.
+            if (bytes + 1 <= 1) {
+                bytes = bytes == 0 ? LearnFixedBytes(*S) : bytes;
+                if (bytes == kOtherBytes)
+                    break;
+            }
+            out += PutBytes(bytes, out);
+        }
+        Out = out;
+        return S;
     }
 
     // Whether each unit from U+0001 to U+007F is written as its own byte, fixed or not.
@@ -68,15 +105,18 @@ public:
 private:
     TCp932Encoder();
 
-    // An entry of FCodes not taken yet (no code of 932 starts with the byte FF); FFixed marks
-    // such entries 0, which no unit is fixed to.
+    // A code no unit has (no code of 932 starts with the byte FF). FCodes holds each code xor
+    // kUnknown, so that its entries not taken yet are 0, as are those of FFixed (no unit is fixed
+    // to 0) and FFixedBytes.
     static constexpr quint16 kUnknown = 0xFFFD;
 
     quint16 LearnCode(char16_t Unit) const;
     quint16 LearnFixed(char16_t Unit) const;
+    quint32 LearnFixedBytes(char16_t Unit) const;
 
-    std::unique_ptr<std::atomic<quint16>[]> FCodes; // by unit
+    std::unique_ptr<std::atomic<quint16>[]> FCodes; // by unit, xor kUnknown
     std::unique_ptr<std::atomic<quint16>[]> FFixed; // by unit
+    std::unique_ptr<std::atomic<quint32>[]> FFixedBytes; // by unit, 0 until taken
     bool FAsciiSame = false;
 };
 

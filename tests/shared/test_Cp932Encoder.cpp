@@ -56,6 +56,17 @@ TEST_P(Cp932EncoderRange, WritesEveryUnitAsTheConverter)
         EXPECT_EQ(encoder.Code(char16_t(u)) == TCp932Encoder::kOther, surrogate) << "U+" << std::hex << quint32(u);
         const bool composed = u == 0 || u == 0xFFFF || surrogate || QChar::combiningClass(u) != 0;
         EXPECT_EQ(encoder.Fixed(char16_t(u)) == TCp932Encoder::kOther, composed) << "U+" << std::hex << quint32(u);
+        const quint16 fixed = encoder.Fixed(char16_t(u));
+        if (fixed == TCp932Encoder::kOther) {
+            EXPECT_EQ(encoder.FixedBytes(char16_t(u)), TCp932Encoder::kOtherBytes) << "U+" << std::hex << quint32(u);
+        } else {
+            char put[2];
+            char packed[2];
+            const int count = TCp932Encoder::Put(encoder.Code(char16_t(fixed)), put);
+            EXPECT_EQ(TCp932Encoder::PutBytes(encoder.FixedBytes(char16_t(u)), packed), count)
+                << "U+" << std::hex << quint32(u);
+            EXPECT_EQ(QByteArray(packed, count), QByteArray(put, count)) << "U+" << std::hex << quint32(u);
+        }
         const QByteArray expected = Codec::Encode(one, 932);
         const QByteArray got = encoder.Encode(one);
         if (got != expected && ++differences <= 5)
