@@ -7,6 +7,7 @@
 #include "shared/SafeFile.h"
 #include "shared/SysUtils.h"
 #include "shared/TextConversion.h"
+#include "shared/WidenAscii.h"
 
 #include <QDir>
 #include <QFile>
@@ -486,57 +487,49 @@ void AppendCsvLine(QString &text, const QStringList &row)
     text += kCrLf;
 }
 
-// A growing text of UTF-16 units, written through a pointer once room is made.
-class TCsvText
+// A growing array of units, written through a pointer once room is made.
+template <typename Unit>
+class TUnitBuffer
 {
 public:
     // Room for Count more units.
-    char16_t *Room(size_t Count)
+    Unit *Room(size_t Count)
     {
         if (FSize + Count > FCapacity)
             Reallocate(std::max(FCapacity * 2, FSize + Count + 4096));
         return FUnits.get() + FSize;
     }
     void Grow(size_t Count) { FSize += Count; }
-    void Append(const char16_t *Units, size_t Count)
+    void Append(const Unit *Units, size_t Count)
     {
         if (Count == 0)
             return;
-        std::memcpy(Room(Count), Units, Count * sizeof(char16_t));
+        std::memcpy(Room(Count), Units, Count * sizeof(Unit));
         FSize += Count;
     }
-    void Append(char16_t Unit)
+    void Append(Unit Value)
     {
-        *Room(1) = Unit;
+        *Room(1) = Value;
         ++FSize;
     }
     size_t Size() const { return FSize; }
-    const char16_t *Data() const { return FUnits.get(); }
-    QStringView View() const { return QStringView(FUnits.get(), qsizetype(FSize)); }
-    void Clear()
-    {
-        FSize = 0;
-        FHasNul = false;
-    }
-    // Whether a NUL was written (told by the writer of the cells).
-    bool HasNul() const { return FHasNul; }
-    void SetHasNul() { FHasNul = true; }
+    const Unit *Data() const { return FUnits.get(); }
+    void Clear() { FSize = 0; }
 
 private:
     // Grows the room without filling it: only the written units are read.
-    void Reallocate(size_t Capacity)
+    Q_NEVER_INLINE void Reallocate(size_t Capacity)
     {
-        std::unique_ptr<char16_t[]> units(new char16_t[Capacity]);
+        std::unique_ptr<Unit[]> units(new Unit[Capacity]);
         if (FSize > 0)
-            std::memcpy(units.get(), FUnits.get(), FSize * sizeof(char16_t));
+            std::memcpy(units.get(), FUnits.get(), FSize * sizeof(Unit));
         FUnits = std::move(units);
         FCapacity = Capacity;
     }
 
-    std::unique_ptr<char16_t[]> FUnits;
+    std::unique_ptr<Unit[]> FUnits;
     size_t FSize = 0;
     size_t FCapacity = 0;
-    bool FHasNul = false;
 };
 
 // The index of the first unit from From up to ',' (a quote, a comma, a blank or a control
@@ -577,16 +570,13 @@ inline size_t FirstQuoteOrNul(const char16_t *Units, size_t From, size_t Size)
     return From;
 }
 
-// The cells of a row written straight into the text, as AppendCsvLine writes the row's list.
-class TCsvRow
+// The CSV text in UTF-16, as GetCsvText gives it.
+class TCsvText
 {
 public:
-    explicit TCsvRow(TCsvText &Text) : FText(Text), FStart(Text.Size()) {}
-
     // The element as OrderText::AppendCommaElement writes it.
     void Cell(QStringView Value)
     {
-        Comma();
         const char16_t *data = Value.utf16();
         const size_t size = size_t(Value.size());
         // The first unit that asks for quotes (a quote, a comma or a blank; all up to ',').
@@ -600,12 +590,12 @@ public:
         // Quotes for a quote, a comma or a character up to the blank before the first NUL.
         if (i == size || data[i] == 0) {
             if (i < size)
-                FText.SetHasNul();
-            FText.Append(data, size);
+                FHasNul = true;
+            FUnits.Append(data, size);
             return;
         }
         // Quoted, each quote doubled: the runs between quotes and NULs copied whole.
-        char16_t *out = FText.Room(2 * size + 2);
+        char16_t *out = FUnits.Room(2 * size + 2);
         char16_t *const begin = out;
         *out++ = u'"';
         size_t from = 0;
@@ -619,89 +609,278 @@ public:
             if (data[stop] == u'"')
                 *out++ = u'"';
             else
-                FText.SetHasNul();
+                FHasNul = true;
             from = stop + 1;
         }
         *out++ = u'"';
-        FText.Grow(size_t(out - begin));
+        FUnits.Grow(size_t(out - begin));
+    }
+    // Text already in comma form.
+    void Text(QStringView Value)
+    {
+        FUnits.Append(Value.utf16(), size_t(Value.size()));
+        if (Value.contains(QChar(0)))
+            FHasNul = true;
+    }
+    void Number(int Value)
+    {
+        char digits[16];
+        Ascii(digits, size_t(std::to_chars(digits, digits + sizeof(digits), Value).ptr - digits));
+    }
+    void Ascii(const char *Text, size_t Count)
+    {
+        char16_t *out = FUnits.Room(Count);
+        for (size_t k = 0; k < Count; ++k)
+            out[k] = char16_t(Text[k]);
+        FUnits.Grow(Count);
+    }
+    void Ascii(char Value) { FUnits.Append(char16_t(Value)); }
+    void Fill(char Value, size_t Count)
+    {
+        std::fill_n(FUnits.Room(Count), Count, char16_t(Value));
+        FUnits.Grow(Count);
+    }
+    // A text of cells written before.
+    void Cells(const TCsvText &Other)
+    {
+        FUnits.Append(Other.FUnits.Data(), Other.FUnits.Size());
+        FHasNul = FHasNul || Other.FHasNul;
+    }
+    void Clear()
+    {
+        FUnits.Clear();
+        FHasNul = false;
+    }
+    QStringView View() const { return QStringView(FUnits.Data(), qsizetype(FUnits.Size())); }
+    // Whether a NUL was written.
+    bool HasNul() const { return FHasNul; }
+
+private:
+    TUnitBuffer<char16_t> FUnits;
+    bool FHasNul = false;
+};
+
+// The CSV text encoded straight into code page 932 as EncodeFixed encodes the whole text: unit by
+// unit through the encoder's table, which keeps ASCII as it is. At a NUL or a unit the table does
+// not settle alone it stops (Failed), and the file is made from the whole UTF-16 text instead.
+class TCp932Text
+{
+public:
+    TCp932Text() : FEncoder(Codec::TCp932Encoder::Get()) {}
+
+    void Cell(QStringView Value) { Encode<true>(Value); }
+    void Text(QStringView Value) { Encode<false>(Value); }
+    void Number(int Value)
+    {
+        char *out = FBytes.Room(16);
+        if (unsigned(Value) < 10) {
+            *out = char('0' + Value);
+            FBytes.Grow(1);
+            return;
+        }
+        FBytes.Grow(size_t(std::to_chars(out, out + 16, Value).ptr - out));
+    }
+    void Ascii(const char *Text, size_t Count)
+    {
+        char *out = FBytes.Room(Count);
+        for (size_t k = 0; k < Count; ++k)
+            out[k] = Text[k];
+        FBytes.Grow(Count);
+    }
+    void Ascii(char Value) { FBytes.Append(Value); }
+    void Fill(char Value, size_t Count)
+    {
+        // Eight at a time, up to seven past the count (the room has them).
+        char *out = FBytes.Room(Count + 8);
+        char block[8];
+        std::memset(block, Value, sizeof(block));
+        for (size_t k = 0; k < Count; k += 8)
+            std::memcpy(out + k, block, sizeof(block));
+        FBytes.Grow(Count);
+    }
+    void Cells(const TCp932Text &Other)
+    {
+        FBytes.Append(Other.FBytes.Data(), Other.FBytes.Size());
+        FFailed = FFailed || Other.FFailed;
+    }
+    void Clear()
+    {
+        FBytes.Clear();
+        FFailed = false;
+    }
+    bool Failed() const { return FFailed; }
+    const char *Data() const { return FBytes.Data(); }
+    size_t Size() const { return FBytes.Size(); }
+
+private:
+    // The units encoded; with Quote as a comma element (AppendCommaElement), quoted once a quote,
+    // a comma or a blank is met.
+    template <bool Quote>
+    void Encode(QStringView Value)
+    {
+        if (FFailed)
+            return;
+        const char16_t *s = Value.utf16();
+        const char16_t *const end = s + Value.size();
+        // Two bytes a unit at most, a doubled quote included; two quotes; eight bytes past the
+        // end for the runs of ASCII written eight at a time.
+        char *const begin = FBytes.Room(2 * size_t(Value.size()) + 2 + 8);
+        char *out = begin;
+        bool quoted = false;
+        while (s < end) {
+            char16_t unit = *s;
+            if (unit >= 0x80) {
+                s = FEncoder.PutFixedRun(s, end, out);
+                if (s != end && *s >= 0x80) {
+                    FFailed = true;
+                    return;
+                }
+                continue;
+            }
+            if (unit > u',') {
+                // A run of units from '-' to U+007F: eight at a time while eight are left.
+                if (end - s >= 8) {
+                    s = Codec::NarrowAscii<u'-'>(s, end, out);
+                    continue;
+                }
+                do {
+                    *out++ = char(unit);
+                } while (++s != end && (unit = *s) > u',' && unit < 0x80);
+                continue;
+            }
+            ++s;
+            if (unit <= u' ' || unit == u'"' || unit == u',') {
+                if (unit == 0) {
+                    FFailed = true;
+                    return;
+                }
+                if (Quote && !quoted) {
+                    // Nothing before needed quotes: those bytes move on by the opening quote.
+                    for (char *p = out; p != begin; --p)
+                        *p = p[-1];
+                    *begin = '"';
+                    ++out;
+                    quoted = true;
+                }
+                if (Quote && unit == u'"')
+                    *out++ = '"';
+            }
+            *out++ = char(unit);
+        }
+        if (quoted)
+            *out++ = '"';
+        FBytes.Grow(size_t(out - begin));
+    }
+
+    const Codec::TCp932Encoder &FEncoder;
+    TUnitBuffer<char> FBytes;
+    bool FFailed = false;
+};
+
+// The cells of a row written straight into the text, as AppendCsvLine writes the row's list.
+template <typename TText>
+class TCsvRow
+{
+public:
+    explicit TCsvRow(TText &Text) : FText(Text) {}
+
+    void Cell(QStringView Value)
+    {
+        Comma();
+        if (Value.isEmpty())
+            return;
+        FBlank = false;
+        FText.Cell(Value);
     }
     void Cell(int Value)
     {
         Comma();
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof(digits), Value).ptr;
-        const size_t count = size_t(end - digits);
-        char16_t *out = FText.Room(count);
-        for (size_t k = 0; k < count; ++k)
-            out[k] = char16_t(digits[k]);
-        FText.Grow(count);
+        FBlank = false;
+        FText.Number(Value);
     }
     void Blanks(qsizetype Count)
     {
         if (Count <= 0)
             return;
-        const size_t commas = size_t(FCount > 0 ? Count : Count - 1);
-        std::fill_n(FText.Room(commas), commas, u',');
-        FText.Grow(commas);
+        FText.Fill(',', size_t(FCount > 0 ? Count : Count - 1));
         FCount += Count;
     }
-    // Cells already written as comma text elsewhere (Count of them).
-    void Cells(const TCsvText &Text, qsizetype Count)
+    // The cells of Source, written into Text before.
+    void Cells(const TText &Text, const TCsvRow &Source)
     {
-        if (Count == 0)
+        if (Source.FCount == 0)
             return;
         Comma();
-        FText.Append(Text.Data(), Text.Size());
-        if (Text.HasNul())
-            FText.SetHasNul();
-        FCount += Count - 1;
+        FText.Cells(Text);
+        FCount += Source.FCount - 1;
+        FBlank = FBlank && Source.FBlank;
     }
-    // "yyyy/mm/dd hh:nn:ss" as Sys::TDateTime::Format writes it.
+    // "yyyy/mm/dd hh:nn:ss" as Sys::TDateTime::Format writes it, quoted for its blank.
     void Date(Sys::TDateTime Value)
     {
         int year, month, day, hour, minute, second, msec;
         Value.DecodeDate(year, month, day);
         Value.DecodeTime(hour, minute, second, msec);
-        char16_t buffer[64];
-        qsizetype size = 0;
-        // QString::number(Number).rightJustified(Width, '0'), then the separator.
-        auto padded = [&](int Number, qsizetype Width, char16_t After) {
-            char digits[16];
-            const auto end = std::to_chars(digits, digits + sizeof(digits), Number).ptr;
-            for (qsizetype k = end - digits; k < Width; ++k)
-                buffer[size++] = u'0';
-            for (const char *c = digits; c != end; ++c)
-                buffer[size++] = char16_t(*c);
-            if (After)
+        char buffer[96];
+        size_t size = 0;
+        buffer[size++] = '"';
+        if (year >= 0 && year <= 9999 && month >= 0 && month <= 99 && day >= 0 && day <= 99 && hour >= 0 &&
+            hour <= 99 && minute >= 0 && minute <= 99 && second >= 0 && second <= 99) {
+            // Each number fills its width.
+            auto digits = [&](int Number, int Width, char After) {
+                for (int k = Width - 1; k >= 0; --k) {
+                    buffer[size + size_t(k)] = char('0' + Number % 10);
+                    Number /= 10;
+                }
+                size += size_t(Width);
                 buffer[size++] = After;
-        };
-        padded(year, 4, u'/');
-        padded(month, 2, u'/');
-        padded(day, 2, u' ');
-        padded(hour, 2, u':');
-        padded(minute, 2, u':');
-        padded(second, 2, 0);
-        Cell(QStringView(buffer, size));
+            };
+            digits(year, 4, '/');
+            digits(month, 2, '/');
+            digits(day, 2, ' ');
+            digits(hour, 2, ':');
+            digits(minute, 2, ':');
+            digits(second, 2, '"');
+        } else {
+            // QString::number(Number).rightJustified(Width, '0'), then the separator.
+            auto padded = [&](int Number, ptrdiff_t Width, char After) {
+                char digits[16];
+                const auto end = std::to_chars(digits, digits + sizeof(digits), Number).ptr;
+                for (ptrdiff_t k = end - digits; k < Width; ++k)
+                    buffer[size++] = '0';
+                for (const char *c = digits; c != end; ++c)
+                    buffer[size++] = *c;
+                buffer[size++] = After;
+            };
+            padded(year, 4, '/');
+            padded(month, 2, '/');
+            padded(day, 2, ' ');
+            padded(hour, 2, ':');
+            padded(minute, 2, ':');
+            padded(second, 2, '"');
+        }
+        Comma();
+        FBlank = false;
+        FText.Ascii(buffer, size);
     }
     void End()
     {
         // A row of one empty cell is written as a quoted empty text.
-        if (FCount == 1 && FText.Size() == FStart)
-            FText.Append(u"\"\"", 2);
-        FText.Append(u"\r\n", 2);
+        if (FCount == 1 && FBlank)
+            FText.Ascii("\"\"", 2);
+        FText.Ascii("\r\n", 2);
     }
-    qsizetype Count() const { return FCount; }
 
 private:
     void Comma()
     {
         if (FCount++ > 0)
-            FText.Append(u',');
+            FText.Ascii(',');
     }
 
-    TCsvText &FText;
-    size_t FStart;
+    TText &FText;
     qsizetype FCount = 0;
+    bool FBlank = true; // no unit written
 };
 
 // The members of a column set in the order they are written.
@@ -712,6 +891,7 @@ std::vector<typename Set::value_type> Columns(const Set &Members)
 }
 
 // Writes the rows of GetExportData for one layout, its column lists read once.
+template <typename TText>
 class TRowWriter
 {
 public:
@@ -725,15 +905,15 @@ public:
     {
     }
 
-    void AppendRows(TCsvText &Text, const TRakutenOrderMail &Mail);
+    void AppendRows(TText &Text, const TRakutenOrderMail &Mail);
 
 private:
-    void MailCells(TCsvRow &Row, const TRakutenOrderMail &Mail) const;
-    void CustomerCells(TCsvRow &Row, const TRakutenOrderCustomer &Customer) const;
-    void ItemCells(TCsvRow &Row, const TRakutenOrderItem &Item);
-    void WrappingCells(TCsvRow &Row, const TRakutenOrderItemWrapping &Wrapping) const;
-    void Wrappings(TCsvRow &Row, const TRakutenOrderItemWrappings &Wrappings) const;
-    void Items(TCsvRow &Row, const TRakutenOrderItems &Items);
+    void MailCells(TCsvRow<TText> &Row, const TRakutenOrderMail &Mail) const;
+    void CustomerCells(TCsvRow<TText> &Row, const TRakutenOrderCustomer &Customer) const;
+    void ItemCells(TCsvRow<TText> &Row, const TRakutenOrderItem &Item);
+    void WrappingCells(TCsvRow<TText> &Row, const TRakutenOrderItemWrapping &Wrapping) const;
+    void Wrappings(TCsvRow<TText> &Row, const TRakutenOrderItemWrappings &Wrappings) const;
+    void Items(TCsvRow<TText> &Row, const TRakutenOrderItems &Items);
 
     const TRakutenExportField &FField;
     std::vector<TRakutenExportField::TRakutenOrderMailType> FMailColumns;
@@ -742,11 +922,12 @@ private:
     std::vector<TRakutenExportField::TRakutenOrderItemWrappingType> FWrappingColumns;
     int FItemCount;
     std::u16string FChoices; // the choice text of one product, its room kept
-    TCsvText FOrder;         // an order's cells, its room kept
-    TCsvText FRecipient;     // an order's and a recipient's cells, its room kept
+    TText FOrder;            // an order's cells, its room kept
+    TText FRecipient;        // an order's and a recipient's cells, its room kept
 };
 
-void TRowWriter::MailCells(TCsvRow &Row, const TRakutenOrderMail &Mail) const
+template <typename TText>
+void TRowWriter<TText>::MailCells(TCsvRow<TText> &Row, const TRakutenOrderMail &Mail) const
 {
     using F = TRakutenExportField;
     for (const auto value : FMailColumns) {
@@ -776,7 +957,8 @@ void TRowWriter::MailCells(TCsvRow &Row, const TRakutenOrderMail &Mail) const
     }
 }
 
-void TRowWriter::CustomerCells(TCsvRow &Row, const TRakutenOrderCustomer &Customer) const
+template <typename TText>
+void TRowWriter<TText>::CustomerCells(TCsvRow<TText> &Row, const TRakutenOrderCustomer &Customer) const
 {
     using F = TRakutenExportField;
     for (const auto value : FCustomerColumns) {
@@ -791,7 +973,8 @@ void TRowWriter::CustomerCells(TCsvRow &Row, const TRakutenOrderCustomer &Custom
     }
 }
 
-void TRowWriter::ItemCells(TCsvRow &Row, const TRakutenOrderItem &Item)
+template <typename TText>
+void TRowWriter<TText>::ItemCells(TCsvRow<TText> &Row, const TRakutenOrderItem &Item)
 {
     using F = TRakutenExportField;
     for (const auto value : FItemColumns) {
@@ -805,6 +988,10 @@ void TRowWriter::ItemCells(TCsvRow &Row, const TRakutenOrderItem &Item)
         case F::oiAcquisitionPoint: Row.Cell(Item.AcquisitionPoint()); break;
         case F::oiItemChoices: {
             // "%1: %2" of name and option per choice, each followed by CR LF.
+            if (Item.ItemChoices().IsEmpty()) {
+                Row.Cell(QStringView());
+                break;
+            }
             FChoices.clear();
             for (const auto &choice : Item.ItemChoices()) {
                 FChoices.append(reinterpret_cast<const char16_t *>(choice.Name().constData()), size_t(choice.Name().size()));
@@ -820,7 +1007,8 @@ void TRowWriter::ItemCells(TCsvRow &Row, const TRakutenOrderItem &Item)
     }
 }
 
-void TRowWriter::WrappingCells(TCsvRow &Row, const TRakutenOrderItemWrapping &Wrapping) const
+template <typename TText>
+void TRowWriter<TText>::WrappingCells(TCsvRow<TText> &Row, const TRakutenOrderItemWrapping &Wrapping) const
 {
     using F = TRakutenExportField;
     for (const auto value : FWrappingColumns) {
@@ -834,8 +1022,11 @@ void TRowWriter::WrappingCells(TCsvRow &Row, const TRakutenOrderItemWrapping &Wr
     }
 }
 
-void TRowWriter::Wrappings(TCsvRow &Row, const TRakutenOrderItemWrappings &List) const
+template <typename TText>
+void TRowWriter<TText>::Wrappings(TCsvRow<TText> &Row, const TRakutenOrderItemWrappings &List) const
 {
+    if (FWrappingColumns.empty())
+        return;
     for (int k = 0; k < FField.CountOrderItemWrapping; ++k) {
         if (k < List.Count())
             WrappingCells(Row, List[k]);
@@ -844,7 +1035,8 @@ void TRowWriter::Wrappings(TCsvRow &Row, const TRakutenOrderItemWrappings &List)
     }
 }
 
-void TRowWriter::Items(TCsvRow &Row, const TRakutenOrderItems &List)
+template <typename TText>
+void TRowWriter<TText>::Items(TCsvRow<TText> &Row, const TRakutenOrderItems &List)
 {
     for (int k = 0; k < FItemCount; ++k) {
         if (k < List.Count()) {
@@ -857,11 +1049,12 @@ void TRowWriter::Items(TCsvRow &Row, const TRakutenOrderItems &List)
     }
 }
 
-void TRowWriter::AppendRows(TCsvText &Text, const TRakutenOrderMail &Mail)
+template <typename TText>
+void TRowWriter<TText>::AppendRows(TText &Text, const TRakutenOrderMail &Mail)
 {
     switch (FField.RecordType) {
     case TRakutenExportField::rtOrderMail: {
-        TCsvRow row(Text);
+        TCsvRow<TText> row(Text);
         MailCells(row, Mail);
         for (const auto &customer : Mail.OrderCustomers()) {
             CustomerCells(row, customer);
@@ -874,24 +1067,24 @@ void TRowWriter::AppendRows(TCsvText &Text, const TRakutenOrderMail &Mail)
     case TRakutenExportField::rtOrderItem: {
         // The order's cells once, copied into each row.
         FOrder.Clear();
-        TCsvRow orderCells(FOrder);
+        TCsvRow<TText> orderCells(FOrder);
         MailCells(orderCells, Mail);
         for (const auto &customer : Mail.OrderCustomers()) {
             if (FField.RecordType == TRakutenExportField::rtOrderCustomer) {
-                TCsvRow row(Text);
-                row.Cells(FOrder, orderCells.Count());
+                TCsvRow<TText> row(Text);
+                row.Cells(FOrder, orderCells);
                 CustomerCells(row, customer);
                 Items(row, customer.OrderItems());
                 row.End();
                 continue;
             }
             FRecipient.Clear();
-            TCsvRow recipientCells(FRecipient);
-            recipientCells.Cells(FOrder, orderCells.Count());
+            TCsvRow<TText> recipientCells(FRecipient);
+            recipientCells.Cells(FOrder, orderCells);
             CustomerCells(recipientCells, customer);
             for (const auto &item : customer.OrderItems()) {
-                TCsvRow row(Text);
-                row.Cells(FRecipient, recipientCells.Count());
+                TCsvRow<TText> row(Text);
+                row.Cells(FRecipient, recipientCells);
                 ItemCells(row, item);
                 Wrappings(row, item.WrappingItems());
                 row.End();
@@ -909,16 +1102,15 @@ void TRowWriter::AppendRows(TCsvText &Text, const TRakutenOrderMail &Mail)
 namespace {
 
 // The text GetCsvText gives, written into Text.
-void WriteCsvText(const TRakutenExportField &Field, const TRakutenOrderMailDynArray &Mails, bool Append,
-                  TCsvText &Text)
+template <typename TText>
+void WriteCsvText(const TRakutenExportField &Field, const TRakutenOrderMailDynArray &Mails, bool Append, TText &Text)
 {
-    QString header;
-    if (!Append)
+    if (!Append) {
+        QString header;
         AppendCsvLine(header, Field.GetExportFieldName());
-    Text.Append(reinterpret_cast<const char16_t *>(header.constData()), size_t(header.size()));
-    if (header.contains(QChar(0)))
-        Text.SetHasNul();
-    TRowWriter writer(Field);
+        Text.Text(header);
+    }
+    TRowWriter<TText> writer(Field);
     for (const TRakutenOrderMail *mail : Mails) {
         if (mail)
             writer.AppendRows(Text, *mail);
@@ -952,12 +1144,21 @@ void TRakutenExportField::SaveToFile(const QString &FileName, const TRakutenOrde
     if (!IsValidRecordType())
         throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
     CheckDirectory(FileName);
-    // UnicodeToAnsi(TrimNullText(GetCsvText(...)), 932); a text without NUL is encoded in place.
-    TCsvText text;
-    WriteCsvText(*this, Mails, Append, text);
-    const QByteArray bytes =
-        text.HasNul() ? StringUtility::TUtility::UnicodeToAnsi(StringUtility::TUtility::TrimNullText(text.View().toString()), 932)
-                      : Codec::TCp932Encoder::Get().EncodeFixed(text.View());
+    // UnicodeToAnsi(TrimNullText(GetCsvText(...)), 932): encoded while the cells are written, or
+    // from the whole text when that text has a NUL or a unit the table does not settle alone.
+    const Codec::TCp932Encoder &encoder = Codec::TCp932Encoder::Get();
+    TCp932Text encoded;
+    if (encoder.AsciiSame())
+        WriteCsvText(*this, Mails, Append, encoded);
+    QByteArray bytes;
+    if (!encoder.AsciiSame() || encoded.Failed()) {
+        encoded.Clear();
+        TCsvText text;
+        WriteCsvText(*this, Mails, Append, text);
+        bytes = text.HasNul() ? StringUtility::TUtility::UnicodeToAnsi(
+                                    StringUtility::TUtility::TrimNullText(text.View().toString()), 932)
+                              : encoder.EncodeFixed(text.View());
+    }
 
     // Appending rewrites the old contents and the new rows as one new file, so that a failed write
     // leaves the old file, not half a row. A device is only written to.
@@ -971,7 +1172,8 @@ void TRakutenExportField::SaveToFile(const QString &FileName, const TRakutenOrde
             throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(FileName, file.errorString()));
     }
     SafeFile::TWriter file(FileName);
-    if (!file.Open() || !file.Write(existing) || !file.Write(bytes) || !file.Commit())
+    if (!file.Open() || !file.Write(existing) || !file.Write(encoded.Data(), qint64(encoded.Size())) ||
+        !file.Write(bytes) || !file.Commit())
         throw EFCreateError(file.ErrorString());
 }
 

@@ -306,6 +306,64 @@ TEST(RakutenExportFieldFile, CellsAroundBlockEdgesAndNuls)
     }
 }
 
+// The file is encoded while its cells are written: its bytes are still those of the whole CSV text
+// through UnicodeToAnsi. Quotes put in after two-byte characters, runs of ASCII around the block
+// length, characters the mapping fix moves or the converter leaves out, and texts the converter has
+// to see whole (combining marks, surrogates, also after a NUL), in a later mail and in the order
+// cells copied into each product row.
+TEST(RakutenExportFieldFile, EncodedCellsGiveTheBytesOfTheWholeText)
+{
+    auto units = [](std::initializer_list<char16_t> list) {
+        QString text;
+        for (const char16_t unit : list)
+            text += QChar(unit);
+        return text;
+    };
+    const QList<std::pair<const char *, QString>> cases{
+        {"empty", QString()},
+        {"blank after kanji", QStringLiteral("山田 花子")},
+        {"quote after kanji", QStringLiteral("株式会社\"ＡＢＣ\"商店")},
+        {"comma after a long run of kanji", QStringLiteral("東京都千代田区丸の内一丁目,二番")},
+        {"line break at the end", QStringLiteral("一行目\r\n")},
+        {"seven ASCII then a blank", QStringLiteral("abcdefg h")},
+        {"eight ASCII then a comma", QStringLiteral("abcdefgh,i")},
+        {"ASCII between kanji", QStringLiteral("電話0120-123-456内線12番")},
+        {"ASCII below the comma", QStringLiteral("#1&2'3(4)*+ok")},
+        {"half-width kana", QStringLiteral("ｶﾀｶﾅ ﾃｽﾄ")},
+        {"moved by the mapping fix", units({0x2212, 0x301C, 0x2016, 0x00A5, 0x203E, 0x2014, 0xFE63})},
+        {"left out by the converter", units({0x200B})},
+        {"left out, then a blank", units({0x00AD, u' ', 0xFEFF})},
+        {"voicing mark after kana", units({0x304B, 0x3099, u' ', 0x30CF, 0x309A})},
+        {"combining mark first", units({0x0301, u'e', 0x0301})},
+        {"emoji", QString::fromUcs4(U"注文\U0001F600です")},
+        {"lone surrogate then a quote", units({u'a', 0xD83D, u'"'})},
+        {"NUL after a combining mark", units({u'e', 0x0301, 0, u'x'})},
+        {"combining mark after a NUL", units({u'x', 0, u'e', 0x0301})},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    const std::vector<F> fields{
+        F::New(F::rtOrderMail, {F::omRemarks}, {}, {}, {}, 0, 0, 0),
+        F::New(F::rtOrderMail, {F::omNumber, F::omRemarks}, {F::ocName}, {F::oiQuantity}, {}, 1, 2, 0),
+        F::New(F::rtOrderItem, {F::omRemarks, F::omNumber}, {F::ocName}, {F::oiName, F::oiQuantity}, {}, 1, 1, 0),
+    };
+    for (const auto &[name, remarks] : cases) {
+        SCOPED_TRACE(name);
+        const auto plain = SmallMail(1, 0, QStringLiteral("普通の備考"));
+        const auto mail = SmallMail(2, 0, remarks);
+        const Mall::Rakuten::TRakutenOrderMailDynArray mails{plain.get(), mail.get()};
+        for (size_t k = 0; k < fields.size(); ++k) {
+            SCOPED_TRACE(k);
+            fields[k].SaveToFile(path, mails, false);
+            EXPECT_EQ(ReadFile(path).toHex(' '),
+                      StringUtility::TUtility::UnicodeToAnsi(
+                          StringUtility::TUtility::TrimNullText(fields[k].GetCsvText(mails, false)), 932)
+                          .toHex(' '));
+        }
+    }
+}
+
 TEST(RakutenExportFieldFile, EmptySaveStringWritesEmptyLines)
 {
     QTemporaryDir dir;
