@@ -50,6 +50,40 @@ const QString kWrapping = QStringLiteral("[ラッピング]");
 
 using TLines = std::span<const QStringView>;
 
+// Texts that repeat from order to order (shop, payment and delivery labels, product, option and
+// wrapping names): one copy per slot, handed out shared, so a repeated text costs no allocation.
+// A slot holds the last text that fell into it.
+class TSharedTexts
+{
+public:
+    QString Get(QStringView text)
+    {
+        const qsizetype size = text.size();
+        if (size == 0 || size > kLongest)
+            return text.toString();
+        const char16_t *const data = text.utf16();
+        // The size and a few units are enough to spread the texts; equality is checked in full.
+        const quint32 hash = (quint32(size) << 16) ^ (quint32(data[0]) << 8) ^ quint32(data[size - 1]) ^
+                             (quint32(data[size >> 1]) << 4);
+        QString &slot = FSlots[(hash * 0x9E3779B1u) >> (32 - kSlotBits)];
+        if (slot.size() != size ||
+            std::memcmp(slot.constData(), data, std::size_t(size) * sizeof(char16_t)) != 0)
+            slot = text.toString();
+        return slot;
+    }
+
+private:
+    static constexpr qsizetype kLongest = 256;
+    static constexpr int kSlotBits = 8;
+    QString FSlots[1 << kSlotBits];
+};
+
+TSharedTexts &SharedTexts()
+{
+    thread_local TSharedTexts texts;
+    return texts;
+}
+
 // The line at the index, empty past the end: a block cut short reads its missing lines as empty.
 QStringView LineAt(TLines lines, qsizetype index)
 {
@@ -201,16 +235,57 @@ bool FooterOf(QStringView line, QStringView key, int &value)
     return true;
 }
 
-OrderItem::TItemChoice ItemChoiceOf(QStringView line)
+OrderItem::TItemChoice ItemChoiceOf(QStringView line, TSharedTexts &texts)
 {
     const qsizetype colon = Find(line, u":");
     if (colon < 0)
-        return {QString(), line.toString()};
-    return {line.first(colon).toString(), line.sliced(colon + 1).toString()};
+        return {QString(), texts.Get(line)};
+    return {texts.Get(line.first(colon)), texts.Get(line.sliced(colon + 1))};
+}
+
+// Reads "[0-9,]+" at text[at] followed by the mark, as ToIntWithoutCommas reads the run; at is
+// left after the mark.
+bool ReadAmountBefore(QStringView text, qsizetype &at, QStringView mark, int &value)
+{
+    const char16_t *const data = text.utf16();
+    const qsizetype size = text.size();
+    const qsizetype start = at;
+    int number = 0;
+    int digits = 0;
+    qsizetype i = start;
+    for (; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c >= u'0' && c <= u'9') {
+            if (++digits <= 9)
+                number = number * 10 + (c - u'0');
+        } else if (c != u',') {
+            break;
+        }
+    }
+    if (i == start || size - i < mark.size() ||
+        std::memcmp(data + i, mark.utf16(), size_t(mark.size()) * sizeof(char16_t)) != 0)
+        return false;
+    value = digits > 0 && digits <= 9 ? number : ToIntWithoutCommas(text.sliced(start, i - start));
+    at = i + mark.size();
+    return true;
+}
+
+// The amounts of a line "価格  n(円) x n(個) = n(円)..." (n digits and commas); false for any other line.
+bool UsualPriceOf(QStringView line, TRakutenOrderParser::TPrice &price)
+{
+    if (!OrderText::StartsWith(line, kPrice))
+        return false;
+    qsizetype at = kPrice.size();
+    return ReadAmountBefore(line, at, u"(円) x ", price.Price) && ReadAmountBefore(line, at, u"(個) = ", price.Quantity) &&
+           ReadAmountBefore(line, at, u"(円)", price.Total);
 }
 
 TRakutenOrderParser::TPrice PriceOf(QStringView line)
 {
+    // The usual form "価格  n(円) x n(個) = n(円)" from the line's start reads the same amounts as
+    // the search below: each amount is the first run after its mark.
+    if (TRakutenOrderParser::TPrice price; UsualPriceOf(line, price))
+        return price;
     // Thousands separators are removed from the whole line first.
     char16_t buffer[256];
     QString copy;
@@ -235,14 +310,21 @@ TRakutenOrderParser::TPrice PriceOf(QStringView line)
     return price;
 }
 
-std::optional<OrderItem::TRakutenWrappingItem> WrappingOf(QStringView line1, QStringView line2)
+std::optional<OrderItem::TRakutenWrappingItem> WrappingOf(QStringView line1, QStringView line2, TSharedTexts &texts)
 {
     QStringView classification, name;
-    QStringView amounts[3];
-    if (!OrderText::MatchWrappingName(line1, classification, name) || !OrderText::MatchWrappingPrice(line2, amounts))
+    if (!OrderText::MatchWrappingName(line1, classification, name))
         return std::nullopt;
-    return OrderItem::TRakutenWrappingItem(classification.toString(), name.toString(), ToIntWithoutCommas(amounts[0]),
-                                           ToIntWithoutCommas(amounts[1]), ToIntWithoutCommas(amounts[2]));
+    // The amounts from the line's start when they stand there, else wherever they are found first.
+    TRakutenOrderParser::TPrice price;
+    if (!UsualPriceOf(line2, price)) {
+        QStringView amounts[3];
+        if (!OrderText::MatchWrappingPrice(line2, amounts))
+            return std::nullopt;
+        price = {ToIntWithoutCommas(amounts[0]), ToIntWithoutCommas(amounts[1]), ToIntWithoutCommas(amounts[2])};
+    }
+    return OrderItem::TRakutenWrappingItem(texts.Get(classification), texts.Get(name), price.Price, price.Quantity,
+                                           price.Total);
 }
 
 // TRakutenOrderParser::ParseCustomerName on a view.
@@ -350,9 +432,10 @@ bool ReadFooterLine(QStringView line, TOrderValues &v)
 }
 
 template <class Pointer>
-std::vector<Pointer> OrderItemsOf(TLines lines)
+std::vector<Pointer> OrderItemsOf(TLines lines, TSharedTexts &texts)
 {
     std::vector<Pointer> result;
+    result.reserve(4); // most orders have a few lines
     bool blockStartExpected = true;
     bool productExpected = false;
     TRakutenOrderParser::TItemData data;
@@ -367,7 +450,7 @@ std::vector<Pointer> OrderItemsOf(TLines lines)
             data.ReceiverTel = KeyAfterValue(kTel, LineAt(lines, i + 2));
             const QStringView giftLine = LineAt(lines, i + 3);
             if (OrderText::StartsWith(giftLine, kGift)) {
-                data.ReceiverGift = KeyAfterValue(kGift, giftLine);
+                data.ReceiverGift = texts.Get(ViewAfter(kGift, giftLine));
                 i += 4;
             } else {
                 i += 3;
@@ -376,30 +459,32 @@ std::vector<Pointer> OrderItemsOf(TLines lines)
             continue;
         }
         if (blockStartExpected || productExpected) {
-            data.Name = line.toString();
-            qsizetype last = i;
-            bool priced = false;
-            for (qsizetype j = i + 1; j < count; ++j) {
-                last = j;
-                if (OrderText::StartsWith(lines[size_t(j)], kPriceLine)) {
-                    const TRakutenOrderParser::TPrice price = PriceOf(lines[size_t(j)]);
-                    data.Price = price.Price;
-                    data.Quantity = price.Quantity;
-                    data.Total = price.Total;
-                    priced = true;
-                    break;
-                }
-                data.ItemChoices.push_back(ItemChoiceOf(lines[size_t(j)]));
+            data.Name = texts.Get(line);
+            // The option lines run up to the price line (or the end of the block).
+            qsizetype last = i + 1;
+            while (last < count && !OrderText::StartsWith(lines[size_t(last)], kPriceLine))
+                ++last;
+            const bool priced = last < count;
+            data.ItemChoices.reserve(size_t(last - i - 1));
+            for (qsizetype j = i + 1; j < last; ++j)
+                data.ItemChoices.push_back(ItemChoiceOf(lines[size_t(j)], texts));
+            if (priced) {
+                const TRakutenOrderParser::TPrice price = PriceOf(lines[size_t(last)]);
+                data.Price = price.Price;
+                data.Quantity = price.Quantity;
+                data.Total = price.Total;
+            } else {
+                last = std::max(i, count - 1);
             }
             if (priced) {
                 if (last + 1 < count && Find(lines[size_t(last + 1)], kAcquisitionPoint) >= 0) {
                     ++last;
-                    data.AcquisitionPoint = KeyAfterValue(kAcquisitionPoint, lines[size_t(last)]);
+                    data.AcquisitionPoint = texts.Get(ViewAfter(kAcquisitionPoint, lines[size_t(last)]));
                 }
                 while (last + 3 < count && lines[size_t(last + 1)].size() == kWrapping.size() &&
                        OrderText::StartsWith(lines[size_t(last + 1)], kWrapping)) {
                     std::optional<OrderItem::TRakutenWrappingItem> wrapping =
-                        WrappingOf(lines[size_t(last + 2)], lines[size_t(last + 3)]);
+                        WrappingOf(lines[size_t(last + 2)], lines[size_t(last + 3)], texts);
                     if (!wrapping)
                         break;
                     data.WrappingItems.push_back(std::move(*wrapping));
@@ -432,6 +517,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
     const TOrderTextViews text(mail);
     const TLines lines(text.Lines().constData(), size_t(text.Lines().size()));
     const qsizetype count = qsizetype(lines.size());
+    TSharedTexts &texts = SharedTexts();
     TOrderValues v;
     v.CustomerEmailAddress = GetToAddress(mail.GetHeaderValues(QStringLiteral("TO:")));
 
@@ -476,19 +562,19 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
             break;
         case 5:
             if (OrderText::StartsWith(line, kPayment)) {
-                v.PaymentMethod = KeyAfterValue(kPayment, line);
+                v.PaymentMethod = texts.Get(ViewAfter(kPayment, line));
                 state = 6;
             }
             break;
         case 6:
             if (OrderText::StartsWith(line, kPointMethod)) {
-                v.PointMethod = KeyAfterValue(kPointMethod, line);
+                v.PointMethod = texts.Get(ViewAfter(kPointMethod, line));
                 state = 7;
             }
             break;
         case 7:
             if (OrderText::StartsWith(line, kDeliveryMethod)) {
-                v.DeliveryMethod = KeyAfterValue(kDeliveryMethod, line);
+                v.DeliveryMethod = texts.Get(ViewAfter(kDeliveryMethod, line));
                 state = 8;
             }
             break;
@@ -512,7 +598,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
             break;
         case 10:
             if (OrderText::StartsWith(line, kShopName)) {
-                v.ShopName = KeyAfterValue(kShopName, line);
+                v.ShopName = texts.Get(ViewAfter(kShopName, line));
                 state = 11;
             }
             break;
@@ -525,7 +611,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
         case 12:
             if (OrderText::StartsWith(line, kProductsEnd)) {
                 items = OrderItemsOf<std::shared_ptr<OrderItem::TRakutenProductItem>>(
-                    lines.subspan(size_t(blockStart), size_t(i - blockStart)));
+                    lines.subspan(size_t(blockStart), size_t(i - blockStart)), texts);
                 state = 13;
             }
             break;
@@ -629,7 +715,7 @@ QString TRakutenOrderParser::GetToAddress(const QStringList &toValues)
 
 OrderItem::TItemChoice TRakutenOrderParser::ParseOrderItemChoice(const QString &line)
 {
-    return ItemChoiceOf(line);
+    return ItemChoiceOf(line, SharedTexts());
 }
 
 TRakutenOrderParser::TPrice TRakutenOrderParser::ParseOrderItemPrice(const QString &line)
@@ -640,12 +726,12 @@ TRakutenOrderParser::TPrice TRakutenOrderParser::ParseOrderItemPrice(const QStri
 std::optional<OrderItem::TRakutenWrappingItem> TRakutenOrderParser::ParseWrappingItemLine(const QString &line1,
                                                                                          const QString &line2)
 {
-    return WrappingOf(line1, line2);
+    return WrappingOf(line1, line2, SharedTexts());
 }
 
 TRakutenOrderParser::TProductItems TRakutenOrderParser::ParseOrderItems(const QStringList &lines)
 {
     const QList<QStringView> views = ViewsOf(lines);
     return OrderItemsOf<std::unique_ptr<OrderItem::TRakutenProductItem>>(
-        TLines(views.constData(), size_t(views.size())));
+        TLines(views.constData(), size_t(views.size())), SharedTexts());
 }
