@@ -243,30 +243,34 @@ OrderItem::TItemChoice ItemChoiceOf(QStringView line, TSharedTexts &texts)
     return {texts.Get(line.first(colon)), texts.Get(line.sliced(colon + 1))};
 }
 
-// Reads "[0-9,]+" at text[at] followed by the mark, as ToIntWithoutCommas reads the run; at is
+// Reads "[0-9,]+" at data[at] followed by the mark, as ToIntWithoutCommas reads the run; at is
 // left after the mark.
-bool ReadAmountBefore(QStringView text, qsizetype &at, QStringView mark, int &value)
+template <std::size_t N>
+inline bool ReadAmountBefore(const char16_t *data, qsizetype size, qsizetype &at, const char16_t (&mark)[N],
+                             int &value)
 {
-    const char16_t *const data = text.utf16();
-    const qsizetype size = text.size();
+    constexpr qsizetype markSize = qsizetype(N) - 1;
     const qsizetype start = at;
-    int number = 0;
+    unsigned number = 0;
     int digits = 0;
     qsizetype i = start;
     for (; i < size; ++i) {
-        const char16_t c = data[i];
-        if (c >= u'0' && c <= u'9') {
+        const unsigned digit = unsigned(data[i]) - u'0';
+        if (digit <= 9) {
             if (++digits <= 9)
-                number = number * 10 + (c - u'0');
-        } else if (c != u',') {
+                number = number * 10 + digit;
+        } else if (data[i] != u',') {
             break;
         }
     }
-    if (i == start || size - i < mark.size() ||
-        std::memcmp(data + i, mark.utf16(), size_t(mark.size()) * sizeof(char16_t)) != 0)
+    if (i == start || size - i < markSize)
         return false;
-    value = digits > 0 && digits <= 9 ? number : ToIntWithoutCommas(text.sliced(start, i - start));
-    at = i + mark.size();
+    for (qsizetype k = 0; k < markSize; ++k) {
+        if (data[i + k] != mark[k])
+            return false;
+    }
+    value = digits > 0 && digits <= 9 ? int(number) : ToIntWithoutCommas(QStringView(data + start, i - start));
+    at = i + markSize;
     return true;
 }
 
@@ -275,9 +279,12 @@ bool UsualPriceOf(QStringView line, TRakutenOrderParser::TPrice &price)
 {
     if (!OrderText::StartsWith(line, kPrice))
         return false;
+    const char16_t *const data = line.utf16();
+    const qsizetype size = line.size();
     qsizetype at = kPrice.size();
-    return ReadAmountBefore(line, at, u"(円) x ", price.Price) && ReadAmountBefore(line, at, u"(個) = ", price.Quantity) &&
-           ReadAmountBefore(line, at, u"(円)", price.Total);
+    return ReadAmountBefore(data, size, at, u"(円) x ", price.Price) &&
+           ReadAmountBefore(data, size, at, u"(個) = ", price.Quantity) &&
+           ReadAmountBefore(data, size, at, u"(円)", price.Total);
 }
 
 TRakutenOrderParser::TPrice PriceOf(QStringView line)
@@ -352,6 +359,12 @@ std::pair<QString, QString> CustomerPostAddressOf(QStringView text)
     if (blank < 0)
         return {QString(), text.toString()};
     return {text.first(blank).toString(), text.sliced(blank + 1).toString()};
+}
+
+// ViewAfter for a line known to start with the label.
+inline QStringView AfterLabel(QStringView label, QStringView line)
+{
+    return OrderText::Trimmed(line.sliced(label.size()));
 }
 
 // The rest of the line after the label, trimmed, when the line starts with the label; else empty.
@@ -444,13 +457,13 @@ std::vector<Pointer> OrderItemsOf(TLines lines, TSharedTexts &texts)
     while (i < count) {
         const QStringView line = lines[size_t(i)];
         if (blockStartExpected && OrderText::StartsWith(line, kRecipient)) {
-            std::tie(data.ReceiverName, data.ReceiverYomi) = CustomerNameOf(ViewAfter(kRecipient, line));
+            std::tie(data.ReceiverName, data.ReceiverYomi) = CustomerNameOf(AfterLabel(kRecipient, line));
             std::tie(data.ReceiverPost, data.ReceiverAddress) =
                 CustomerPostAddressOf(ViewAfter(kPost, LineAt(lines, i + 1)));
             data.ReceiverTel = KeyAfterValue(kTel, LineAt(lines, i + 2));
             const QStringView giftLine = LineAt(lines, i + 3);
             if (OrderText::StartsWith(giftLine, kGift)) {
-                data.ReceiverGift = texts.Get(ViewAfter(kGift, giftLine));
+                data.ReceiverGift = texts.Get(AfterLabel(kGift, giftLine));
                 i += 4;
             } else {
                 i += 3;
@@ -529,7 +542,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
         switch (state) {
         case 0:
             if (OrderText::StartsWith(line, kNumber)) {
-                v.Number = KeyAfterValue(kNumber, line);
+                v.Number = AfterLabel(kNumber, line).toString();
                 if (v.Number.isEmpty())
                     return nullptr;
                 state = 1;
@@ -537,44 +550,44 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
             break;
         case 1:
             if (OrderText::StartsWith(line, kDate)) {
-                if (!OrderDateReader::TryReadDateTime(ViewAfter(kDate, line), v.Date))
+                if (!OrderDateReader::TryReadDateTime(AfterLabel(kDate, line), v.Date))
                     return nullptr;
                 state = 2;
             }
             break;
         case 2:
             if (OrderText::StartsWith(line, kCustomer)) {
-                std::tie(v.CustomerName, v.CustomerYomi) = CustomerNameOf(ViewAfter(kCustomer, line));
+                std::tie(v.CustomerName, v.CustomerYomi) = CustomerNameOf(AfterLabel(kCustomer, line));
                 state = 3;
             }
             break;
         case 3:
             if (OrderText::StartsWith(line, kPost)) {
-                std::tie(v.CustomerPost, v.CustomerAddress) = CustomerPostAddressOf(ViewAfter(kPost, line));
+                std::tie(v.CustomerPost, v.CustomerAddress) = CustomerPostAddressOf(AfterLabel(kPost, line));
                 state = 4;
             }
             break;
         case 4:
             if (OrderText::StartsWith(line, kTel)) {
-                v.CustomerTel = KeyAfterValue(kTel, line);
+                v.CustomerTel = AfterLabel(kTel, line).toString();
                 state = 5;
             }
             break;
         case 5:
             if (OrderText::StartsWith(line, kPayment)) {
-                v.PaymentMethod = texts.Get(ViewAfter(kPayment, line));
+                v.PaymentMethod = texts.Get(AfterLabel(kPayment, line));
                 state = 6;
             }
             break;
         case 6:
             if (OrderText::StartsWith(line, kPointMethod)) {
-                v.PointMethod = texts.Get(ViewAfter(kPointMethod, line));
+                v.PointMethod = texts.Get(AfterLabel(kPointMethod, line));
                 state = 7;
             }
             break;
         case 7:
             if (OrderText::StartsWith(line, kDeliveryMethod)) {
-                v.DeliveryMethod = texts.Get(ViewAfter(kDeliveryMethod, line));
+                v.DeliveryMethod = texts.Get(AfterLabel(kDeliveryMethod, line));
                 state = 8;
             }
             break;
@@ -598,7 +611,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
             break;
         case 10:
             if (OrderText::StartsWith(line, kShopName)) {
-                v.ShopName = texts.Get(ViewAfter(kShopName, line));
+                v.ShopName = texts.Get(AfterLabel(kShopName, line));
                 state = 11;
             }
             break;
