@@ -1,4 +1,5 @@
 #include "quillane/orders/OrderItem.h"
+#include "quillane/orders/OrderText.h"
 
 #include <algorithm>
 #include <limits>
@@ -62,7 +63,7 @@ QString PrefFromAddress(const QString &address)
     for (auto it = std::lower_bound(byFirst.begin(), byFirst.end(), std::pair<char16_t, qsizetype>(first, 0));
          it != byFirst.end() && it->first == first; ++it) {
         const QString &name = PrefectureNames().at(it->second);
-        if (address.startsWith(name))
+        if (OrderText::StartsWith(address, name))
             return name;
     }
     QString running = address;

@@ -7,6 +7,8 @@
 
 #include "shared/SysUtils.h"
 
+#include <QVarLengthArray>
+
 
 #include <algorithm>
 #include <cstring>
@@ -50,8 +52,9 @@ const QString kWrapping = QStringLiteral("[ラッピング]");
 
 using TLines = std::span<const QStringView>;
 
-// Texts that repeat from order to order (shop, payment and delivery labels, product, option and
-// wrapping names): one copy per slot, handed out shared, so a repeated text costs no allocation.
+// Texts that repeat from order to order (shop, payment and delivery labels, delivery dates,
+// product, option and wrapping names): one copy per slot, handed out shared, so a repeated text
+// costs no allocation.
 // A slot holds the last text that fell into it.
 class TSharedTexts
 {
@@ -178,10 +181,12 @@ QString KeyAfterValue(QStringView label, QStringView line)
     return OrderText::Trimmed(line.sliced(label.size())).toString();
 }
 
-QString KeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index, bool trim)
+// The lines from index on up to the first one starting with endLabel: [first, end) and the size
+// of their text with CR LF after each. index is left as KeyAfterLines says.
+qsizetype LinesUpTo(TLines lines, QStringView endLabel, qsizetype &index, qsizetype &first, qsizetype &end)
 {
     const qsizetype count = qsizetype(lines.size());
-    const qsizetype first = std::max<qsizetype>(index, 0);
+    first = std::max<qsizetype>(index, 0);
     qsizetype i = first;
     qsizetype size = 0;
     for (; i < count; ++i) {
@@ -190,17 +195,29 @@ QString KeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index, bool
         size += lines[size_t(i)].size() + 2;
     }
     index = i < count ? i - 1 : count;
-    if (size == 0)
-        return QString();
-    QString result(size, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(result.data());
-    for (qsizetype k = first; k < i; ++k) {
+    end = i;
+    return size;
+}
+
+void JoinLines(TLines lines, qsizetype first, qsizetype end, char16_t *out)
+{
+    for (qsizetype k = first; k < end; ++k) {
         const QStringView line = lines[size_t(k)];
         std::char_traits<char16_t>::copy(out, line.utf16(), size_t(line.size()));
         out += line.size();
         *out++ = u'\r';
         *out++ = u'\n';
     }
+}
+
+QString KeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index, bool trim)
+{
+    qsizetype first, end;
+    const qsizetype size = LinesUpTo(lines, endLabel, index, first, end);
+    if (size == 0)
+        return QString();
+    QString result(size, Qt::Uninitialized);
+    JoinLines(lines, first, end, reinterpret_cast<char16_t *>(result.data()));
     if (trim) {
         const QStringView trimmed = OrderText::Trimmed(result);
         if (trimmed.size() != result.size()) {
@@ -210,6 +227,18 @@ QString KeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index, bool
         }
     }
     return result;
+}
+
+// KeyAfterLines(lines, endLabel, index, false), shared through the table.
+QString SharedKeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index, TSharedTexts &texts)
+{
+    qsizetype first, end;
+    const qsizetype size = LinesUpTo(lines, endLabel, index, first, end);
+    if (size == 0)
+        return QString();
+    QVarLengthArray<char16_t, 256> text(size);
+    JoinLines(lines, first, end, text.data());
+    return texts.Get(QStringView(text.constData(), size));
 }
 
 QStringView TextBetween(QStringView line, QStringView startText, QStringView endText)
@@ -594,7 +623,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
         case 8:
             if (OrderText::StartsWith(line, kDeliveryDate)) {
                 qsizetype index = i + 1;
-                v.DeliveryDate = KeyAfterLines(lines, kRemarks, index, false);
+                v.DeliveryDate = SharedKeyAfterLines(lines, kRemarks, index, texts);
                 i = index;
                 state = 9;
                 break;

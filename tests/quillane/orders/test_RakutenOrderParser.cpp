@@ -780,6 +780,7 @@ TEST(RakutenOrderParser, RepeatedAndLookAlikeTextsOfManyOrders)
         Replace(body, QStringLiteral("サイズ:"), QStringLiteral("サイズ:") + name);
         Replace(body, QStringLiteral("(包装紙:"), QStringLiteral("(包装紙:") + name + QLatin1Char(')'));
         Replace(body, QStringLiteral("[ショップ名]"), QStringLiteral("[ショップ名] ") + name);
+        Replace(body, QStringLiteral("  午前中"), name);
         orders.push_back(ParseBody(body));
         ASSERT_NE(orders.back(), nullptr) << S(name);
     }
@@ -793,6 +794,7 @@ TEST(RakutenOrderParser, RepeatedAndLookAlikeTextsOfManyOrders)
         ASSERT_EQ(line->GetWrappingItems().GetCount(), 1);
         EXPECT_EQ(line->GetWrappingItems().GetItem(0).GetName(), names[i]);
         EXPECT_EQ(orders[i]->FShopName, names[i]);
+        EXPECT_EQ(orders[i]->FDeliveryDate, QStringLiteral("  2013-05-03\r\n") + names[i] + QStringLiteral("\r\n"));
     }
 }
 
