@@ -216,16 +216,13 @@ QString KeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index, bool
     const qsizetype size = LinesUpTo(lines, endLabel, index, first, end);
     if (size == 0)
         return QString();
+    if (trim) {
+        QVarLengthArray<char16_t, 1024> text(size);
+        JoinLines(lines, first, end, text.data());
+        return OrderText::Trimmed(QStringView(text.constData(), size)).toString();
+    }
     QString result(size, Qt::Uninitialized);
     JoinLines(lines, first, end, reinterpret_cast<char16_t *>(result.data()));
-    if (trim) {
-        const QStringView trimmed = OrderText::Trimmed(result);
-        if (trimmed.size() != result.size()) {
-            const qsizetype begin = trimmed.data() - result.constData();
-            result.truncate(begin + trimmed.size());
-            result.remove(0, begin);
-        }
-    }
     return result;
 }
 
@@ -726,6 +723,14 @@ QString TRakutenOrderParser::GetToAddress(const QStringList &toValues)
     if (toValues.isEmpty())
         return QString();
     const QString &text = toValues.first();
+    // A plain address (no quote, angle bracket or comment) is only trimmed.
+    const char16_t *const units = QStringView(text).utf16();
+    const qsizetype size = text.size();
+    qsizetype plain = 0;
+    while (plain < size && units[plain] != u'"' && units[plain] != u'<' && units[plain] != u'(')
+        ++plain;
+    if (plain == size)
+        return Sys::Trim(text);
     // "Display Name" <user@example.com>: the part in angle brackets, outside quoted text.
     bool quoted = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
