@@ -253,11 +253,13 @@ int AmountOf(QStringView key, QStringView endMark, QStringView line)
     return ToIntWithoutCommas(end < 0 ? QStringView() : OrderText::Trimmed(text.first(end)));
 }
 
+int FooterAmountOf(QStringView key, QStringView line);
+
 bool FooterOf(QStringView line, QStringView key, int &value)
 {
     if (!OrderText::StartsWith(line, key))
         return false;
-    value = AmountOf(key, kYen, line);
+    value = FooterAmountOf(key, line);
     return true;
 }
 
@@ -298,6 +300,20 @@ inline bool ReadAmountBefore(const char16_t *data, qsizetype size, qsizetype &at
     value = digits > 0 && digits <= 9 ? int(number) : ToIntWithoutCommas(QStringView(data + start, i - start));
     at = i + markSize;
     return true;
+}
+
+// AmountOf(key, kYen, line) for a line starting with the key; "key n(円)" read in one pass.
+int FooterAmountOf(QStringView key, QStringView line)
+{
+    const char16_t *const data = line.utf16();
+    const qsizetype size = line.size();
+    qsizetype at = key.size();
+    while (at < size && data[at] <= u' ')
+        ++at;
+    int value = 0;
+    if (ReadAmountBefore(data, size, at, u"(円)", value))
+        return value;
+    return AmountOf(key, kYen, line);
 }
 
 // The amounts of a line "価格  n(円) x n(個) = n(円)..." (n digits and commas); false for any other line.

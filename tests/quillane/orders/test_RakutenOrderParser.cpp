@@ -238,6 +238,8 @@ TEST(RakutenOrderParserHelpers, FooterAmounts)
         {"小計 1,234(円)", "小計 ", true, 1234},
         {"小計  1,234,567 (円)", "小計 ", true, 1234567},
         {"小計 1234", "小計 ", true, 0},        // no (円): 0
+        {"小計 \t1,234(円)", "小計 ", true, 1234},
+        {"小計 ,(円)", "小計 ", true, 0},
         {"小計 1234（円）", "小計 ", true, 0},  // full-width parentheses are no end mark
         {"小計 abc(円)", "小計 ", true, 0},
         {"小計 -50(円)", "小計 ", true, -50},
