@@ -225,8 +225,6 @@ bool TRakutenReceiver::operator==(const TRakutenReceiver &other) const
 
 namespace {
 
-// Calls add(first, last) for each run of lines that starts with a recipient name (the first run
-// starts at line 0 whatever its name).
 // The number of runs ForEachReceiverRun gives.
 template <class Lines>
 std::size_t ReceiverRunCount(const Lines &lines)
@@ -237,13 +235,14 @@ std::size_t ReceiverRunCount(const Lines &lines)
     return runs;
 }
 
+// Calls add(first, last) for each run of lines that starts with a recipient name (the first run
+// starts at line 0 whatever its name).
 template <class Lines, class Add>
 void ForEachReceiverRun(const Lines &lines, Add add)
 {
     const int count = static_cast<int>(lines.size());
     if (count == 0)
         return;
-
     int runStart = 0;
     for (int i = 1; i < count; ++i) {
         if (!lines[static_cast<std::size_t>(i)]->GetReceiverName().isEmpty()) {

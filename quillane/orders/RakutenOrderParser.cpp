@@ -9,7 +9,6 @@
 
 #include <QVarLengthArray>
 
-
 #include <algorithm>
 #include <cstring>
 #include <span>
@@ -53,9 +52,8 @@ const QString kWrapping = QStringLiteral("[ラッピング]");
 using TLines = std::span<const QStringView>;
 
 // Texts that repeat from order to order (shop, payment and delivery labels, delivery dates,
-// product, option and wrapping names): one copy per slot, handed out shared, so a repeated text
-// costs no allocation.
-// A slot holds the last text that fell into it.
+// product, option and wrapping names), kept per thread: one copy per slot, handed out shared, so
+// a repeated text costs no allocation. A slot holds the last text that fell into it.
 class TSharedTexts
 {
 public:
@@ -523,15 +521,13 @@ std::vector<Pointer> OrderItemsOf(TLines lines, TSharedTexts &texts)
             data.ItemChoices.reserve(size_t(last - i - 1));
             for (qsizetype j = i + 1; j < last; ++j)
                 data.ItemChoices.push_back(ItemChoiceOf(lines[size_t(j)], texts));
-            if (priced) {
+            if (!priced) {
+                last = count - 1;
+            } else {
                 const TRakutenOrderParser::TPrice price = PriceOf(lines[size_t(last)]);
                 data.Price = price.Price;
                 data.Quantity = price.Quantity;
                 data.Total = price.Total;
-            } else {
-                last = std::max(i, count - 1);
-            }
-            if (priced) {
                 if (last + 1 < count && Find(lines[size_t(last + 1)], kAcquisitionPoint) >= 0) {
                     ++last;
                     data.AcquisitionPoint = texts.Get(ViewAfter(kAcquisitionPoint, lines[size_t(last)]));
