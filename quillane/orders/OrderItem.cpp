@@ -1,7 +1,10 @@
 #include "quillane/orders/OrderItem.h"
+#include "quillane/orders/OrderText.h"
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "shared/StringUtility.h"
 
@@ -47,8 +50,20 @@ QString PrefFromAddress(const QString &address)
 {
     if (address.isEmpty())
         return kNoPref;
-    for (const QString &name : PrefectureNames()) {
-        if (address.front() == name.front() && address.startsWith(name))
+    // The names by their first character, each character's names in list order.
+    static const std::vector<std::pair<char16_t, qsizetype>> byFirst = [] {
+        std::vector<std::pair<char16_t, qsizetype>> index;
+        const QStringList &names = PrefectureNames();
+        for (qsizetype i = 0; i < names.size(); ++i)
+            index.emplace_back(names.at(i).front().unicode(), i);
+        std::sort(index.begin(), index.end());
+        return index;
+    }();
+    const char16_t first = address.front().unicode();
+    for (auto it = std::lower_bound(byFirst.begin(), byFirst.end(), std::pair<char16_t, qsizetype>(first, 0));
+         it != byFirst.end() && it->first == first; ++it) {
+        const QString &name = PrefectureNames().at(it->second);
+        if (OrderText::StartsWith(address, name))
             return name;
     }
     QString running = address;

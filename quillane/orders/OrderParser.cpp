@@ -40,41 +40,42 @@ QStringList TOrderParser::OrderTextLines(const TBasicMail &mail)
 
 namespace {
 
-// Whether the line holds a NUL, eight characters at a time.
-bool HasNul(QStringView line)
+// Whether any of the lines holds a NUL: the lines are read without a branch on what they hold,
+// which is the common case (no NUL anywhere).
+bool AnyNul(const QStringView *lines, qsizetype count)
 {
-    const char16_t *const data = line.utf16();
-    const qsizetype size = line.size();
-    qsizetype i = 0;
+    bool nul = false; // in a line shorter than a block
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
-    auto load = [data](qsizetype at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at)); };
-    if (size >= 8) {
-        // The last block may overlap the one before it.
-        for (;; i += 8) {
-            const qsizetype at = std::min(i, size - 8);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(load(at), zero)) != 0)
-                return true;
-            if (at == size - 8)
-                return false;
-        }
-    }
-#else
-    constexpr quint64 ones = 0x0001000100010001ULL;
-    constexpr quint64 highs = 0x8000800080008000ULL;
-    for (; i + 8 <= size; i += 8) {
-        quint64 a, b;
-        std::memcpy(&a, data + i, sizeof a);
-        std::memcpy(&b, data + i + 4, sizeof b);
-        if ((((a - ones) & ~a) | ((b - ones) & ~b)) & highs)
-            return true;
-    }
+    __m128i found = _mm_setzero_si128();
+    auto load = [](const char16_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
 #endif
-    for (; i < size; ++i) {
-        if (data[i] == 0)
-            return true;
+    for (qsizetype k = 0; k < count; ++k) {
+        const char16_t *const data = lines[k].utf16();
+        const qsizetype size = lines[k].size();
+        qsizetype i = 0;
+#ifdef __SSE2__
+        if (size >= 8) {
+            // The last block may overlap the one before it.
+            found = _mm_or_si128(found, _mm_cmpeq_epi16(load(data + size - 8), zero));
+            for (; i + 8 < size; i += 8)
+                found = _mm_or_si128(found, _mm_cmpeq_epi16(load(data + i), zero));
+            continue;
+        }
+#endif
+        for (; i < size; ++i)
+            nul |= data[i] == 0;
     }
-    return false;
+#ifdef __SSE2__
+    if (_mm_movemask_epi8(found) != 0)
+        return true;
+#endif
+    return nul;
+}
+
+bool HasNul(QStringView line)
+{
+    return std::char_traits<char16_t>::find(line.utf16(), size_t(line.size()), u'\0') != nullptr;
 }
 
 } // namespace
@@ -82,6 +83,8 @@ bool HasNul(QStringView line)
 TOrderParser::TOrderTextViews::TOrderTextViews(const TBasicMail &mail) : FViews(mail.GetBodyLineViews())
 {
     // The list stays shared with the mail's until a line holds a NUL.
+    if (!AnyNul(FViews.constData(), FViews.size()))
+        return;
     for (qsizetype i = 0; i < FViews.size(); ++i) {
         const QStringView line = FViews.at(i);
         if (HasNul(line)) {

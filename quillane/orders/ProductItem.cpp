@@ -225,6 +225,16 @@ bool TRakutenReceiver::operator==(const TRakutenReceiver &other) const
 
 namespace {
 
+// The number of runs ForEachReceiverRun gives.
+template <class Lines>
+std::size_t ReceiverRunCount(const Lines &lines)
+{
+    std::size_t runs = lines.empty() ? 0 : 1;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        runs += lines[i]->GetReceiverName().isEmpty() ? 0 : 1;
+    return runs;
+}
+
 // Calls add(first, last) for each run of lines that starts with a recipient name (the first run
 // starts at line 0 whatever its name).
 template <class Lines, class Add>
@@ -257,6 +267,7 @@ TRakutenReceiverList::TRakutenReceiverList(const IProductItemList &productItems)
         lines.push_back(line);
     }
 
+    FItems.reserve(ReceiverRunCount(lines));
     ForEachReceiverRun(lines, [this, &lines](int first, int last) {
         std::vector<std::shared_ptr<TRakutenProductItem>> copies;
         copies.reserve(static_cast<std::size_t>(last - first + 1));
@@ -274,6 +285,7 @@ TRakutenReceiverList TRakutenReceiverList::SharingLinesOf(const TRakutenProductI
 {
     const auto &lines = static_cast<const TProductItemListOf<TRakutenProductItem> &>(productItems).FItems;
     TRakutenReceiverList result;
+    result.FItems.reserve(ReceiverRunCount(lines));
     ForEachReceiverRun(lines, [&result, &lines](int first, int last) {
         const auto begin = lines.begin() + first;
         const TRakutenProductItem &head = **begin;

@@ -7,6 +7,7 @@
 
 #include "shared/SysUtils.h"
 
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -49,6 +50,40 @@ const QString kAcquisitionPoint = QStringLiteral("獲得ポイント");
 const QString kWrapping = QStringLiteral("[ラッピング]");
 
 using TLines = std::span<const QStringView>;
+
+// Texts that repeat from order to order (shop, payment and delivery labels, delivery dates,
+// product, option and wrapping names), kept per thread: one copy per slot, handed out shared, so
+// a repeated text costs no allocation. A slot holds the last text that fell into it.
+class TSharedTexts
+{
+public:
+    QString Get(QStringView text)
+    {
+        const qsizetype size = text.size();
+        if (size == 0 || size > kLongest)
+            return text.toString();
+        const char16_t *const data = text.utf16();
+        // The size and a few units are enough to spread the texts; equality is checked in full.
+        const quint32 hash = (quint32(size) << 16) ^ (quint32(data[0]) << 8) ^ quint32(data[size - 1]) ^
+                             (quint32(data[size >> 1]) << 4);
+        QString &slot = FSlots[(hash * 0x9E3779B1u) >> (32 - kSlotBits)];
+        if (slot.size() != size ||
+            std::memcmp(slot.constData(), data, std::size_t(size) * sizeof(char16_t)) != 0)
+            slot = text.toString();
+        return slot;
+    }
+
+private:
+    static constexpr qsizetype kLongest = 256;
+    static constexpr int kSlotBits = 8;
+    QString FSlots[1 << kSlotBits];
+};
+
+TSharedTexts &SharedTexts()
+{
+    thread_local TSharedTexts texts;
+    return texts;
+}
 
 // The line at the index, empty past the end: a block cut short reads its missing lines as empty.
 QStringView LineAt(TLines lines, qsizetype index)
@@ -144,10 +179,12 @@ QString KeyAfterValue(QStringView label, QStringView line)
     return OrderText::Trimmed(line.sliced(label.size())).toString();
 }
 
-QString KeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index, bool trim)
+// The lines from index on up to the first one starting with endLabel: [first, end) and the size
+// of their text with CR LF after each. index is left as KeyAfterLines says.
+qsizetype LinesUpTo(TLines lines, QStringView endLabel, qsizetype &index, qsizetype &first, qsizetype &end)
 {
     const qsizetype count = qsizetype(lines.size());
-    const qsizetype first = std::max<qsizetype>(index, 0);
+    first = std::max<qsizetype>(index, 0);
     qsizetype i = first;
     qsizetype size = 0;
     for (; i < count; ++i) {
@@ -156,26 +193,47 @@ QString KeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index, bool
         size += lines[size_t(i)].size() + 2;
     }
     index = i < count ? i - 1 : count;
-    if (size == 0)
-        return QString();
-    QString result(size, Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(result.data());
-    for (qsizetype k = first; k < i; ++k) {
+    end = i;
+    return size;
+}
+
+void JoinLines(TLines lines, qsizetype first, qsizetype end, char16_t *out)
+{
+    for (qsizetype k = first; k < end; ++k) {
         const QStringView line = lines[size_t(k)];
         std::char_traits<char16_t>::copy(out, line.utf16(), size_t(line.size()));
         out += line.size();
         *out++ = u'\r';
         *out++ = u'\n';
     }
+}
+
+QString KeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index, bool trim)
+{
+    qsizetype first, end;
+    const qsizetype size = LinesUpTo(lines, endLabel, index, first, end);
+    if (size == 0)
+        return QString();
     if (trim) {
-        const QStringView trimmed = OrderText::Trimmed(result);
-        if (trimmed.size() != result.size()) {
-            const qsizetype begin = trimmed.data() - result.constData();
-            result.truncate(begin + trimmed.size());
-            result.remove(0, begin);
-        }
+        QVarLengthArray<char16_t, 1024> text(size);
+        JoinLines(lines, first, end, text.data());
+        return OrderText::Trimmed(QStringView(text.constData(), size)).toString();
     }
+    QString result(size, Qt::Uninitialized);
+    JoinLines(lines, first, end, reinterpret_cast<char16_t *>(result.data()));
     return result;
+}
+
+// KeyAfterLines(lines, endLabel, index, false), shared through the table.
+QString SharedKeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index, TSharedTexts &texts)
+{
+    qsizetype first, end;
+    const qsizetype size = LinesUpTo(lines, endLabel, index, first, end);
+    if (size == 0)
+        return QString();
+    QVarLengthArray<char16_t, 256> text(size);
+    JoinLines(lines, first, end, text.data());
+    return texts.Get(QStringView(text.constData(), size));
 }
 
 QStringView TextBetween(QStringView line, QStringView startText, QStringView endText)
@@ -193,24 +251,88 @@ int AmountOf(QStringView key, QStringView endMark, QStringView line)
     return ToIntWithoutCommas(end < 0 ? QStringView() : OrderText::Trimmed(text.first(end)));
 }
 
+int FooterAmountOf(QStringView key, QStringView line);
+
 bool FooterOf(QStringView line, QStringView key, int &value)
 {
     if (!OrderText::StartsWith(line, key))
         return false;
-    value = AmountOf(key, kYen, line);
+    value = FooterAmountOf(key, line);
     return true;
 }
 
-OrderItem::TItemChoice ItemChoiceOf(QStringView line)
+OrderItem::TItemChoice ItemChoiceOf(QStringView line, TSharedTexts &texts)
 {
     const qsizetype colon = Find(line, u":");
     if (colon < 0)
-        return {QString(), line.toString()};
-    return {line.first(colon).toString(), line.sliced(colon + 1).toString()};
+        return {QString(), texts.Get(line)};
+    return {texts.Get(line.first(colon)), texts.Get(line.sliced(colon + 1))};
+}
+
+// Reads "[0-9,]+" at data[at] followed by the mark, as ToIntWithoutCommas reads the run; at is
+// left after the mark.
+template <std::size_t N>
+inline bool ReadAmountBefore(const char16_t *data, qsizetype size, qsizetype &at, const char16_t (&mark)[N],
+                             int &value)
+{
+    constexpr qsizetype markSize = qsizetype(N) - 1;
+    const qsizetype start = at;
+    unsigned number = 0;
+    int digits = 0;
+    qsizetype i = start;
+    for (; i < size; ++i) {
+        const unsigned digit = unsigned(data[i]) - u'0';
+        if (digit <= 9) {
+            if (++digits <= 9)
+                number = number * 10 + digit;
+        } else if (data[i] != u',') {
+            break;
+        }
+    }
+    if (i == start || size - i < markSize)
+        return false;
+    for (qsizetype k = 0; k < markSize; ++k) {
+        if (data[i + k] != mark[k])
+            return false;
+    }
+    value = digits > 0 && digits <= 9 ? int(number) : ToIntWithoutCommas(QStringView(data + start, i - start));
+    at = i + markSize;
+    return true;
+}
+
+// AmountOf(key, kYen, line) for a line starting with the key; "key n(円)" read in one pass.
+int FooterAmountOf(QStringView key, QStringView line)
+{
+    const char16_t *const data = line.utf16();
+    const qsizetype size = line.size();
+    qsizetype at = key.size();
+    while (at < size && data[at] <= u' ')
+        ++at;
+    int value = 0;
+    if (ReadAmountBefore(data, size, at, u"(円)", value))
+        return value;
+    return AmountOf(key, kYen, line);
+}
+
+// The amounts of a line "価格  n(円) x n(個) = n(円)..." (n digits and commas); false for any other line.
+bool UsualPriceOf(QStringView line, TRakutenOrderParser::TPrice &price)
+{
+    if (!OrderText::StartsWith(line, kPrice))
+        return false;
+    const char16_t *const data = line.utf16();
+    const qsizetype size = line.size();
+    qsizetype at = kPrice.size();
+    return ReadAmountBefore(data, size, at, u"(円) x ", price.Price) &&
+           ReadAmountBefore(data, size, at, u"(個) = ", price.Quantity) &&
+           ReadAmountBefore(data, size, at, u"(円)", price.Total);
 }
 
 TRakutenOrderParser::TPrice PriceOf(QStringView line)
 {
+    // The usual form "価格  n(円) x n(個) = n(円)" from the line's start reads the same amounts as
+    // the search below: each amount is the first run after its mark.
+    if (TRakutenOrderParser::TPrice price; UsualPriceOf(line, price))
+        return price;
     // Thousands separators are removed from the whole line first.
     char16_t buffer[256];
     QString copy;
@@ -235,14 +357,21 @@ TRakutenOrderParser::TPrice PriceOf(QStringView line)
     return price;
 }
 
-std::optional<OrderItem::TRakutenWrappingItem> WrappingOf(QStringView line1, QStringView line2)
+std::optional<OrderItem::TRakutenWrappingItem> WrappingOf(QStringView line1, QStringView line2, TSharedTexts &texts)
 {
     QStringView classification, name;
-    QStringView amounts[3];
-    if (!OrderText::MatchWrappingName(line1, classification, name) || !OrderText::MatchWrappingPrice(line2, amounts))
+    if (!OrderText::MatchWrappingName(line1, classification, name))
         return std::nullopt;
-    return OrderItem::TRakutenWrappingItem(classification.toString(), name.toString(), ToIntWithoutCommas(amounts[0]),
-                                           ToIntWithoutCommas(amounts[1]), ToIntWithoutCommas(amounts[2]));
+    // The amounts from the line's start when they stand there, else wherever they are found first.
+    TRakutenOrderParser::TPrice price;
+    if (!UsualPriceOf(line2, price)) {
+        QStringView amounts[3];
+        if (!OrderText::MatchWrappingPrice(line2, amounts))
+            return std::nullopt;
+        price = {ToIntWithoutCommas(amounts[0]), ToIntWithoutCommas(amounts[1]), ToIntWithoutCommas(amounts[2])};
+    }
+    return OrderItem::TRakutenWrappingItem(texts.Get(classification), texts.Get(name), price.Price, price.Quantity,
+                                           price.Total);
 }
 
 // TRakutenOrderParser::ParseCustomerName on a view.
@@ -270,6 +399,12 @@ std::pair<QString, QString> CustomerPostAddressOf(QStringView text)
     if (blank < 0)
         return {QString(), text.toString()};
     return {text.first(blank).toString(), text.sliced(blank + 1).toString()};
+}
+
+// ViewAfter for a line known to start with the label.
+inline QStringView AfterLabel(QStringView label, QStringView line)
+{
+    return OrderText::Trimmed(line.sliced(label.size()));
 }
 
 // The rest of the line after the label, trimmed, when the line starts with the label; else empty.
@@ -350,9 +485,10 @@ bool ReadFooterLine(QStringView line, TOrderValues &v)
 }
 
 template <class Pointer>
-std::vector<Pointer> OrderItemsOf(TLines lines)
+std::vector<Pointer> OrderItemsOf(TLines lines, TSharedTexts &texts)
 {
     std::vector<Pointer> result;
+    result.reserve(4); // most orders have a few lines
     bool blockStartExpected = true;
     bool productExpected = false;
     TRakutenOrderParser::TItemData data;
@@ -361,13 +497,13 @@ std::vector<Pointer> OrderItemsOf(TLines lines)
     while (i < count) {
         const QStringView line = lines[size_t(i)];
         if (blockStartExpected && OrderText::StartsWith(line, kRecipient)) {
-            std::tie(data.ReceiverName, data.ReceiverYomi) = CustomerNameOf(ViewAfter(kRecipient, line));
+            std::tie(data.ReceiverName, data.ReceiverYomi) = CustomerNameOf(AfterLabel(kRecipient, line));
             std::tie(data.ReceiverPost, data.ReceiverAddress) =
                 CustomerPostAddressOf(ViewAfter(kPost, LineAt(lines, i + 1)));
             data.ReceiverTel = KeyAfterValue(kTel, LineAt(lines, i + 2));
             const QStringView giftLine = LineAt(lines, i + 3);
             if (OrderText::StartsWith(giftLine, kGift)) {
-                data.ReceiverGift = KeyAfterValue(kGift, giftLine);
+                data.ReceiverGift = texts.Get(AfterLabel(kGift, giftLine));
                 i += 4;
             } else {
                 i += 3;
@@ -376,30 +512,30 @@ std::vector<Pointer> OrderItemsOf(TLines lines)
             continue;
         }
         if (blockStartExpected || productExpected) {
-            data.Name = line.toString();
-            qsizetype last = i;
-            bool priced = false;
-            for (qsizetype j = i + 1; j < count; ++j) {
-                last = j;
-                if (OrderText::StartsWith(lines[size_t(j)], kPriceLine)) {
-                    const TRakutenOrderParser::TPrice price = PriceOf(lines[size_t(j)]);
-                    data.Price = price.Price;
-                    data.Quantity = price.Quantity;
-                    data.Total = price.Total;
-                    priced = true;
-                    break;
-                }
-                data.ItemChoices.push_back(ItemChoiceOf(lines[size_t(j)]));
-            }
-            if (priced) {
+            data.Name = texts.Get(line);
+            // The option lines run up to the price line (or the end of the block).
+            qsizetype last = i + 1;
+            while (last < count && !OrderText::StartsWith(lines[size_t(last)], kPriceLine))
+                ++last;
+            const bool priced = last < count;
+            data.ItemChoices.reserve(size_t(last - i - 1));
+            for (qsizetype j = i + 1; j < last; ++j)
+                data.ItemChoices.push_back(ItemChoiceOf(lines[size_t(j)], texts));
+            if (!priced) {
+                last = count - 1;
+            } else {
+                const TRakutenOrderParser::TPrice price = PriceOf(lines[size_t(last)]);
+                data.Price = price.Price;
+                data.Quantity = price.Quantity;
+                data.Total = price.Total;
                 if (last + 1 < count && Find(lines[size_t(last + 1)], kAcquisitionPoint) >= 0) {
                     ++last;
-                    data.AcquisitionPoint = KeyAfterValue(kAcquisitionPoint, lines[size_t(last)]);
+                    data.AcquisitionPoint = texts.Get(ViewAfter(kAcquisitionPoint, lines[size_t(last)]));
                 }
                 while (last + 3 < count && lines[size_t(last + 1)].size() == kWrapping.size() &&
                        OrderText::StartsWith(lines[size_t(last + 1)], kWrapping)) {
                     std::optional<OrderItem::TRakutenWrappingItem> wrapping =
-                        WrappingOf(lines[size_t(last + 2)], lines[size_t(last + 3)]);
+                        WrappingOf(lines[size_t(last + 2)], lines[size_t(last + 3)], texts);
                     if (!wrapping)
                         break;
                     data.WrappingItems.push_back(std::move(*wrapping));
@@ -432,6 +568,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
     const TOrderTextViews text(mail);
     const TLines lines(text.Lines().constData(), size_t(text.Lines().size()));
     const qsizetype count = qsizetype(lines.size());
+    TSharedTexts &texts = SharedTexts();
     TOrderValues v;
     v.CustomerEmailAddress = GetToAddress(mail.GetHeaderValues(QStringLiteral("TO:")));
 
@@ -443,7 +580,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
         switch (state) {
         case 0:
             if (OrderText::StartsWith(line, kNumber)) {
-                v.Number = KeyAfterValue(kNumber, line);
+                v.Number = AfterLabel(kNumber, line).toString();
                 if (v.Number.isEmpty())
                     return nullptr;
                 state = 1;
@@ -451,51 +588,51 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
             break;
         case 1:
             if (OrderText::StartsWith(line, kDate)) {
-                if (!OrderDateReader::TryReadDateTime(ViewAfter(kDate, line), v.Date))
+                if (!OrderDateReader::TryReadDateTime(AfterLabel(kDate, line), v.Date))
                     return nullptr;
                 state = 2;
             }
             break;
         case 2:
             if (OrderText::StartsWith(line, kCustomer)) {
-                std::tie(v.CustomerName, v.CustomerYomi) = CustomerNameOf(ViewAfter(kCustomer, line));
+                std::tie(v.CustomerName, v.CustomerYomi) = CustomerNameOf(AfterLabel(kCustomer, line));
                 state = 3;
             }
             break;
         case 3:
             if (OrderText::StartsWith(line, kPost)) {
-                std::tie(v.CustomerPost, v.CustomerAddress) = CustomerPostAddressOf(ViewAfter(kPost, line));
+                std::tie(v.CustomerPost, v.CustomerAddress) = CustomerPostAddressOf(AfterLabel(kPost, line));
                 state = 4;
             }
             break;
         case 4:
             if (OrderText::StartsWith(line, kTel)) {
-                v.CustomerTel = KeyAfterValue(kTel, line);
+                v.CustomerTel = AfterLabel(kTel, line).toString();
                 state = 5;
             }
             break;
         case 5:
             if (OrderText::StartsWith(line, kPayment)) {
-                v.PaymentMethod = KeyAfterValue(kPayment, line);
+                v.PaymentMethod = texts.Get(AfterLabel(kPayment, line));
                 state = 6;
             }
             break;
         case 6:
             if (OrderText::StartsWith(line, kPointMethod)) {
-                v.PointMethod = KeyAfterValue(kPointMethod, line);
+                v.PointMethod = texts.Get(AfterLabel(kPointMethod, line));
                 state = 7;
             }
             break;
         case 7:
             if (OrderText::StartsWith(line, kDeliveryMethod)) {
-                v.DeliveryMethod = KeyAfterValue(kDeliveryMethod, line);
+                v.DeliveryMethod = texts.Get(AfterLabel(kDeliveryMethod, line));
                 state = 8;
             }
             break;
         case 8:
             if (OrderText::StartsWith(line, kDeliveryDate)) {
                 qsizetype index = i + 1;
-                v.DeliveryDate = KeyAfterLines(lines, kRemarks, index, false);
+                v.DeliveryDate = SharedKeyAfterLines(lines, kRemarks, index, texts);
                 i = index;
                 state = 9;
                 break;
@@ -512,7 +649,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
             break;
         case 10:
             if (OrderText::StartsWith(line, kShopName)) {
-                v.ShopName = KeyAfterValue(kShopName, line);
+                v.ShopName = texts.Get(AfterLabel(kShopName, line));
                 state = 11;
             }
             break;
@@ -525,7 +662,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
         case 12:
             if (OrderText::StartsWith(line, kProductsEnd)) {
                 items = OrderItemsOf<std::shared_ptr<OrderItem::TRakutenProductItem>>(
-                    lines.subspan(size_t(blockStart), size_t(i - blockStart)));
+                    lines.subspan(size_t(blockStart), size_t(i - blockStart)), texts);
                 state = 13;
             }
             break;
@@ -598,6 +735,14 @@ QString TRakutenOrderParser::GetToAddress(const QStringList &toValues)
     if (toValues.isEmpty())
         return QString();
     const QString &text = toValues.first();
+    // A plain address (no quote, angle bracket or comment) is only trimmed.
+    const char16_t *const units = QStringView(text).utf16();
+    const qsizetype size = text.size();
+    qsizetype plain = 0;
+    while (plain < size && units[plain] != u'"' && units[plain] != u'<' && units[plain] != u'(')
+        ++plain;
+    if (plain == size)
+        return Sys::Trim(text);
     // "Display Name" <user@example.com>: the part in angle brackets, outside quoted text.
     bool quoted = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -629,7 +774,7 @@ QString TRakutenOrderParser::GetToAddress(const QStringList &toValues)
 
 OrderItem::TItemChoice TRakutenOrderParser::ParseOrderItemChoice(const QString &line)
 {
-    return ItemChoiceOf(line);
+    return ItemChoiceOf(line, SharedTexts());
 }
 
 TRakutenOrderParser::TPrice TRakutenOrderParser::ParseOrderItemPrice(const QString &line)
@@ -640,12 +785,12 @@ TRakutenOrderParser::TPrice TRakutenOrderParser::ParseOrderItemPrice(const QStri
 std::optional<OrderItem::TRakutenWrappingItem> TRakutenOrderParser::ParseWrappingItemLine(const QString &line1,
                                                                                          const QString &line2)
 {
-    return WrappingOf(line1, line2);
+    return WrappingOf(line1, line2, SharedTexts());
 }
 
 TRakutenOrderParser::TProductItems TRakutenOrderParser::ParseOrderItems(const QStringList &lines)
 {
     const QList<QStringView> views = ViewsOf(lines);
     return OrderItemsOf<std::unique_ptr<OrderItem::TRakutenProductItem>>(
-        TLines(views.constData(), size_t(views.size())));
+        TLines(views.constData(), size_t(views.size())), SharedTexts());
 }

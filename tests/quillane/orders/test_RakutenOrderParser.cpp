@@ -238,6 +238,8 @@ TEST(RakutenOrderParserHelpers, FooterAmounts)
         {"小計 1,234(円)", "小計 ", true, 1234},
         {"小計  1,234,567 (円)", "小計 ", true, 1234567},
         {"小計 1234", "小計 ", true, 0},        // no (円): 0
+        {"小計 \t1,234(円)", "小計 ", true, 1234},
+        {"小計 ,(円)", "小計 ", true, 0},
         {"小計 1234（円）", "小計 ", true, 0},  // full-width parentheses are no end mark
         {"小計 abc(円)", "小計 ", true, 0},
         {"小計 -50(円)", "小計 ", true, -50},
@@ -326,6 +328,10 @@ TEST(RakutenOrderParserHelpers, PriceLine)
         {"価格  オープン(円) x 1(個) = 0(円)", 0, 1, 0},
         {"価格  500", 500, 0, 0},
         {"価格  $10(円) x x2(個) = 0x14(円)", 0, 0, 0}, // decimal digits only
+        {"価格  1,000(円) x 2(個) = 2,000(円) 税込", 1000, 2, 2000},
+        {"価格  1,000(円) x 2(本) = 2,000(円)", 1000, 2, 2000},
+        {"価格  ,(円) x 2(個) = 2,000(円)", 0, 2, 2000}, // no digit in the run
+        {"価格  0000000001,500(円) x 1(個) = 00000000000(円)", 1500, 1, 0}, // more than nine digits
     };
     for (const Case &c : cases) {
         const TRakutenOrderParser::TPrice p = TRakutenOrderParser::ParseOrderItemPrice(QString::fromUtf8(c.line));
@@ -342,6 +348,26 @@ TEST(RakutenOrderParserHelpers, WrappingLines)
     ASSERT_TRUE(item.has_value());
     EXPECT_EQ(*item, OrderItem::TRakutenWrappingItem(QStringLiteral("包装紙"), QStringLiteral("花柄 (赤)"), 1200, 2,
                                                      2400));
+
+    // The amounts are read where they are first found whole, at the start of the line or not.
+    struct Found
+    {
+        const char *line2;
+        int price, amount, total;
+    } const found[] = {
+        {"価格  100(円) x 1(個) = 100(円) 税込", 100, 1, 100},
+        {"ご注文 価格  1,100(円) x 1(個) = 1,100(円)", 1100, 1, 1100},
+        {"価格  1(円) x 価格  300(円) x 3(個) = 900(円)", 300, 3, 900},
+        {"価格  1(円) x 2(本) = 2(円) 価格  300(円) x 3(個) = 900(円)", 300, 3, 900},
+    };
+    for (const Found &c : found) {
+        const auto wrapping =
+            TRakutenOrderParser::ParseWrappingItemLine(QStringLiteral("(包装紙:花柄)"), QString::fromUtf8(c.line2));
+        ASSERT_TRUE(wrapping.has_value()) << c.line2;
+        EXPECT_EQ(*wrapping, OrderItem::TRakutenWrappingItem(QStringLiteral("包装紙"), QStringLiteral("花柄"), c.price,
+                                                             c.amount, c.total))
+            << c.line2;
+    }
 
     struct Case
     {
@@ -737,6 +763,40 @@ TEST(RakutenOrderParser, NulAtAnyPlaceOfTheShopLineIsDropped)
             ASSERT_NE(order, nullptr) << "line size " << line.size() << ", NUL at " << at;
             EXPECT_EQ(order->FShopName, name) << "line size " << line.size() << ", NUL at " << at;
         }
+    }
+}
+
+// Texts that repeat from order to order are shared between orders: a name that repeats, names
+// alike in length and in their first, middle and last characters, and names too long to share
+// each stay the order's own.
+TEST(RakutenOrderParser, RepeatedAndLookAlikeTextsOfManyOrders)
+{
+    const QString longName(200, QLatin1Char('n'));
+    const QString names[] = {QStringLiteral("A1xyzB"), QStringLiteral("A2xyzB"), QStringLiteral("A1xyzB"),
+                             QStringLiteral("A2xyzB"), longName, QString(longName).replace(7, 1, QLatin1Char('m')),
+                             QString(300, QLatin1Char('n')), QString(300, QLatin1Char('n')).replace(7, 1, QLatin1Char('m'))};
+    std::vector<std::unique_ptr<TRakutenOrderItem>> orders;
+    for (const QString &name : names) {
+        QStringList body = BaseBody();
+        Replace(body, QStringLiteral("特選りんご"), name);
+        Replace(body, QStringLiteral("サイズ:"), QStringLiteral("サイズ:") + name);
+        Replace(body, QStringLiteral("(包装紙:"), QStringLiteral("(包装紙:") + name + QLatin1Char(')'));
+        Replace(body, QStringLiteral("[ショップ名]"), QStringLiteral("[ショップ名] ") + name);
+        Replace(body, QStringLiteral("  午前中"), name);
+        orders.push_back(ParseBody(body));
+        ASSERT_NE(orders.back(), nullptr) << S(name);
+    }
+    // Read after every order is made: a later order must not have changed an earlier one.
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TRakutenProductItem *line = orders[i]->GetProductItems()->GetItem(0);
+        EXPECT_EQ(line->GetName(), names[i]);
+        ASSERT_EQ(line->GetItemChoices().size(), 2u);
+        EXPECT_EQ(line->GetItemChoices().at(0).second, names[i]);
+        ASSERT_EQ(line->GetWrappingItems().GetCount(), 1);
+        EXPECT_EQ(line->GetWrappingItems().GetItem(0).GetName(), names[i]);
+        EXPECT_EQ(orders[i]->FShopName, names[i]);
+        EXPECT_EQ(orders[i]->FDeliveryDate, QStringLiteral("  2013-05-03\r\n") + names[i] + QStringLiteral("\r\n"));
     }
 }
 
