@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
 #include <utility>
@@ -17,34 +18,23 @@ class TMail;
 
 namespace Mall::Rakuten {
 
-// A list that owns its elements; copies are deep.
+// A list that owns its elements, held in place; copies are deep.
 template <typename T>
 class TOwningList
 {
 public:
-    TOwningList() = default;
-    TOwningList(const TOwningList &Other) { CopyFrom(Other); }
-    TOwningList &operator=(const TOwningList &Other)
-    {
-        if (this != &Other) {
-            FItems.clear();
-            CopyFrom(Other);
-        }
-        return *this;
-    }
-    TOwningList(TOwningList &&) noexcept = default;
-    TOwningList &operator=(TOwningList &&) noexcept = default;
-
-    // Takes ownership; a null pointer is not added.
+    // Takes the element over; a null pointer is not added.
     void Add(std::unique_ptr<T> Item)
     {
         if (Item)
-            FItems.push_back(std::move(Item));
+            FItems.push_back(std::move(*Item));
     }
+    void Add(T &&Item) { FItems.push_back(std::move(Item)); }
+    void Reserve(qsizetype Count) { FItems.reserve(static_cast<size_t>(Count)); }
     qsizetype Count() const { return static_cast<qsizetype>(FItems.size()); }
     bool IsEmpty() const { return FItems.empty(); }
-    const T &operator[](qsizetype Index) const { return *FItems.at(static_cast<size_t>(Index)); }
-    T &operator[](qsizetype Index) { return *FItems.at(static_cast<size_t>(Index)); }
+    const T &operator[](qsizetype Index) const { return FItems.at(static_cast<size_t>(Index)); }
+    T &operator[](qsizetype Index) { return FItems.at(static_cast<size_t>(Index)); }
     void Clear() { FItems.clear(); }
 
     // Same count and pairwise equal in index order.
@@ -53,35 +43,17 @@ public:
         if (FItems.size() != Other.FItems.size())
             return false;
         for (size_t i = 0; i < FItems.size(); ++i)
-            if (!FItems[i]->Equals(*Other.FItems[i]))
+            if (!FItems[i].Equals(Other.FItems[i]))
                 return false;
         return true;
     }
 
-    struct const_iterator
-    {
-        typename std::vector<std::unique_ptr<T>>::const_iterator It;
-        const T &operator*() const { return **It; }
-        const T *operator->() const { return It->get(); }
-        const_iterator &operator++()
-        {
-            ++It;
-            return *this;
-        }
-        bool operator==(const const_iterator &) const = default;
-    };
-    const_iterator begin() const { return {FItems.cbegin()}; }
-    const_iterator end() const { return {FItems.cend()}; }
+    using const_iterator = typename std::vector<T>::const_iterator;
+    const_iterator begin() const { return FItems.cbegin(); }
+    const_iterator end() const { return FItems.cend(); }
 
 private:
-    void CopyFrom(const TOwningList &Other)
-    {
-        FItems.reserve(Other.FItems.size());
-        for (const auto &item : Other.FItems)
-            FItems.push_back(std::make_unique<T>(*item));
-    }
-
-    std::vector<std::unique_ptr<T>> FItems;
+    std::vector<T> FItems;
 };
 
 class TRakutenOrderItemChoice
@@ -129,8 +101,14 @@ public:
     TRakutenOrderItem(const QString &AItemName, int APrice, int AQuantity, int ATotal,
                       const QString &AAcquisitionPoint);
     virtual ~TRakutenOrderItem() = default;
+    // The name with its code and the name without it already split (as GetItemCode and
+    // GetNameWithoutCode split it).
+    TRakutenOrderItem(const QString &AItemName, const QString &ACode, const QString &ANameWithoutCode, int APrice,
+                      int AQuantity, int ATotal, const QString &AAcquisitionPoint);
     TRakutenOrderItem(const TRakutenOrderItem &) = default;
     TRakutenOrderItem &operator=(const TRakutenOrderItem &) = default;
+    TRakutenOrderItem(TRakutenOrderItem &&) noexcept = default;
+    TRakutenOrderItem &operator=(TRakutenOrderItem &&) noexcept = default;
 
     virtual const TRakutenOrderItemChoices &GetItemChoices() const { return FItemChoices; }
     virtual const TRakutenOrderItemWrappings &GetWrappingItems() const { return FWrappingItems; }
@@ -146,15 +124,21 @@ public:
     const TRakutenOrderItemWrappings &WrappingItems() const { return FWrappingItems; }
 
     void AddItemChoice(std::unique_ptr<TRakutenOrderItemChoice> Choice) { FItemChoices.Add(std::move(Choice)); }
+    void AddItemChoice(TRakutenOrderItemChoice &&Choice) { FItemChoices.Add(std::move(Choice)); }
+    void ReserveItemChoices(qsizetype Count) { FItemChoices.Reserve(Count); }
     void AddWrappingItem(std::unique_ptr<TRakutenOrderItemWrapping> Wrapping)
     {
         FWrappingItems.Add(std::move(Wrapping));
     }
+    void AddWrappingItem(TRakutenOrderItemWrapping &&Wrapping) { FWrappingItems.Add(std::move(Wrapping)); }
 
     bool Equals(const TRakutenOrderItem &Other) const;
 
     // The text inside the last parenthesised group that ends the name; empty when there is none.
     static QString GetItemCode(const QString &Name);
+    // GetItemCode as a part of the name; false for a name only the pattern engine reads (one that
+    // is not valid UTF-16), Code left alone.
+    static bool ItemCodeView(QStringView Name, QStringView &Code);
     // The name without its trailing "(code)"; the name itself for an empty code.
     static QString GetNameWithoutCode(const QString &Code, const QString &Name);
 
@@ -187,6 +171,8 @@ public:
     const QString &Gift() const { return FGift; }
     const TRakutenOrderItems &OrderItems() const { return FOrderItems; }
     void AddOrderItem(std::unique_ptr<TRakutenOrderItem> Item) { FOrderItems.Add(std::move(Item)); }
+    void AddOrderItem(TRakutenOrderItem &&Item) { FOrderItems.Add(std::move(Item)); }
+    void ReserveOrderItems(qsizetype Count) { FOrderItems.Reserve(Count); }
 
     bool Equals(const TRakutenOrderCustomer &Other) const;
 
@@ -251,6 +237,8 @@ public:
     {
         FOrderCustomers.Add(std::move(Customer));
     }
+    void AddOrderCustomer(TRakutenOrderCustomer &&Customer) { FOrderCustomers.Add(std::move(Customer)); }
+    void SetOrderCustomers(TRakutenOrderCustomers &&Customers) { FOrderCustomers = std::move(Customers); }
 
     // The address cut behind the first prefecture suffix found (県, 都, 府, 道 in that order);
     // "---" when there is none.

@@ -15,7 +15,9 @@
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
+#include <array>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -147,6 +149,68 @@ QString TrimmedText(QStringView Text)
     return OrderText::Trimmed(Text).toString();
 }
 
+// Texts that recur from mail to mail (methods of payment and delivery, shop, product and choice
+// names): one copy of each kept per thread and handed out as a shared copy, so that a record's
+// field costs no allocation. The table starts afresh when it is full.
+class TSharedTexts
+{
+public:
+    // A text equal to Text (null and empty texts as toString gives them).
+    QString Get(QStringView Text)
+    {
+        if (Text.isEmpty() || Text.size() > kMaxLength)
+            return Text.toString();
+        size_t hash = 0;
+        for (const char16_t *c = Text.utf16(), *end = c + Text.size(); c != end; ++c)
+            hash = hash * 31 + *c;
+        for (size_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+            const TSlot &slot = FSlots[i];
+            if (slot.Text.isNull())
+                return Insert(i, hash, Text);
+            if (slot.Hash == hash && QStringView(slot.Text) == Text)
+                return slot.Text;
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 512;
+    static constexpr size_t kMaxCount = kSlots / 2;
+    static constexpr qsizetype kMaxLength = 160;
+
+    struct TSlot
+    {
+        size_t Hash = 0;
+        QString Text;
+    };
+
+    QString Insert(size_t Index, size_t Hash, QStringView Text)
+    {
+        if (FCount == kMaxCount) {
+            FSlots.fill(TSlot());
+            FCount = 0;
+            Index = Hash & (kSlots - 1);
+        }
+        FSlots[Index] = TSlot{Hash, Text.toString()};
+        ++FCount;
+        return FSlots[Index].Text;
+    }
+
+    std::array<TSlot, kSlots> FSlots;
+    size_t FCount = 0;
+};
+
+TSharedTexts &SharedTexts()
+{
+    thread_local TSharedTexts texts;
+    return texts;
+}
+
+// The trimmed text after the label (the line begins with it), shared.
+QString SharedKeyAfter(QStringView Label, QStringView Line)
+{
+    return SharedTexts().Get(OrderText::Trimmed(Line.sliced(Label.size())));
+}
+
 // GetKeyAfterValue on a view.
 QString KeyAfter(QStringView Label, QStringView Line)
 {
@@ -177,30 +241,39 @@ QString FallbackShopName(TLines Lines)
     return QString();
 }
 
-// ParseCustomerName on a view.
-void SplitCustomerName(QStringView Text, QString &Name, QString &Yomi)
+// ParseCustomerName as parts of the text; a null part for a string left null.
+void CustomerNameParts(QStringView Text, QStringView &Name, QStringView &Yomi)
 {
     if (Text.endsWith(QStringView(u") 様"))) {
         const qsizetype open = Text.lastIndexOf(u'(');
         if (open >= 0) {
             const qsizetype close = Text.indexOf(u')', open + 1);
-            Yomi = TrimmedText(Text.sliced(open + 1, close - open - 1));
-            Name = TrimmedText(Text.first(open));
+            Yomi = OrderText::Trimmed(Text.sliced(open + 1, close - open - 1));
+            Name = OrderText::Trimmed(Text.first(open));
             return;
         }
     }
     const qsizetype honorific = Text.indexOf(u'様');
-    Name = honorific < 0 ? QString() : TrimmedText(Text.first(honorific));
-    Yomi.clear();
+    Name = honorific < 0 ? QStringView() : OrderText::Trimmed(Text.first(honorific));
+    Yomi = QStringView();
+}
+
+// ParseCustomerName on a view.
+void SplitCustomerName(QStringView Text, QString &Name, QString &Yomi)
+{
+    QStringView name, yomi;
+    CustomerNameParts(Text, name, yomi);
+    Name = name.toString();
+    Yomi = yomi.toString();
 }
 
 // The text after the label as a customer name and reading.
-void CustomerNameAfter(QStringView Label, QStringView Line, QString &Name, QString &Yomi)
+void CustomerNameAfter(QStringView Label, QStringView Line, QStringView &Name, QStringView &Yomi)
 {
     if (OrderText::StartsWith(Line, Label))
-        SplitCustomerName(OrderText::Trimmed(Line.sliced(Label.size())), Name, Yomi);
+        CustomerNameParts(OrderText::Trimmed(Line.sliced(Label.size())), Name, Yomi);
     else
-        SplitCustomerName(QStringView(), Name, Yomi);
+        CustomerNameParts(QStringView(), Name, Yomi);
 }
 
 // GetAddressValue on a view.
@@ -258,19 +331,16 @@ std::unique_ptr<TRakutenOrderMail> NewMail(const TRakutenOrderMail::THeaderValue
 }
 
 std::unique_ptr<TRakutenOrderMail> FinishMail(const TRakutenOrderMail::THeaderValues &V, const QString &ToText,
-                                              TOrderType Kind,
-                                              std::vector<std::unique_ptr<TRakutenOrderCustomer>> &Customers,
-                                              int Subtotal, int Tax, int ShippingCost, int DeliveryCost, int PointUse,
-                                              int Total)
+                                              TOrderType Kind, TRakutenOrderCustomers &Customers, int Subtotal,
+                                              int Tax, int ShippingCost, int DeliveryCost, int PointUse, int Total)
 {
-    if (V.Number.isEmpty() || Customers.empty())
+    if (V.Number.isEmpty() || Customers.IsEmpty())
         return nullptr;
     auto mail = NewMail(V, ToText, Subtotal, Tax, ShippingCost, DeliveryCost, PointUse, Total);
     mail->SetOrderType(Kind);
     if (Kind == TOrderType::mtRakutenSubscription)
         mail->SetDateOfSale(V.DateOfSale);
-    for (auto &customer : Customers)
-        mail->AddOrderCustomer(std::move(customer));
+    mail->SetOrderCustomers(std::move(Customers));
     return mail;
 }
 
@@ -443,15 +513,17 @@ enum class TStepResult {
 };
 
 // One step of a header: the line it waits for and what it reads from it. A plain step reads the
-// value after Label into Field; any other step has its own Read, which may take further lines by
-// moving the index. A step that does not take a line lets step OrSkipTo try it; when that one
-// takes it, reading goes on after that step.
+// value after Label into Field (a shared copy for a value that recurs from mail to mail); any
+// other step has its own Read, which may take further lines by moving the index. A step that does
+// not take a line lets step OrSkipTo try it; when that one takes it, reading goes on after that
+// step.
 struct THeaderStep
 {
     const QString *Label = nullptr;
     QString THeaderValues::*Field = nullptr;
     TStepResult (*Read)(TLines Lines, qsizetype &i, THeaderValues &V) = nullptr;
     int OrSkipTo = -1;
+    bool Shared = false;
 
     TStepResult Run(TLines Lines, qsizetype &i, THeaderValues &V) const
     {
@@ -460,7 +532,7 @@ struct THeaderStep
         const QStringView line = Lines[size_t(i)];
         if (!OrderText::StartsWith(line, *Label))
             return TStepResult::NotMine;
-        V.*Field = KeyAfter(*Label, line);
+        V.*Field = Shared ? SharedKeyAfter(*Label, line) : KeyAfter(*Label, line);
         return TStepResult::Next;
     }
 };
@@ -524,7 +596,10 @@ TStepResult ReadCustomer(TLines Lines, qsizetype &i, THeaderValues &V)
     const QStringView line = Lines[size_t(i)];
     if (!OrderText::StartsWith(line, kCustomer))
         return TStepResult::NotMine;
-    CustomerNameAfter(kCustomer, line, V.CustomerName, V.CustomerYomi);
+    QStringView name, yomi;
+    CustomerNameAfter(kCustomer, line, name, yomi);
+    V.CustomerName = name.toString();
+    V.CustomerYomi = yomi.toString();
     return TStepResult::Next;
 }
 
@@ -556,11 +631,16 @@ TStepResult ReadShopName(TLines Lines, qsizetype &i, THeaderValues &V)
     const QStringView line = Lines[size_t(i)];
     if (!OrderText::StartsWith(line, kShopName))
         return TStepResult::NotMine;
-    V.ShopName = KeyAfter(kShopName, line);
+    V.ShopName = SharedKeyAfter(kShopName, line);
     return TStepResult::Done;
 }
 
 constexpr THeaderStep Plain(const QString &label, QString THeaderValues::*field) { return {&label, field}; }
+// A plain step for a value that recurs from mail to mail.
+constexpr THeaderStep Recurring(const QString &label, QString THeaderValues::*field)
+{
+    return {.Label = &label, .Field = field, .Shared = true};
+}
 
 qsizetype HeaderRakuten(TLines Lines, THeaderValues &V)
 {
@@ -570,9 +650,9 @@ qsizetype HeaderRakuten(TLines Lines, THeaderValues &V)
         {.Read = ReadCustomer},
         {.Read = ReadPostAddress},
         Plain(kTel, &THeaderValues::CustomerTel),
-        Plain(kPayment, &THeaderValues::PaymentMethod),
-        Plain(kPointMethod, &THeaderValues::PointMethod),
-        Plain(kDelivery, &THeaderValues::DeliveryMethod),
+        Recurring(kPayment, &THeaderValues::PaymentMethod),
+        Recurring(kPointMethod, &THeaderValues::PointMethod),
+        Recurring(kDelivery, &THeaderValues::DeliveryMethod),
         // The delivery date may be missing: the remarks are taken in its place.
         {.Read = ReadLinesUpTo<&kDeliveryDate, &THeaderValues::DeliveryDate, &kRemarks>, .OrSkipTo = 9},
         {.Read = ReadLinesUpTo<&kRemarks, &THeaderValues::Remarks, &kShopName>},
@@ -608,9 +688,9 @@ qsizetype HeaderRakutenCancel(TLines Lines, THeaderValues &V)
                  V.CustomerTel = Sys::Trim(GetRegexText(line, kTelAnywhere));
                  return TStepResult::Next;
              }},
-        Plain(kPayment, &THeaderValues::PaymentMethod),
-        Plain(kPointMethod, &THeaderValues::PointMethod),
-        Plain(kDelivery, &THeaderValues::DeliveryMethod),
+        Recurring(kPayment, &THeaderValues::PaymentMethod),
+        Recurring(kPointMethod, &THeaderValues::PointMethod),
+        Recurring(kDelivery, &THeaderValues::DeliveryMethod),
         {.Read = ReadLinesUpTo<&kRemarks, &THeaderValues::Remarks, &kShopName, &kNotice>},
         // The notice ends the header without a shop name.
         {.Read =
@@ -641,18 +721,18 @@ qsizetype HeaderRakutenSubscription(TLines Lines, THeaderValues &V)
         {.Read = ReadCustomer},
         {.Read = ReadPostAddress},
         Plain(kTel, &THeaderValues::CustomerTel),
-        Plain(kPayment, &THeaderValues::PaymentMethod),
+        Recurring(kPayment, &THeaderValues::PaymentMethod),
         // Point-use lines, each read in turn, until the delivery method.
         {.Read =
              [](TLines Lines, qsizetype &i, THeaderValues &V) {
                  const QStringView line = Lines[size_t(i)];
                  if (OrderText::StartsWith(line, kPointMethod)) {
-                     V.PointMethod = KeyAfter(kPointMethod, line);
+                     V.PointMethod = SharedKeyAfter(kPointMethod, line);
                      return TStepResult::Stay;
                  }
                  if (!OrderText::StartsWith(line, kDelivery))
                      return TStepResult::NotMine;
-                 V.DeliveryMethod = KeyAfter(kDelivery, line);
+                 V.DeliveryMethod = SharedKeyAfter(kDelivery, line);
                  return TStepResult::Next;
              }},
         {.Read = ReadLinesUpTo<&kDeliveryDate, &THeaderValues::DeliveryDate, &kRemarks>, .OrSkipTo = 9},
@@ -684,12 +764,13 @@ qsizetype TRakutenOrderMail::ParseMailheaderRakutenSubscription(const QStringLis
 namespace {
 
 // ParseOrderItemChoice on a view.
-std::unique_ptr<TRakutenOrderItemChoice> ItemChoice(QStringView Line)
+TRakutenOrderItemChoice ItemChoice(QStringView Line)
 {
+    TSharedTexts &shared = SharedTexts();
     const qsizetype colon = Line.indexOf(u':');
     if (colon < 0)
-        return std::make_unique<TRakutenOrderItemChoice>(QString(), Line.toString());
-    return std::make_unique<TRakutenOrderItemChoice>(Line.first(colon).toString(), Line.sliced(colon + 1).toString());
+        return TRakutenOrderItemChoice(QString(), shared.Get(Line));
+    return TRakutenOrderItemChoice(shared.Get(Line.first(colon)), shared.Get(Line.sliced(colon + 1)));
 }
 
 // ParseOrderItemPrice on a view.
@@ -707,18 +788,42 @@ TRakutenOrderMail::TPrice ItemPrice(QStringView Line, TOrderType Kind)
 }
 
 // ParseWrappingItemLine on views.
-std::unique_ptr<TRakutenOrderItemWrapping> WrappingItem(QStringView Line1, QStringView Line2)
+std::optional<TRakutenOrderItemWrapping> WrappingItem(QStringView Line1, QStringView Line2)
 {
     QStringView classification, name;
     QStringView amounts[3];
     if (!OrderText::MatchWrappingName(Line1, classification, name) || !OrderText::MatchWrappingPrice(Line2, amounts))
-        return nullptr;
-    return std::make_unique<TRakutenOrderItemWrapping>(classification.toString(), name.toString(),
-                                                       CommaNumber(amounts[0]), CommaNumber(amounts[1]),
-                                                       CommaNumber(amounts[2]));
+        return std::nullopt;
+    TSharedTexts &shared = SharedTexts();
+    return TRakutenOrderItemWrapping(shared.Get(classification), shared.Get(name), CommaNumber(amounts[0]),
+                                     CommaNumber(amounts[1]), CommaNumber(amounts[2]));
 }
 
-std::unique_ptr<TRakutenOrderItem> OrderItemOf(TLines Lines, TOrderType Kind)
+// A product line with its name, code and name without the code shared.
+TRakutenOrderItem NewItem(QStringView Name, const TRakutenOrderMail::TPrice &Price, const QString &Points)
+{
+    QStringView code;
+    if (!TRakutenOrderItem::ItemCodeView(Name, code))
+        return TRakutenOrderItem(Name.toString(), Price.Price, Price.Quantity, Price.Total, Points);
+    TSharedTexts &shared = SharedTexts();
+    const QString name = shared.Get(Name);
+    if (code.isEmpty())
+        return TRakutenOrderItem(name, code.toString(), name, Price.Price, Price.Quantity, Price.Total, Points);
+    const QStringView withoutCode = Name.first(qMax<qsizetype>(0, Name.size() - code.size() - 2));
+    return TRakutenOrderItem(name, shared.Get(code), shared.Get(withoutCode), Price.Price, Price.Quantity,
+                             Price.Total, Points);
+}
+
+// The points line's value without commas (RemoveComma(KeyAfter(kPoints, Line))).
+QString PointsOf(QStringView Line)
+{
+    const QStringView text = OrderText::Trimmed(Line.sliced(kPoints.size()));
+    if (text.contains(u','))
+        return TRakutenOrderMail::RemoveComma(text.toString());
+    return SharedTexts().Get(text);
+}
+
+TRakutenOrderItem OrderItemOf(TLines Lines, TOrderType Kind)
 {
     const qsizetype size = qsizetype(Lines.size());
     // The choices run from the second line to the price line.
@@ -732,27 +837,38 @@ std::unique_ptr<TRakutenOrderItem> OrderItemOf(TLines Lines, TOrderType Kind)
     if (i < size) {
         price = ItemPrice(Lines[size_t(i)], Kind);
         if (OrderText::StartsWith(At(Lines, i + 1), kPoints)) {
-            points = TRakutenOrderMail::RemoveComma(KeyAfter(kPoints, Lines[size_t(i + 1)]));
+            points = PointsOf(Lines[size_t(i + 1)]);
             ++i;
         }
     }
-    auto item = std::make_unique<TRakutenOrderItem>(At(Lines, 0).toString(), price.Price, price.Quantity, price.Total,
-                                                    points);
-    for (qsizetype k = 1; k < priceLine; ++k)
-        item->AddItemChoice(ItemChoice(Lines[size_t(k)]));
+    TRakutenOrderItem item = NewItem(At(Lines, 0), price, points);
+    if (priceLine > 1) {
+        item.ReserveItemChoices(priceLine - 1);
+        for (qsizetype k = 1; k < priceLine; ++k)
+            item.AddItemChoice(ItemChoice(Lines[size_t(k)]));
+    }
     if (priceLine < size) {
         while (i + 3 < size && Lines[size_t(i + 1)] == kWrapping) {
             auto wrapping = WrappingItem(Lines[size_t(i + 2)], Lines[size_t(i + 3)]);
             if (!wrapping)
                 break;
-            item->AddWrappingItem(std::move(wrapping));
+            item.AddWrappingItem(std::move(*wrapping));
             i += 3;
         }
     }
     return item;
 }
 
-std::unique_ptr<TRakutenOrderCustomer> CustomerOf(TLines Lines, TOrderType Kind)
+// A recipient's text: the orderer's own string when it is the same text.
+QString RecipientText(QStringView Text, const QString *Orderer)
+{
+    if (Orderer && !Text.isEmpty() && Text == QStringView(*Orderer))
+        return *Orderer;
+    return Text.toString();
+}
+
+// A recipient block; Orderer, when given, lends its strings to the recipient's equal texts.
+TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderValues *Orderer)
 {
     const qsizetype size = qsizetype(Lines.size());
     qsizetype label = 0;
@@ -764,34 +880,46 @@ std::unique_ptr<TRakutenOrderCustomer> CustomerOf(TLines Lines, TOrderType Kind)
     while (products < size && Lines[size_t(products)] != kProducts)
         ++products;
     auto fixed = [&](qsizetype Index) -> QStringView { return Index < products ? At(Lines, Index) : QStringView(); };
+    auto orderer = [Orderer](QString THeaderValues::*Field) { return Orderer ? &(Orderer->*Field) : nullptr; };
 
     QString name, yomi, post, address, tel, gift;
     if (label < size) {
-        CustomerNameAfter(kRecipient, Lines[size_t(label)], name, yomi);
+        QStringView nameText, yomiText;
+        CustomerNameAfter(kRecipient, Lines[size_t(label)], nameText, yomiText);
+        name = RecipientText(nameText, orderer(&THeaderValues::CustomerName));
+        yomi = RecipientText(yomiText, orderer(&THeaderValues::CustomerYomi));
         qsizetype i = label + 1;
         if (Kind == TOrderType::mtRakutenCancel) {
             post = Sys::Trim(RegexText(fixed(i), kPostAlone));
             address = TrimmedText(fixed(i + 1));
             i += 2;
         } else {
-            AddressValue(fixed(i), post, address);
+            QStringView postText, addressText;
+            if (OrderText::SplitPostAddressLine(fixed(i), postText, addressText)) { // "^ +〒([0-9\-]+) (.+)$"
+                post = RecipientText(postText, orderer(&THeaderValues::CustomerPost));
+                address = RecipientText(addressText, orderer(&THeaderValues::CustomerAddress));
+            }
             i += 1;
         }
         QStringView telText;
         if (OrderText::MatchTelLine(fixed(i), telText)) // "^ +\(TEL\)(.*)"
-            tel = TrimmedText(telText);
+            tel = RecipientText(OrderText::Trimmed(telText), orderer(&THeaderValues::CustomerTel));
         if (OrderText::StartsWith(fixed(i + 1), kGift))
-            gift = KeyAfter(kGift, fixed(i + 1));
+            gift = SharedKeyAfter(kGift, fixed(i + 1));
     }
-    auto customer = std::make_unique<TRakutenOrderCustomer>(name, yomi, post, address, tel, gift);
+    TRakutenOrderCustomer customer(name, yomi, post, address, tel, gift);
 
     // The product runs between separators.
+    qsizetype runs = 1;
+    for (qsizetype i = products + 1; i < size; ++i)
+        runs += Lines[size_t(i)] == kSeparator;
+    customer.ReserveOrderItems(runs);
     qsizetype run = products + 1;
     auto closeRun = [&](qsizetype End) {
         if (End > run) {
             const TLines lines = Lines.subspan(size_t(run), size_t(End - run));
             if (!IsBlank(lines))
-                customer->AddOrderItem(OrderItemOf(lines, Kind));
+                customer.AddOrderItem(OrderItemOf(lines, Kind));
         }
     };
     for (qsizetype i = products + 1; i < size; ++i) {
@@ -806,9 +934,9 @@ std::unique_ptr<TRakutenOrderCustomer> CustomerOf(TLines Lines, TOrderType Kind)
 
 // The recipient blocks: each begins at a separator followed by a recipient label (the
 // separator itself belongs to neither block).
-std::vector<std::unique_ptr<TRakutenOrderCustomer>> CustomersOf(TLines Lines, TOrderType Kind)
+TRakutenOrderCustomers CustomersOf(TLines Lines, TOrderType Kind, const THeaderValues *Orderer)
 {
-    std::vector<std::unique_ptr<TRakutenOrderCustomer>> result;
+    QVarLengthArray<TLines, 8> blocks;
     const qsizetype size = qsizetype(Lines.size());
     qsizetype begin = 0;
     qsizetype end = 0;
@@ -822,13 +950,17 @@ std::vector<std::unique_ptr<TRakutenOrderCustomer>> CustomersOf(TLines Lines, TO
         ++i;
         if (OrderText::StartsWith(Lines[size_t(i)], kRecipient)) {
             if (end > begin)
-                result.push_back(CustomerOf(Lines.subspan(size_t(begin), size_t(end - begin)), Kind));
+                blocks.append(Lines.subspan(size_t(begin), size_t(end - begin)));
             begin = i;
         }
         end = i + 1;
     }
     if (end > begin)
-        result.push_back(CustomerOf(Lines.subspan(size_t(begin), size_t(end - begin)), Kind));
+        blocks.append(Lines.subspan(size_t(begin), size_t(end - begin)));
+    TRakutenOrderCustomers result;
+    result.Reserve(blocks.size());
+    for (const TLines block : blocks)
+        result.Add(CustomerOf(block, Kind, Orderer));
     return result;
 }
 
@@ -837,22 +969,27 @@ std::vector<std::unique_ptr<TRakutenOrderCustomer>> CustomersOf(TLines Lines, TO
 std::vector<std::unique_ptr<TRakutenOrderCustomer>> TRakutenOrderMail::ParseCustomerLines(const QStringList &Lines,
                                                                                           TOrderType Kind)
 {
-    return CustomersOf(LinesOf(ViewsOf(Lines)), Kind);
+    const TRakutenOrderCustomers customers = CustomersOf(LinesOf(ViewsOf(Lines)), Kind, nullptr);
+    std::vector<std::unique_ptr<TRakutenOrderCustomer>> result;
+    result.reserve(size_t(customers.Count()));
+    for (const TRakutenOrderCustomer &customer : customers)
+        result.push_back(std::make_unique<TRakutenOrderCustomer>(customer));
+    return result;
 }
 
 std::unique_ptr<TRakutenOrderCustomer> TRakutenOrderMail::ParseCustomerLine(const QStringList &Lines, TOrderType Kind)
 {
-    return CustomerOf(LinesOf(ViewsOf(Lines)), Kind);
+    return std::make_unique<TRakutenOrderCustomer>(CustomerOf(LinesOf(ViewsOf(Lines)), Kind, nullptr));
 }
 
 std::unique_ptr<TRakutenOrderItem> TRakutenOrderMail::ParseOrderItem(const QStringList &Lines, TOrderType Kind)
 {
-    return OrderItemOf(LinesOf(ViewsOf(Lines)), Kind);
+    return std::make_unique<TRakutenOrderItem>(OrderItemOf(LinesOf(ViewsOf(Lines)), Kind));
 }
 
 std::unique_ptr<TRakutenOrderItemChoice> TRakutenOrderMail::ParseOrderItemChoice(const QString &Line)
 {
-    return ItemChoice(Line);
+    return std::make_unique<TRakutenOrderItemChoice>(ItemChoice(Line));
 }
 
 TRakutenOrderMail::TPrice TRakutenOrderMail::ParseOrderItemPrice(const QString &Line, TOrderType Kind)
@@ -863,7 +1000,8 @@ TRakutenOrderMail::TPrice TRakutenOrderMail::ParseOrderItemPrice(const QString &
 std::unique_ptr<TRakutenOrderItemWrapping> TRakutenOrderMail::ParseWrappingItemLine(const QString &Line1,
                                                                                     const QString &Line2)
 {
-    return WrappingItem(Line1, Line2);
+    auto wrapping = WrappingItem(Line1, Line2);
+    return wrapping ? std::make_unique<TRakutenOrderItemWrapping>(std::move(*wrapping)) : nullptr;
 }
 
 // ---- footer ----
@@ -966,10 +1104,10 @@ std::unique_ptr<TRakutenOrderMail> MobileCancelMail(const QString &ToText, TLine
     auto mail = NewMail(values, ToText, 0, 0, 0, 0, 0, 0);
     mail->SetOrderType(TOrderType::mtRakutenCancel);
     if (shopRead && !products.isEmpty()) {
-        auto customer = std::make_unique<TRakutenOrderCustomer>(QString(), QString(), QString(), QString(), QString(),
-                                                                QString());
+        TRakutenOrderCustomer customer{QString(), QString(), QString(), QString(), QString(), QString()};
+        customer.ReserveOrderItems(products.size());
         for (const QString &product : products)
-            customer->AddOrderItem(std::make_unique<TRakutenOrderItem>(product, 0, 0, 0, QString()));
+            customer.AddOrderItem(TRakutenOrderItem(product, 0, 0, 0, QString()));
         mail->AddOrderCustomer(std::move(customer));
     }
     return mail;
@@ -1012,7 +1150,7 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
 
     enum { BeforeProducts, InProducts, Footer, TotalRead } state = BeforeProducts;
     qsizetype section = 0; // the first line of the products
-    std::vector<std::unique_ptr<TRakutenOrderCustomer>> customers;
+    TRakutenOrderCustomers customers;
     int subtotal = 0, tax = 0, shippingCost = 0, deliveryCost = 0, pointUse = 0, total = 0;
     const bool cancel = Kind == TOrderType::mtRakutenCancel;
 
@@ -1028,7 +1166,7 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
             break;
         case InProducts:
             if (OrderText::StartsWith(line, kProductsEnd)) {
-                customers = CustomersOf(BodyLines.subspan(size_t(section), size_t(i - section)), Kind);
+                customers = CustomersOf(BodyLines.subspan(size_t(section), size_t(i - section)), Kind, &v);
                 state = Footer;
             }
             break;
