@@ -136,6 +136,31 @@ TRakutenOrderMail::TRakutenOrderMail(Sys::TDateTime Date, const QString &Number,
 {
 }
 
+TRakutenOrderMail::TRakutenOrderMail(THeaderValues &&Values, const QString &CustomerEmailAddress, int Subtotal,
+                                     int Tax, int ShippingCost, int DeliveryCost, int PointUse, int Total)
+    : FDate(Values.Date),
+      FNumber(std::move(Values.Number)),
+      FCustomerName(std::move(Values.CustomerName)),
+      FCustomerYomi(std::move(Values.CustomerYomi)),
+      FCustomerPost(std::move(Values.CustomerPost)),
+      FCustomerAddress(std::move(Values.CustomerAddress)),
+      FCustomerTel(std::move(Values.CustomerTel)),
+      FCustomerEmailAddress(CustomerEmailAddress),
+      FPaymentMethod(std::move(Values.PaymentMethod)),
+      FPointMethod(std::move(Values.PointMethod)),
+      FDeliveryMethod(std::move(Values.DeliveryMethod)),
+      FDeliveryDate(std::move(Values.DeliveryDate)),
+      FRemarks(std::move(Values.Remarks)),
+      FShopName(std::move(Values.ShopName)),
+      FSubtotal(Subtotal),
+      FTax(Tax),
+      FShippingCost(ShippingCost),
+      FDeliveryCost(DeliveryCost),
+      FPointUse(PointUse),
+      FTotal(Total)
+{
+}
+
 int TRakutenOrderMail::GetAmount() const
 {
     // Both amounts come from the mail: their sum must not wrap around.

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -18,7 +20,8 @@ class TMail;
 
 namespace Mall::Rakuten {
 
-// A list that owns its elements, held in place; copies are deep.
+// A list that owns its elements, held in place (the first one inside the list itself, as most
+// lists have one); copies are deep.
 template <typename T>
 class TOwningList
 {
@@ -27,14 +30,15 @@ public:
     void Add(std::unique_ptr<T> Item)
     {
         if (Item)
-            FItems.push_back(std::move(*Item));
+            FItems.append(std::move(*Item));
     }
-    void Add(T &&Item) { FItems.push_back(std::move(Item)); }
-    void Reserve(qsizetype Count) { FItems.reserve(static_cast<size_t>(Count)); }
-    qsizetype Count() const { return static_cast<qsizetype>(FItems.size()); }
-    bool IsEmpty() const { return FItems.empty(); }
-    const T &operator[](qsizetype Index) const { return FItems.at(static_cast<size_t>(Index)); }
-    T &operator[](qsizetype Index) { return FItems.at(static_cast<size_t>(Index)); }
+    void Add(T &&Item) { FItems.append(std::move(Item)); }
+    void Reserve(qsizetype Count) { FItems.reserve(Count); }
+    qsizetype Count() const { return FItems.size(); }
+    bool IsEmpty() const { return FItems.isEmpty(); }
+    // Raises std::out_of_range for an index outside the list.
+    const T &operator[](qsizetype Index) const { return FItems[Checked(Index)]; }
+    T &operator[](qsizetype Index) { return FItems[Checked(Index)]; }
     void Clear() { FItems.clear(); }
 
     // Same count and pairwise equal in index order.
@@ -42,23 +46,31 @@ public:
     {
         if (FItems.size() != Other.FItems.size())
             return false;
-        for (size_t i = 0; i < FItems.size(); ++i)
+        for (qsizetype i = 0; i < FItems.size(); ++i)
             if (!FItems[i].Equals(Other.FItems[i]))
                 return false;
         return true;
     }
 
-    using const_iterator = typename std::vector<T>::const_iterator;
+    using const_iterator = const T *;
     const_iterator begin() const { return FItems.cbegin(); }
     const_iterator end() const { return FItems.cend(); }
 
 private:
-    std::vector<T> FItems;
+    qsizetype Checked(qsizetype Index) const
+    {
+        if (Index < 0 || Index >= FItems.size())
+            throw std::out_of_range("TOwningList: index out of range");
+        return Index;
+    }
+
+    QVarLengthArray<T, 1> FItems;
 };
 
 class TRakutenOrderItemChoice
 {
 public:
+    TRakutenOrderItemChoice() = default; // for the list's storage
     TRakutenOrderItemChoice(const QString &AName, const QString &AOption) : FName(AName), FOption(AOption) {}
 
     const QString &Name() const { return FName; }
@@ -73,6 +85,7 @@ private:
 class TRakutenOrderItemWrapping
 {
 public:
+    TRakutenOrderItemWrapping() = default; // for the list's storage
     TRakutenOrderItemWrapping(const QString &AClassification, const QString &AName, int APrice, int AAmount,
                               int ATotal);
 
@@ -98,6 +111,7 @@ using TRakutenOrderItemWrappings = TOwningList<TRakutenOrderItemWrapping>;
 class TRakutenOrderItem
 {
 public:
+    TRakutenOrderItem() = default; // for the list's storage
     TRakutenOrderItem(const QString &AItemName, int APrice, int AQuantity, int ATotal,
                       const QString &AAcquisitionPoint);
     virtual ~TRakutenOrderItem() = default;
@@ -160,6 +174,7 @@ using TRakutenOrderItems = TOwningList<TRakutenOrderItem>;
 class TRakutenOrderCustomer
 {
 public:
+    TRakutenOrderCustomer() = default; // for the list's storage
     TRakutenOrderCustomer(const QString &AName, const QString &AYomi, const QString &APost, const QString &AAddress,
                           const QString &ATel, const QString &AGift);
 
@@ -269,6 +284,10 @@ public:
         QString Remarks;
         QString ShopName;
     };
+
+    // A record of the header values read, taken over.
+    TRakutenOrderMail(THeaderValues &&Values, const QString &CustomerEmailAddress, int Subtotal, int Tax,
+                      int ShippingCost, int DeliveryCost, int PointUse, int Total);
 
     struct TPrice
     {

@@ -16,6 +16,7 @@
 #include <QVarLengthArray>
 
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -137,7 +138,10 @@ qsizetype Find(QStringView Text, QStringView Needle)
     const char16_t *needle = Needle.utf16();
     const char16_t first = needle[0];
     for (qsizetype i = 0, last = Text.size() - size; i <= last; ++i) {
-        if (text[i] == first && std::char_traits<char16_t>::compare(text + i + 1, needle + 1, size_t(size - 1)) == 0)
+        if (text[i] == first
+            && (size == 1
+                || (text[i + 1] == needle[1]
+                    && std::memcmp(text + i + 2, needle + 2, size_t(size - 2) * sizeof(char16_t)) == 0)))
             return i;
     }
     return -1;
@@ -149,66 +153,85 @@ QString TrimmedText(QStringView Text)
     return OrderText::Trimmed(Text).toString();
 }
 
-// Texts that recur from mail to mail (methods of payment and delivery, shop, product and choice
-// names): one copy of each kept per thread and handed out as a shared copy, so that a record's
-// field costs no allocation. The table starts afresh when it is full.
-class TSharedTexts
+// Whether two texts are equal, the sizes compared inline first.
+bool SameText(QStringView A, QStringView B)
+{
+    return A.size() == B.size() && std::memcmp(A.utf16(), B.utf16(), size_t(A.size()) * sizeof(char16_t)) == 0;
+}
+
+// Values made from texts that recur from mail to mail (methods of payment and delivery, shop,
+// product and choice names), kept per thread and looked up by their text, so that a record's
+// field is a shared copy that costs no allocation. The table starts afresh when it is full.
+template <typename TValue>
+class TRecurringTexts
 {
 public:
-    // A text equal to Text (null and empty texts as toString gives them).
-    QString Get(QStringView Text)
+    static constexpr qsizetype kMaxLength = 160;
+
+    // The value Make(Text) gave for an equal text met before, or gives now. Text is not empty and
+    // at most kMaxLength long.
+    template <typename TMake>
+    TValue Get(QStringView Text, TMake Make)
     {
-        if (Text.isEmpty() || Text.size() > kMaxLength)
-            return Text.toString();
-        size_t hash = 0;
-        for (const char16_t *c = Text.utf16(), *end = c + Text.size(); c != end; ++c)
-            hash = hash * 31 + *c;
+        // The size and a few units at both ends and in the middle.
+        const char16_t *units = Text.utf16();
+        const size_t size = size_t(Text.size());
+        size_t hash = size;
+        for (const size_t at : {size_t(0), size_t(1), size / 2, size - 2, size - 1})
+            hash = hash * 31 + units[at < size ? at : 0];
         for (size_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
             const TSlot &slot = FSlots[i];
             if (slot.Text.isNull())
-                return Insert(i, hash, Text);
-            if (slot.Hash == hash && QStringView(slot.Text) == Text)
-                return slot.Text;
+                return Insert(i, hash, Text, Make);
+            if (slot.Hash == hash && SameText(slot.Text, Text))
+                return slot.Value;
         }
     }
 
 private:
     static constexpr size_t kSlots = 512;
     static constexpr size_t kMaxCount = kSlots / 2;
-    static constexpr qsizetype kMaxLength = 160;
 
     struct TSlot
     {
         size_t Hash = 0;
         QString Text;
+        TValue Value;
     };
 
-    QString Insert(size_t Index, size_t Hash, QStringView Text)
+    template <typename TMake>
+    TValue Insert(size_t Index, size_t Hash, QStringView Text, TMake Make)
     {
         if (FCount == kMaxCount) {
             FSlots.fill(TSlot());
             FCount = 0;
             Index = Hash & (kSlots - 1);
         }
-        FSlots[Index] = TSlot{Hash, Text.toString()};
+        TSlot &slot = FSlots[Index];
+        slot.Hash = Hash;
+        slot.Text = Text.toString();
+        slot.Value = Make(slot.Text);
         ++FCount;
-        return FSlots[Index].Text;
+        return slot.Value;
     }
 
     std::array<TSlot, kSlots> FSlots;
     size_t FCount = 0;
 };
 
-TSharedTexts &SharedTexts()
+// A text equal to Text (null and empty texts as toString gives them), shared when it recurs.
+QString Recurring(QStringView Text)
 {
-    thread_local TSharedTexts texts;
-    return texts;
+    thread_local TRecurringTexts<QString> texts;
+    if (Text.isEmpty() || Text.size() > TRecurringTexts<QString>::kMaxLength)
+        return Text.toString();
+    return texts.Get(Text, [](const QString &Kept) { return Kept; });
 }
 
 // The trimmed text after the label (the line begins with it), shared.
 QString SharedKeyAfter(QStringView Label, QStringView Line)
 {
-    return SharedTexts().Get(OrderText::Trimmed(Line.sliced(Label.size())));
+    return Recurring(OrderText::Trimmed(Line.sliced(Label.size())));
 }
 
 // GetKeyAfterValue on a view.
@@ -320,26 +343,26 @@ QString KeyAfterLines(TLines Lines, std::initializer_list<const QString *> StopL
     return TrimmedText(QStringView(joined.data(), length));
 }
 
-std::unique_ptr<TRakutenOrderMail> NewMail(const TRakutenOrderMail::THeaderValues &V, const QString &ToText,
+// The record of the header values, taken over.
+std::unique_ptr<TRakutenOrderMail> NewMail(TRakutenOrderMail::THeaderValues &V, const QString &ToText,
                                            int Subtotal, int Tax, int ShippingCost, int DeliveryCost, int PointUse,
                                            int Total)
 {
-    return std::make_unique<TRakutenOrderMail>(V.Date, V.Number, V.CustomerName, V.CustomerYomi, V.CustomerPost,
-                                               V.CustomerAddress, V.CustomerTel, ToText, V.PaymentMethod,
-                                               V.PointMethod, V.DeliveryMethod, V.DeliveryDate, V.Remarks,
-                                               V.ShopName, Subtotal, Tax, ShippingCost, DeliveryCost, PointUse, Total);
+    return std::make_unique<TRakutenOrderMail>(std::move(V), ToText, Subtotal, Tax, ShippingCost, DeliveryCost,
+                                               PointUse, Total);
 }
 
-std::unique_ptr<TRakutenOrderMail> FinishMail(const TRakutenOrderMail::THeaderValues &V, const QString &ToText,
+std::unique_ptr<TRakutenOrderMail> FinishMail(TRakutenOrderMail::THeaderValues &V, const QString &ToText,
                                               TOrderType Kind, TRakutenOrderCustomers &Customers, int Subtotal,
                                               int Tax, int ShippingCost, int DeliveryCost, int PointUse, int Total)
 {
     if (V.Number.isEmpty() || Customers.IsEmpty())
         return nullptr;
+    const Sys::TDateTime dateOfSale = V.DateOfSale;
     auto mail = NewMail(V, ToText, Subtotal, Tax, ShippingCost, DeliveryCost, PointUse, Total);
     mail->SetOrderType(Kind);
     if (Kind == TOrderType::mtRakutenSubscription)
-        mail->SetDateOfSale(V.DateOfSale);
+        mail->SetDateOfSale(dateOfSale);
     mail->SetOrderCustomers(std::move(Customers));
     return mail;
 }
@@ -766,11 +789,10 @@ namespace {
 // ParseOrderItemChoice on a view.
 TRakutenOrderItemChoice ItemChoice(QStringView Line)
 {
-    TSharedTexts &shared = SharedTexts();
     const qsizetype colon = Line.indexOf(u':');
     if (colon < 0)
-        return TRakutenOrderItemChoice(QString(), shared.Get(Line));
-    return TRakutenOrderItemChoice(shared.Get(Line.first(colon)), shared.Get(Line.sliced(colon + 1)));
+        return TRakutenOrderItemChoice(QString(), Recurring(Line));
+    return TRakutenOrderItemChoice(Recurring(Line.first(colon)), Recurring(Line.sliced(colon + 1)));
 }
 
 // ParseOrderItemPrice on a view.
@@ -794,24 +816,41 @@ std::optional<TRakutenOrderItemWrapping> WrappingItem(QStringView Line1, QString
     QStringView amounts[3];
     if (!OrderText::MatchWrappingName(Line1, classification, name) || !OrderText::MatchWrappingPrice(Line2, amounts))
         return std::nullopt;
-    TSharedTexts &shared = SharedTexts();
-    return TRakutenOrderItemWrapping(shared.Get(classification), shared.Get(name), CommaNumber(amounts[0]),
+    return TRakutenOrderItemWrapping(Recurring(classification), Recurring(name), CommaNumber(amounts[0]),
                                      CommaNumber(amounts[1]), CommaNumber(amounts[2]));
 }
 
-// A product line with its name, code and name without the code shared.
-TRakutenOrderItem NewItem(QStringView Name, const TRakutenOrderMail::TPrice &Price, const QString &Points)
+// A product name split as the record splits it; Valid is false for a name only the pattern
+// engine reads.
+struct TItemName
+{
+    QString Name;
+    QString Code;
+    QString NameWithoutCode;
+    bool Valid = false;
+};
+
+TItemName SplitItemName(const QString &Name)
 {
     QStringView code;
     if (!TRakutenOrderItem::ItemCodeView(Name, code))
-        return TRakutenOrderItem(Name.toString(), Price.Price, Price.Quantity, Price.Total, Points);
-    TSharedTexts &shared = SharedTexts();
-    const QString name = shared.Get(Name);
+        return {};
     if (code.isEmpty())
-        return TRakutenOrderItem(name, code.toString(), name, Price.Price, Price.Quantity, Price.Total, Points);
-    const QStringView withoutCode = Name.first(qMax<qsizetype>(0, Name.size() - code.size() - 2));
-    return TRakutenOrderItem(name, shared.Get(code), shared.Get(withoutCode), Price.Price, Price.Quantity,
-                             Price.Total, Points);
+        return {Name, code.toString(), Name, true};
+    return {Name, code.toString(), Name.first(qMax<qsizetype>(0, Name.size() - code.size() - 2)), true};
+}
+
+// A product line with its name, code and name without the code shared when the name recurs.
+TRakutenOrderItem NewItem(QStringView Name, const TRakutenOrderMail::TPrice &Price, const QString &Points)
+{
+    thread_local TRecurringTexts<TItemName> names;
+    TItemName name;
+    if (!Name.isEmpty() && Name.size() <= TRecurringTexts<TItemName>::kMaxLength)
+        name = names.Get(Name, SplitItemName);
+    if (!name.Valid)
+        return TRakutenOrderItem(Name.toString(), Price.Price, Price.Quantity, Price.Total, Points);
+    return TRakutenOrderItem(name.Name, name.Code, name.NameWithoutCode, Price.Price, Price.Quantity, Price.Total,
+                             Points);
 }
 
 // The points line's value without commas (RemoveComma(KeyAfter(kPoints, Line))).
@@ -820,7 +859,7 @@ QString PointsOf(QStringView Line)
     const QStringView text = OrderText::Trimmed(Line.sliced(kPoints.size()));
     if (text.contains(u','))
         return TRakutenOrderMail::RemoveComma(text.toString());
-    return SharedTexts().Get(text);
+    return Recurring(text);
 }
 
 TRakutenOrderItem OrderItemOf(TLines Lines, TOrderType Kind)
@@ -848,7 +887,7 @@ TRakutenOrderItem OrderItemOf(TLines Lines, TOrderType Kind)
             item.AddItemChoice(ItemChoice(Lines[size_t(k)]));
     }
     if (priceLine < size) {
-        while (i + 3 < size && Lines[size_t(i + 1)] == kWrapping) {
+        while (i + 3 < size && SameText(Lines[size_t(i + 1)], kWrapping)) {
             auto wrapping = WrappingItem(Lines[size_t(i + 2)], Lines[size_t(i + 3)]);
             if (!wrapping)
                 break;
@@ -862,7 +901,7 @@ TRakutenOrderItem OrderItemOf(TLines Lines, TOrderType Kind)
 // A recipient's text: the orderer's own string when it is the same text.
 QString RecipientText(QStringView Text, const QString *Orderer)
 {
-    if (Orderer && !Text.isEmpty() && Text == QStringView(*Orderer))
+    if (Orderer && !Text.isEmpty() && SameText(Text, *Orderer))
         return *Orderer;
     return Text.toString();
 }
@@ -877,7 +916,7 @@ TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderVal
     // The products begin at the first "[商品]" after the label; a block cut short reads its
     // missing fixed lines as empty and never takes the products' lines for them.
     qsizetype products = label < size ? label + 1 : 0;
-    while (products < size && Lines[size_t(products)] != kProducts)
+    while (products < size && !SameText(Lines[size_t(products)], kProducts))
         ++products;
     auto fixed = [&](qsizetype Index) -> QStringView { return Index < products ? At(Lines, Index) : QStringView(); };
     auto orderer = [Orderer](QString THeaderValues::*Field) { return Orderer ? &(Orderer->*Field) : nullptr; };
@@ -912,7 +951,7 @@ TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderVal
     // The product runs between separators.
     qsizetype runs = 1;
     for (qsizetype i = products + 1; i < size; ++i)
-        runs += Lines[size_t(i)] == kSeparator;
+        runs += SameText(Lines[size_t(i)], kSeparator);
     customer.ReserveOrderItems(runs);
     qsizetype run = products + 1;
     auto closeRun = [&](qsizetype End) {
@@ -923,7 +962,7 @@ TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderVal
         }
     };
     for (qsizetype i = products + 1; i < size; ++i) {
-        if (Lines[size_t(i)] == kSeparator) {
+        if (SameText(Lines[size_t(i)], kSeparator)) {
             closeRun(i);
             run = i + 1;
         }
@@ -941,7 +980,7 @@ TRakutenOrderCustomers CustomersOf(TLines Lines, TOrderType Kind, const THeaderV
     qsizetype begin = 0;
     qsizetype end = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        if (Lines[size_t(i)] != kSeparator) {
+        if (!SameText(Lines[size_t(i)], kSeparator)) {
             end = i + 1;
             continue;
         }
