@@ -430,21 +430,6 @@ QString TRakutenOrderMail::RemoveComma(const QString &Text)
     return result;
 }
 
-namespace {
-
-// SplitText on views.
-QStringView SplitView(QStringView Text, QStringView Start, QStringView Last)
-{
-    QStringView rest = Text;
-    const qsizetype start = Find(Text, Start);
-    if (start >= 0)
-        rest = Text.sliced(start + Start.size());
-    const qsizetype last = Find(rest, Last);
-    return last < 0 ? rest : rest.first(last);
-}
-
-} // namespace
-
 QString TRakutenOrderMail::SplitText(const QString &Text, const QString &Start, const QString &Last)
 {
     QString rest = Text;
@@ -795,17 +780,46 @@ TRakutenOrderItemChoice ItemChoice(QStringView Line)
     return TRakutenOrderItemChoice(Recurring(Line.first(colon)), Recurring(Line.sliced(colon + 1)));
 }
 
-// ParseOrderItemPrice on a view.
+// ParseOrderItemPrice on a view: the amounts after the price label, the times sign and the equals
+// sign (each up to the next opening bracket; the line's start for a sign it lacks), the line
+// read once.
 TRakutenOrderMail::TPrice ItemPrice(QStringView Line, TOrderType Kind)
 {
     const bool cancel = Kind == TOrderType::mtRakutenCancel;
-    const QStringView open = cancel ? QStringView(u"（") : QStringView(u"(");
-    const QStringView times = cancel ? QStringView(u"× ") : QStringView(u" x ");
-    const QStringView equals = cancel ? QStringView(u"＝ ") : QStringView(u" = ");
+    const char16_t open = cancel ? u'（' : u'(';
+    const QStringView signs[3] = {kPriceStart, cancel ? QStringView(u"× ") : QStringView(u" x "),
+                                  cancel ? QStringView(u"＝ ") : QStringView(u" = ")};
+    const char16_t *text = Line.utf16();
+    const qsizetype size = Line.size();
+    qsizetype after[3] = {-1, -1, -1}; // where the text after each sign begins
+    QVarLengthArray<qsizetype, 8> opens;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i];
+        if (c == open)
+            opens.append(i);
+        for (int k = 0; k < 3; ++k) {
+            const QStringView sign = signs[k];
+            if (after[k] < 0 && c == sign[0].unicode() && i + sign.size() <= size
+                && std::memcmp(text + i, sign.utf16(), size_t(sign.size()) * sizeof(char16_t)) == 0)
+                after[k] = i + sign.size();
+        }
+    }
+    int amounts[3];
+    for (int k = 0; k < 3; ++k) {
+        const qsizetype begin = qMax<qsizetype>(after[k], 0);
+        qsizetype end = size;
+        for (const qsizetype at : opens) {
+            if (at >= begin) {
+                end = at;
+                break;
+            }
+        }
+        amounts[k] = CommaNumber(QStringView(text + begin, end - begin));
+    }
     TRakutenOrderMail::TPrice price;
-    price.Price = CommaNumber(SplitView(Line, kPriceStart, open));
-    price.Quantity = CommaNumber(SplitView(Line, times, open));
-    price.Total = CommaNumber(SplitView(Line, equals, open));
+    price.Price = amounts[0];
+    price.Quantity = amounts[1];
+    price.Total = amounts[2];
     return price;
 }
 
@@ -1058,9 +1072,27 @@ bool FooterValue(QStringView Line, QStringView Key, int &Value)
 {
     if (!OrderText::StartsWith(Line, Key))
         return false;
-    const QStringView mark =
-        Find(Line, kYen) >= 0 || Find(Line, kYenWide) < 0 ? QStringView(kYen) : QStringView(kYenWide);
-    Value = AmountOf(Key, mark, Line);
+    // The mark is "(円)", else "（円）"; none reads as 0.
+    QStringView mark = kYen;
+    qsizetype at = Find(Line, kYen);
+    if (at < 0) {
+        mark = kYenWide;
+        at = Find(Line, kYenWide);
+        if (at < 0) {
+            Value = 0;
+            return true;
+        }
+    }
+    // A mark found behind the key is the first one behind it too: the amount is the text between
+    // without its leading blanks (the line's trimmed end lies behind the mark).
+    if (at < Key.size()) {
+        Value = AmountOf(Key, mark, Line);
+        return true;
+    }
+    qsizetype begin = Key.size();
+    while (begin < at && Line[begin].unicode() <= u' ')
+        ++begin;
+    Value = CommaNumber(Line.sliced(begin, at - begin));
     return true;
 }
 

@@ -419,6 +419,13 @@ TEST(RakutenOrderMailParser, ProductLines)
         {"価格  1,200（円） × 2（個） ＝ 2,400（円）", TOrderType::mtRakutenCancel, 1200, 2, 2400},
         {"価格  1,200（円） × 2（個） ＝ 2,400（円）", TOrderType::mtRakuten, 0, 0, 0},
         {"価格  1,000円(円) x 1(個) = 1,000(円)", TOrderType::mtRakuten, 0, 1, 1000},
+        // A missing label or sign reads from the line's start; the first of a repeated sign counts;
+        // an amount runs to the first bracket behind its sign, or to the end.
+        {"価格 x 2(個)", TOrderType::mtRakuten, 0, 2, 0},
+        {"価格  5(円) x 3(個) x 4(個) = 12(円) = 99(円)", TOrderType::mtRakuten, 5, 3, 12},
+        {"(1) 価格  8(円) x 1(個) = 8(円)", TOrderType::mtRakuten, 8, 1, 8},
+        {"価格  1,500 x 2 = 3,000", TOrderType::mtRakuten, 0, 0, 3000},
+        {"価格  1,200（円） × 2（個） ＝ 2,400", TOrderType::mtRakutenCancel, 1200, 2, 2400},
     };
     for (const Price &p : prices) {
         const auto v = TRakutenOrderMail::ParseOrderItemPrice(QString::fromUtf8(p.line), p.kind);
@@ -441,6 +448,12 @@ TEST(RakutenOrderMailParser, FooterAmounts)
         {"合計 12,000(円)（円）", "合計 ", 12000},
         {"小計 1,000", "小計 ", 0},
         {"小計 1,000円(円)", "小計 ", 0},
+        // Blanks before the amount are dropped, blanks between it and the mark are not.
+        {"合計 \t 12,000(円)", "合計 ", 12000},
+        {"合計   12000 (円)", "合計 ", 0},
+        // A mark inside the key is not the amount's end.
+        {"合計(円) 500(円)", "合計(円) ", 500},
+        {"合計(円) 500", "合計(円) ", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.line));
