@@ -138,10 +138,12 @@ qsizetype Find(QStringView Text, QStringView Needle)
     const char16_t *needle = Needle.utf16();
     const char16_t first = needle[0];
     for (qsizetype i = 0, last = Text.size() - size; i <= last; ++i) {
-        if (text[i] == first
-            && (size == 1
-                || (text[i + 1] == needle[1]
-                    && std::memcmp(text + i + 2, needle + 2, size_t(size - 2) * sizeof(char16_t)) == 0)))
+        if (text[i] != first)
+            continue;
+        qsizetype k = 1;
+        while (k < size && text[i + k] == needle[k])
+            ++k;
+        if (k == size)
             return i;
     }
     return -1;
@@ -781,45 +783,25 @@ TRakutenOrderItemChoice ItemChoice(QStringView Line)
 }
 
 // ParseOrderItemPrice on a view: the amounts after the price label, the times sign and the equals
-// sign (each up to the next opening bracket; the line's start for a sign it lacks), the line
-// read once.
+// sign, each up to the next opening bracket (from the line's start for a sign the line lacks).
 TRakutenOrderMail::TPrice ItemPrice(QStringView Line, TOrderType Kind)
 {
     const bool cancel = Kind == TOrderType::mtRakutenCancel;
     const char16_t open = cancel ? u'（' : u'(';
-    const QStringView signs[3] = {kPriceStart, cancel ? QStringView(u"× ") : QStringView(u" x "),
-                                  cancel ? QStringView(u"＝ ") : QStringView(u" = ")};
     const char16_t *text = Line.utf16();
     const qsizetype size = Line.size();
-    qsizetype after[3] = {-1, -1, -1}; // where the text after each sign begins
-    QVarLengthArray<qsizetype, 8> opens;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text[i];
-        if (c == open)
-            opens.append(i);
-        for (int k = 0; k < 3; ++k) {
-            const QStringView sign = signs[k];
-            if (after[k] < 0 && c == sign[0].unicode() && i + sign.size() <= size
-                && std::memcmp(text + i, sign.utf16(), size_t(sign.size()) * sizeof(char16_t)) == 0)
-                after[k] = i + sign.size();
-        }
-    }
-    int amounts[3];
-    for (int k = 0; k < 3; ++k) {
-        const qsizetype begin = qMax<qsizetype>(after[k], 0);
-        qsizetype end = size;
-        for (const qsizetype at : opens) {
-            if (at >= begin) {
-                end = at;
-                break;
-            }
-        }
-        amounts[k] = CommaNumber(QStringView(text + begin, end - begin));
-    }
+    auto amountAfter = [&](QStringView Sign) {
+        const qsizetype at = Find(Line, Sign);
+        const qsizetype begin = at < 0 ? 0 : at + Sign.size();
+        qsizetype end = begin;
+        while (end < size && text[end] != open)
+            ++end;
+        return CommaNumber(QStringView(text + begin, end - begin));
+    };
     TRakutenOrderMail::TPrice price;
-    price.Price = amounts[0];
-    price.Quantity = amounts[1];
-    price.Total = amounts[2];
+    price.Price = amountAfter(kPriceStart);
+    price.Quantity = amountAfter(cancel ? QStringView(u"× ") : QStringView(u" x "));
+    price.Total = amountAfter(cancel ? QStringView(u"＝ ") : QStringView(u" = "));
     return price;
 }
 
