@@ -149,6 +149,13 @@ qsizetype Find(QStringView Text, QStringView Needle)
     return -1;
 }
 
+// OrderText::StartsWith for a label that is not empty, a line that differs in its first unit
+// decided inline.
+inline bool Begins(QStringView Line, QStringView Label)
+{
+    return !Line.isEmpty() && Line.front() == Label.front() && OrderText::StartsWith(Line, Label);
+}
+
 // Sys::Trim of the text as a string of its own.
 QString TrimmedText(QStringView Text)
 {
@@ -322,7 +329,7 @@ QString KeyAfterLines(TLines Lines, std::initializer_list<const QString *> StopL
         const QStringView line = Lines[size_t(i)];
         bool stop = false;
         for (const QString *label : StopLabels) {
-            if (OrderText::StartsWith(line, *label)) {
+            if (Begins(line, *label)) {
                 stop = true;
                 break;
             }
@@ -540,7 +547,7 @@ struct THeaderStep
         if (Read)
             return Read(Lines, i, V);
         const QStringView line = Lines[size_t(i)];
-        if (!OrderText::StartsWith(line, *Label))
+        if (!Begins(line, *Label))
             return TStepResult::NotMine;
         V.*Field = Shared ? SharedKeyAfter(*Label, line) : KeyAfter(*Label, line);
         return TStepResult::Next;
@@ -578,7 +585,7 @@ TStepResult ReadNumber(TLines Lines, qsizetype &i, THeaderValues &V)
 {
     const QStringView line = Lines[size_t(i)];
     for (const QString *label : {Labels...}) {
-        if (OrderText::StartsWith(line, *label)) {
+        if (Begins(line, *label)) {
             V.Number = KeyAfter(*label, line);
             return V.Number.isEmpty() ? TStepResult::Failed : TStepResult::Next;
         }
@@ -591,7 +598,7 @@ template <const QString *Label>
 TStepResult ReadDate(TLines Lines, qsizetype &i, THeaderValues &V)
 {
     const QStringView line = Lines[size_t(i)];
-    if (!OrderText::StartsWith(line, *Label))
+    if (!Begins(line, *Label))
         return TStepResult::NotMine;
     // The trimmed text after the label, read in place.
     const QStringView text = OrderText::Trimmed(line.sliced(Label->size()));
@@ -604,7 +611,7 @@ TStepResult ReadDate(TLines Lines, qsizetype &i, THeaderValues &V)
 TStepResult ReadCustomer(TLines Lines, qsizetype &i, THeaderValues &V)
 {
     const QStringView line = Lines[size_t(i)];
-    if (!OrderText::StartsWith(line, kCustomer))
+    if (!Begins(line, kCustomer))
         return TStepResult::NotMine;
     QStringView name, yomi;
     CustomerNameAfter(kCustomer, line, name, yomi);
@@ -627,7 +634,7 @@ TStepResult ReadPostAddress(TLines Lines, qsizetype &i, THeaderValues &V)
 template <const QString *Label, QString THeaderValues::*Field, const QString *...StopLabels>
 TStepResult ReadLinesUpTo(TLines Lines, qsizetype &i, THeaderValues &V)
 {
-    if (!OrderText::StartsWith(Lines[size_t(i)], *Label))
+    if (!Begins(Lines[size_t(i)], *Label))
         return TStepResult::NotMine;
     qsizetype index = i + 1;
     V.*Field = KeyAfterLines(Lines, {StopLabels...}, index);
@@ -639,7 +646,7 @@ TStepResult ReadLinesUpTo(TLines Lines, qsizetype &i, THeaderValues &V)
 TStepResult ReadShopName(TLines Lines, qsizetype &i, THeaderValues &V)
 {
     const QStringView line = Lines[size_t(i)];
-    if (!OrderText::StartsWith(line, kShopName))
+    if (!Begins(line, kShopName))
         return TStepResult::NotMine;
     V.ShopName = SharedKeyAfter(kShopName, line);
     return TStepResult::Done;
@@ -705,7 +712,7 @@ qsizetype HeaderRakutenCancel(TLines Lines, THeaderValues &V)
         // The notice ends the header without a shop name.
         {.Read =
              [](TLines Lines, qsizetype &i, THeaderValues &V) {
-                 if (OrderText::StartsWith(Lines[size_t(i)], kNotice))
+                 if (Begins(Lines[size_t(i)], kNotice))
                      return TStepResult::Done;
                  return ReadShopName(Lines, i, V);
              }},
@@ -721,7 +728,7 @@ qsizetype HeaderRakutenSubscription(TLines Lines, THeaderValues &V)
         // The release date on the line after its label.
         {.Read =
              [](TLines Lines, qsizetype &i, THeaderValues &V) {
-                 if (!OrderText::StartsWith(Lines[size_t(i)], kReleaseDate))
+                 if (!Begins(Lines[size_t(i)], kReleaseDate))
                      return TStepResult::NotMine;
                  if (!OrderDateReader::TryReadDateTime(TrimmedText(At(Lines, i + 1)), V.DateOfSale))
                      return TStepResult::Failed;
@@ -736,11 +743,11 @@ qsizetype HeaderRakutenSubscription(TLines Lines, THeaderValues &V)
         {.Read =
              [](TLines Lines, qsizetype &i, THeaderValues &V) {
                  const QStringView line = Lines[size_t(i)];
-                 if (OrderText::StartsWith(line, kPointMethod)) {
+                 if (Begins(line, kPointMethod)) {
                      V.PointMethod = SharedKeyAfter(kPointMethod, line);
                      return TStepResult::Stay;
                  }
-                 if (!OrderText::StartsWith(line, kDelivery))
+                 if (!Begins(line, kDelivery))
                      return TStepResult::NotMine;
                  V.DeliveryMethod = SharedKeyAfter(kDelivery, line);
                  return TStepResult::Next;
@@ -863,7 +870,7 @@ TRakutenOrderItem OrderItemOf(TLines Lines, TOrderType Kind)
     const qsizetype size = qsizetype(Lines.size());
     // The choices run from the second line to the price line.
     qsizetype i = 1;
-    while (i < size && !OrderText::StartsWith(Lines[size_t(i)], kPriceLine))
+    while (i < size && !Begins(Lines[size_t(i)], kPriceLine))
         ++i;
     const qsizetype priceLine = i;
 
@@ -871,7 +878,7 @@ TRakutenOrderItem OrderItemOf(TLines Lines, TOrderType Kind)
     QString points;
     if (i < size) {
         price = ItemPrice(Lines[size_t(i)], Kind);
-        if (OrderText::StartsWith(At(Lines, i + 1), kPoints)) {
+        if (Begins(At(Lines, i + 1), kPoints)) {
             points = PointsOf(Lines[size_t(i + 1)]);
             ++i;
         }
@@ -907,7 +914,7 @@ TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderVal
 {
     const qsizetype size = qsizetype(Lines.size());
     qsizetype label = 0;
-    while (label < size && !OrderText::StartsWith(Lines[size_t(label)], kRecipient))
+    while (label < size && !Begins(Lines[size_t(label)], kRecipient))
         ++label;
     // The products begin at the first "[商品]" after the label; a block cut short reads its
     // missing fixed lines as empty and never takes the products' lines for them.
@@ -939,7 +946,7 @@ TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderVal
         QStringView telText;
         if (OrderText::MatchTelLine(fixed(i), telText)) // "^ +\(TEL\)(.*)"
             tel = RecipientText(OrderText::Trimmed(telText), orderer(&THeaderValues::CustomerTel));
-        if (OrderText::StartsWith(fixed(i + 1), kGift))
+        if (Begins(fixed(i + 1), kGift))
             gift = SharedKeyAfter(kGift, fixed(i + 1));
     }
     TRakutenOrderCustomer customer(name, yomi, post, address, tel, gift);
@@ -983,7 +990,7 @@ TRakutenOrderCustomers CustomersOf(TLines Lines, TOrderType Kind, const THeaderV
         if (i + 1 >= size)
             break; // a separator as the last line is dropped
         ++i;
-        if (OrderText::StartsWith(Lines[size_t(i)], kRecipient)) {
+        if (Begins(Lines[size_t(i)], kRecipient)) {
             if (end > begin)
                 blocks.append(Lines.subspan(size_t(begin), size_t(end - begin)));
             begin = i;
@@ -1052,7 +1059,7 @@ int AmountOf(QStringView Key, QStringView YenMark, QStringView Line)
 
 bool FooterValue(QStringView Line, QStringView Key, int &Value)
 {
-    if (!OrderText::StartsWith(Line, Key))
+    if (Key.isEmpty() ? !OrderText::StartsWith(Line, Key) : !Begins(Line, Key))
         return false;
     // The mark is "(円)", else "（円）"; none reads as 0.
     QStringView mark = kYen;
@@ -1212,13 +1219,13 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
         const QStringView line = BodyLines[size_t(i)];
         switch (state) {
         case BeforeProducts:
-            if (OrderText::StartsWith(line, kProductsStart)) {
+            if (Begins(line, kProductsStart)) {
                 section = i + 1;
                 state = InProducts;
             }
             break;
         case InProducts:
-            if (OrderText::StartsWith(line, kProductsEnd)) {
+            if (Begins(line, kProductsEnd)) {
                 customers = CustomersOf(BodyLines.subspan(size_t(section), size_t(i - section)), Kind, &v);
                 state = Footer;
             }
@@ -1229,7 +1236,7 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
                 subtotal = value;
                 break;
             }
-            if (OrderText::StartsWith(line, kTax) || OrderText::StartsWith(line, kShipping) || OrderText::StartsWith(line, kTaxTotal)) {
+            if (Begins(line, kTax) || Begins(line, kShipping) || Begins(line, kTaxTotal)) {
                 if (cancel) {
                     if (TaxShippingCost(line, tax, shippingCost))
                         break;
