@@ -624,10 +624,14 @@ TStepResult ReadCustomer(TLines Lines, qsizetype &i, THeaderValues &V)
 TStepResult ReadPostAddress(TLines Lines, qsizetype &i, THeaderValues &V)
 {
     const QStringView line = Lines[size_t(i)];
-    if (!OrderText::IsPostAddressLine(line))
-        return TStepResult::NotMine;
-    AddressValue(line, V.CustomerPost, V.CustomerAddress);
-    return TStepResult::Next;
+    // A line the split reads is a postal address line; one it does not read may be one still.
+    QStringView post, address;
+    if (OrderText::SplitPostAddressLine(line, post, address)) {
+        V.CustomerPost = post.toString();
+        V.CustomerAddress = address.toString();
+        return TStepResult::Next;
+    }
+    return OrderText::IsPostAddressLine(line) ? TStepResult::Next : TStepResult::NotMine;
 }
 
 // The lines after the label up to the first line starting with a stop label, into Field.

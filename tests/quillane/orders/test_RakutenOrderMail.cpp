@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
+#include <vector>
 
 using namespace RakutenMailTest;
 using Mall::Rakuten::TRakutenOrderCustomer;
@@ -295,6 +297,53 @@ TEST(RakutenOrderMailParser, OrderWithoutDeliveryDateReadsRemarks)
     EXPECT_EQ(mail->DeliveryDate(), QString());
     EXPECT_EQ(mail->Remarks(), QStringLiteral("よろしくお願いします。\r\n  玄関前に置いてください。"));
     EXPECT_EQ(mail->ShopName(), QStringLiteral("テストショップ"));
+}
+
+TEST(RakutenOrderMailParser, OrdererPostalLineTheSplitDoesNotReadIsPassedOver)
+{
+    // A blank after the postal mark: a postal address line, but no code and address are read.
+    QStringList body = OrderBody();
+    body[body.indexOf(QStringLiteral("           〒100-0001 東京都千代田区千代田1-1"))] =
+        QStringLiteral("           〒 100-0001 東京都千代田区千代田1-1");
+    const auto mail = TRakutenOrderMail::ParseMail(QString(), body, TOrderType::mtRakuten);
+    ASSERT_NE(mail, nullptr);
+    EXPECT_EQ(mail->CustomerPost(), QString());
+    EXPECT_EQ(mail->CustomerAddress(), QString());
+    EXPECT_EQ(mail->CustomerTel(), QStringLiteral("03-1234-5678"));
+    EXPECT_EQ(mail->PaymentMethod(), QStringLiteral("クレジットカード"));
+    // The recipient with the orderer's name still reads its own postal line.
+    ASSERT_EQ(mail->OrderCustomers().Count(), 2);
+    EXPECT_EQ(Describe(mail->OrderCustomers()[1]), "山田 太郎|やまだ たろう|100-0001|東京都千代田区千代田1-1|03-1234-5678|");
+}
+
+TEST(RakutenOrderMailParser, RecurringNamesKeepTheirOwnValueOverManyMails)
+{
+    // More distinct shop and product names than are kept shared at once, each met twice; the
+    // records keep theirs while later mails are read.
+    constexpr int kNames = 700;
+    const QStringList body = OrderBody();
+    const qsizetype shopLine = body.indexOf(QStringLiteral("[ショップ名] テストショップ"));
+    const qsizetype productLine = body.indexOf(QStringLiteral("バッグ(bag-01)"));
+    ASSERT_GE(shopLine, 0);
+    ASSERT_GE(productLine, 0);
+    std::vector<std::unique_ptr<TRakutenOrderMail>> mails;
+    for (int k = 0; k < 2 * kNames; ++k) {
+        QStringList lines = body;
+        lines[shopLine] = QStringLiteral("[ショップ名] 店%1").arg(k % kNames);
+        lines[productLine] = QStringLiteral("品%1(code-%1)").arg(k % kNames);
+        mails.push_back(TRakutenOrderMail::ParseMail(QString(), lines, TOrderType::mtRakuten));
+        ASSERT_NE(mails.back(), nullptr);
+    }
+    for (int k = 0; k < 2 * kNames; ++k) {
+        const int i = k % kNames;
+        SCOPED_TRACE(k);
+        EXPECT_EQ(mails[size_t(k)]->ShopName(), QStringLiteral("店%1").arg(i));
+        const TRakutenOrderItem &item = mails[size_t(k)]->OrderCustomers()[0].OrderItems()[1];
+        EXPECT_EQ(item.Name(), QStringLiteral("品%1(code-%1)").arg(i));
+        EXPECT_EQ(item.Code(), QStringLiteral("code-%1").arg(i));
+        EXPECT_EQ(item.NameWithoutCode(), QStringLiteral("品%1").arg(i));
+        EXPECT_EQ(mails[size_t(k)]->PaymentMethod(), QStringLiteral("クレジットカード"));
+    }
 }
 
 TEST(RakutenOrderMailParser, HeaderOnlyMailTakesTheFallbackShopName)
