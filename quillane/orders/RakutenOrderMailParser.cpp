@@ -18,6 +18,7 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -228,13 +229,22 @@ private:
     size_t FCount = 0;
 };
 
+// The calling thread's table, made when it is first asked for.
+template <typename TValue>
+TRecurringTexts<TValue> &ThreadTable()
+{
+    thread_local std::unique_ptr<TRecurringTexts<TValue>> table;
+    if (!table)
+        table = std::make_unique<TRecurringTexts<TValue>>();
+    return *table;
+}
+
 // A text equal to Text (null and empty texts as toString gives them), shared when it recurs.
 QString Recurring(QStringView Text)
 {
-    thread_local TRecurringTexts<QString> texts;
     if (Text.isEmpty() || Text.size() > TRecurringTexts<QString>::kMaxLength)
         return Text.toString();
-    return texts.Get(Text, [](const QString &Kept) { return Kept; });
+    return ThreadTable<QString>().Get(Text, [](const QString &Kept) { return Kept; });
 }
 
 // The trimmed text after the label (the line begins with it), shared.
@@ -850,10 +860,9 @@ TItemName SplitItemName(const QString &Name)
 // A product line with its name, code and name without the code shared when the name recurs.
 TRakutenOrderItem NewItem(QStringView Name, const TRakutenOrderMail::TPrice &Price, const QString &Points)
 {
-    thread_local TRecurringTexts<TItemName> names;
     TItemName name;
     if (!Name.isEmpty() && Name.size() <= TRecurringTexts<TItemName>::kMaxLength)
-        name = names.Get(Name, SplitItemName);
+        name = ThreadTable<TItemName>().Get(Name, SplitItemName);
     if (!name.Valid)
         return TRakutenOrderItem(Name.toString(), Price.Price, Price.Quantity, Price.Total, Points);
     return TRakutenOrderItem(name.Name, name.Code, name.NameWithoutCode, Price.Price, Price.Quantity, Price.Total,
