@@ -286,17 +286,26 @@ QString FallbackShopName(TLines Lines)
 // ParseCustomerName as parts of the text; a null part for a string left null.
 void CustomerNameParts(QStringView Text, QStringView &Name, QStringView &Yomi)
 {
-    if (Text.endsWith(QStringView(u") 様"))) {
-        const qsizetype open = Text.lastIndexOf(u'(');
+    const char16_t *units = Text.utf16();
+    const qsizetype size = Text.size();
+    if (size >= 3 && units[size - 3] == u')' && units[size - 2] == u' ' && units[size - 1] == u'様') {
+        // The last "(" (none among the ending three), then the first ")" after it.
+        qsizetype open = size - 3;
+        while (--open >= 0 && units[open] != u'(') {
+        }
         if (open >= 0) {
-            const qsizetype close = Text.indexOf(u')', open + 1);
+            qsizetype close = open + 1;
+            while (units[close] != u')')
+                ++close;
             Yomi = OrderText::Trimmed(Text.sliced(open + 1, close - open - 1));
             Name = OrderText::Trimmed(Text.first(open));
             return;
         }
     }
-    const qsizetype honorific = Text.indexOf(u'様');
-    Name = honorific < 0 ? QStringView() : OrderText::Trimmed(Text.first(honorific));
+    qsizetype honorific = 0;
+    while (honorific < size && units[honorific] != u'様')
+        ++honorific;
+    Name = honorific == size ? QStringView() : OrderText::Trimmed(Text.first(honorific));
     Yomi = QStringView();
 }
 

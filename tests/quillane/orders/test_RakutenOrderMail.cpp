@@ -572,6 +572,13 @@ TEST(RakutenOrderMailParser, TextHelpers)
     EXPECT_EQ(yomi, QString());
     TRakutenOrderMail::ParseCustomerName(QStringLiteral("敬称なし"), name, yomi);
     EXPECT_EQ(name, QString());
+    // A closing bracket without an opening one; the reading ends at the first ")" after the "(".
+    TRakutenOrderMail::ParseCustomerName(QStringLiteral("田中) 様"), name, yomi);
+    EXPECT_EQ(name, QStringLiteral("田中)"));
+    EXPECT_EQ(yomi, QString());
+    TRakutenOrderMail::ParseCustomerName(QStringLiteral("A (b)c) 様"), name, yomi);
+    EXPECT_EQ(name, QStringLiteral("A"));
+    EXPECT_EQ(yomi, QStringLiteral("b"));
 
     EXPECT_TRUE(TRakutenOrderMail::IsPostAddressLine(QStringLiteral("  〒100-0001 東京都")));
     EXPECT_FALSE(TRakutenOrderMail::IsPostAddressLine(QStringLiteral("  〒100-0001")));
