@@ -996,9 +996,9 @@ TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderVal
     return customer;
 }
 
-// The recipient blocks: each begins at a separator followed by a recipient label (the
+// Adds the recipient blocks: each begins at a separator followed by a recipient label (the
 // separator itself belongs to neither block).
-TRakutenOrderCustomers CustomersOf(TLines Lines, TOrderType Kind, const THeaderValues *Orderer)
+void AddCustomers(TLines Lines, TOrderType Kind, const THeaderValues *Orderer, TRakutenOrderCustomers &Customers)
 {
     QVarLengthArray<TLines, 8> blocks;
     const qsizetype size = qsizetype(Lines.size());
@@ -1021,11 +1021,9 @@ TRakutenOrderCustomers CustomersOf(TLines Lines, TOrderType Kind, const THeaderV
     }
     if (end > begin)
         blocks.append(Lines.subspan(size_t(begin), size_t(end - begin)));
-    TRakutenOrderCustomers result;
-    result.Reserve(blocks.size());
+    Customers.Reserve(Customers.Count() + blocks.size());
     for (const TLines block : blocks)
-        result.Add(CustomerOf(block, Kind, Orderer));
-    return result;
+        Customers.Add(CustomerOf(block, Kind, Orderer));
 }
 
 } // namespace
@@ -1033,7 +1031,8 @@ TRakutenOrderCustomers CustomersOf(TLines Lines, TOrderType Kind, const THeaderV
 std::vector<std::unique_ptr<TRakutenOrderCustomer>> TRakutenOrderMail::ParseCustomerLines(const QStringList &Lines,
                                                                                           TOrderType Kind)
 {
-    const TRakutenOrderCustomers customers = CustomersOf(LinesOf(ViewsOf(Lines)), Kind, nullptr);
+    TRakutenOrderCustomers customers;
+    AddCustomers(LinesOf(ViewsOf(Lines)), Kind, nullptr, customers);
     std::vector<std::unique_ptr<TRakutenOrderCustomer>> result;
     result.reserve(size_t(customers.Count()));
     for (const TRakutenOrderCustomer &customer : customers)
@@ -1248,7 +1247,7 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
             break;
         case InProducts:
             if (Begins(line, kProductsEnd)) {
-                customers = CustomersOf(BodyLines.subspan(size_t(section), size_t(i - section)), Kind, &v);
+                AddCustomers(BodyLines.subspan(size_t(section), size_t(i - section)), Kind, &v, customers);
                 state = Footer;
             }
             break;
