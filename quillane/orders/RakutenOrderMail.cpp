@@ -39,6 +39,18 @@ TRakutenOrderItem::TRakutenOrderItem(const QString &AItemName, int APrice, int A
 {
 }
 
+TRakutenOrderItem::TRakutenOrderItem(const QString &AItemName, const QString &ACode, const QString &ANameWithoutCode,
+                                     int APrice, int AQuantity, int ATotal, const QString &AAcquisitionPoint)
+    : FCode(ACode),
+      FName(AItemName),
+      FNameWithoutCode(ANameWithoutCode),
+      FPrice(APrice),
+      FQuantity(AQuantity),
+      FTotal(ATotal),
+      FAcquisitionPoint(AAcquisitionPoint)
+{
+}
+
 bool TRakutenOrderItem::Equals(const TRakutenOrderItem &Other) const
 {
     return FCode == Other.FCode && FName == Other.FName && FNameWithoutCode == Other.FNameWithoutCode
@@ -47,19 +59,31 @@ bool TRakutenOrderItem::Equals(const TRakutenOrderItem &Other) const
            && FWrappingItems.Equals(Other.FWrappingItems);
 }
 
-QString TRakutenOrderItem::GetItemCode(const QString &Name)
+bool TRakutenOrderItem::ItemCodeView(QStringView Name, QStringView &Code)
 {
     // What ".*\(([^\(]*)\)$" captures: the text between the last "(" and a ")" that ends the name
-    // (a final line feed after it aside). A text the pattern engine would refuse goes to it.
-    if (!QStringView(Name).isValidUtf16())
-        return StringUtility::TUtility::GetRegexText(Name, QStringLiteral(".*\\(([^\\(]*)\\)$"));
+    // (a final line feed after it aside).
+    if (!Name.isValidUtf16())
+        return false;
     const QStringView text = OrderText::WithoutFinalLineFeed(Name);
+    Code = QStringView();
     if (!text.endsWith(u')'))
-        return QString();
+        return true;
     const qsizetype open = text.first(text.size() - 1).lastIndexOf(u'(');
-    if (open < 0)
+    if (open >= 0)
+        Code = text.sliced(open + 1, text.size() - 2 - open);
+    return true;
+}
+
+QString TRakutenOrderItem::GetItemCode(const QString &Name)
+{
+    // A text the pattern engine would refuse goes to it.
+    QStringView code;
+    if (!ItemCodeView(Name, code))
+        return StringUtility::TUtility::GetRegexText(Name, QStringLiteral(".*\\(([^\\(]*)\\)$"));
+    if (code.isNull())
         return QString();
-    return Name.mid(open + 1, text.size() - 2 - open);
+    return Name.mid(code.utf16() - QStringView(Name).utf16(), code.size());
 }
 
 QString TRakutenOrderItem::GetNameWithoutCode(const QString &Code, const QString &Name)
@@ -103,6 +127,31 @@ TRakutenOrderMail::TRakutenOrderMail(Sys::TDateTime Date, const QString &Number,
       FDeliveryDate(DeliveryDate),
       FRemarks(Remarks),
       FShopName(ShopName),
+      FSubtotal(Subtotal),
+      FTax(Tax),
+      FShippingCost(ShippingCost),
+      FDeliveryCost(DeliveryCost),
+      FPointUse(PointUse),
+      FTotal(Total)
+{
+}
+
+TRakutenOrderMail::TRakutenOrderMail(THeaderValues &&Values, const QString &CustomerEmailAddress, int Subtotal,
+                                     int Tax, int ShippingCost, int DeliveryCost, int PointUse, int Total)
+    : FDate(Values.Date),
+      FNumber(std::move(Values.Number)),
+      FCustomerName(std::move(Values.CustomerName)),
+      FCustomerYomi(std::move(Values.CustomerYomi)),
+      FCustomerPost(std::move(Values.CustomerPost)),
+      FCustomerAddress(std::move(Values.CustomerAddress)),
+      FCustomerTel(std::move(Values.CustomerTel)),
+      FCustomerEmailAddress(CustomerEmailAddress),
+      FPaymentMethod(std::move(Values.PaymentMethod)),
+      FPointMethod(std::move(Values.PointMethod)),
+      FDeliveryMethod(std::move(Values.DeliveryMethod)),
+      FDeliveryDate(std::move(Values.DeliveryDate)),
+      FRemarks(std::move(Values.Remarks)),
+      FShopName(std::move(Values.ShopName)),
       FSubtotal(Subtotal),
       FTax(Tax),
       FShippingCost(ShippingCost),

@@ -8,8 +8,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -17,34 +20,25 @@ class TMail;
 
 namespace Mall::Rakuten {
 
-// A list that owns its elements; copies are deep.
+// A list that owns its elements, held in place (the first one inside the list itself, as most
+// lists have one); copies are deep.
 template <typename T>
 class TOwningList
 {
 public:
-    TOwningList() = default;
-    TOwningList(const TOwningList &Other) { CopyFrom(Other); }
-    TOwningList &operator=(const TOwningList &Other)
-    {
-        if (this != &Other) {
-            FItems.clear();
-            CopyFrom(Other);
-        }
-        return *this;
-    }
-    TOwningList(TOwningList &&) noexcept = default;
-    TOwningList &operator=(TOwningList &&) noexcept = default;
-
-    // Takes ownership; a null pointer is not added.
+    // Takes the element over; a null pointer is not added.
     void Add(std::unique_ptr<T> Item)
     {
         if (Item)
-            FItems.push_back(std::move(Item));
+            FItems.append(std::move(*Item));
     }
-    qsizetype Count() const { return static_cast<qsizetype>(FItems.size()); }
-    bool IsEmpty() const { return FItems.empty(); }
-    const T &operator[](qsizetype Index) const { return *FItems.at(static_cast<size_t>(Index)); }
-    T &operator[](qsizetype Index) { return *FItems.at(static_cast<size_t>(Index)); }
+    void Add(T &&Item) { FItems.append(std::move(Item)); }
+    void Reserve(qsizetype Count) { FItems.reserve(Count); }
+    qsizetype Count() const { return FItems.size(); }
+    bool IsEmpty() const { return FItems.isEmpty(); }
+    // Raises std::out_of_range for an index outside the list.
+    const T &operator[](qsizetype Index) const { return FItems[Checked(Index)]; }
+    T &operator[](qsizetype Index) { return FItems[Checked(Index)]; }
     void Clear() { FItems.clear(); }
 
     // Same count and pairwise equal in index order.
@@ -52,41 +46,31 @@ public:
     {
         if (FItems.size() != Other.FItems.size())
             return false;
-        for (size_t i = 0; i < FItems.size(); ++i)
-            if (!FItems[i]->Equals(*Other.FItems[i]))
+        for (qsizetype i = 0; i < FItems.size(); ++i)
+            if (!FItems[i].Equals(Other.FItems[i]))
                 return false;
         return true;
     }
 
-    struct const_iterator
-    {
-        typename std::vector<std::unique_ptr<T>>::const_iterator It;
-        const T &operator*() const { return **It; }
-        const T *operator->() const { return It->get(); }
-        const_iterator &operator++()
-        {
-            ++It;
-            return *this;
-        }
-        bool operator==(const const_iterator &) const = default;
-    };
-    const_iterator begin() const { return {FItems.cbegin()}; }
-    const_iterator end() const { return {FItems.cend()}; }
+    using const_iterator = const T *;
+    const_iterator begin() const { return FItems.cbegin(); }
+    const_iterator end() const { return FItems.cend(); }
 
 private:
-    void CopyFrom(const TOwningList &Other)
+    qsizetype Checked(qsizetype Index) const
     {
-        FItems.reserve(Other.FItems.size());
-        for (const auto &item : Other.FItems)
-            FItems.push_back(std::make_unique<T>(*item));
+        if (Index < 0 || Index >= FItems.size())
+            throw std::out_of_range("TOwningList: index out of range");
+        return Index;
     }
 
-    std::vector<std::unique_ptr<T>> FItems;
+    QVarLengthArray<T, 1> FItems;
 };
 
 class TRakutenOrderItemChoice
 {
 public:
+    TRakutenOrderItemChoice() = default; // for the list's storage
     TRakutenOrderItemChoice(const QString &AName, const QString &AOption) : FName(AName), FOption(AOption) {}
 
     const QString &Name() const { return FName; }
@@ -101,6 +85,7 @@ private:
 class TRakutenOrderItemWrapping
 {
 public:
+    TRakutenOrderItemWrapping() = default; // for the list's storage
     TRakutenOrderItemWrapping(const QString &AClassification, const QString &AName, int APrice, int AAmount,
                               int ATotal);
 
@@ -126,11 +111,18 @@ using TRakutenOrderItemWrappings = TOwningList<TRakutenOrderItemWrapping>;
 class TRakutenOrderItem
 {
 public:
+    TRakutenOrderItem() = default; // for the list's storage
     TRakutenOrderItem(const QString &AItemName, int APrice, int AQuantity, int ATotal,
                       const QString &AAcquisitionPoint);
     virtual ~TRakutenOrderItem() = default;
+    // The name with its code and the name without it already split (as GetItemCode and
+    // GetNameWithoutCode split it).
+    TRakutenOrderItem(const QString &AItemName, const QString &ACode, const QString &ANameWithoutCode, int APrice,
+                      int AQuantity, int ATotal, const QString &AAcquisitionPoint);
     TRakutenOrderItem(const TRakutenOrderItem &) = default;
     TRakutenOrderItem &operator=(const TRakutenOrderItem &) = default;
+    TRakutenOrderItem(TRakutenOrderItem &&) noexcept = default;
+    TRakutenOrderItem &operator=(TRakutenOrderItem &&) noexcept = default;
 
     virtual const TRakutenOrderItemChoices &GetItemChoices() const { return FItemChoices; }
     virtual const TRakutenOrderItemWrappings &GetWrappingItems() const { return FWrappingItems; }
@@ -146,15 +138,21 @@ public:
     const TRakutenOrderItemWrappings &WrappingItems() const { return FWrappingItems; }
 
     void AddItemChoice(std::unique_ptr<TRakutenOrderItemChoice> Choice) { FItemChoices.Add(std::move(Choice)); }
+    void AddItemChoice(TRakutenOrderItemChoice &&Choice) { FItemChoices.Add(std::move(Choice)); }
+    void ReserveItemChoices(qsizetype Count) { FItemChoices.Reserve(Count); }
     void AddWrappingItem(std::unique_ptr<TRakutenOrderItemWrapping> Wrapping)
     {
         FWrappingItems.Add(std::move(Wrapping));
     }
+    void AddWrappingItem(TRakutenOrderItemWrapping &&Wrapping) { FWrappingItems.Add(std::move(Wrapping)); }
 
     bool Equals(const TRakutenOrderItem &Other) const;
 
     // The text inside the last parenthesised group that ends the name; empty when there is none.
     static QString GetItemCode(const QString &Name);
+    // GetItemCode as a part of the name; false for a name only the pattern engine reads (one that
+    // is not valid UTF-16), Code left alone.
+    static bool ItemCodeView(QStringView Name, QStringView &Code);
     // The name without its trailing "(code)"; the name itself for an empty code.
     static QString GetNameWithoutCode(const QString &Code, const QString &Name);
 
@@ -176,6 +174,7 @@ using TRakutenOrderItems = TOwningList<TRakutenOrderItem>;
 class TRakutenOrderCustomer
 {
 public:
+    TRakutenOrderCustomer() = default; // for the list's storage
     TRakutenOrderCustomer(const QString &AName, const QString &AYomi, const QString &APost, const QString &AAddress,
                           const QString &ATel, const QString &AGift);
 
@@ -187,6 +186,8 @@ public:
     const QString &Gift() const { return FGift; }
     const TRakutenOrderItems &OrderItems() const { return FOrderItems; }
     void AddOrderItem(std::unique_ptr<TRakutenOrderItem> Item) { FOrderItems.Add(std::move(Item)); }
+    void AddOrderItem(TRakutenOrderItem &&Item) { FOrderItems.Add(std::move(Item)); }
+    void ReserveOrderItems(qsizetype Count) { FOrderItems.Reserve(Count); }
 
     bool Equals(const TRakutenOrderCustomer &Other) const;
 
@@ -251,6 +252,8 @@ public:
     {
         FOrderCustomers.Add(std::move(Customer));
     }
+    void AddOrderCustomer(TRakutenOrderCustomer &&Customer) { FOrderCustomers.Add(std::move(Customer)); }
+    void SetOrderCustomers(TRakutenOrderCustomers &&Customers) { FOrderCustomers = std::move(Customers); }
 
     // The address cut behind the first prefecture suffix found (県, 都, 府, 道 in that order);
     // "---" when there is none.
@@ -281,6 +284,10 @@ public:
         QString Remarks;
         QString ShopName;
     };
+
+    // A record of the header values read, taken over.
+    TRakutenOrderMail(THeaderValues &&Values, const QString &CustomerEmailAddress, int Subtotal, int Tax,
+                      int ShippingCost, int DeliveryCost, int PointUse, int Total);
 
     struct TPrice
     {

@@ -15,7 +15,11 @@
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
+#include <array>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -135,16 +139,118 @@ qsizetype Find(QStringView Text, QStringView Needle)
     const char16_t *needle = Needle.utf16();
     const char16_t first = needle[0];
     for (qsizetype i = 0, last = Text.size() - size; i <= last; ++i) {
-        if (text[i] == first && std::char_traits<char16_t>::compare(text + i + 1, needle + 1, size_t(size - 1)) == 0)
+        if (text[i] != first)
+            continue;
+        qsizetype k = 1;
+        while (k < size && text[i + k] == needle[k])
+            ++k;
+        if (k == size)
             return i;
     }
     return -1;
+}
+
+// OrderText::StartsWith for a label that is not empty, a line that differs in its first unit
+// decided inline.
+inline bool Begins(QStringView Line, QStringView Label)
+{
+    return !Line.isEmpty() && Line.front() == Label.front() && OrderText::StartsWith(Line, Label);
 }
 
 // Sys::Trim of the text as a string of its own.
 QString TrimmedText(QStringView Text)
 {
     return OrderText::Trimmed(Text).toString();
+}
+
+// Whether two texts are equal, the sizes compared inline first.
+bool SameText(QStringView A, QStringView B)
+{
+    return A.size() == B.size() && std::memcmp(A.utf16(), B.utf16(), size_t(A.size()) * sizeof(char16_t)) == 0;
+}
+
+// Values made from texts that recur from mail to mail (methods of payment and delivery, shop,
+// product and choice names), kept per thread and looked up by their text, so that a record's
+// field is a shared copy that costs no allocation. The table starts afresh when it is full.
+template <typename TValue>
+class TRecurringTexts
+{
+public:
+    static constexpr qsizetype kMaxLength = 160;
+
+    // The value Make(Text) gave for an equal text met before, or gives now. Text is not empty and
+    // at most kMaxLength long.
+    template <typename TMake>
+    TValue Get(QStringView Text, TMake Make)
+    {
+        // The size and a few units at both ends and in the middle.
+        const char16_t *units = Text.utf16();
+        const size_t size = size_t(Text.size());
+        size_t hash = size;
+        for (const size_t at : {size_t(0), size_t(1), size / 2, size - 2, size - 1})
+            hash = hash * 31 + units[at < size ? at : 0];
+        for (size_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+            const TSlot &slot = FSlots[i];
+            if (slot.Text.isNull())
+                return Insert(i, hash, Text, Make);
+            if (slot.Hash == hash && SameText(slot.Text, Text))
+                return slot.Value;
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 512;
+    static constexpr size_t kMaxCount = kSlots / 2;
+
+    struct TSlot
+    {
+        size_t Hash = 0;
+        QString Text;
+        TValue Value;
+    };
+
+    template <typename TMake>
+    TValue Insert(size_t Index, size_t Hash, QStringView Text, TMake Make)
+    {
+        if (FCount == kMaxCount) {
+            FSlots.fill(TSlot());
+            FCount = 0;
+            Index = Hash & (kSlots - 1);
+        }
+        TSlot &slot = FSlots[Index];
+        slot.Hash = Hash;
+        slot.Text = Text.toString();
+        slot.Value = Make(slot.Text);
+        ++FCount;
+        return slot.Value;
+    }
+
+    std::array<TSlot, kSlots> FSlots;
+    size_t FCount = 0;
+};
+
+// The calling thread's table, made when it is first asked for.
+template <typename TValue>
+TRecurringTexts<TValue> &ThreadTable()
+{
+    thread_local std::unique_ptr<TRecurringTexts<TValue>> table;
+    if (!table)
+        table = std::make_unique<TRecurringTexts<TValue>>();
+    return *table;
+}
+
+// A text equal to Text (null and empty texts as toString gives them), shared when it recurs.
+QString Recurring(QStringView Text)
+{
+    if (Text.isEmpty() || Text.size() > TRecurringTexts<QString>::kMaxLength)
+        return Text.toString();
+    return ThreadTable<QString>().Get(Text, [](const QString &Kept) { return Kept; });
+}
+
+// The trimmed text after the label (the line begins with it), shared.
+QString SharedKeyAfter(QStringView Label, QStringView Line)
+{
+    return Recurring(OrderText::Trimmed(Line.sliced(Label.size())));
 }
 
 // GetKeyAfterValue on a view.
@@ -177,30 +283,48 @@ QString FallbackShopName(TLines Lines)
     return QString();
 }
 
-// ParseCustomerName on a view.
-void SplitCustomerName(QStringView Text, QString &Name, QString &Yomi)
+// ParseCustomerName as parts of the text; a null part for a string left null.
+void CustomerNameParts(QStringView Text, QStringView &Name, QStringView &Yomi)
 {
-    if (Text.endsWith(QStringView(u") 様"))) {
-        const qsizetype open = Text.lastIndexOf(u'(');
+    const char16_t *units = Text.utf16();
+    const qsizetype size = Text.size();
+    if (size >= 3 && units[size - 3] == u')' && units[size - 2] == u' ' && units[size - 1] == u'様') {
+        // The last "(" (none among the ending three), then the first ")" after it.
+        qsizetype open = size - 3;
+        while (--open >= 0 && units[open] != u'(') {
+        }
         if (open >= 0) {
-            const qsizetype close = Text.indexOf(u')', open + 1);
-            Yomi = TrimmedText(Text.sliced(open + 1, close - open - 1));
-            Name = TrimmedText(Text.first(open));
+            qsizetype close = open + 1;
+            while (units[close] != u')')
+                ++close;
+            Yomi = OrderText::Trimmed(Text.sliced(open + 1, close - open - 1));
+            Name = OrderText::Trimmed(Text.first(open));
             return;
         }
     }
-    const qsizetype honorific = Text.indexOf(u'様');
-    Name = honorific < 0 ? QString() : TrimmedText(Text.first(honorific));
-    Yomi.clear();
+    qsizetype honorific = 0;
+    while (honorific < size && units[honorific] != u'様')
+        ++honorific;
+    Name = honorific == size ? QStringView() : OrderText::Trimmed(Text.first(honorific));
+    Yomi = QStringView();
+}
+
+// ParseCustomerName on a view.
+void SplitCustomerName(QStringView Text, QString &Name, QString &Yomi)
+{
+    QStringView name, yomi;
+    CustomerNameParts(Text, name, yomi);
+    Name = name.toString();
+    Yomi = yomi.toString();
 }
 
 // The text after the label as a customer name and reading.
-void CustomerNameAfter(QStringView Label, QStringView Line, QString &Name, QString &Yomi)
+void CustomerNameAfter(QStringView Label, QStringView Line, QStringView &Name, QStringView &Yomi)
 {
     if (OrderText::StartsWith(Line, Label))
-        SplitCustomerName(OrderText::Trimmed(Line.sliced(Label.size())), Name, Yomi);
+        CustomerNameParts(OrderText::Trimmed(Line.sliced(Label.size())), Name, Yomi);
     else
-        SplitCustomerName(QStringView(), Name, Yomi);
+        CustomerNameParts(QStringView(), Name, Yomi);
 }
 
 // GetAddressValue on a view.
@@ -224,7 +348,7 @@ QString KeyAfterLines(TLines Lines, std::initializer_list<const QString *> StopL
         const QStringView line = Lines[size_t(i)];
         bool stop = false;
         for (const QString *label : StopLabels) {
-            if (OrderText::StartsWith(line, *label)) {
+            if (Begins(line, *label)) {
                 stop = true;
                 break;
             }
@@ -247,30 +371,27 @@ QString KeyAfterLines(TLines Lines, std::initializer_list<const QString *> StopL
     return TrimmedText(QStringView(joined.data(), length));
 }
 
-std::unique_ptr<TRakutenOrderMail> NewMail(const TRakutenOrderMail::THeaderValues &V, const QString &ToText,
+// The record of the header values, taken over.
+std::unique_ptr<TRakutenOrderMail> NewMail(TRakutenOrderMail::THeaderValues &V, const QString &ToText,
                                            int Subtotal, int Tax, int ShippingCost, int DeliveryCost, int PointUse,
                                            int Total)
 {
-    return std::make_unique<TRakutenOrderMail>(V.Date, V.Number, V.CustomerName, V.CustomerYomi, V.CustomerPost,
-                                               V.CustomerAddress, V.CustomerTel, ToText, V.PaymentMethod,
-                                               V.PointMethod, V.DeliveryMethod, V.DeliveryDate, V.Remarks,
-                                               V.ShopName, Subtotal, Tax, ShippingCost, DeliveryCost, PointUse, Total);
+    return std::make_unique<TRakutenOrderMail>(std::move(V), ToText, Subtotal, Tax, ShippingCost, DeliveryCost,
+                                               PointUse, Total);
 }
 
-std::unique_ptr<TRakutenOrderMail> FinishMail(const TRakutenOrderMail::THeaderValues &V, const QString &ToText,
-                                              TOrderType Kind,
-                                              std::vector<std::unique_ptr<TRakutenOrderCustomer>> &Customers,
-                                              int Subtotal, int Tax, int ShippingCost, int DeliveryCost, int PointUse,
-                                              int Total)
+std::unique_ptr<TRakutenOrderMail> FinishMail(TRakutenOrderMail::THeaderValues &V, const QString &ToText,
+                                              TOrderType Kind, TRakutenOrderCustomers &Customers, int Subtotal,
+                                              int Tax, int ShippingCost, int DeliveryCost, int PointUse, int Total)
 {
-    if (V.Number.isEmpty() || Customers.empty())
+    if (V.Number.isEmpty() || Customers.IsEmpty())
         return nullptr;
+    const Sys::TDateTime dateOfSale = V.DateOfSale;
     auto mail = NewMail(V, ToText, Subtotal, Tax, ShippingCost, DeliveryCost, PointUse, Total);
     mail->SetOrderType(Kind);
     if (Kind == TOrderType::mtRakutenSubscription)
-        mail->SetDateOfSale(V.DateOfSale);
-    for (auto &customer : Customers)
-        mail->AddOrderCustomer(std::move(customer));
+        mail->SetDateOfSale(dateOfSale);
+    mail->SetOrderCustomers(std::move(Customers));
     return mail;
 }
 
@@ -336,21 +457,6 @@ QString TRakutenOrderMail::RemoveComma(const QString &Text)
     result.remove(QLatin1Char(','));
     return result;
 }
-
-namespace {
-
-// SplitText on views.
-QStringView SplitView(QStringView Text, QStringView Start, QStringView Last)
-{
-    QStringView rest = Text;
-    const qsizetype start = Find(Text, Start);
-    if (start >= 0)
-        rest = Text.sliced(start + Start.size());
-    const qsizetype last = Find(rest, Last);
-    return last < 0 ? rest : rest.first(last);
-}
-
-} // namespace
 
 QString TRakutenOrderMail::SplitText(const QString &Text, const QString &Start, const QString &Last)
 {
@@ -443,24 +549,26 @@ enum class TStepResult {
 };
 
 // One step of a header: the line it waits for and what it reads from it. A plain step reads the
-// value after Label into Field; any other step has its own Read, which may take further lines by
-// moving the index. A step that does not take a line lets step OrSkipTo try it; when that one
-// takes it, reading goes on after that step.
+// value after Label into Field (a shared copy for a value that recurs from mail to mail); any
+// other step has its own Read, which may take further lines by moving the index. A step that does
+// not take a line lets step OrSkipTo try it; when that one takes it, reading goes on after that
+// step.
 struct THeaderStep
 {
     const QString *Label = nullptr;
     QString THeaderValues::*Field = nullptr;
     TStepResult (*Read)(TLines Lines, qsizetype &i, THeaderValues &V) = nullptr;
     int OrSkipTo = -1;
+    bool Shared = false;
 
     TStepResult Run(TLines Lines, qsizetype &i, THeaderValues &V) const
     {
         if (Read)
             return Read(Lines, i, V);
         const QStringView line = Lines[size_t(i)];
-        if (!OrderText::StartsWith(line, *Label))
+        if (!Begins(line, *Label))
             return TStepResult::NotMine;
-        V.*Field = KeyAfter(*Label, line);
+        V.*Field = Shared ? SharedKeyAfter(*Label, line) : KeyAfter(*Label, line);
         return TStepResult::Next;
     }
 };
@@ -496,7 +604,7 @@ TStepResult ReadNumber(TLines Lines, qsizetype &i, THeaderValues &V)
 {
     const QStringView line = Lines[size_t(i)];
     for (const QString *label : {Labels...}) {
-        if (OrderText::StartsWith(line, *label)) {
+        if (Begins(line, *label)) {
             V.Number = KeyAfter(*label, line);
             return V.Number.isEmpty() ? TStepResult::Failed : TStepResult::Next;
         }
@@ -509,7 +617,7 @@ template <const QString *Label>
 TStepResult ReadDate(TLines Lines, qsizetype &i, THeaderValues &V)
 {
     const QStringView line = Lines[size_t(i)];
-    if (!OrderText::StartsWith(line, *Label))
+    if (!Begins(line, *Label))
         return TStepResult::NotMine;
     // The trimmed text after the label, read in place.
     const QStringView text = OrderText::Trimmed(line.sliced(Label->size()));
@@ -522,9 +630,12 @@ TStepResult ReadDate(TLines Lines, qsizetype &i, THeaderValues &V)
 TStepResult ReadCustomer(TLines Lines, qsizetype &i, THeaderValues &V)
 {
     const QStringView line = Lines[size_t(i)];
-    if (!OrderText::StartsWith(line, kCustomer))
+    if (!Begins(line, kCustomer))
         return TStepResult::NotMine;
-    CustomerNameAfter(kCustomer, line, V.CustomerName, V.CustomerYomi);
+    QStringView name, yomi;
+    CustomerNameAfter(kCustomer, line, name, yomi);
+    V.CustomerName = name.toString();
+    V.CustomerYomi = yomi.toString();
     return TStepResult::Next;
 }
 
@@ -532,17 +643,21 @@ TStepResult ReadCustomer(TLines Lines, qsizetype &i, THeaderValues &V)
 TStepResult ReadPostAddress(TLines Lines, qsizetype &i, THeaderValues &V)
 {
     const QStringView line = Lines[size_t(i)];
-    if (!OrderText::IsPostAddressLine(line))
-        return TStepResult::NotMine;
-    AddressValue(line, V.CustomerPost, V.CustomerAddress);
-    return TStepResult::Next;
+    // A line the split reads is a postal address line; one it does not read may be one still.
+    QStringView post, address;
+    if (OrderText::SplitPostAddressLine(line, post, address)) {
+        V.CustomerPost = post.toString();
+        V.CustomerAddress = address.toString();
+        return TStepResult::Next;
+    }
+    return OrderText::IsPostAddressLine(line) ? TStepResult::Next : TStepResult::NotMine;
 }
 
 // The lines after the label up to the first line starting with a stop label, into Field.
 template <const QString *Label, QString THeaderValues::*Field, const QString *...StopLabels>
 TStepResult ReadLinesUpTo(TLines Lines, qsizetype &i, THeaderValues &V)
 {
-    if (!OrderText::StartsWith(Lines[size_t(i)], *Label))
+    if (!Begins(Lines[size_t(i)], *Label))
         return TStepResult::NotMine;
     qsizetype index = i + 1;
     V.*Field = KeyAfterLines(Lines, {StopLabels...}, index);
@@ -554,13 +669,18 @@ TStepResult ReadLinesUpTo(TLines Lines, qsizetype &i, THeaderValues &V)
 TStepResult ReadShopName(TLines Lines, qsizetype &i, THeaderValues &V)
 {
     const QStringView line = Lines[size_t(i)];
-    if (!OrderText::StartsWith(line, kShopName))
+    if (!Begins(line, kShopName))
         return TStepResult::NotMine;
-    V.ShopName = KeyAfter(kShopName, line);
+    V.ShopName = SharedKeyAfter(kShopName, line);
     return TStepResult::Done;
 }
 
 constexpr THeaderStep Plain(const QString &label, QString THeaderValues::*field) { return {&label, field}; }
+// A plain step for a value that recurs from mail to mail.
+constexpr THeaderStep Recurring(const QString &label, QString THeaderValues::*field)
+{
+    return {.Label = &label, .Field = field, .Shared = true};
+}
 
 qsizetype HeaderRakuten(TLines Lines, THeaderValues &V)
 {
@@ -570,9 +690,9 @@ qsizetype HeaderRakuten(TLines Lines, THeaderValues &V)
         {.Read = ReadCustomer},
         {.Read = ReadPostAddress},
         Plain(kTel, &THeaderValues::CustomerTel),
-        Plain(kPayment, &THeaderValues::PaymentMethod),
-        Plain(kPointMethod, &THeaderValues::PointMethod),
-        Plain(kDelivery, &THeaderValues::DeliveryMethod),
+        Recurring(kPayment, &THeaderValues::PaymentMethod),
+        Recurring(kPointMethod, &THeaderValues::PointMethod),
+        Recurring(kDelivery, &THeaderValues::DeliveryMethod),
         // The delivery date may be missing: the remarks are taken in its place.
         {.Read = ReadLinesUpTo<&kDeliveryDate, &THeaderValues::DeliveryDate, &kRemarks>, .OrSkipTo = 9},
         {.Read = ReadLinesUpTo<&kRemarks, &THeaderValues::Remarks, &kShopName>},
@@ -608,14 +728,14 @@ qsizetype HeaderRakutenCancel(TLines Lines, THeaderValues &V)
                  V.CustomerTel = Sys::Trim(GetRegexText(line, kTelAnywhere));
                  return TStepResult::Next;
              }},
-        Plain(kPayment, &THeaderValues::PaymentMethod),
-        Plain(kPointMethod, &THeaderValues::PointMethod),
-        Plain(kDelivery, &THeaderValues::DeliveryMethod),
+        Recurring(kPayment, &THeaderValues::PaymentMethod),
+        Recurring(kPointMethod, &THeaderValues::PointMethod),
+        Recurring(kDelivery, &THeaderValues::DeliveryMethod),
         {.Read = ReadLinesUpTo<&kRemarks, &THeaderValues::Remarks, &kShopName, &kNotice>},
         // The notice ends the header without a shop name.
         {.Read =
              [](TLines Lines, qsizetype &i, THeaderValues &V) {
-                 if (OrderText::StartsWith(Lines[size_t(i)], kNotice))
+                 if (Begins(Lines[size_t(i)], kNotice))
                      return TStepResult::Done;
                  return ReadShopName(Lines, i, V);
              }},
@@ -631,7 +751,7 @@ qsizetype HeaderRakutenSubscription(TLines Lines, THeaderValues &V)
         // The release date on the line after its label.
         {.Read =
              [](TLines Lines, qsizetype &i, THeaderValues &V) {
-                 if (!OrderText::StartsWith(Lines[size_t(i)], kReleaseDate))
+                 if (!Begins(Lines[size_t(i)], kReleaseDate))
                      return TStepResult::NotMine;
                  if (!OrderDateReader::TryReadDateTime(TrimmedText(At(Lines, i + 1)), V.DateOfSale))
                      return TStepResult::Failed;
@@ -641,18 +761,18 @@ qsizetype HeaderRakutenSubscription(TLines Lines, THeaderValues &V)
         {.Read = ReadCustomer},
         {.Read = ReadPostAddress},
         Plain(kTel, &THeaderValues::CustomerTel),
-        Plain(kPayment, &THeaderValues::PaymentMethod),
+        Recurring(kPayment, &THeaderValues::PaymentMethod),
         // Point-use lines, each read in turn, until the delivery method.
         {.Read =
              [](TLines Lines, qsizetype &i, THeaderValues &V) {
                  const QStringView line = Lines[size_t(i)];
-                 if (OrderText::StartsWith(line, kPointMethod)) {
-                     V.PointMethod = KeyAfter(kPointMethod, line);
+                 if (Begins(line, kPointMethod)) {
+                     V.PointMethod = SharedKeyAfter(kPointMethod, line);
                      return TStepResult::Stay;
                  }
-                 if (!OrderText::StartsWith(line, kDelivery))
+                 if (!Begins(line, kDelivery))
                      return TStepResult::NotMine;
-                 V.DeliveryMethod = KeyAfter(kDelivery, line);
+                 V.DeliveryMethod = SharedKeyAfter(kDelivery, line);
                  return TStepResult::Next;
              }},
         {.Read = ReadLinesUpTo<&kDeliveryDate, &THeaderValues::DeliveryDate, &kRemarks>, .OrSkipTo = 9},
@@ -684,46 +804,95 @@ qsizetype TRakutenOrderMail::ParseMailheaderRakutenSubscription(const QStringLis
 namespace {
 
 // ParseOrderItemChoice on a view.
-std::unique_ptr<TRakutenOrderItemChoice> ItemChoice(QStringView Line)
+TRakutenOrderItemChoice ItemChoice(QStringView Line)
 {
     const qsizetype colon = Line.indexOf(u':');
     if (colon < 0)
-        return std::make_unique<TRakutenOrderItemChoice>(QString(), Line.toString());
-    return std::make_unique<TRakutenOrderItemChoice>(Line.first(colon).toString(), Line.sliced(colon + 1).toString());
+        return TRakutenOrderItemChoice(QString(), Recurring(Line));
+    return TRakutenOrderItemChoice(Recurring(Line.first(colon)), Recurring(Line.sliced(colon + 1)));
 }
 
-// ParseOrderItemPrice on a view.
+// ParseOrderItemPrice on a view: the amounts after the price label, the times sign and the equals
+// sign, each up to the next opening bracket (from the line's start for a sign the line lacks).
 TRakutenOrderMail::TPrice ItemPrice(QStringView Line, TOrderType Kind)
 {
     const bool cancel = Kind == TOrderType::mtRakutenCancel;
-    const QStringView open = cancel ? QStringView(u"（") : QStringView(u"(");
-    const QStringView times = cancel ? QStringView(u"× ") : QStringView(u" x ");
-    const QStringView equals = cancel ? QStringView(u"＝ ") : QStringView(u" = ");
+    const char16_t open = cancel ? u'（' : u'(';
+    const char16_t *text = Line.utf16();
+    const qsizetype size = Line.size();
+    auto amountAfter = [&](QStringView Sign) {
+        const qsizetype at = Find(Line, Sign);
+        const qsizetype begin = at < 0 ? 0 : at + Sign.size();
+        qsizetype end = begin;
+        while (end < size && text[end] != open)
+            ++end;
+        return CommaNumber(QStringView(text + begin, end - begin));
+    };
     TRakutenOrderMail::TPrice price;
-    price.Price = CommaNumber(SplitView(Line, kPriceStart, open));
-    price.Quantity = CommaNumber(SplitView(Line, times, open));
-    price.Total = CommaNumber(SplitView(Line, equals, open));
+    price.Price = amountAfter(kPriceStart);
+    price.Quantity = amountAfter(cancel ? QStringView(u"× ") : QStringView(u" x "));
+    price.Total = amountAfter(cancel ? QStringView(u"＝ ") : QStringView(u" = "));
     return price;
 }
 
 // ParseWrappingItemLine on views.
-std::unique_ptr<TRakutenOrderItemWrapping> WrappingItem(QStringView Line1, QStringView Line2)
+std::optional<TRakutenOrderItemWrapping> WrappingItem(QStringView Line1, QStringView Line2)
 {
     QStringView classification, name;
     QStringView amounts[3];
     if (!OrderText::MatchWrappingName(Line1, classification, name) || !OrderText::MatchWrappingPrice(Line2, amounts))
-        return nullptr;
-    return std::make_unique<TRakutenOrderItemWrapping>(classification.toString(), name.toString(),
-                                                       CommaNumber(amounts[0]), CommaNumber(amounts[1]),
-                                                       CommaNumber(amounts[2]));
+        return std::nullopt;
+    return TRakutenOrderItemWrapping(Recurring(classification), Recurring(name), CommaNumber(amounts[0]),
+                                     CommaNumber(amounts[1]), CommaNumber(amounts[2]));
 }
 
-std::unique_ptr<TRakutenOrderItem> OrderItemOf(TLines Lines, TOrderType Kind)
+// A product name split as the record splits it; Valid is false for a name only the pattern
+// engine reads.
+struct TItemName
+{
+    QString Name;
+    QString Code;
+    QString NameWithoutCode;
+    bool Valid = false;
+};
+
+TItemName SplitItemName(const QString &Name)
+{
+    QStringView code;
+    if (!TRakutenOrderItem::ItemCodeView(Name, code))
+        return {};
+    if (code.isEmpty())
+        return {Name, code.toString(), Name, true};
+    return {Name, code.toString(), Name.first(qMax<qsizetype>(0, Name.size() - code.size() - 2)), true};
+}
+
+// A product line with its name, code and name without the code shared when the name recurs.
+TRakutenOrderItem NewItem(QStringView Name, const TRakutenOrderMail::TPrice &Price, const QString &Points)
+{
+    TItemName name;
+    if (!Name.isEmpty() && Name.size() <= TRecurringTexts<TItemName>::kMaxLength)
+        name = ThreadTable<TItemName>().Get(Name, SplitItemName);
+    if (!name.Valid)
+        return TRakutenOrderItem(Name.toString(), Price.Price, Price.Quantity, Price.Total, Points);
+    return TRakutenOrderItem(name.Name, name.Code, name.NameWithoutCode, Price.Price, Price.Quantity, Price.Total,
+                             Points);
+}
+
+// The points line's value without commas (RemoveComma(KeyAfter(kPoints, Line))).
+QString PointsOf(QStringView Line)
+{
+    const QStringView text = OrderText::Trimmed(Line.sliced(kPoints.size()));
+    if (text.contains(u','))
+        return TRakutenOrderMail::RemoveComma(text.toString());
+    return Recurring(text);
+}
+
+TRakutenOrderItem OrderItemOf(TLines Lines, TOrderType Kind)
 {
     const qsizetype size = qsizetype(Lines.size());
     // The choices run from the second line to the price line.
     qsizetype i = 1;
-    while (i < size && !OrderText::StartsWith(Lines[size_t(i)], kPriceLine))
+    while (i < size && !Begins(Lines[size_t(i)], kPriceLine))
         ++i;
     const qsizetype priceLine = i;
 
@@ -731,71 +900,94 @@ std::unique_ptr<TRakutenOrderItem> OrderItemOf(TLines Lines, TOrderType Kind)
     QString points;
     if (i < size) {
         price = ItemPrice(Lines[size_t(i)], Kind);
-        if (OrderText::StartsWith(At(Lines, i + 1), kPoints)) {
-            points = TRakutenOrderMail::RemoveComma(KeyAfter(kPoints, Lines[size_t(i + 1)]));
+        if (Begins(At(Lines, i + 1), kPoints)) {
+            points = PointsOf(Lines[size_t(i + 1)]);
             ++i;
         }
     }
-    auto item = std::make_unique<TRakutenOrderItem>(At(Lines, 0).toString(), price.Price, price.Quantity, price.Total,
-                                                    points);
-    for (qsizetype k = 1; k < priceLine; ++k)
-        item->AddItemChoice(ItemChoice(Lines[size_t(k)]));
+    TRakutenOrderItem item = NewItem(At(Lines, 0), price, points);
+    if (priceLine > 1) {
+        item.ReserveItemChoices(priceLine - 1);
+        for (qsizetype k = 1; k < priceLine; ++k)
+            item.AddItemChoice(ItemChoice(Lines[size_t(k)]));
+    }
     if (priceLine < size) {
-        while (i + 3 < size && Lines[size_t(i + 1)] == kWrapping) {
+        while (i + 3 < size && SameText(Lines[size_t(i + 1)], kWrapping)) {
             auto wrapping = WrappingItem(Lines[size_t(i + 2)], Lines[size_t(i + 3)]);
             if (!wrapping)
                 break;
-            item->AddWrappingItem(std::move(wrapping));
+            item.AddWrappingItem(std::move(*wrapping));
             i += 3;
         }
     }
     return item;
 }
 
-std::unique_ptr<TRakutenOrderCustomer> CustomerOf(TLines Lines, TOrderType Kind)
+// A recipient's text: the orderer's own string when it is the same text.
+QString RecipientText(QStringView Text, const QString *Orderer)
+{
+    if (Orderer && !Text.isEmpty() && SameText(Text, *Orderer))
+        return *Orderer;
+    return Text.toString();
+}
+
+// A recipient block; Orderer, when given, lends its strings to the recipient's equal texts.
+TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderValues *Orderer)
 {
     const qsizetype size = qsizetype(Lines.size());
     qsizetype label = 0;
-    while (label < size && !OrderText::StartsWith(Lines[size_t(label)], kRecipient))
+    while (label < size && !Begins(Lines[size_t(label)], kRecipient))
         ++label;
     // The products begin at the first "[商品]" after the label; a block cut short reads its
     // missing fixed lines as empty and never takes the products' lines for them.
     qsizetype products = label < size ? label + 1 : 0;
-    while (products < size && Lines[size_t(products)] != kProducts)
+    while (products < size && !SameText(Lines[size_t(products)], kProducts))
         ++products;
     auto fixed = [&](qsizetype Index) -> QStringView { return Index < products ? At(Lines, Index) : QStringView(); };
+    auto orderer = [Orderer](QString THeaderValues::*Field) { return Orderer ? &(Orderer->*Field) : nullptr; };
 
     QString name, yomi, post, address, tel, gift;
     if (label < size) {
-        CustomerNameAfter(kRecipient, Lines[size_t(label)], name, yomi);
+        QStringView nameText, yomiText;
+        CustomerNameAfter(kRecipient, Lines[size_t(label)], nameText, yomiText);
+        name = RecipientText(nameText, orderer(&THeaderValues::CustomerName));
+        yomi = RecipientText(yomiText, orderer(&THeaderValues::CustomerYomi));
         qsizetype i = label + 1;
         if (Kind == TOrderType::mtRakutenCancel) {
             post = Sys::Trim(RegexText(fixed(i), kPostAlone));
             address = TrimmedText(fixed(i + 1));
             i += 2;
         } else {
-            AddressValue(fixed(i), post, address);
+            QStringView postText, addressText;
+            if (OrderText::SplitPostAddressLine(fixed(i), postText, addressText)) { // "^ +〒([0-9\-]+) (.+)$"
+                post = RecipientText(postText, orderer(&THeaderValues::CustomerPost));
+                address = RecipientText(addressText, orderer(&THeaderValues::CustomerAddress));
+            }
             i += 1;
         }
         QStringView telText;
         if (OrderText::MatchTelLine(fixed(i), telText)) // "^ +\(TEL\)(.*)"
-            tel = TrimmedText(telText);
-        if (OrderText::StartsWith(fixed(i + 1), kGift))
-            gift = KeyAfter(kGift, fixed(i + 1));
+            tel = RecipientText(OrderText::Trimmed(telText), orderer(&THeaderValues::CustomerTel));
+        if (Begins(fixed(i + 1), kGift))
+            gift = SharedKeyAfter(kGift, fixed(i + 1));
     }
-    auto customer = std::make_unique<TRakutenOrderCustomer>(name, yomi, post, address, tel, gift);
+    TRakutenOrderCustomer customer(name, yomi, post, address, tel, gift);
 
     // The product runs between separators.
+    qsizetype runs = 1;
+    for (qsizetype i = products + 1; i < size; ++i)
+        runs += SameText(Lines[size_t(i)], kSeparator);
+    customer.ReserveOrderItems(runs);
     qsizetype run = products + 1;
     auto closeRun = [&](qsizetype End) {
         if (End > run) {
             const TLines lines = Lines.subspan(size_t(run), size_t(End - run));
             if (!IsBlank(lines))
-                customer->AddOrderItem(OrderItemOf(lines, Kind));
+                customer.AddOrderItem(OrderItemOf(lines, Kind));
         }
     };
     for (qsizetype i = products + 1; i < size; ++i) {
-        if (Lines[size_t(i)] == kSeparator) {
+        if (SameText(Lines[size_t(i)], kSeparator)) {
             closeRun(i);
             run = i + 1;
         }
@@ -804,32 +996,34 @@ std::unique_ptr<TRakutenOrderCustomer> CustomerOf(TLines Lines, TOrderType Kind)
     return customer;
 }
 
-// The recipient blocks: each begins at a separator followed by a recipient label (the
+// Adds the recipient blocks: each begins at a separator followed by a recipient label (the
 // separator itself belongs to neither block).
-std::vector<std::unique_ptr<TRakutenOrderCustomer>> CustomersOf(TLines Lines, TOrderType Kind)
+void AddCustomers(TLines Lines, TOrderType Kind, const THeaderValues *Orderer, TRakutenOrderCustomers &Customers)
 {
-    std::vector<std::unique_ptr<TRakutenOrderCustomer>> result;
+    QVarLengthArray<TLines, 8> blocks;
     const qsizetype size = qsizetype(Lines.size());
     qsizetype begin = 0;
     qsizetype end = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        if (Lines[size_t(i)] != kSeparator) {
+        if (!SameText(Lines[size_t(i)], kSeparator)) {
             end = i + 1;
             continue;
         }
         if (i + 1 >= size)
             break; // a separator as the last line is dropped
         ++i;
-        if (OrderText::StartsWith(Lines[size_t(i)], kRecipient)) {
+        if (Begins(Lines[size_t(i)], kRecipient)) {
             if (end > begin)
-                result.push_back(CustomerOf(Lines.subspan(size_t(begin), size_t(end - begin)), Kind));
+                blocks.append(Lines.subspan(size_t(begin), size_t(end - begin)));
             begin = i;
         }
         end = i + 1;
     }
     if (end > begin)
-        result.push_back(CustomerOf(Lines.subspan(size_t(begin), size_t(end - begin)), Kind));
-    return result;
+        blocks.append(Lines.subspan(size_t(begin), size_t(end - begin)));
+    Customers.Reserve(Customers.Count() + blocks.size());
+    for (const TLines block : blocks)
+        Customers.Add(CustomerOf(block, Kind, Orderer));
 }
 
 } // namespace
@@ -837,22 +1031,28 @@ std::vector<std::unique_ptr<TRakutenOrderCustomer>> CustomersOf(TLines Lines, TO
 std::vector<std::unique_ptr<TRakutenOrderCustomer>> TRakutenOrderMail::ParseCustomerLines(const QStringList &Lines,
                                                                                           TOrderType Kind)
 {
-    return CustomersOf(LinesOf(ViewsOf(Lines)), Kind);
+    TRakutenOrderCustomers customers;
+    AddCustomers(LinesOf(ViewsOf(Lines)), Kind, nullptr, customers);
+    std::vector<std::unique_ptr<TRakutenOrderCustomer>> result;
+    result.reserve(size_t(customers.Count()));
+    for (const TRakutenOrderCustomer &customer : customers)
+        result.push_back(std::make_unique<TRakutenOrderCustomer>(customer));
+    return result;
 }
 
 std::unique_ptr<TRakutenOrderCustomer> TRakutenOrderMail::ParseCustomerLine(const QStringList &Lines, TOrderType Kind)
 {
-    return CustomerOf(LinesOf(ViewsOf(Lines)), Kind);
+    return std::make_unique<TRakutenOrderCustomer>(CustomerOf(LinesOf(ViewsOf(Lines)), Kind, nullptr));
 }
 
 std::unique_ptr<TRakutenOrderItem> TRakutenOrderMail::ParseOrderItem(const QStringList &Lines, TOrderType Kind)
 {
-    return OrderItemOf(LinesOf(ViewsOf(Lines)), Kind);
+    return std::make_unique<TRakutenOrderItem>(OrderItemOf(LinesOf(ViewsOf(Lines)), Kind));
 }
 
 std::unique_ptr<TRakutenOrderItemChoice> TRakutenOrderMail::ParseOrderItemChoice(const QString &Line)
 {
-    return ItemChoice(Line);
+    return std::make_unique<TRakutenOrderItemChoice>(ItemChoice(Line));
 }
 
 TRakutenOrderMail::TPrice TRakutenOrderMail::ParseOrderItemPrice(const QString &Line, TOrderType Kind)
@@ -863,7 +1063,8 @@ TRakutenOrderMail::TPrice TRakutenOrderMail::ParseOrderItemPrice(const QString &
 std::unique_ptr<TRakutenOrderItemWrapping> TRakutenOrderMail::ParseWrappingItemLine(const QString &Line1,
                                                                                     const QString &Line2)
 {
-    return WrappingItem(Line1, Line2);
+    auto wrapping = WrappingItem(Line1, Line2);
+    return wrapping ? std::make_unique<TRakutenOrderItemWrapping>(std::move(*wrapping)) : nullptr;
 }
 
 // ---- footer ----
@@ -879,11 +1080,29 @@ int AmountOf(QStringView Key, QStringView YenMark, QStringView Line)
 
 bool FooterValue(QStringView Line, QStringView Key, int &Value)
 {
-    if (!OrderText::StartsWith(Line, Key))
+    if (Key.isEmpty() ? !OrderText::StartsWith(Line, Key) : !Begins(Line, Key))
         return false;
-    const QStringView mark =
-        Find(Line, kYen) >= 0 || Find(Line, kYenWide) < 0 ? QStringView(kYen) : QStringView(kYenWide);
-    Value = AmountOf(Key, mark, Line);
+    // The mark is "(円)", else "（円）"; none reads as 0.
+    QStringView mark = kYen;
+    qsizetype at = Find(Line, kYen);
+    if (at < 0) {
+        mark = kYenWide;
+        at = Find(Line, kYenWide);
+        if (at < 0) {
+            Value = 0;
+            return true;
+        }
+    }
+    // A mark found behind the key is the first one behind it too: the amount is the text between
+    // without its leading blanks (the line's trimmed end lies behind the mark).
+    if (at < Key.size()) {
+        Value = AmountOf(Key, mark, Line);
+        return true;
+    }
+    qsizetype begin = Key.size();
+    while (begin < at && Line[begin].unicode() <= u' ')
+        ++begin;
+    Value = CommaNumber(Line.sliced(begin, at - begin));
     return true;
 }
 
@@ -966,10 +1185,10 @@ std::unique_ptr<TRakutenOrderMail> MobileCancelMail(const QString &ToText, TLine
     auto mail = NewMail(values, ToText, 0, 0, 0, 0, 0, 0);
     mail->SetOrderType(TOrderType::mtRakutenCancel);
     if (shopRead && !products.isEmpty()) {
-        auto customer = std::make_unique<TRakutenOrderCustomer>(QString(), QString(), QString(), QString(), QString(),
-                                                                QString());
+        TRakutenOrderCustomer customer{QString(), QString(), QString(), QString(), QString(), QString()};
+        customer.ReserveOrderItems(products.size());
         for (const QString &product : products)
-            customer->AddOrderItem(std::make_unique<TRakutenOrderItem>(product, 0, 0, 0, QString()));
+            customer.AddOrderItem(TRakutenOrderItem(product, 0, 0, 0, QString()));
         mail->AddOrderCustomer(std::move(customer));
     }
     return mail;
@@ -1012,7 +1231,7 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
 
     enum { BeforeProducts, InProducts, Footer, TotalRead } state = BeforeProducts;
     qsizetype section = 0; // the first line of the products
-    std::vector<std::unique_ptr<TRakutenOrderCustomer>> customers;
+    TRakutenOrderCustomers customers;
     int subtotal = 0, tax = 0, shippingCost = 0, deliveryCost = 0, pointUse = 0, total = 0;
     const bool cancel = Kind == TOrderType::mtRakutenCancel;
 
@@ -1021,14 +1240,14 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
         const QStringView line = BodyLines[size_t(i)];
         switch (state) {
         case BeforeProducts:
-            if (OrderText::StartsWith(line, kProductsStart)) {
+            if (Begins(line, kProductsStart)) {
                 section = i + 1;
                 state = InProducts;
             }
             break;
         case InProducts:
-            if (OrderText::StartsWith(line, kProductsEnd)) {
-                customers = CustomersOf(BodyLines.subspan(size_t(section), size_t(i - section)), Kind);
+            if (Begins(line, kProductsEnd)) {
+                AddCustomers(BodyLines.subspan(size_t(section), size_t(i - section)), Kind, &v, customers);
                 state = Footer;
             }
             break;
@@ -1038,7 +1257,7 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
                 subtotal = value;
                 break;
             }
-            if (OrderText::StartsWith(line, kTax) || OrderText::StartsWith(line, kShipping) || OrderText::StartsWith(line, kTaxTotal)) {
+            if (Begins(line, kTax) || Begins(line, kShipping) || Begins(line, kTaxTotal)) {
                 if (cancel) {
                     if (TaxShippingCost(line, tax, shippingCost))
                         break;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
+#include <vector>
 
 using namespace RakutenMailTest;
 using Mall::Rakuten::TRakutenOrderCustomer;
@@ -297,6 +299,53 @@ TEST(RakutenOrderMailParser, OrderWithoutDeliveryDateReadsRemarks)
     EXPECT_EQ(mail->ShopName(), QStringLiteral("テストショップ"));
 }
 
+TEST(RakutenOrderMailParser, OrdererPostalLineTheSplitDoesNotReadIsPassedOver)
+{
+    // A blank after the postal mark: a postal address line, but no code and address are read.
+    QStringList body = OrderBody();
+    body[body.indexOf(QStringLiteral("           〒100-0001 東京都千代田区千代田1-1"))] =
+        QStringLiteral("           〒 100-0001 東京都千代田区千代田1-1");
+    const auto mail = TRakutenOrderMail::ParseMail(QString(), body, TOrderType::mtRakuten);
+    ASSERT_NE(mail, nullptr);
+    EXPECT_EQ(mail->CustomerPost(), QString());
+    EXPECT_EQ(mail->CustomerAddress(), QString());
+    EXPECT_EQ(mail->CustomerTel(), QStringLiteral("03-1234-5678"));
+    EXPECT_EQ(mail->PaymentMethod(), QStringLiteral("クレジットカード"));
+    // The recipient with the orderer's name still reads its own postal line.
+    ASSERT_EQ(mail->OrderCustomers().Count(), 2);
+    EXPECT_EQ(Describe(mail->OrderCustomers()[1]), "山田 太郎|やまだ たろう|100-0001|東京都千代田区千代田1-1|03-1234-5678|");
+}
+
+TEST(RakutenOrderMailParser, RecurringNamesKeepTheirOwnValueOverManyMails)
+{
+    // More distinct shop and product names than are kept shared at once, each met twice; the
+    // records keep theirs while later mails are read.
+    constexpr int kNames = 700;
+    const QStringList body = OrderBody();
+    const qsizetype shopLine = body.indexOf(QStringLiteral("[ショップ名] テストショップ"));
+    const qsizetype productLine = body.indexOf(QStringLiteral("バッグ(bag-01)"));
+    ASSERT_GE(shopLine, 0);
+    ASSERT_GE(productLine, 0);
+    std::vector<std::unique_ptr<TRakutenOrderMail>> mails;
+    for (int k = 0; k < 2 * kNames; ++k) {
+        QStringList lines = body;
+        lines[shopLine] = QStringLiteral("[ショップ名] 店%1").arg(k % kNames);
+        lines[productLine] = QStringLiteral("品%1(code-%1)").arg(k % kNames);
+        mails.push_back(TRakutenOrderMail::ParseMail(QString(), lines, TOrderType::mtRakuten));
+        ASSERT_NE(mails.back(), nullptr);
+    }
+    for (int k = 0; k < 2 * kNames; ++k) {
+        const int i = k % kNames;
+        SCOPED_TRACE(k);
+        EXPECT_EQ(mails[size_t(k)]->ShopName(), QStringLiteral("店%1").arg(i));
+        const TRakutenOrderItem &item = mails[size_t(k)]->OrderCustomers()[0].OrderItems()[1];
+        EXPECT_EQ(item.Name(), QStringLiteral("品%1(code-%1)").arg(i));
+        EXPECT_EQ(item.Code(), QStringLiteral("code-%1").arg(i));
+        EXPECT_EQ(item.NameWithoutCode(), QStringLiteral("品%1").arg(i));
+        EXPECT_EQ(mails[size_t(k)]->PaymentMethod(), QStringLiteral("クレジットカード"));
+    }
+}
+
 TEST(RakutenOrderMailParser, HeaderOnlyMailTakesTheFallbackShopName)
 {
     QStringList body = OrderBody();
@@ -419,6 +468,13 @@ TEST(RakutenOrderMailParser, ProductLines)
         {"価格  1,200（円） × 2（個） ＝ 2,400（円）", TOrderType::mtRakutenCancel, 1200, 2, 2400},
         {"価格  1,200（円） × 2（個） ＝ 2,400（円）", TOrderType::mtRakuten, 0, 0, 0},
         {"価格  1,000円(円) x 1(個) = 1,000(円)", TOrderType::mtRakuten, 0, 1, 1000},
+        // A missing label or sign reads from the line's start; the first of a repeated sign counts;
+        // an amount runs to the first bracket behind its sign, or to the end.
+        {"価格 x 2(個)", TOrderType::mtRakuten, 0, 2, 0},
+        {"価格  5(円) x 3(個) x 4(個) = 12(円) = 99(円)", TOrderType::mtRakuten, 5, 3, 12},
+        {"(1) 価格  8(円) x 1(個) = 8(円)", TOrderType::mtRakuten, 8, 1, 8},
+        {"価格  1,500 x 2 = 3,000", TOrderType::mtRakuten, 0, 0, 3000},
+        {"価格  1,200（円） × 2（個） ＝ 2,400", TOrderType::mtRakutenCancel, 1200, 2, 2400},
     };
     for (const Price &p : prices) {
         const auto v = TRakutenOrderMail::ParseOrderItemPrice(QString::fromUtf8(p.line), p.kind);
@@ -441,6 +497,12 @@ TEST(RakutenOrderMailParser, FooterAmounts)
         {"合計 12,000(円)（円）", "合計 ", 12000},
         {"小計 1,000", "小計 ", 0},
         {"小計 1,000円(円)", "小計 ", 0},
+        // Blanks before the amount are dropped, blanks between it and the mark are not.
+        {"合計 \t 12,000(円)", "合計 ", 12000},
+        {"合計   12000 (円)", "合計 ", 0},
+        // A mark inside the key is not the amount's end.
+        {"合計(円) 500(円)", "合計(円) ", 500},
+        {"合計(円) 500", "合計(円) ", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.line));
@@ -510,6 +572,13 @@ TEST(RakutenOrderMailParser, TextHelpers)
     EXPECT_EQ(yomi, QString());
     TRakutenOrderMail::ParseCustomerName(QStringLiteral("敬称なし"), name, yomi);
     EXPECT_EQ(name, QString());
+    // A closing bracket without an opening one; the reading ends at the first ")" after the "(".
+    TRakutenOrderMail::ParseCustomerName(QStringLiteral("田中) 様"), name, yomi);
+    EXPECT_EQ(name, QStringLiteral("田中)"));
+    EXPECT_EQ(yomi, QString());
+    TRakutenOrderMail::ParseCustomerName(QStringLiteral("A (b)c) 様"), name, yomi);
+    EXPECT_EQ(name, QStringLiteral("A"));
+    EXPECT_EQ(yomi, QStringLiteral("b"));
 
     EXPECT_TRUE(TRakutenOrderMail::IsPostAddressLine(QStringLiteral("  〒100-0001 東京都")));
     EXPECT_FALSE(TRakutenOrderMail::IsPostAddressLine(QStringLiteral("  〒100-0001")));
