@@ -6,6 +6,7 @@
 #include "quillane/orders/OrderDateReader.h"
 #include "quillane/orders/OrderText.h"
 #include "quillane/orders/RakutenOrderMail.h"
+#include "quillane/orders/RecurringTexts.h"
 #include "shared/FileUtils.h"
 #include "shared/MECSUtils.h"
 #include "shared/MailUtils.h"
@@ -32,6 +33,10 @@ using StringUtility::TUtility::GetRegexText;
 using StringUtility::TUtility::GetRegexTextList;
 
 namespace {
+
+using OrderText::Recurring;
+using OrderText::ThreadTable;
+using OrderText::TRecurringTexts;
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -167,84 +172,6 @@ QString TrimmedText(QStringView Text)
 bool SameText(QStringView A, QStringView B)
 {
     return A.size() == B.size() && std::memcmp(A.utf16(), B.utf16(), size_t(A.size()) * sizeof(char16_t)) == 0;
-}
-
-// Values made from texts that recur from mail to mail (methods of payment and delivery, shop,
-// product and choice names), kept per thread and looked up by their text, so that a record's
-// field is a shared copy that costs no allocation. The table starts afresh when it is full.
-template <typename TValue>
-class TRecurringTexts
-{
-public:
-    static constexpr qsizetype kMaxLength = 160;
-
-    // The value Make(Text) gave for an equal text met before, or gives now. Text is not empty and
-    // at most kMaxLength long.
-    template <typename TMake>
-    TValue Get(QStringView Text, TMake Make)
-    {
-        // The size and a few units at both ends and in the middle.
-        const char16_t *units = Text.utf16();
-        const size_t size = size_t(Text.size());
-        size_t hash = size;
-        for (const size_t at : {size_t(0), size_t(1), size / 2, size - 2, size - 1})
-            hash = hash * 31 + units[at < size ? at : 0];
-        for (size_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
-            const TSlot &slot = FSlots[i];
-            if (slot.Text.isNull())
-                return Insert(i, hash, Text, Make);
-            if (slot.Hash == hash && SameText(slot.Text, Text))
-                return slot.Value;
-        }
-    }
-
-private:
-    static constexpr size_t kSlots = 512;
-    static constexpr size_t kMaxCount = kSlots / 2;
-
-    struct TSlot
-    {
-        size_t Hash = 0;
-        QString Text;
-        TValue Value;
-    };
-
-    template <typename TMake>
-    TValue Insert(size_t Index, size_t Hash, QStringView Text, TMake Make)
-    {
-        if (FCount == kMaxCount) {
-            FSlots.fill(TSlot());
-            FCount = 0;
-            Index = Hash & (kSlots - 1);
-        }
-        TSlot &slot = FSlots[Index];
-        slot.Hash = Hash;
-        slot.Text = Text.toString();
-        slot.Value = Make(slot.Text);
-        ++FCount;
-        return slot.Value;
-    }
-
-    std::array<TSlot, kSlots> FSlots;
-    size_t FCount = 0;
-};
-
-// The calling thread's table, made when it is first asked for.
-template <typename TValue>
-TRecurringTexts<TValue> &ThreadTable()
-{
-    thread_local std::unique_ptr<TRecurringTexts<TValue>> table;
-    if (!table)
-        table = std::make_unique<TRecurringTexts<TValue>>();
-    return *table;
-}
-
-// A text equal to Text (null and empty texts as toString gives them), shared when it recurs.
-QString Recurring(QStringView Text)
-{
-    if (Text.isEmpty() || Text.size() > TRecurringTexts<QString>::kMaxLength)
-        return Text.toString();
-    return ThreadTable<QString>().Get(Text, [](const QString &Kept) { return Kept; });
 }
 
 // The trimmed text after the label (the line begins with it), shared.

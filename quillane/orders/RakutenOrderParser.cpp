@@ -4,6 +4,7 @@
 #include "quillane/orders/OrderDateReader.h"
 #include "quillane/orders/OrderItem.h"
 #include "quillane/orders/OrderText.h"
+#include "quillane/orders/RecurringTexts.h"
 
 #include "shared/SysUtils.h"
 
@@ -50,40 +51,6 @@ const QString kAcquisitionPoint = QStringLiteral("獲得ポイント");
 const QString kWrapping = QStringLiteral("[ラッピング]");
 
 using TLines = std::span<const QStringView>;
-
-// Texts that repeat from order to order (shop, payment and delivery labels, delivery dates,
-// product, option and wrapping names), kept per thread: one copy per slot, handed out shared, so
-// a repeated text costs no allocation. A slot holds the last text that fell into it.
-class TSharedTexts
-{
-public:
-    QString Get(QStringView text)
-    {
-        const qsizetype size = text.size();
-        if (size == 0 || size > kLongest)
-            return text.toString();
-        const char16_t *const data = text.utf16();
-        // The size and a few units are enough to spread the texts; equality is checked in full.
-        const quint32 hash = (quint32(size) << 16) ^ (quint32(data[0]) << 8) ^ quint32(data[size - 1]) ^
-                             (quint32(data[size >> 1]) << 4);
-        QString &slot = FSlots[(hash * 0x9E3779B1u) >> (32 - kSlotBits)];
-        if (slot.size() != size ||
-            std::memcmp(slot.constData(), data, std::size_t(size) * sizeof(char16_t)) != 0)
-            slot = text.toString();
-        return slot;
-    }
-
-private:
-    static constexpr qsizetype kLongest = 256;
-    static constexpr int kSlotBits = 8;
-    QString FSlots[1 << kSlotBits];
-};
-
-TSharedTexts &SharedTexts()
-{
-    thread_local TSharedTexts texts;
-    return texts;
-}
 
 // The line at the index, empty past the end: a block cut short reads its missing lines as empty.
 QStringView LineAt(TLines lines, qsizetype index)
@@ -225,7 +192,7 @@ QString KeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index, bool
 }
 
 // KeyAfterLines(lines, endLabel, index, false), shared through the table.
-QString SharedKeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index, TSharedTexts &texts)
+QString SharedKeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index)
 {
     qsizetype first, end;
     const qsizetype size = LinesUpTo(lines, endLabel, index, first, end);
@@ -233,7 +200,7 @@ QString SharedKeyAfterLines(TLines lines, QStringView endLabel, qsizetype &index
         return QString();
     QVarLengthArray<char16_t, 256> text(size);
     JoinLines(lines, first, end, text.data());
-    return texts.Get(QStringView(text.constData(), size));
+    return OrderText::Recurring(QStringView(text.constData(), size));
 }
 
 QStringView TextBetween(QStringView line, QStringView startText, QStringView endText)
@@ -261,12 +228,12 @@ bool FooterOf(QStringView line, QStringView key, int &value)
     return true;
 }
 
-OrderItem::TItemChoice ItemChoiceOf(QStringView line, TSharedTexts &texts)
+OrderItem::TItemChoice ItemChoiceOf(QStringView line)
 {
     const qsizetype colon = Find(line, u":");
     if (colon < 0)
-        return {QString(), texts.Get(line)};
-    return {texts.Get(line.first(colon)), texts.Get(line.sliced(colon + 1))};
+        return {QString(), OrderText::Recurring(line)};
+    return {OrderText::Recurring(line.first(colon)), OrderText::Recurring(line.sliced(colon + 1))};
 }
 
 // Reads "[0-9,]+" at data[at] followed by the mark, as ToIntWithoutCommas reads the run; at is
@@ -357,7 +324,7 @@ TRakutenOrderParser::TPrice PriceOf(QStringView line)
     return price;
 }
 
-std::optional<OrderItem::TRakutenWrappingItem> WrappingOf(QStringView line1, QStringView line2, TSharedTexts &texts)
+std::optional<OrderItem::TRakutenWrappingItem> WrappingOf(QStringView line1, QStringView line2)
 {
     QStringView classification, name;
     if (!OrderText::MatchWrappingName(line1, classification, name))
@@ -370,7 +337,7 @@ std::optional<OrderItem::TRakutenWrappingItem> WrappingOf(QStringView line1, QSt
             return std::nullopt;
         price = {ToIntWithoutCommas(amounts[0]), ToIntWithoutCommas(amounts[1]), ToIntWithoutCommas(amounts[2])};
     }
-    return OrderItem::TRakutenWrappingItem(texts.Get(classification), texts.Get(name), price.Price, price.Quantity,
+    return OrderItem::TRakutenWrappingItem(OrderText::Recurring(classification), OrderText::Recurring(name), price.Price, price.Quantity,
                                            price.Total);
 }
 
@@ -485,7 +452,7 @@ bool ReadFooterLine(QStringView line, TOrderValues &v)
 }
 
 template <class Pointer>
-std::vector<Pointer> OrderItemsOf(TLines lines, TSharedTexts &texts)
+std::vector<Pointer> OrderItemsOf(TLines lines)
 {
     std::vector<Pointer> result;
     result.reserve(4); // most orders have a few lines
@@ -503,7 +470,7 @@ std::vector<Pointer> OrderItemsOf(TLines lines, TSharedTexts &texts)
             data.ReceiverTel = KeyAfterValue(kTel, LineAt(lines, i + 2));
             const QStringView giftLine = LineAt(lines, i + 3);
             if (OrderText::StartsWith(giftLine, kGift)) {
-                data.ReceiverGift = texts.Get(AfterLabel(kGift, giftLine));
+                data.ReceiverGift = OrderText::Recurring(AfterLabel(kGift, giftLine));
                 i += 4;
             } else {
                 i += 3;
@@ -512,7 +479,7 @@ std::vector<Pointer> OrderItemsOf(TLines lines, TSharedTexts &texts)
             continue;
         }
         if (blockStartExpected || productExpected) {
-            data.Name = texts.Get(line);
+            data.Name = OrderText::Recurring(line);
             // The option lines run up to the price line (or the end of the block).
             qsizetype last = i + 1;
             while (last < count && !OrderText::StartsWith(lines[size_t(last)], kPriceLine))
@@ -520,7 +487,7 @@ std::vector<Pointer> OrderItemsOf(TLines lines, TSharedTexts &texts)
             const bool priced = last < count;
             data.ItemChoices.reserve(size_t(last - i - 1));
             for (qsizetype j = i + 1; j < last; ++j)
-                data.ItemChoices.push_back(ItemChoiceOf(lines[size_t(j)], texts));
+                data.ItemChoices.push_back(ItemChoiceOf(lines[size_t(j)]));
             if (!priced) {
                 last = count - 1;
             } else {
@@ -530,12 +497,12 @@ std::vector<Pointer> OrderItemsOf(TLines lines, TSharedTexts &texts)
                 data.Total = price.Total;
                 if (last + 1 < count && Find(lines[size_t(last + 1)], kAcquisitionPoint) >= 0) {
                     ++last;
-                    data.AcquisitionPoint = texts.Get(ViewAfter(kAcquisitionPoint, lines[size_t(last)]));
+                    data.AcquisitionPoint = OrderText::Recurring(ViewAfter(kAcquisitionPoint, lines[size_t(last)]));
                 }
                 while (last + 3 < count && lines[size_t(last + 1)].size() == kWrapping.size() &&
                        OrderText::StartsWith(lines[size_t(last + 1)], kWrapping)) {
                     std::optional<OrderItem::TRakutenWrappingItem> wrapping =
-                        WrappingOf(lines[size_t(last + 2)], lines[size_t(last + 3)], texts);
+                        WrappingOf(lines[size_t(last + 2)], lines[size_t(last + 3)]);
                     if (!wrapping)
                         break;
                     data.WrappingItems.push_back(std::move(*wrapping));
@@ -568,7 +535,6 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
     const TOrderTextViews text(mail);
     const TLines lines(text.Lines().constData(), size_t(text.Lines().size()));
     const qsizetype count = qsizetype(lines.size());
-    TSharedTexts &texts = SharedTexts();
     TOrderValues v;
     v.CustomerEmailAddress = GetToAddress(mail.GetHeaderValues(QStringLiteral("TO:")));
 
@@ -613,26 +579,26 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
             break;
         case 5:
             if (OrderText::StartsWith(line, kPayment)) {
-                v.PaymentMethod = texts.Get(AfterLabel(kPayment, line));
+                v.PaymentMethod = OrderText::Recurring(AfterLabel(kPayment, line));
                 state = 6;
             }
             break;
         case 6:
             if (OrderText::StartsWith(line, kPointMethod)) {
-                v.PointMethod = texts.Get(AfterLabel(kPointMethod, line));
+                v.PointMethod = OrderText::Recurring(AfterLabel(kPointMethod, line));
                 state = 7;
             }
             break;
         case 7:
             if (OrderText::StartsWith(line, kDeliveryMethod)) {
-                v.DeliveryMethod = texts.Get(AfterLabel(kDeliveryMethod, line));
+                v.DeliveryMethod = OrderText::Recurring(AfterLabel(kDeliveryMethod, line));
                 state = 8;
             }
             break;
         case 8:
             if (OrderText::StartsWith(line, kDeliveryDate)) {
                 qsizetype index = i + 1;
-                v.DeliveryDate = SharedKeyAfterLines(lines, kRemarks, index, texts);
+                v.DeliveryDate = SharedKeyAfterLines(lines, kRemarks, index);
                 i = index;
                 state = 9;
                 break;
@@ -649,7 +615,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
             break;
         case 10:
             if (OrderText::StartsWith(line, kShopName)) {
-                v.ShopName = texts.Get(AfterLabel(kShopName, line));
+                v.ShopName = OrderText::Recurring(AfterLabel(kShopName, line));
                 state = 11;
             }
             break;
@@ -662,7 +628,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
         case 12:
             if (OrderText::StartsWith(line, kProductsEnd)) {
                 items = OrderItemsOf<std::shared_ptr<OrderItem::TRakutenProductItem>>(
-                    lines.subspan(size_t(blockStart), size_t(i - blockStart)), texts);
+                    lines.subspan(size_t(blockStart), size_t(i - blockStart)));
                 state = 13;
             }
             break;
@@ -774,7 +740,7 @@ QString TRakutenOrderParser::GetToAddress(const QStringList &toValues)
 
 OrderItem::TItemChoice TRakutenOrderParser::ParseOrderItemChoice(const QString &line)
 {
-    return ItemChoiceOf(line, SharedTexts());
+    return ItemChoiceOf(line);
 }
 
 TRakutenOrderParser::TPrice TRakutenOrderParser::ParseOrderItemPrice(const QString &line)
@@ -785,12 +751,12 @@ TRakutenOrderParser::TPrice TRakutenOrderParser::ParseOrderItemPrice(const QStri
 std::optional<OrderItem::TRakutenWrappingItem> TRakutenOrderParser::ParseWrappingItemLine(const QString &line1,
                                                                                          const QString &line2)
 {
-    return WrappingOf(line1, line2, SharedTexts());
+    return WrappingOf(line1, line2);
 }
 
 TRakutenOrderParser::TProductItems TRakutenOrderParser::ParseOrderItems(const QStringList &lines)
 {
     const QList<QStringView> views = ViewsOf(lines);
     return OrderItemsOf<std::unique_ptr<OrderItem::TRakutenProductItem>>(
-        TLines(views.constData(), size_t(views.size())), SharedTexts());
+        TLines(views.constData(), size_t(views.size())));
 }
