@@ -82,6 +82,9 @@ void ParseMultipartBody(TLineViews Lines, qsizetype BodyStart, const QString &Bo
     while (index < Lines.size()) {
         const QByteArrayView line = Lines[index];
         if (delimiters.IsPart(line)) {
+            // Room for the usual few parts at once.
+            if (Parts.capacity() == 0)
+                Parts.reserve(4);
             Parts.append(TMailMultipart::ParsePart(Lines, delimiters, index, AttachmentFolder, reading));
             continue;
         }
