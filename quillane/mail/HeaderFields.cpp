@@ -20,6 +20,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,8 @@ constexpr int32_t kHeaderNameCodePage = 932;
 
 // The longest Content-Type text whose code page is kept for the next lookup.
 constexpr qsizetype kKeptContentTypeSize = 256;
+// The longest raw value whose decoded value is kept for the next block.
+constexpr qsizetype kKeptValueSize = 128;
 
 void Warn(const THeaderWarning &onWarning, const QString &message)
 {
@@ -942,6 +945,27 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
         qsizetype count = 0;
         for (qsizetype f = key->First; f >= 0; f = fields[f].Next)
             ++count;
+        if (count == 1) {
+            // One field of one line of plain ASCII, read as it stands: the blocks of a folder
+            // repeat such values (the Content-Type and Content-Transfer-Encoding of mail after
+            // mail), the last ones kept with their values, per thread.
+            const TField &field = fields[key->First];
+            if (field.Count == 1 && plainReadsUnchanged && !field.Bytes.Odd && !field.Bytes.WordStart) {
+                const QByteArrayView value = lines[field.First].sliced(field.ValueStart);
+                if (value.size() <= kKeptValueSize) {
+                    thread_local TRecentLookups<QByteArray, QStringList, 8> kept;
+                    std::optional<QStringList> values =
+                        kept.Find([value](const QByteArray &known) { return QByteArrayView(known) == value; });
+                    if (!values) {
+                        values.emplace(1);
+                        values->first() = DecodedValue(&value, 1, codePage, plainReadsUnchanged, field.Bytes);
+                        kept.Keep(value.toByteArray(), *values);
+                    }
+                    Add(key->Text, *std::move(values));
+                    return;
+                }
+            }
+        }
         // Made at its size, each value decoded into its place.
         QStringList values(count);
         QString *out = values.data();

@@ -483,3 +483,40 @@ TEST(ContentType, FoldedPlainLinesAsTheirJoinedLine)
         EXPECT_EQ(values, expected) << c.Name;
     }
 }
+
+// Plain one-line values are kept from block to block on a thread: each block still reads as it
+// does on a thread that has read nothing before (in its own code page, trimmed as its own bytes
+// say), and a caller changing its values changes nobody else's.
+TEST(ParseHeaderLines, ValuesKeptFromBlockToBlock)
+{
+    const QByteArray blocks[] = {
+        "Content-Type: text/plain; charset=utf-7\nX-A: a+AGEA-b\n",
+        "Content-Type: text/plain\nX-A: a+AGEA-b\n",
+        "Content-Type: text/plain; charset=utf-16\nX-A: a+AGEA-b\n",
+        "X-A:   a+AGEA-b  \nContent-Type: text/plain\n",
+        "X-A: a+AGEA-b\nX-A: second\n",
+        "X-A:\nContent-Type:  \n",
+        "Content-Transfer-Encoding: 7bit\nContent-Type: text/plain; charset=ISO-2022-JP\n",
+    };
+    const auto parse = [](const QByteArray &block) {
+        TRawByteStringDynArray lines = block.split('\n');
+        lines.removeLast();
+        return ParseHeaderLines(lines);
+    };
+    std::vector<THeaderMap> fresh;
+    for (const QByteArray &block : blocks) {
+        std::thread alone([&] { fresh.push_back(parse(block)); });
+        alone.join();
+    }
+    EXPECT_NE(fresh[0].Values("X-A:"), fresh[1].Values("X-A:")) << "the code page reads the bytes";
+    for (int round = 0; round < 3; ++round) {
+        for (size_t b = 0; b < std::size(blocks); ++b) {
+            THeaderMap map = parse(blocks[b]);
+            EXPECT_EQ(map, fresh[b]) << round << " " << blocks[b].constData();
+            for (auto &[key, values] : map) {
+                for (QString &value : values)
+                    value += QStringLiteral("changed");
+            }
+        }
+    }
+}
