@@ -953,7 +953,7 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
             if (field.Count == 1 && plainReadsUnchanged && !field.Bytes.Odd && !field.Bytes.WordStart) {
                 const QByteArrayView value = lines[field.First].sliced(field.ValueStart);
                 if (value.size() <= kKeptValueSize) {
-                    thread_local TRecentLookups<QByteArray, QStringList, 8> kept;
+                    thread_local TRecentLookups<QByteArray, QStringList, 16> kept;
                     std::optional<QStringList> values =
                         kept.Find([value](const QByteArray &known) { return QByteArrayView(known) == value; });
                     if (!values) {
