@@ -717,6 +717,7 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
         qsizetype Last;  // its last field
         bool Common;     // one of the common keys
         qsizetype Rank;  // a common key's place in the order of the map
+        bool Content;    // Content-Type, Content-Transfer-Encoding or Content-Disposition
     };
     QVarLengthArray<QByteArrayView, 64> lines;
     QVarLengthArray<TField, 32> fields;
@@ -729,13 +730,14 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
     constexpr qsizetype hashFrom = 16;
     QHash<QString, qsizetype> index;
     const auto addKey = [&keys](QString text, quint64 prefix) {
-        keys.append(TKey{std::move(text), prefix, -1, -1, false, -1});
+        keys.append(TKey{std::move(text), prefix, -1, -1, false, -1, false});
         return keys.size() - 1;
     };
     const auto commonKeyOf = [&common, &commonKeys, &keys](const TCommonKey &key) {
         qsizetype &at = commonKeys[size_t(key.Index)];
         if (at < 0) {
-            keys.append(TKey{key.Text, key.Prefix, -1, -1, true, common.Rank[size_t(key.Index)]});
+            keys.append(TKey{key.Text, key.Prefix, -1, -1, true, common.Rank[size_t(key.Index)],
+                             key.Index < TCommonKeys::ContentCount});
             at = keys.size() - 1;
         }
         return at;
@@ -945,10 +947,10 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
         qsizetype count = 0;
         for (qsizetype f = key->First; f >= 0; f = fields[f].Next)
             ++count;
-        if (count == 1) {
-            // One field of one line of plain ASCII, read as it stands: the blocks of a folder
-            // repeat such values (the Content-Type and Content-Transfer-Encoding of mail after
-            // mail), the last ones kept with their values, per thread.
+        if (count == 1 && key->Content) {
+            // One content field of one line of plain ASCII, read as it stands: the blocks of a
+            // folder repeat such values (the Content-Type and Content-Transfer-Encoding of mail
+            // after mail), the last ones kept with their values, per thread.
             const TField &field = fields[key->First];
             if (field.Count == 1 && plainReadsUnchanged && !field.Bytes.Odd && !field.Bytes.WordStart) {
                 const QByteArrayView value = lines[field.First].sliced(field.ValueStart);

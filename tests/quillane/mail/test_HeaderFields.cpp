@@ -484,18 +484,18 @@ TEST(ContentType, FoldedPlainLinesAsTheirJoinedLine)
     }
 }
 
-// Plain one-line values are kept from block to block on a thread: each block still reads as it
-// does on a thread that has read nothing before (in its own code page, trimmed as its own bytes
-// say), and a caller changing its values changes nobody else's.
+// Plain one-line content values are kept from block to block on a thread: each block still
+// reads as it does on a thread that has read nothing before (in its own code page, trimmed as
+// its own bytes say), and a caller changing its values changes nobody else's.
 TEST(ParseHeaderLines, ValuesKeptFromBlockToBlock)
 {
     const QByteArray blocks[] = {
-        "Content-Type: text/plain; charset=utf-7\nX-A: a+AGEA-b\n",
-        "Content-Type: text/plain\nX-A: a+AGEA-b\n",
-        "Content-Type: text/plain; charset=utf-16\nX-A: a+AGEA-b\n",
-        "X-A:   a+AGEA-b  \nContent-Type: text/plain\n",
-        "X-A: a+AGEA-b\nX-A: second\n",
-        "X-A:\nContent-Type:  \n",
+        "Content-Type: text/plain; charset=utf-7\nContent-Disposition: a+AGEA-b\n",
+        "Content-Type: text/plain\nContent-Disposition: a+AGEA-b\n",
+        "Content-Type: text/plain; charset=utf-16\nContent-Disposition: a+AGEA-b\n",
+        "Content-Disposition:   a+AGEA-b  \nContent-Type: text/plain\n",
+        "Content-Disposition: a+AGEA-b\nContent-Disposition: second\n",
+        "Content-Disposition:\nContent-Type:  \n",
         "Content-Transfer-Encoding: 7bit\nContent-Type: text/plain; charset=ISO-2022-JP\n",
     };
     const auto parse = [](const QByteArray &block) {
@@ -508,7 +508,8 @@ TEST(ParseHeaderLines, ValuesKeptFromBlockToBlock)
         std::thread alone([&] { fresh.push_back(parse(block)); });
         alone.join();
     }
-    EXPECT_NE(fresh[0].Values("X-A:"), fresh[1].Values("X-A:")) << "the code page reads the bytes";
+    EXPECT_NE(fresh[0].Values("CONTENT-DISPOSITION:"), fresh[1].Values("CONTENT-DISPOSITION:"))
+        << "the code page reads the bytes";
     for (int round = 0; round < 3; ++round) {
         for (size_t b = 0; b < std::size(blocks); ++b) {
             THeaderMap map = parse(blocks[b]);
