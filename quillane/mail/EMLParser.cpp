@@ -270,8 +270,10 @@ template <typename MasksOf>
         Lines.resize(ahead);
     QByteArrayView *out = Lines.data() + First;
     QByteArrayView *limit = Lines.data() + Lines.size();
+    // A line never ends before it starts; an empty one is a null view.
     const auto add = [&](qsizetype from, qsizetype end) {
-        *out++ = end > from ? QByteArrayView(data + from, end - from) : QByteArrayView();
+        const qsizetype length = end - from;
+        *out++ = QByteArrayView(length > 0 ? data + from : nullptr, length);
     };
 
     // The line ends are read from masks of the LFs and CRs of each 64 bytes; a CR or LF before

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,8 @@ constexpr int32_t kHeaderNameCodePage = 932;
 
 // The longest Content-Type text whose code page is kept for the next lookup.
 constexpr qsizetype kKeptContentTypeSize = 256;
+// The longest raw value whose decoded value is kept for the next block.
+constexpr qsizetype kKeptValueSize = 128;
 
 void Warn(const THeaderWarning &onWarning, const QString &message)
 {
@@ -174,10 +177,14 @@ public:
         }
         std::sort(ByOrder.begin(), ByOrder.end(),
                   [&keys](qsizetype a, qsizetype b) { return THeaderKeyLess()(keys[a], keys[b]); });
+        for (qsizetype r = 0; r < Count; ++r)
+            Rank[size_t(ByOrder[size_t(r)])] = r;
     }
 
     // The places of the keys in the order of the header map.
     std::array<qsizetype, Count> ByOrder;
+    // The place in that order of each key.
+    std::array<qsizetype, Count> Rank;
 
     // The common key of a name of printable ASCII, compared without regard to the case of its
     // letters; null when there is none.
@@ -709,6 +716,8 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
         qsizetype First; // its first field
         qsizetype Last;  // its last field
         bool Common;     // one of the common keys
+        qsizetype Rank;  // a common key's place in the order of the map
+        bool Content;    // Content-Type, Content-Transfer-Encoding or Content-Disposition
     };
     QVarLengthArray<QByteArrayView, 64> lines;
     QVarLengthArray<TField, 32> fields;
@@ -721,13 +730,14 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
     constexpr qsizetype hashFrom = 16;
     QHash<QString, qsizetype> index;
     const auto addKey = [&keys](QString text, quint64 prefix) {
-        keys.append(TKey{std::move(text), prefix, -1, -1, false});
+        keys.append(TKey{std::move(text), prefix, -1, -1, false, -1, false});
         return keys.size() - 1;
     };
-    const auto commonKeyOf = [&commonKeys, &keys](const TCommonKey &key) {
+    const auto commonKeyOf = [&common, &commonKeys, &keys](const TCommonKey &key) {
         qsizetype &at = commonKeys[size_t(key.Index)];
         if (at < 0) {
-            keys.append(TKey{key.Text, key.Prefix, -1, -1, true});
+            keys.append(TKey{key.Text, key.Prefix, -1, -1, true, common.Rank[size_t(key.Index)],
+                             key.Index < TCommonKeys::ContentCount});
             at = keys.size() - 1;
         }
         return at;
@@ -937,6 +947,27 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
         qsizetype count = 0;
         for (qsizetype f = key->First; f >= 0; f = fields[f].Next)
             ++count;
+        if (count == 1 && key->Content) {
+            // One content field of one line of plain ASCII, read as it stands: the blocks of a
+            // folder repeat such values (the Content-Type and Content-Transfer-Encoding of mail
+            // after mail), the last ones kept with their values, per thread.
+            const TField &field = fields[key->First];
+            if (field.Count == 1 && plainReadsUnchanged && !field.Bytes.Odd && !field.Bytes.WordStart) {
+                const QByteArrayView value = lines[field.First].sliced(field.ValueStart);
+                if (value.size() <= kKeptValueSize) {
+                    thread_local TRecentLookups<QByteArray, QStringList, 16> kept;
+                    std::optional<QStringList> values =
+                        kept.Find([value](const QByteArray &known) { return QByteArrayView(known) == value; });
+                    if (!values) {
+                        values.emplace(1);
+                        values->first() = DecodedValue(&value, 1, codePage, plainReadsUnchanged, field.Bytes);
+                        kept.Keep(value.toByteArray(), *values);
+                    }
+                    Add(key->Text, *std::move(values));
+                    return;
+                }
+            }
+        }
         // Made at its size, each value decoded into its place.
         QStringList values(count);
         QString *out = values.data();
@@ -971,19 +1002,26 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
         return a->Prefix != b->Prefix ? a->Prefix < b->Prefix : THeaderKeyLess()(a->Text, b->Text);
     };
     QVarLengthArray<const TKey *, 8> others;
+    QVarLengthArray<const TKey *, TCommonKeys::Count> commons;
     for (const TKey &key : keys) {
-        if (!key.Common)
+        if (key.Common) {
+            // Few: each put in its place as it comes.
+            qsizetype at = commons.size();
+            commons.append(&key);
+            for (; at > 0 && commons[at - 1]->Rank > key.Rank; --at)
+                commons[at] = commons[at - 1];
+            commons[at] = &key;
+        } else {
             others.append(&key);
+        }
     }
     std::sort(others.begin(), others.end(), less);
     QVarLengthArray<const TKey *, 24> order;
     const TKey *const *other = others.cbegin();
-    for (const qsizetype place : common.ByOrder) {
-        if (const qsizetype k = commonKeys[size_t(place)]; k >= 0) {
-            for (; other != others.cend() && less(*other, &keys[k]); ++other)
-                order.append(*other);
-            order.append(&keys[k]);
-        }
+    for (const TKey *key : commons) {
+        for (; other != others.cend() && less(*other, key); ++other)
+            order.append(*other);
+        order.append(key);
     }
     order.append(other, others.cend() - other);
     for (const TKey *key : order)

@@ -132,20 +132,20 @@ void TMail::ParseLines(TLineViews Lines)
     // line ends; others one by one.
     THeaderLines &headerLines = FHeaderLines;
     headerLines.Starts.resize(headerEnd);
-    headerLines.Ends.resize(headerEnd);
+    headerLines.Gaps.resize(headerEnd);
     bool inOrder = headerEnd > 0;
     for (qsizetype i = 1; i < headerEnd && inOrder; ++i) {
         const auto end = reinterpret_cast<uintptr_t>(Lines[i - 1].data()) + uintptr_t(Lines[i - 1].size());
         const auto next = reinterpret_cast<uintptr_t>(Lines[i].data());
         inOrder = next >= end && next - end <= 2;
+        headerLines.Gaps[i - 1] = quint8(next - end); // read only when in order
     }
     if (inOrder) {
         const char *const first = Lines[0].data();
         headerLines.Raw = QByteArray(first, Lines[headerEnd - 1].data() + Lines[headerEnd - 1].size() - first);
-        for (qsizetype i = 0; i < headerEnd; ++i) {
+        for (qsizetype i = 0; i < headerEnd; ++i)
             headerLines.Starts[i] = Lines[i].data() - first;
-            headerLines.Ends[i] = headerLines.Starts[i] + Lines[i].size();
-        }
+        headerLines.Gaps[headerEnd - 1] = 0;
     } else {
         qsizetype size = 0;
         for (qsizetype i = 0; i < headerEnd; ++i)
@@ -158,8 +158,8 @@ void TMail::ParseLines(TLineViews Lines)
             if (!line.isEmpty())
                 std::memcpy(out + end, line.data(), size_t(line.size()));
             headerLines.Starts[i] = end;
+            headerLines.Gaps[i] = 0;
             end += line.size();
-            headerLines.Ends[i] = end;
         }
     }
 }
@@ -167,11 +167,12 @@ void TMail::ParseLines(TLineViews Lines)
 QVarLengthArray<QByteArrayView, 64> TMail::RawHeaderLines() const
 {
     QVarLengthArray<QByteArrayView, 64> lines;
-    const qsizetype count = FHeaderLines.Ends.size();
+    const qsizetype count = FHeaderLines.Starts.size();
     lines.resize(count);
     for (qsizetype i = 0; i < count; ++i) {
         const qsizetype start = FHeaderLines.Starts[i];
-        lines[i] = QByteArrayView(FHeaderLines.Raw.constData() + start, FHeaderLines.Ends[i] - start);
+        const qsizetype next = i + 1 < count ? FHeaderLines.Starts[i + 1] : FHeaderLines.Raw.size();
+        lines[i] = QByteArrayView(FHeaderLines.Raw.constData() + start, next - FHeaderLines.Gaps[i] - start);
     }
     return lines;
 }

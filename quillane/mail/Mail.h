@@ -74,13 +74,14 @@ protected:
 private:
     void ParseLines(TLineViews Lines);
 
-    // The raw header lines (one block, with where each line starts and ends in it), and what is
-    // decoded from them when first asked for: the header map and the decoded lines.
+    // The raw header lines (one block, with where each line starts in it and the bytes between
+    // its end and the next line's start, 0 after the last), and what is decoded from them when
+    // first asked for: the header map and the decoded lines.
     struct THeaderLines
     {
         QByteArray Raw;
         QVarLengthArray<qsizetype, 32> Starts;
-        QVarLengthArray<qsizetype, 32> Ends;
+        QVarLengthArray<quint8, 32> Gaps;
         std::once_flag MapOnce;
         std::atomic<bool> MapMade{false};
         THeaderMap Map;
@@ -93,7 +94,7 @@ private:
     struct TKeptValues
     {
         std::mutex Lock;
-        QVarLengthArray<std::pair<QString, QStringList>, 4> Values;
+        QVarLengthArray<std::pair<QString, QStringList>, 2> Values;
     };
 
     // The raw header lines as views into Raw.

@@ -6,6 +6,8 @@
 #include "quillane/mail/SaveAttachedFile.h"
 #include "shared/TextConversion.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -74,6 +76,11 @@ void ParseMultipartBody(TLineViews Lines, qsizetype BodyStart, const QString &Bo
     TPartReading reading;
     reading.OnWarning = Options.OnWarning;
     reading.Numbering = &numbering;
+    // The parts' bodies view the lines until the body is chosen; those not read by then are
+    // copied, however this returns.
+    reading.Deferred = true;
+    const qsizetype firstPart = Parts.size();
+    const auto settle = qScopeGuard([&Parts, firstPart] { TMailMultipart::SettleBodies(Parts, firstPart); });
 
     // The preamble: the lines before the first delimiter.
     const uint32_t preambleStart = uint32_t(std::max<qsizetype>(BodyStart, 0));
@@ -82,6 +89,9 @@ void ParseMultipartBody(TLineViews Lines, qsizetype BodyStart, const QString &Bo
     while (index < Lines.size()) {
         const QByteArrayView line = Lines[index];
         if (delimiters.IsPart(line)) {
+            // Room for the usual few parts at once.
+            if (Parts.capacity() == 0)
+                Parts.reserve(4);
             Parts.append(TMailMultipart::ParsePart(Lines, delimiters, index, AttachmentFolder, reading));
             continue;
         }

@@ -332,7 +332,10 @@ TMailMultipart TMailMultipart::ParsePart(TLineViews Lines, const TPartDelimiters
 
     if (type.isEmpty() || type == QLatin1String("text/plain") || type == QLatin1String("text/html")) {
         ++Index;
-        DecodePartBody(part, Lines, Delimiters, Index);
+        if (Reading.Deferred)
+            DeferPartBody(part, Lines, Delimiters, Index);
+        else
+            DecodePartBody(part, Lines, Delimiters, Index);
         return part;
     }
 
@@ -366,21 +369,14 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, const TRawByteStringDy
     DecodePartBody(Part, LineViews(Lines), TPartDelimiters(Part.FParentBoundary), Index);
 }
 
-void TMailMultipart::DecodePartBody(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &delimiters,
-                                    uint32_t &Index)
-{
-    const uint32_t first = Index;
-    while (!AtDelimiter(Lines, delimiters, Index))
-        ++Index;
-    if (Index == first)
-        return;
-    const QByteArrayView *const body = Lines.data() + first;
-    const qsizetype count = Index - first;
+namespace {
 
-    const QStringList types = Part.FHeaders.Values(kHeaderContentType);
-    // One value, the usual case, is its own join.
-    const int32_t codePage = ContentTypeCodePage(types.size() == 1 ? types.first() : types.join(QLatin1Char(' ')));
-    switch (TransferEncodingKind(Part.FHeaders)) {
+// The lines of a part body undone from their transfer encoding and converted with the code page,
+// appended to Out.
+void DecodeBodyLines(const QByteArrayView *body, qsizetype count, TTransferEncodingKind kind, int32_t codePage,
+                     TTextLines &out)
+{
+    switch (kind) {
     case teBase64:
         AppendEncodedBodyLines({.Lines = body,
                                 .Count = count,
@@ -388,7 +384,7 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, TLineViews Lines, cons
                                 .Separator = {},
                                 .Trailing = false,
                                 .DetectOnEncoded = false},
-                               codePage, Part.FText);
+                               codePage, out);
         break;
     case teQuotedPrintable:
         // Lines joined with LF between them.
@@ -398,19 +394,148 @@ void TMailMultipart::DecodePartBody(TMailMultipart &Part, TLineViews Lines, cons
                                 .Separator = "\n",
                                 .Trailing = false,
                                 .DetectOnEncoded = false},
-                               codePage, Part.FText);
+                               codePage, out);
         break;
     case teNone:
-    case teUUEncode: TRawLineDecoder(codePage).DecodeInto(body, count, Part.FText); break;
+    case teUUEncode: TRawLineDecoder(codePage).DecodeInto(body, count, out); break;
     }
+}
+
+} // namespace
+
+// A body decoded when its lines are first asked for: the lines it was parsed from while the parse
+// runs, then (unless decoded by then) its raw lines copied into one block, where each ends in it
+// and which are null; how they are read, and the lines once decoded.
+struct TMailMultipart::TPendingBody
+{
+    std::once_flag Once;
+    bool Decoded = false;
+    const QByteArrayView *Views = nullptr;
+    qsizetype Count = 0;
+    QByteArray Bytes;
+    QVarLengthArray<qsizetype, 32> Ends;
+    QVarLengthArray<bool, 32> Nulls;
+    TTransferEncodingKind Kind = teNone;
+    int32_t CodePage = 0;
+    TTextLines Text;
+};
+
+qsizetype TMailMultipart::BodyEnd(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &delimiters,
+                                  uint32_t &Index, int32_t &CodePage, TTransferEncodingKind &Kind)
+{
+    const uint32_t first = Index;
+    while (!AtDelimiter(Lines, delimiters, Index))
+        ++Index;
+    if (Index == first)
+        return 0;
+    const QStringList types = Part.FHeaders.Values(kHeaderContentType);
+    // One value, the usual case, is its own join.
+    CodePage = ContentTypeCodePage(types.size() == 1 ? types.first() : types.join(QLatin1Char(' ')));
+    Kind = TransferEncodingKind(Part.FHeaders);
+    return Index - first;
+}
+
+void TMailMultipart::DecodePartBody(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &delimiters,
+                                    uint32_t &Index)
+{
+    const uint32_t first = Index;
+    int32_t codePage = 0;
+    TTransferEncodingKind kind = teNone;
+    const qsizetype count = BodyEnd(Part, Lines, delimiters, Index, codePage, kind);
+    if (count == 0)
+        return;
+    if (Part.FPending) {
+        // A body waiting to be read is read first: these lines follow it.
+        Part.FText = Part.TextLines();
+        Part.FPending.reset();
+    }
+    DecodeBodyLines(Lines.data() + first, count, kind, codePage, Part.FText);
     Part.TextChanged();
+}
+
+void TMailMultipart::DeferPartBody(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &delimiters,
+                                   uint32_t &Index)
+{
+    const uint32_t first = Index;
+    int32_t codePage = 0;
+    TTransferEncodingKind kind = teNone;
+    const qsizetype count = BodyEnd(Part, Lines, delimiters, Index, codePage, kind);
+    if (count == 0)
+        return;
+    auto pending = std::make_shared<TPendingBody>();
+    pending->Kind = kind;
+    pending->CodePage = codePage;
+    pending->Views = Lines.data() + first;
+    pending->Count = count;
+    Part.FPending = std::move(pending);
+    Part.TextChanged();
+}
+
+void TMailMultipart::SettleBodies(const QList<TMailMultipart> &Parts, qsizetype From)
+{
+    for (qsizetype p = std::max<qsizetype>(From, 0); p < Parts.size(); ++p) {
+        const TMailMultipart &part = Parts.at(p);
+        if (part.FPending && part.FPending->Views) {
+            TPendingBody &pending = *part.FPending;
+            if (!pending.Decoded) {
+                const qsizetype count = pending.Count;
+                pending.Ends.resize(count);
+                pending.Nulls.resize(count);
+                qsizetype size = 0;
+                for (qsizetype i = 0; i < count; ++i) {
+                    size += pending.Views[i].size();
+                    pending.Ends[i] = size;
+                    pending.Nulls[i] = pending.Views[i].isNull();
+                }
+                if (size > 0) {
+                    pending.Bytes.resize(size);
+                    char *const out = pending.Bytes.data();
+                    for (qsizetype i = 0; i < count; ++i) {
+                        const QByteArrayView line = pending.Views[i];
+                        if (!line.isEmpty())
+                            std::memcpy(out + pending.Ends[i] - line.size(), line.data(), size_t(line.size()));
+                    }
+                }
+            }
+            pending.Views = nullptr;
+        }
+        if (!part.FParts.isEmpty())
+            SettleBodies(part.FParts);
+    }
+}
+
+const TTextLines &TMailMultipart::TextLines() const
+{
+    if (!FPending)
+        return FText;
+    // Read once, whichever copy of the part asks first; the others wait for it.
+    TPendingBody &pending = *FPending;
+    std::call_once(pending.Once, [&pending] {
+        if (pending.Views) {
+            DecodeBodyLines(pending.Views, pending.Count, pending.Kind, pending.CodePage, pending.Text);
+        } else {
+            static const char empty = 0;
+            const char *const bytes = pending.Bytes.isEmpty() ? &empty : pending.Bytes.constData();
+            const qsizetype count = pending.Ends.size();
+            QVarLengthArray<QByteArrayView, 64> lines(count);
+            qsizetype start = 0;
+            for (qsizetype i = 0; i < count; ++i) {
+                lines[i] = pending.Nulls[i] ? QByteArrayView() : QByteArrayView(bytes + start, pending.Ends[i] - start);
+                start = pending.Ends[i];
+            }
+            DecodeBodyLines(lines.constData(), count, pending.Kind, pending.CodePage, pending.Text);
+            pending.Bytes = QByteArray();
+        }
+        pending.Decoded = true;
+    });
+    return pending.Text;
 }
 
 const QStringList &TMailMultipart::Lines() const
 {
     TListOnce &list = *FList;
     std::call_once(list.Once, [this, &list] {
-        list.List = FText.ToList();
+        list.List = TextLines().ToList();
         list.Made = true;
     });
     return list.List;

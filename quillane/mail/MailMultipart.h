@@ -85,6 +85,9 @@ struct TPartReading
 {
     THeaderWarning OnWarning;                   // header-parsing failures (qWarning when unset)
     TAttachmentNumbering *Numbering = nullptr;  // the mail's attachment file numbers
+    // Text bodies are left as views of the lines, decoded when their lines are first asked for;
+    // TMailMultipart::SettleBodies must run on the parts while the lines still live.
+    bool Deferred = false;
 };
 
 class TMailMultipart
@@ -118,6 +121,10 @@ public:
     // part's text lines; Index is left on that delimiter (or the line count).
     static void DecodePartBody(TMailMultipart &Part, const StringUtility::TRawByteStringDynArray &Lines,
                                uint32_t &Index);
+    // Copies the raw lines of each body of the parts from From (and of their children) that is not
+    // decoded yet, so that it no longer views the lines it was parsed from. Copies of a part share
+    // its body: they are settled with it.
+    static void SettleBodies(const QList<TMailMultipart> &Parts, qsizetype From = 0);
     // The part's lines when it is an inline text/plain part, then those of its children.
     static QStringList CollectTextLines(const TMailMultipart &Part);
     // text/plain (the media type) with a Content-Disposition value that holds "inline".
@@ -140,8 +147,10 @@ public:
     const THeaderMap &Headers() const { return FHeaders; }
     // Made from TextLines when first asked for (safe to ask from several threads).
     const QStringList &Lines() const;
-    // The lines as views into the part's text, valid while a copy of the part lives.
-    const TTextLines &TextLines() const { return FText; }
+    // The lines as views into the part's text, valid while a copy of the part lives. A part read
+    // with deferred bodies decodes its body when this is first asked for (safe to ask from
+    // several threads).
+    const TTextLines &TextLines() const;
     const QList<TMailMultipart> &Parts() const { return FParts; }
     const QString &ContentType() const { return FContentType; }
 
@@ -150,6 +159,15 @@ private:
                                     const QString &AttachmentFolder, const TPartReading &Reading, int Depth);
     static void DecodePartBody(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &Delimiters,
                                uint32_t &Index);
+    // The same, the lines viewed to be decoded when first asked for.
+    static void DeferPartBody(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &Delimiters,
+                              uint32_t &Index);
+    // Moves Index to the delimiter that ends the body from Index and answers its line count, with
+    // the code page and transfer encoding the part's headers give it (unset when it has no lines).
+    static qsizetype BodyEnd(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &Delimiters,
+                             uint32_t &Index, int32_t &CodePage, TTransferEncodingKind &Kind);
+
+    struct TPendingBody;
 
     // The list made from FText, shared by the copies of the part.
     struct TListOnce
@@ -167,6 +185,7 @@ private:
 
     THeaderMap FHeaders;
     TTextLines FText;
+    std::shared_ptr<TPendingBody> FPending; // a body not decoded yet, shared by the copies
     std::shared_ptr<TListOnce> FList = std::make_shared<TListOnce>();
     QString FParentBoundary;
     QString FBoundary;

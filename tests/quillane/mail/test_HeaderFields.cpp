@@ -483,3 +483,41 @@ TEST(ContentType, FoldedPlainLinesAsTheirJoinedLine)
         EXPECT_EQ(values, expected) << c.Name;
     }
 }
+
+// Plain one-line content values are kept from block to block on a thread: each block still
+// reads as it does on a thread that has read nothing before (in its own code page, trimmed as
+// its own bytes say), and a caller changing its values changes nobody else's.
+TEST(ParseHeaderLines, ValuesKeptFromBlockToBlock)
+{
+    const QByteArray blocks[] = {
+        "Content-Type: text/plain; charset=utf-7\nContent-Disposition: a+AGEA-b\n",
+        "Content-Type: text/plain\nContent-Disposition: a+AGEA-b\n",
+        "Content-Type: text/plain; charset=utf-16\nContent-Disposition: a+AGEA-b\n",
+        "Content-Disposition:   a+AGEA-b  \nContent-Type: text/plain\n",
+        "Content-Disposition: a+AGEA-b\nContent-Disposition: second\n",
+        "Content-Disposition:\nContent-Type:  \n",
+        "Content-Transfer-Encoding: 7bit\nContent-Type: text/plain; charset=ISO-2022-JP\n",
+    };
+    const auto parse = [](const QByteArray &block) {
+        TRawByteStringDynArray lines = block.split('\n');
+        lines.removeLast();
+        return ParseHeaderLines(lines);
+    };
+    std::vector<THeaderMap> fresh;
+    for (const QByteArray &block : blocks) {
+        std::thread alone([&] { fresh.push_back(parse(block)); });
+        alone.join();
+    }
+    EXPECT_NE(fresh[0].Values("CONTENT-DISPOSITION:"), fresh[1].Values("CONTENT-DISPOSITION:"))
+        << "the code page reads the bytes";
+    for (int round = 0; round < 3; ++round) {
+        for (size_t b = 0; b < std::size(blocks); ++b) {
+            THeaderMap map = parse(blocks[b]);
+            EXPECT_EQ(map, fresh[b]) << round << " " << blocks[b].constData();
+            for (auto &[key, values] : map) {
+                for (QString &value : values)
+                    value += QStringLiteral("changed");
+            }
+        }
+    }
+}

@@ -26,6 +26,13 @@ TMail Make(const QByteArray &text, int preference = 0)
     return TMail(Lines(text), options, 50220, QString());
 }
 
+// The bytes of a literal, NULs included.
+template <size_t N>
+QByteArray Bytes(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
+
 } // namespace
 
 TEST(Mail, HeaderMapAndQueries)
@@ -187,6 +194,46 @@ TEST(Mail, HeaderKeysAskedAgainBeforeTheMap)
         withContentType.try_emplace(kHeaderContentType);
         return withContentType;
     }());
+}
+
+// Single keys asked for before the map is made, in two orders, over header blocks whose edges
+// decide which lines belong to a field: each answer is the map's.
+TEST(Mail, HeaderKeysAskedSinglyMatchTheMap)
+{
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Header;
+    };
+    const TCase cases[] = {
+        {"continuation before any field", " lead\n\tmore\nTo: a@example.com\nSubject: s\n"},
+        {"NUL before the colon", Bytes("To\0: hidden\nTo: b@example.com\nX\0Raw: z\n")},
+        {"NUL in the value", Bytes("To: a\0b@example.com\nSubject: s\0t\n")},
+        {"name beyond ASCII", "T\x82\xa0: x\nTo: y@example.com\nX-Raw: " + MailTest::kSjis +
+                                  "\nContent-Type: text/plain; charset=shift_jis\n"},
+        {"name with a control byte", "To\x01: x\nTo: y@example.com\n"},
+        {"lines without a colon", "junk line\n continued: not a field\nTo: a@example.com\n"},
+        // Shift_JIS bytes read in the named EUC-JP, not as detected.
+        {"folded content type after the key", "X-Raw: " + MailTest::kSjis + "\nContent-Type: text/plain;\n"
+                                              " charset=euc-jp\ncontent-type: x\n"},
+        {"subject in several fields", "Subject: =?UTF-8?B?5rOo5paH?=\nX: 1\nsubject: b\n c\nSUBJECT: d\n"},
+        {"blank before the colon", "To : a@example.com\nTO: b@example.com\nto: c@example.com\n"},
+        {"same first letter", "Tx: 1\nTo: a@example.com\nT: 2\nTO:\n"},
+    };
+    const QStringList keys{"TO:", "SUBJECT:", "CONTENT-TYPE:", "X-RAW:", "TO :", "", "X:", "T:", "FROM:", "to:"};
+    for (const TCase &c : cases) {
+        TRawByteStringDynArray headerLines = Lines(c.Header);
+        headerLines.removeLast();
+        const THeaderMap expected = ParseHeaderLines(headerLines);
+        for (const bool reversed : {false, true}) {
+            const TMail mail = Make(c.Header + "\nbody");
+            for (qsizetype k = 0; k < keys.size(); ++k) {
+                const QString &key = keys[reversed ? keys.size() - 1 - k : k];
+                EXPECT_EQ(mail.GetHeaderValues(key), expected.Values(key))
+                    << c.Name << (reversed ? " (reversed) " : " ") << key.toStdString();
+            }
+        }
+    }
 }
 
 TEST(Mail, HeaderBlockBoundaries)

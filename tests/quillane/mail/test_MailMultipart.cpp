@@ -12,8 +12,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cctype>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using MailTest::Encode;
@@ -154,6 +157,130 @@ TEST(MailMultipart, DecodePartBodyPerTransferEncoding)
         const TMailMultipart part = Parse(lines, index);
         EXPECT_EQ(part.GetLines(), c.expected) << c.why;
         EXPECT_EQ(index, uint32_t(lines.size() - 1)) << c.why;
+    }
+}
+
+// A part read with deferred bodies decodes its body when its lines are first asked for: from the
+// raw lines while the parse runs, from a copy of them once settled. Each copy of the part, on any
+// thread, sees the lines the decoders give for the raw lines themselves, null and empty lines
+// told apart.
+TEST(MailMultipart, BodyReadWhenFirstAskedFor)
+{
+    const QByteArray base64 = Encode(MailTest::kSentence + "\r\n\r\nend", 932).toBase64();
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Headers;
+        QList<std::optional<QByteArray>> Body; // nullopt: a null line
+        TTransferEncodingKind Kind;
+    };
+    const TCase cases[] = {
+        {"plain lines with null, empty and NUL lines",
+         "Content-Type: text/plain; charset=utf-8",
+         {"a", std::nullopt, QByteArray(""), QByteArray("b\0c", 3), MailTest::kUtf8},
+         teNone},
+        {"ISO-2022-JP lines",
+         "Content-Type: text/plain; charset=ISO-2022-JP",
+         {MailTest::kJis, std::nullopt, MailTest::kJis + "x"},
+         teNone},
+        {"lines detected one by one",
+         "Content-Type: text/plain",
+         {MailTest::kSjis, std::nullopt, MailTest::kUtf8},
+         teNone},
+        {"Base64 over several lines",
+         "Content-Type: text/plain\nContent-Transfer-Encoding: base64",
+         {base64.left(30), base64.mid(30), std::nullopt},
+         teBase64},
+        {"quoted-printable with soft breaks",
+         "Content-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: quoted-printable",
+         {"=E6=B3=A8=", "=E6=96=87", std::nullopt, QByteArray(""), "x=20"},
+         teQuotedPrintable},
+        {"one null line", "Content-Type: text/plain; charset=utf-8", {std::nullopt}, teNone},
+        {"one empty line", "Content-Type: text/plain; charset=utf-8", {QByteArray("")}, teNone},
+    };
+    for (const TCase &c : cases) {
+        for (const bool readWhileParsing : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (readWhileParsing ? ", read before settled" : ", read once settled"));
+            QList<QByteArray> kept{"--b"};
+            for (const QByteArray &header : c.Headers.split('\n'))
+                kept.append(header);
+            kept.append(QByteArray());
+            std::vector<QByteArrayView> views;
+            for (const QByteArray &line : std::as_const(kept))
+                views.push_back(line.isEmpty() ? QByteArrayView() : QByteArrayView(line));
+            const size_t bodyStart = views.size();
+            for (const std::optional<QByteArray> &line : c.Body) {
+                if (line)
+                    kept.append(QByteArray(line->constData(), line->size())); // bytes of its own
+                views.push_back(line ? QByteArrayView(kept.last()) : QByteArrayView());
+            }
+            kept.append("--b--");
+            views.push_back(kept.last());
+
+            // What the decoders give for the raw lines as they stand.
+            const int32_t codePage = ContentTypeCodePage(QString::fromLatin1(c.Headers.split('\n').first().mid(14)));
+            TTextLines expected;
+            const QByteArrayView *const body = views.data() + bodyStart;
+            const qsizetype count = c.Body.size();
+            if (c.Kind == teNone) {
+                TRawLineDecoder(codePage).DecodeInto(body, count, expected);
+            } else {
+                const bool base64Body = c.Kind == teBase64;
+                AppendEncodedBodyLines({.Lines = body,
+                                        .Count = count,
+                                        .Base64 = base64Body,
+                                        .Separator = base64Body ? QByteArrayView() : QByteArrayView("\n"),
+                                        .Trailing = false,
+                                        .DetectOnEncoded = false},
+                                       codePage, expected);
+            }
+
+            std::vector<TMailMultipart> copies;
+            {
+                uint32_t index = 0;
+                TPartReading reading;
+                reading.Deferred = true;
+                const TMailMultipart part =
+                    TMailMultipart::ParsePart(TLineViews(views), TPartDelimiters("b"), index, QString(), reading);
+                EXPECT_EQ(index, uint32_t(views.size() - 1)) << c.Name;
+                copies.assign(4, part);
+                if (readWhileParsing) {
+                    EXPECT_EQ(copies[1].TextLines().size(), expected.size());
+                }
+                TMailMultipart::SettleBodies(QList<TMailMultipart>{part});
+            }
+            // The raw lines are gone before anything is read.
+            views.assign(views.size(), QByteArrayView());
+            kept.clear();
+
+            constexpr int threads = 8;
+            std::atomic<int> waiting{threads};
+            std::vector<QList<QStringView>> seen(threads);
+            std::vector<QStringList> lists(threads);
+            std::vector<std::thread> running;
+            for (int t = 0; t < threads; ++t) {
+                running.emplace_back([&, t] {
+                    waiting.fetch_sub(1);
+                    while (waiting.load() > 0)
+                        std::this_thread::yield();
+                    const TMailMultipart &part = copies[size_t(t % copies.size())];
+                    seen[size_t(t)] = part.TextLines().Lines;
+                    lists[size_t(t)] = part.GetLines();
+                });
+            }
+            for (std::thread &thread : running)
+                thread.join();
+            for (int t = 0; t < threads; ++t) {
+                const QList<QStringView> &lines = seen[size_t(t)];
+                ASSERT_EQ(lines.size(), expected.Lines.size()) << c.Name << " " << t;
+                for (qsizetype i = 0; i < lines.size(); ++i) {
+                    EXPECT_EQ(lines[i], expected.Lines[i]) << c.Name << " line " << i;
+                    EXPECT_EQ(lines[i].isNull(), expected.Lines[i].isNull()) << c.Name << " line " << i;
+                }
+                EXPECT_EQ(lists[size_t(t)], expected.ToList()) << c.Name;
+                EXPECT_EQ(lines.constData(), seen[0].constData()) << "one reading for every copy";
+            }
+        }
     }
 }
 
