@@ -71,6 +71,12 @@ QString TBasicMail::GetFileName() const
     return QString();
 }
 
+bool TBasicMail::BodyTextsHold(bool (*Test)(QStringView)) const
+{
+    const QList<QStringView> lines = GetBodyLineViews();
+    return std::any_of(lines.cbegin(), lines.cend(), Test);
+}
+
 QStringList TBasicMail::GetAllTextLines() const
 {
     return QStringList();

@@ -102,6 +102,9 @@ public:
     // The body lines as views, valid while the mail lives; the same lines as GetBodyLines. Here
     // views of GetBodyLines kept by the mail when first asked for (safe from several threads).
     virtual QList<QStringView> GetBodyLineViews() const;
+    // Whether Test answers true for a text the body lines are views into: false means that it
+    // answers false for every body line. Here each line is tested.
+    virtual bool BodyTextsHold(bool (*Test)(QStringView)) const;
     // The multipart boundary; empty for a single-part mail.
     virtual QString GetBoundary() const = 0;
     // The file the mail was read from; empty here.

@@ -228,6 +228,15 @@ QList<QStringView> TMail::GetBodyLineViews() const
     return FBody.Lines;
 }
 
+bool TMail::BodyTextsHold(bool (*Test)(QStringView)) const
+{
+    // Every line of the mail's own views lies in one of the texts; views a derived mail gives
+    // instead are tested one by one.
+    if (GetBodyLineViews().constData() != FBody.Lines.constData())
+        return TBasicMail::BodyTextsHold(Test);
+    return std::any_of(FBody.Texts.cbegin(), FBody.Texts.cend(), [Test](const QString &text) { return Test(text); });
+}
+
 QString TMail::GetBoundary() const
 {
     return FBoundary;

@@ -42,6 +42,8 @@ public:
     QStringList GetBodyLines() const override;
     // Views into the body text the mail keeps.
     QList<QStringView> GetBodyLineViews() const override;
+    // Tests the few decoded texts the body lines lie in, not line by line.
+    bool BodyTextsHold(bool (*Test)(QStringView)) const override;
     // The boundary parameter of the Content-Type; empty for a single-part mail.
     QString GetBoundary() const override;
     QStringList GetAttachedFileNames() const override;

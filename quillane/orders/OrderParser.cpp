@@ -83,7 +83,7 @@ bool HasNul(QStringView line)
 TOrderParser::TOrderTextViews::TOrderTextViews(const TBasicMail &mail) : FViews(mail.GetBodyLineViews())
 {
     // The list stays shared with the mail's until a line holds a NUL.
-    if (!AnyNul(FViews.constData(), FViews.size()))
+    if (!mail.BodyTextsHold([](QStringView text) { return AnyNul(&text, 1); }))
         return;
     for (qsizetype i = 0; i < FViews.size(); ++i) {
         const QStringView line = FViews.at(i);

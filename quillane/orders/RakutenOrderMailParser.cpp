@@ -441,7 +441,8 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const TMail &Mai
     // copy (ToBodyStringArray's text).
     QList<QStringView> views = Mail.GetBodyLineViews();
     QStringList fixed;
-    for (qsizetype i = 0; i < views.size(); ++i) {
+    const bool fixing = Mail.BodyTextsHold(MECSUtils::NeedsMappingFix_JISX0208ToUnicode);
+    for (qsizetype i = 0; fixing && i < views.size(); ++i) {
         if (MECSUtils::NeedsMappingFix_JISX0208ToUnicode(views.at(i))) {
             fixed.append(MECSUtils::MecsMappingFix_JISX0208ToUnicode(views.at(i).toString()));
             views[i] = fixed.constLast();

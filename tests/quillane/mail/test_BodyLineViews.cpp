@@ -41,11 +41,28 @@ void ExpectPartsSame(const QList<TMailMultipart> &parts, const std::string &name
     }
 }
 
-// Everything made of the views matches the list made of them.
+// The line BodyTextsHold is asked about through LiesIn.
+QStringView gLine;
+
+// Whether the text holds gLine in place (the view lies within it).
+bool LiesIn(QStringView text)
+{
+    return gLine.data() >= text.data() && gLine.data() + gLine.size() <= text.data() + text.size();
+}
+
+// Everything made of the views matches the list made of them, and each view lies within a text
+// BodyTextsHold tests.
 void ExpectViewsAreLines(const TMail &mail, const std::string &name)
 {
     const QStringList lines = mail.GetBodyLines();
     ExpectSameLines(mail.GetBodyLineViews(), lines, name);
+    const QList<QStringView> views = mail.GetBodyLineViews();
+    for (qsizetype i = 0; i < views.size(); ++i) {
+        gLine = views[i];
+        if (!gLine.isEmpty()) {
+            EXPECT_TRUE(mail.BodyTextsHold(LiesIn)) << name << " line " << i;
+        }
+    }
     EXPECT_EQ(mail.GetBody(), lines.join(QStringLiteral("\r\n"))) << name;
     ExpectPartsSame(mail.GetParts(), name);
 }
