@@ -15,8 +15,11 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include <QtEndian>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ISO2022JP_AVX2 1
 #endif
 
 namespace Iso2022Jp {
@@ -159,8 +162,9 @@ namespace {
 // The decoding table: the two bytes of a JIS X 0208 pair, read as one little-endian 16-bit
 // word (lead + trail * 256, both bytes 21-7E), to its character; row 10 ("*" lead, unused in
 // JIS X 0208) holds half-width katakana for trail bytes 21-5F. Every other word is 0, which no
-// pair decodes to, so that one look-up both tests and decodes a pair.
-using DecodeTable = std::array<char16_t, 65536>;
+// pair decodes to, so that one look-up both tests and decodes a pair. One more 0 after the last
+// word lets a four-byte read at any word stay inside the table.
+using DecodeTable = TFixedDecoder::Table;
 
 constexpr size_t PairCell(unsigned lead, unsigned trail)
 {
@@ -283,16 +287,90 @@ int Designation(const uchar *p, qsizetype i, qsizetype n, Mode &mode)
     }
 }
 
+// The two bytes at p as a table word (first byte low).
+inline quint16 WordAt(const uchar *p)
+{
+    quint16 word;
+    std::memcpy(&word, p, 2);
+    return qFromLittleEndian(word);
+}
+
 // Whether p[i] starts the escape sequence ESC first second.
 inline bool IsSequenceAt(const uchar *p, qsizetype i, qsizetype n, char first, char second)
 {
-    const char rest[2] = {first, second};
-    return n - i >= 3 && p[i] == uchar(ESC) && std::memcmp(p + i + 1, rest, 2) == 0;
+    return n - i >= 3 && p[i] == uchar(ESC) && WordAt(p + i + 1) == quint16(uchar(first) | uchar(second) << 8);
 }
 
+// Reads the pairs from p[i] on while the table decodes them, two at a time.
+inline void ReadPairs(const uchar *p, qsizetype n, qsizetype &i, const DecodeTable &table, char16_t *out,
+                      qsizetype &w)
+{
+    const uchar *at = p + i;
+    const uchar *const end = p + n;
+    char16_t *to = out + w;
+    for (;;) {
+        if (end - at < 4) {
+            if (end - at >= 2) {
+                const char16_t c = table[WordAt(at)];
+                if (c != 0) {
+                    *to++ = c;
+                    at += 2;
+                }
+            }
+            break;
+        }
+        const char16_t first = table[WordAt(at)];
+        const char16_t second = table[WordAt(at + 2)];
+        // Both are written (four bytes left leave room for them); a 0 is overwritten later.
+        to[0] = first;
+        to[1] = second;
+        if (first == 0)
+            break;
+        if (second == 0) {
+            at += 2;
+            ++to;
+            break;
+        }
+        at += 4;
+        to += 2;
+    }
+    i = at - p;
+    w = to - out;
+}
+
+#if defined(ISO2022JP_AVX2)
+// Eight pairs at a time, their words gathered from the table, while sixteen bytes are left;
+// answers true when it stopped before a word the table does not decode.
+__attribute__((target("avx2"))) bool GatherPairs(const uchar *p, qsizetype n, qsizetype &i,
+                                                 const DecodeTable &table, char16_t *out, qsizetype &w)
+{
+    const int *const cells = reinterpret_cast<const int *>(table.data());
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    while (n - i >= 16) {
+        const __m256i words = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
+        // Each read takes the word's unit and the next one's; the mask keeps the first.
+        const __m256i wide = _mm256_and_si256(_mm256_i32gather_epi32(cells, words, 2), low);
+        const __m128i units = _mm_packus_epi32(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
+        // All eight are written (sixteen bytes left leave room for them); those before a 0 count.
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + w), units);
+        const unsigned none = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())));
+        if (none != 0) {
+            const int pairs = std::countr_zero(none) / 2;
+            i += 2 * pairs;
+            w += pairs;
+            return true;
+        }
+        i += 16;
+        w += 8;
+    }
+    return false;
+}
+#endif
+
 // Decodes the n bytes at p into out, which has room for n code units (no byte makes more than
-// one); answers the number written.
-qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char16_t *out)
+// one); answers the number written. Gather: pairs are read eight at a time (AVX2 only).
+template <bool Gather>
+inline qsizetype DecodeBody(const uchar *p, qsizetype n, const DecodeTable &table, char16_t *out)
 {
     qsizetype w = 0;
     // SO remembers the mode that SI returns to; a designation sets both.
@@ -312,13 +390,16 @@ qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char
             }
         }
         if (mode == Mode::Kanji) {
-            while (i + 1 < n) {
-                const char16_t c = table[PairCell(p[i], p[i + 1])];
-                if (c == 0)
-                    break;
-                out[w++] = c;
-                i += 2;
+#if defined(ISO2022JP_AVX2)
+            if constexpr (Gather) {
+                if (!GatherPairs(p, n, i, table, out, w))
+                    ReadPairs(p, n, i, table, out, w);
+            } else {
+                ReadPairs(p, n, i, table, out, w);
             }
+#else
+            ReadPairs(p, n, i, table, out, w);
+#endif
             if (i == n)
                 break;
             if (IsSequenceAt(p, i, n, '(', 'B')) {
@@ -376,6 +457,38 @@ qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char
     return w;
 }
 
+qsizetype DecodePlain(const uchar *p, qsizetype n, const DecodeTable &table, char16_t *out)
+{
+    return DecodeBody<false>(p, n, table, out);
+}
+
+#if defined(ISO2022JP_AVX2)
+__attribute__((target("avx2"), flatten)) qsizetype DecodeAvx2(const uchar *p, qsizetype n,
+                                                              const DecodeTable &table, char16_t *out)
+{
+    return DecodeBody<true>(p, n, table, out);
+}
+#endif
+
+// The decoder for this processor, chosen on first use.
+TFixedDecoder::Decoder BestDecoder()
+{
+    static const TFixedDecoder::Decoder decoder = [] {
+#if defined(ISO2022JP_AVX2)
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2"))
+            return &DecodeAvx2;
+#endif
+        return &DecodePlain;
+    }();
+    return decoder;
+}
+
+qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char16_t *out)
+{
+    return BestDecoder()(p, n, table, out);
+}
+
 QString DecodeWith(QByteArrayView bytes, const DecodeTable &table)
 {
     const auto *p = reinterpret_cast<const uchar *>(bytes.data());
@@ -402,15 +515,15 @@ QString Decode(QByteArrayView bytes, Codec::UnitFix fix)
 }
 
 TFixedDecoder::TFixedDecoder(Codec::UnitFix fix)
+    : FTable(fix == nullptr ? &PlainTable() : FixedTables::Get(fix)), FDecode(BestDecoder())
 {
-    FTable = fix == nullptr ? &PlainTable() : FixedTables::Get(fix);
 }
 
 qsizetype TFixedDecoder::DecodeTo(QByteArrayView bytes, char16_t *out) const
 {
     if (FTable == nullptr)
         return -1;
-    return DecodeInto(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), *FTable, out);
+    return FDecode(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), *FTable, out);
 }
 
 QByteArray Encode(QStringView text, quint16 codePage)
