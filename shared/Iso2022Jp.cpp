@@ -355,9 +355,10 @@ __attribute__((target("avx2"))) bool GatherPairs(const uchar *p, qsizetype n, qs
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + w), units);
         const unsigned none = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())));
         if (none != 0) {
-            const int pairs = std::countr_zero(none) / 2;
-            i += 2 * pairs;
-            w += pairs;
+            // Two mask bits a unit: the bits before the first 0 are the bytes of the pairs read.
+            const qsizetype bytes = qsizetype(std::countr_zero(none));
+            i += bytes;
+            w += bytes / 2;
             return true;
         }
         i += 16;
@@ -373,33 +374,43 @@ template <bool Gather>
 inline qsizetype DecodeBody(const uchar *p, qsizetype n, const DecodeTable &table, char16_t *out)
 {
     qsizetype w = 0;
-    // SO remembers the mode that SI returns to; a designation sets both.
+    // SO remembers the mode that SI returns to; a designation sets both (outside a shift the
+    // two are the same).
     Mode mode = Mode::Ascii;
     Mode shiftInMode = Mode::Ascii;
     qsizetype i = 0;
+    const auto readPairs = [&] {
+#if defined(ISO2022JP_AVX2)
+        if constexpr (Gather) {
+            if (GatherPairs(p, n, i, table, out, w))
+                return;
+        }
+#endif
+        ReadPairs(p, n, i, table, out, w);
+    };
     while (i < n) {
         // Runs of plain characters in the current mode, without the checks below. The usual
-        // switches between them (ESC $ B after ASCII, ESC ( B after JIS X 0208) are taken at once.
+        // switches between them (ESC $ B after ASCII, ESC ( B after JIS X 0208) are taken at once,
+        // in ASCII without leaving it.
         if (mode == Mode::Ascii) {
-            Codec::WidenAscii<ESC, SO, SI>(p, n, i, out, w);
-            if (i == n)
-                break;
-            if (IsSequenceAt(p, i, n, '$', 'B')) {
-                mode = shiftInMode = Mode::Kanji;
+            for (;;) {
+                Codec::WidenAscii<ESC, SO, SI>(p, n, i, out, w);
+                if (i == n)
+                    return w;
+                if (!IsSequenceAt(p, i, n, '$', 'B'))
+                    break;
+                i += 3;
+                readPairs();
+                if (i == n)
+                    return w;
+                if (!IsSequenceAt(p, i, n, '(', 'B')) {
+                    mode = shiftInMode = Mode::Kanji;
+                    break;
+                }
                 i += 3;
             }
-        }
-        if (mode == Mode::Kanji) {
-#if defined(ISO2022JP_AVX2)
-            if constexpr (Gather) {
-                if (!GatherPairs(p, n, i, table, out, w))
-                    ReadPairs(p, n, i, table, out, w);
-            } else {
-                ReadPairs(p, n, i, table, out, w);
-            }
-#else
-            ReadPairs(p, n, i, table, out, w);
-#endif
+        } else if (mode == Mode::Kanji) {
+            readPairs();
             if (i == n)
                 break;
             if (IsSequenceAt(p, i, n, '(', 'B')) {
