@@ -423,17 +423,21 @@ private:
     // byte, an unfinished pair, the end).
     void PairRun(const uchar *src, qsizetype n, qsizetype &i, char16_t *dst, qsizetype &w) const
     {
-        const char16_t *pairs = FPairs.data();
-        while (n - i >= 2) {
-            const int block = FLead[src[i]];
-            if (block < 0)
-                break;
-            const char16_t pair = pairs[size_t(block) * 256 + src[i + 1]];
+        const char16_t *words = FPairWords.data();
+        const uchar *at = src + i;
+        const uchar *const end = src + n;
+        char16_t *to = dst + w;
+        while (end - at >= 2) {
+            quint16 word;
+            std::memcpy(&word, at, 2);
+            const char16_t pair = words[qFromLittleEndian(word)];
             if (pair == kNone)
                 break;
-            dst[w++] = pair;
-            i += 2;
+            *to++ = pair;
+            at += 2;
         }
+        i = at - src;
+        w = to - dst;
     }
 
     // Marks a byte sequence the table does not decode; no table entry is U+FFFD.
@@ -444,6 +448,14 @@ private:
         FAsciiSame = true;
         for (int b = 0; b < 0x80; ++b)
             FAsciiSame = FAsciiSame && FSingle[size_t(b)] == char16_t(b);
+        FPairWords.assign(0x10000, kNone);
+        for (int lead = 0; lead < 256; ++lead) {
+            const int block = FLead[size_t(lead)];
+            if (block < 0)
+                continue;
+            for (int second = 0; second < 256; ++second)
+                FPairWords[size_t(lead | second << 8)] = FPairs[size_t(block) * 256 + size_t(second)];
+        }
     }
 
     // Ranges of second bytes read as one run of pairs.
@@ -504,6 +516,7 @@ private:
     std::array<char16_t, 256> FSingle;
     std::array<qint16, 256> FLead;   // block of FPairs for a lead byte
     std::vector<char16_t> FPairs;
+    std::vector<char16_t> FPairWords; // FPairs by the pair's two bytes, the first one low
     std::vector<qint16> FPrefix;     // beside FPairs: block of FTriples for an unfinished pair
     std::vector<char16_t> FTriples;
     bool FAsciiSame = false;         // bytes below 0x80 are the units of the same value
