@@ -16,13 +16,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define CODEC_AVX2 1
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace Codec {
@@ -540,15 +538,14 @@ struct Utf8Fix
 {
     std::vector<char16_t> map; // units up to the highest one the fix changes
     // The fixed unit of each code a sequence of three bytes can make, 0 for the codes it cannot
-    // (below 800, surrogates), and one more 0 after the last so that a four-byte read at any
-    // code stays inside; empty when the fix turns some such code into 0.
+    // (below 800, surrogates); empty when the fix turns some such code into 0.
     std::vector<char16_t> three;
 };
 
 // The fixed units of the three-byte codes: Utf8Fix::three of a map.
 std::vector<char16_t> ThreeByteUnits(const std::vector<char16_t> &map)
 {
-    std::vector<char16_t> three(0x10000 + 1, 0);
+    std::vector<char16_t> three(0x10000, 0);
     for (char32_t code = 0x800; code < 0x10000; ++code) {
         if (code - 0xD800 < 0x800)
             continue;
@@ -648,86 +645,10 @@ private:
     std::map<quintptr, std::unique_ptr<Utf8Fix>> FUtf8;
 };
 
-// No blocks: the sequences of three bytes are read one by one.
-struct TNoThreeByteBlocks
-{
-    void Read(const uchar *&, const uchar *, char16_t *&, const char16_t *) const {}
-};
-
-#if defined(CODEC_AVX2)
-// Sequences of three bytes read five at a time (fifteen bytes, sixteen read) while each is
-// well-formed and its code has a unit in Three (made once per text, read at each run).
-struct TThreeByteBlocks
-{
-    __attribute__((target("avx2"))) TThreeByteBlocks()
-        // Lead E0-EF and two trail bytes 80-BF, five times (the sixteenth byte always matches).
-        : shape(_mm_setr_epi8(char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0), char(0xF0),
-                              char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0),
-                              char(0xC0), 0)),
-          wanted(_mm_setr_epi8(char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80), char(0xE0),
-                               char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80),
-                               char(0x80), 0)),
-          // Per 16-bit lane: the last trail byte low and the first one high; the lead byte high.
-          // Lanes 5-7 read byte 15, whose units never count.
-          trails(_mm_setr_epi8(2, 1, 5, 4, 8, 7, 11, 10, 14, 13, 15, 15, 15, 15, 15, 15)),
-          leads(_mm_setr_epi8(-1, 0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1)),
-          sixBits(_mm_set1_epi16(0x003F)), middleBits(_mm_set1_epi16(0x0FC0)), highBits(_mm_set1_epi16(short(0xF000))),
-          low(_mm256_set1_epi32(0xFFFF))
-    {
-        // Kept in registers from here: made again at each run they would cost more than the run.
-        asm("" : "+x"(shape), "+x"(wanted), "+x"(trails), "+x"(leads));
-        asm("" : "+x"(sixBits), "+x"(middleBits), "+x"(highBits), "+x"(low));
-    }
-
-    // Reads from at on while sixteen bytes are left, up to the first sequence that is not
-    // well-formed or whose code has no unit; to has room for sixteen units.
-    __attribute__((target("avx2"))) void Read(const uchar *&at, const uchar *end, char16_t *&to,
-                                              const char16_t *three) const
-    {
-        const int *const units = reinterpret_cast<const int *>(three);
-        while (end - at >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-            const unsigned shaped = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, shape), wanted)));
-            // The whole sequences before the first byte out of shape (n / 3 for n up to 16).
-            const int whole = (std::countr_one(shaped) * 11) >> 5;
-            if (whole == 0)
-                return;
-            const __m128i trail = _mm_shuffle_epi8(bytes, trails);
-            const __m128i lead = _mm_shuffle_epi8(bytes, leads);
-            const __m128i code = _mm_or_si128(
-                _mm_or_si128(_mm_and_si128(trail, sixBits), _mm_and_si128(_mm_srli_epi16(trail, 2), middleBits)),
-                _mm_and_si128(_mm_slli_epi16(lead, 4), highBits));
-            // Each read takes the code's unit and the next one's; the mask keeps the first.
-            const __m256i wide = _mm256_and_si256(_mm256_i32gather_epi32(units, _mm256_cvtepu16_epi32(code), 2), low);
-            const __m128i fixed = _mm_packus_epi32(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
-            // 0 for an overlong form or a surrogate: it and what follows are left to the checks.
-            const unsigned none = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(fixed, _mm_setzero_si128())));
-            const int count = std::min(whole, std::countr_zero(none | 0x10000u) / 2);
-            // Eight units are written (sixteen bytes left leave room for them); count of them count.
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), fixed);
-            at += 3 * count;
-            to += count;
-            if (count < 5)
-                return;
-        }
-    }
-
-    __m128i shape;
-    __m128i wanted;
-    __m128i trails;
-    __m128i leads;
-    __m128i sixBits;
-    __m128i middleBits;
-    __m128i highBits;
-    __m256i low;
-};
-#endif
-
 // Well-formed UTF-8 only: fails at the first ill-formed sequence (ICU then reads the text).
 // A byte-order mark stays, as in ICU.
 // Written to dst, which has room for bytes.size() units; answers the units written, or -1.
-template <bool Blocks>
-inline qsizetype DecodeUtf8Body(QByteArrayView bytes, const Utf8Fix &fix, char16_t *dst)
+qsizetype DecodeUtf8To(QByteArrayView bytes, const Utf8Fix &fix, char16_t *dst)
 {
     const auto *src = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype n = bytes.size();
@@ -738,11 +659,6 @@ inline qsizetype DecodeUtf8Body(QByteArrayView bytes, const Utf8Fix &fix, char16
     qsizetype i = 0;
     const auto put = [&](char32_t unit) { dst[w++] = unit < mapSize ? map[unit] : char16_t(unit); };
     const auto trail = [&](qsizetype at) { return (src[at] & 0xC0) == 0x80; };
-#if defined(CODEC_AVX2)
-    const std::conditional_t<Blocks, TThreeByteBlocks, TNoThreeByteBlocks> blocks;
-#else
-    const TNoThreeByteBlocks blocks;
-#endif
     while (i < n) {
         const uchar b = src[i];
         if (b < 0x80) {
@@ -765,8 +681,6 @@ inline qsizetype DecodeUtf8Body(QByteArrayView bytes, const Utf8Fix &fix, char16
             const uchar *at = src + i;
             const uchar *const end = src + n;
             char16_t *to = dst + w;
-            if (three != nullptr)
-                blocks.Read(at, end, to, three);
             while (three != nullptr && end - at >= 4) {
                 // The three bytes as the low ones of a little-endian word (the fourth unused).
                 quint32 word;
@@ -807,34 +721,6 @@ inline qsizetype DecodeUtf8Body(QByteArrayView bytes, const Utf8Fix &fix, char16
         i += 4;
     }
     return w;
-}
-
-qsizetype DecodeUtf8Plain(QByteArrayView bytes, const Utf8Fix &fix, char16_t *dst)
-{
-    return DecodeUtf8Body<false>(bytes, fix, dst);
-}
-
-#if defined(CODEC_AVX2)
-__attribute__((target("avx2"), flatten)) qsizetype DecodeUtf8Avx2(QByteArrayView bytes, const Utf8Fix &fix,
-                                                                  char16_t *dst)
-{
-    return DecodeUtf8Body<true>(bytes, fix, dst);
-}
-#endif
-
-// The UTF-8 decoder for this processor, chosen on first use.
-qsizetype DecodeUtf8To(QByteArrayView bytes, const Utf8Fix &fix, char16_t *dst)
-{
-    using Decoder = qsizetype (*)(QByteArrayView, const Utf8Fix &, char16_t *);
-    static const Decoder decoder = [] {
-#if defined(CODEC_AVX2)
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2"))
-            return &DecodeUtf8Avx2;
-#endif
-        return &DecodeUtf8Plain;
-    }();
-    return decoder(bytes, fix, dst);
 }
 
 } // namespace

@@ -17,11 +17,6 @@
 
 #include <QtEndian>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define ISO2022JP_AVX2 1
-#endif
-
 namespace Iso2022Jp {
 
 namespace {
@@ -162,9 +157,8 @@ namespace {
 // The decoding table: the two bytes of a JIS X 0208 pair, read as one little-endian 16-bit
 // word (lead + trail * 256, both bytes 21-7E), to its character; row 10 ("*" lead, unused in
 // JIS X 0208) holds half-width katakana for trail bytes 21-5F. Every other word is 0, which no
-// pair decodes to, so that one look-up both tests and decodes a pair. One more 0 after the last
-// word lets a four-byte read at any word stay inside the table.
-using DecodeTable = TFixedDecoder::Table;
+// pair decodes to, so that one look-up both tests and decodes a pair.
+using DecodeTable = std::array<char16_t, 65536>;
 
 constexpr size_t PairCell(unsigned lead, unsigned trail)
 {
@@ -338,40 +332,9 @@ inline void ReadPairs(const uchar *p, qsizetype n, qsizetype &i, const DecodeTab
     w = to - out;
 }
 
-#if defined(ISO2022JP_AVX2)
-// Eight pairs at a time, their words gathered from the table, while sixteen bytes are left;
-// answers true when it stopped before a word the table does not decode.
-__attribute__((target("avx2"))) bool GatherPairs(const uchar *p, qsizetype n, qsizetype &i,
-                                                 const DecodeTable &table, char16_t *out, qsizetype &w)
-{
-    const int *const cells = reinterpret_cast<const int *>(table.data());
-    const __m256i low = _mm256_set1_epi32(0xFFFF);
-    while (n - i >= 16) {
-        const __m256i words = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i)));
-        // Each read takes the word's unit and the next one's; the mask keeps the first.
-        const __m256i wide = _mm256_and_si256(_mm256_i32gather_epi32(cells, words, 2), low);
-        const __m128i units = _mm_packus_epi32(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
-        // All eight are written (sixteen bytes left leave room for them); those before a 0 count.
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + w), units);
-        const unsigned none = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())));
-        if (none != 0) {
-            // Two mask bits a unit: the bits before the first 0 are the bytes of the pairs read.
-            const qsizetype bytes = qsizetype(std::countr_zero(none));
-            i += bytes;
-            w += bytes / 2;
-            return true;
-        }
-        i += 16;
-        w += 8;
-    }
-    return false;
-}
-#endif
-
 // Decodes the n bytes at p into out, which has room for n code units (no byte makes more than
-// one); answers the number written. Gather: pairs are read eight at a time (AVX2 only).
-template <bool Gather>
-inline qsizetype DecodeBody(const uchar *p, qsizetype n, const DecodeTable &table, char16_t *out)
+// one); answers the number written.
+qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char16_t *out)
 {
     qsizetype w = 0;
     // SO remembers the mode that SI returns to; a designation sets both (outside a shift the
@@ -379,15 +342,6 @@ inline qsizetype DecodeBody(const uchar *p, qsizetype n, const DecodeTable &tabl
     Mode mode = Mode::Ascii;
     Mode shiftInMode = Mode::Ascii;
     qsizetype i = 0;
-    const auto readPairs = [&] {
-#if defined(ISO2022JP_AVX2)
-        if constexpr (Gather) {
-            if (GatherPairs(p, n, i, table, out, w))
-                return;
-        }
-#endif
-        ReadPairs(p, n, i, table, out, w);
-    };
     while (i < n) {
         // Runs of plain characters in the current mode, without the checks below. The usual
         // switches between them (ESC $ B after ASCII, ESC ( B after JIS X 0208) are taken at once,
@@ -400,7 +354,7 @@ inline qsizetype DecodeBody(const uchar *p, qsizetype n, const DecodeTable &tabl
                 if (!IsSequenceAt(p, i, n, '$', 'B'))
                     break;
                 i += 3;
-                readPairs();
+                ReadPairs(p, n, i, table, out, w);
                 if (i == n)
                     return w;
                 if (!IsSequenceAt(p, i, n, '(', 'B')) {
@@ -410,7 +364,7 @@ inline qsizetype DecodeBody(const uchar *p, qsizetype n, const DecodeTable &tabl
                 i += 3;
             }
         } else if (mode == Mode::Kanji) {
-            readPairs();
+            ReadPairs(p, n, i, table, out, w);
             if (i == n)
                 break;
             if (IsSequenceAt(p, i, n, '(', 'B')) {
@@ -468,38 +422,6 @@ inline qsizetype DecodeBody(const uchar *p, qsizetype n, const DecodeTable &tabl
     return w;
 }
 
-qsizetype DecodePlain(const uchar *p, qsizetype n, const DecodeTable &table, char16_t *out)
-{
-    return DecodeBody<false>(p, n, table, out);
-}
-
-#if defined(ISO2022JP_AVX2)
-__attribute__((target("avx2"), flatten)) qsizetype DecodeAvx2(const uchar *p, qsizetype n,
-                                                              const DecodeTable &table, char16_t *out)
-{
-    return DecodeBody<true>(p, n, table, out);
-}
-#endif
-
-// The decoder for this processor, chosen on first use.
-TFixedDecoder::Decoder BestDecoder()
-{
-    static const TFixedDecoder::Decoder decoder = [] {
-#if defined(ISO2022JP_AVX2)
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2"))
-            return &DecodeAvx2;
-#endif
-        return &DecodePlain;
-    }();
-    return decoder;
-}
-
-qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char16_t *out)
-{
-    return BestDecoder()(p, n, table, out);
-}
-
 QString DecodeWith(QByteArrayView bytes, const DecodeTable &table)
 {
     const auto *p = reinterpret_cast<const uchar *>(bytes.data());
@@ -526,15 +448,15 @@ QString Decode(QByteArrayView bytes, Codec::UnitFix fix)
 }
 
 TFixedDecoder::TFixedDecoder(Codec::UnitFix fix)
-    : FTable(fix == nullptr ? &PlainTable() : FixedTables::Get(fix)), FDecode(BestDecoder())
 {
+    FTable = fix == nullptr ? &PlainTable() : FixedTables::Get(fix);
 }
 
 qsizetype TFixedDecoder::DecodeTo(QByteArrayView bytes, char16_t *out) const
 {
     if (FTable == nullptr)
         return -1;
-    return FDecode(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), *FTable, out);
+    return DecodeInto(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), *FTable, out);
 }
 
 QByteArray Encode(QStringView text, quint16 codePage)

@@ -39,10 +39,6 @@ QByteArray Encode(QStringView text, quint16 codePage);
 class TFixedDecoder
 {
 public:
-    // By the two bytes of a pair, the first one low; one more word at the end.
-    using Table = std::array<char16_t, 65536 + 1>;
-    using Decoder = qsizetype (*)(const uchar *bytes, qsizetype size, const Table &table, char16_t *out);
-
     explicit TFixedDecoder(Codec::UnitFix fix);
     // Whether the fix has a table (DecodeTo answers -1 otherwise).
     bool HasTable() const { return FTable != nullptr; }
@@ -51,8 +47,7 @@ public:
     qsizetype DecodeTo(QByteArrayView bytes, char16_t *out) const;
 
 private:
-    const Table *FTable;
-    Decoder FDecode; // the one for this processor
+    const std::array<char16_t, 65536> *FTable; // by the two bytes of a pair
 
 };
 

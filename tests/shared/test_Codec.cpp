@@ -11,7 +11,6 @@
 
 #include <unicode/ucnv.h>
 
-#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <random>
@@ -358,36 +357,6 @@ TEST(Codec, Utf8RunsWithAnOddPieceAtEveryPlaceReadAsIcu)
     }
 }
 
-// Three-byte sequences are read five at a time where sixteen bytes are left, writing eight units
-// of which five count: runs of every length up to twelve, a fixed character at every place, then
-// ASCII tails around sixteen bytes, decoded into room of exactly the input's size (a guard after
-// it stays) as Decode reads them.
-TEST(Codec, Utf8BlocksStayInsideTheRoom)
-{
-    const QByteArray kanji = "\xE6\xB3\xA8";     // U+6CE8, no fix
-    const QByteArray waveDash = "\xE3\x80\x9C"; // fixed by the JIS fix
-    const QByteArray ascii = "0123456789abcdefghij";
-    constexpr char16_t guard = 0x5A5A;
-    int mismatches = 0;
-    for (int run = 1; run <= 12; ++run) {
-        for (int fixedAt = 0; fixedAt <= run; ++fixedAt) { // run: none fixed
-            for (const int tail : {0, 1, 2, 3, 4, 12, 13, 14, 15, 16, 17}) {
-                QByteArray bytes;
-                for (int k = 0; k < run; ++k)
-                    bytes += k == fixedAt ? waveDash : kanji;
-                bytes += ascii.left(tail);
-                std::vector<char16_t> room(size_t(bytes.size()) + 16, guard);
-                const qsizetype units = Codec::DecodeCompleteTo(bytes, 65001, kJisFix, room.data());
-                const bool same = units >= 0 && QStringView(room.data(), units) == Codec::Decode(bytes, 65001, kJisFix) &&
-                                  std::all_of(room.begin() + bytes.size(), room.end(), [](char16_t u) { return u == guard; });
-                if (!same && ++mismatches <= 10)
-                    ADD_FAILURE() << run << " characters, fixed one at " << fixedAt << ", " << tail << " ASCII bytes after";
-            }
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
-}
-
 // Fixes that change ASCII or the length cannot go into the tables: they run after the decoding.
 TEST(Codec, DecodeWithAFixIsTheFixOfTheDecodedText)
 {
@@ -697,9 +666,9 @@ TEST(Codec, Iso2022JpReadsAsTheByteByByteReading)
     EXPECT_EQ(mismatches, 0);
 }
 
-// Pairs are read eight at a time where sixteen bytes are left, ASCII sixteen then eight at a
-// time: runs of lengths around those blocks, each pair run cut at every place by a byte that
-// ends it, read as the byte-by-byte reading does, also into room of exactly the input's size.
+// Pairs are read two at a time, ASCII sixteen then eight bytes at a time: runs of lengths around
+// those blocks, each pair run cut at every place by a byte that ends it, read as the byte-by-byte
+// reading does, also into room of exactly the input's size.
 TEST(Codec, Iso2022JpRunsAroundTheBlockEdges)
 {
     const auto jis = [](uchar lead, uchar trail) {
