@@ -678,26 +678,28 @@ qsizetype DecodeUtf8To(QByteArrayView bytes, const Utf8Fix &fix, char16_t *dst)
             // A run of three-byte sequences (most Japanese text) read whole while four bytes are
             // left; the first one that is not a well-formed sequence of three, and the last one of
             // the text, are left to the checks below (as is every one without the table).
-            const uchar *at = src + i;
-            const uchar *const end = src + n;
-            char16_t *to = dst + w;
-            while (three != nullptr && end - at >= 4) {
-                // The three bytes as the low ones of a little-endian word (the fourth unused).
-                quint32 word;
-                std::memcpy(&word, at, 4);
-                word = qFromLittleEndian(word);
-                if ((word & 0xC0C0F0u) != 0x8080E0u) // lead E0-EF, trail bytes 80-BF
-                    break;
-                // 0 for an overlong form or a surrogate.
-                const char16_t unit = three[((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word >> 16) & 0x3Fu)];
-                if (unit == 0)
-                    break;
-                *to++ = unit;
-                at += 3;
+            qsizetype at = i;
+            qsizetype to = w;
+            const qsizetype lastStart = n - 4; // four bytes are read at each start
+            if (three != nullptr) {
+                while (at <= lastStart) {
+                    // The three bytes as the low ones of a little-endian word (the fourth unused).
+                    quint32 word;
+                    std::memcpy(&word, src + at, 4);
+                    word = qFromLittleEndian(word);
+                    if ((word & 0xC0C0F0u) != 0x8080E0u) // lead E0-EF, trail bytes 80-BF
+                        break;
+                    // 0 for an overlong form or a surrogate.
+                    const char16_t unit = three[((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word >> 16) & 0x3Fu)];
+                    if (unit == 0)
+                        break;
+                    dst[to++] = unit;
+                    at += 3;
+                }
             }
             const qsizetype runStart = i;
-            i = at - src;
-            w = to - dst;
+            i = at;
+            w = to;
             if (i != runStart)
                 continue;
             if (i + 2 >= n || !trail(i + 1) || !trail(i + 2))
