@@ -299,25 +299,25 @@ inline bool IsSequenceAt(const uchar *p, qsizetype i, qsizetype n, char first, c
 inline void ReadPairs(const uchar *p, qsizetype n, qsizetype &i, const DecodeTable &table, char16_t *out,
                       qsizetype &w)
 {
-    const uchar *at = p + i;
-    const uchar *const end = p + n;
-    char16_t *to = out + w;
+    qsizetype at = i;
+    qsizetype to = w;
+    const qsizetype lastStart = n - 4; // two pairs are read at each start
     for (;;) {
-        if (end - at < 4) {
-            if (end - at >= 2) {
-                const char16_t c = table[WordAt(at)];
+        if (at > lastStart) {
+            if (n - at >= 2) {
+                const char16_t c = table[WordAt(p + at)];
                 if (c != 0) {
-                    *to++ = c;
+                    out[to++] = c;
                     at += 2;
                 }
             }
             break;
         }
-        const char16_t first = table[WordAt(at)];
-        const char16_t second = table[WordAt(at + 2)];
+        const char16_t first = table[WordAt(p + at)];
+        const char16_t second = table[WordAt(p + at + 2)];
         // Both are written (four bytes left leave room for them); a 0 is overwritten later.
-        to[0] = first;
-        to[1] = second;
+        out[to] = first;
+        out[to + 1] = second;
         if (first == 0)
             break;
         if (second == 0) {
@@ -328,8 +328,8 @@ inline void ReadPairs(const uchar *p, qsizetype n, qsizetype &i, const DecodeTab
         at += 4;
         to += 2;
     }
-    i = at - p;
-    w = to - out;
+    i = at;
+    w = to;
 }
 
 // Decodes the n bytes at p into out, which has room for n code units (no byte makes more than
