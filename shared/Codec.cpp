@@ -422,20 +422,39 @@ private:
     void PairRun(const uchar *src, qsizetype n, qsizetype &i, char16_t *dst, qsizetype &w) const
     {
         const char16_t *words = FPairWords.data();
-        const uchar *at = src + i;
-        const uchar *const end = src + n;
-        char16_t *to = dst + w;
-        while (end - at >= 2) {
+        const auto wordAt = [src](qsizetype at) {
             quint16 word;
-            std::memcpy(&word, at, 2);
-            const char16_t pair = words[qFromLittleEndian(word)];
-            if (pair == kNone)
+            std::memcpy(&word, src + at, 2);
+            return qFromLittleEndian(word);
+        };
+        qsizetype at = i;
+        qsizetype to = w;
+        const qsizetype lastStart = n - 4; // two pairs are read at each start
+        while (at <= lastStart) {
+            const char16_t first = words[wordAt(at)];
+            const char16_t second = words[wordAt(at + 2)];
+            // Both are written (four bytes left leave room for them); a kNone is overwritten later.
+            dst[to] = first;
+            dst[to + 1] = second;
+            if (first == kNone)
                 break;
-            *to++ = pair;
-            at += 2;
+            if (second == kNone) {
+                at += 2;
+                ++to;
+                break;
+            }
+            at += 4;
+            to += 2;
         }
-        i = at - src;
-        w = to - dst;
+        if (at > lastStart && n - at >= 2) {
+            const char16_t pair = words[wordAt(at)];
+            if (pair != kNone) {
+                dst[to++] = pair;
+                at += 2;
+            }
+        }
+        i = at;
+        w = to;
     }
 
     // Marks a byte sequence the table does not decode; no table entry is U+FFFD.
