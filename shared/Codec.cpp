@@ -561,6 +561,15 @@ struct Utf8Fix
     std::vector<char16_t> three;
 };
 
+// The code bits of the first two bytes of a three-byte sequence, by the two bytes as one
+// little-endian word (the lead byte low); read for lead bytes E0-EF and trail bytes 80-BF only.
+constexpr std::array<quint16, 0x10000> kThreeByteHigh = [] {
+    std::array<quint16, 0x10000> high{};
+    for (unsigned word = 0; word < 0x10000; ++word)
+        high[word] = quint16(((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2));
+    return high;
+}();
+
 // The fixed units of the three-byte codes: Utf8Fix::three of a map.
 std::vector<char16_t> ThreeByteUnits(const std::vector<char16_t> &map)
 {
@@ -709,7 +718,7 @@ qsizetype DecodeUtf8To(QByteArrayView bytes, const Utf8Fix &fix, char16_t *dst)
                     if ((word & 0xC0C0F0u) != 0x8080E0u) // lead E0-EF, trail bytes 80-BF
                         break;
                     // 0 for an overlong form or a surrogate.
-                    const char16_t unit = three[((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word >> 16) & 0x3Fu)];
+                    const char16_t unit = three[kThreeByteHigh[word & 0xFFFFu] | ((word >> 16) & 0x3Fu)];
                     if (unit == 0)
                         break;
                     dst[to++] = unit;
