@@ -421,17 +421,40 @@ private:
     // byte, an unfinished pair, the end).
     void PairRun(const uchar *src, qsizetype n, qsizetype &i, char16_t *dst, qsizetype &w) const
     {
-        const char16_t *pairs = FPairs.data();
-        while (n - i >= 2) {
-            const int block = FLead[src[i]];
-            if (block < 0)
+        const char16_t *words = FPairWords.data();
+        const auto wordAt = [src](qsizetype at) {
+            quint16 word;
+            std::memcpy(&word, src + at, 2);
+            return qFromLittleEndian(word);
+        };
+        qsizetype at = i;
+        qsizetype to = w;
+        const qsizetype lastStart = n - 4; // two pairs are read at each start
+        while (at <= lastStart) {
+            const char16_t first = words[wordAt(at)];
+            const char16_t second = words[wordAt(at + 2)];
+            // Both are written (four bytes left leave room for them); a kNone is overwritten later.
+            dst[to] = first;
+            dst[to + 1] = second;
+            if (first == kNone)
                 break;
-            const char16_t pair = pairs[size_t(block) * 256 + src[i + 1]];
-            if (pair == kNone)
+            if (second == kNone) {
+                at += 2;
+                ++to;
                 break;
-            dst[w++] = pair;
-            i += 2;
+            }
+            at += 4;
+            to += 2;
         }
+        if (at > lastStart && n - at >= 2) {
+            const char16_t pair = words[wordAt(at)];
+            if (pair != kNone) {
+                dst[to++] = pair;
+                at += 2;
+            }
+        }
+        i = at;
+        w = to;
     }
 
     // Marks a byte sequence the table does not decode; no table entry is U+FFFD.
@@ -442,6 +465,14 @@ private:
         FAsciiSame = true;
         for (int b = 0; b < 0x80; ++b)
             FAsciiSame = FAsciiSame && FSingle[size_t(b)] == char16_t(b);
+        FPairWords.assign(0x10000, kNone);
+        for (int lead = 0; lead < 256; ++lead) {
+            const int block = FLead[size_t(lead)];
+            if (block < 0)
+                continue;
+            for (int second = 0; second < 256; ++second)
+                FPairWords[size_t(lead | second << 8)] = FPairs[size_t(block) * 256 + size_t(second)];
+        }
     }
 
     // Ranges of second bytes read as one run of pairs.
@@ -502,6 +533,7 @@ private:
     std::array<char16_t, 256> FSingle;
     std::array<qint16, 256> FLead;   // block of FPairs for a lead byte
     std::vector<char16_t> FPairs;
+    std::vector<char16_t> FPairWords; // FPairs by the pair's two bytes, the first one low
     std::vector<qint16> FPrefix;     // beside FPairs: block of FTriples for an unfinished pair
     std::vector<char16_t> FTriples;
     bool FAsciiSame = false;         // bytes below 0x80 are the units of the same value
@@ -528,6 +560,15 @@ struct Utf8Fix
     // (below 800, surrogates); empty when the fix turns some such code into 0.
     std::vector<char16_t> three;
 };
+
+// The code bits of the first two bytes of a three-byte sequence, by the two bytes as one
+// little-endian word (the lead byte low); read for lead bytes E0-EF and trail bytes 80-BF only.
+constexpr std::array<quint16, 0x10000> kThreeByteHigh = [] {
+    std::array<quint16, 0x10000> high{};
+    for (unsigned word = 0; word < 0x10000; ++word)
+        high[word] = quint16(((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2));
+    return high;
+}();
 
 // The fixed units of the three-byte codes: Utf8Fix::three of a map.
 std::vector<char16_t> ThreeByteUnits(const std::vector<char16_t> &map)
@@ -665,26 +706,28 @@ qsizetype DecodeUtf8To(QByteArrayView bytes, const Utf8Fix &fix, char16_t *dst)
             // A run of three-byte sequences (most Japanese text) read whole while four bytes are
             // left; the first one that is not a well-formed sequence of three, and the last one of
             // the text, are left to the checks below (as is every one without the table).
-            const uchar *at = src + i;
-            const uchar *const end = src + n;
-            char16_t *to = dst + w;
-            while (three != nullptr && end - at >= 4) {
-                // The three bytes as the low ones of a little-endian word (the fourth unused).
-                quint32 word;
-                std::memcpy(&word, at, 4);
-                word = qFromLittleEndian(word);
-                if ((word & 0xC0C0F0u) != 0x8080E0u) // lead E0-EF, trail bytes 80-BF
-                    break;
-                // 0 for an overlong form or a surrogate.
-                const char16_t unit = three[((word & 0x0Fu) << 12) | ((word & 0x3F00u) >> 2) | ((word >> 16) & 0x3Fu)];
-                if (unit == 0)
-                    break;
-                *to++ = unit;
-                at += 3;
+            qsizetype at = i;
+            qsizetype to = w;
+            const qsizetype lastStart = n - 4; // four bytes are read at each start
+            if (three != nullptr) {
+                while (at <= lastStart) {
+                    // The three bytes as the low ones of a little-endian word (the fourth unused).
+                    quint32 word;
+                    std::memcpy(&word, src + at, 4);
+                    word = qFromLittleEndian(word);
+                    if ((word & 0xC0C0F0u) != 0x8080E0u) // lead E0-EF, trail bytes 80-BF
+                        break;
+                    // 0 for an overlong form or a surrogate.
+                    const char16_t unit = three[kThreeByteHigh[word & 0xFFFFu] | ((word >> 16) & 0x3Fu)];
+                    if (unit == 0)
+                        break;
+                    dst[to++] = unit;
+                    at += 3;
+                }
             }
             const qsizetype runStart = i;
-            i = at - src;
-            w = to - dst;
+            i = at;
+            w = to;
             if (i != runStart)
                 continue;
             if (i + 2 >= n || !trail(i + 1) || !trail(i + 2))

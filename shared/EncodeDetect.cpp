@@ -6,6 +6,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 
@@ -44,6 +45,32 @@ qsizetype SkipAscii(const quint8 *p, qsizetype i, qsizetype n)
         ++i;
     return i;
 }
+
+enum class SjisKind : quint8 { Ascii, Kana, Lead, None };
+
+// What a byte is where a Shift_JIS character starts.
+constexpr std::array<SjisKind, 256> kSjisKinds = [] {
+    std::array<SjisKind, 256> kinds{};
+    for (int b = 0; b < 256; ++b) {
+        if (b <= 0x7F)
+            kinds[size_t(b)] = SjisKind::Ascii;
+        else if (b >= 0xA1 && b <= 0xDF)
+            kinds[size_t(b)] = SjisKind::Kana;
+        else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC))
+            kinds[size_t(b)] = SjisKind::Lead;
+        else
+            kinds[size_t(b)] = SjisKind::None;
+    }
+    return kinds;
+}();
+
+// The second bytes of a Shift_JIS pair.
+constexpr std::array<bool, 256> kSjisTrails = [] {
+    std::array<bool, 256> trails{};
+    for (int b = 0; b < 256; ++b)
+        trails[size_t(b)] = (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+    return trails;
+}();
 
 } // namespace
 
@@ -117,28 +144,30 @@ bool IsSJIS(QByteArrayView Data, int &Score, TIgnoreEncodes Ignore)
         return false;
     const quint8 *p = Bytes(Data);
     const qsizetype n = Data.size();
+    // Each whole pair counts two points, added at every way out.
+    int pairs = 0;
+    const auto answer = [&](bool sjis) {
+        Score += 2 * pairs;
+        return sjis;
+    };
     qsizetype i = 0;
     while (i < n) {
         const quint8 b = p[i];
-        if (b <= 0x7F) {
-            i = SkipAscii(p, i + 1, n);
-            continue;
+        switch (kSjisKinds[b]) {
+        case SjisKind::Lead:
+            if (i + 1 >= n)
+                return answer(true);
+            if (!kSjisTrails[p[i + 1]])
+                return answer(false);
+            ++pairs;
+            i += 2;
+            break;
+        case SjisKind::Ascii: i = SkipAscii(p, i + 1, n); break;
+        case SjisKind::Kana: ++i; break;
+        case SjisKind::None: return answer(false);
         }
-        if (InRange(b, 0xA1, 0xDF)) {
-            ++i;
-            continue;
-        }
-        if (!(InRange(b, 0x81, 0x9F) || InRange(b, 0xE0, 0xFC)))
-            return false;
-        if (i + 1 >= n)
-            return true;
-        const quint8 t = p[i + 1];
-        if (!(InRange(t, 0x40, 0x7E) || InRange(t, 0x80, 0xFC)))
-            return false;
-        Score += 2;
-        i += 2;
     }
-    return true;
+    return answer(true);
 }
 
 bool IsEUC(QByteArrayView Data, int &Score, TIgnoreEncodes Ignore)

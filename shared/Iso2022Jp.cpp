@@ -15,9 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <QtEndian>
 
 namespace Iso2022Jp {
 
@@ -283,11 +281,55 @@ int Designation(const uchar *p, qsizetype i, qsizetype n, Mode &mode)
     }
 }
 
+// The two bytes at p as a table word (first byte low).
+inline quint16 WordAt(const uchar *p)
+{
+    quint16 word;
+    std::memcpy(&word, p, 2);
+    return qFromLittleEndian(word);
+}
+
 // Whether p[i] starts the escape sequence ESC first second.
 inline bool IsSequenceAt(const uchar *p, qsizetype i, qsizetype n, char first, char second)
 {
-    const char rest[2] = {first, second};
-    return n - i >= 3 && p[i] == uchar(ESC) && std::memcmp(p + i + 1, rest, 2) == 0;
+    return n - i >= 3 && p[i] == uchar(ESC) && WordAt(p + i + 1) == quint16(uchar(first) | uchar(second) << 8);
+}
+
+// Reads the pairs from p[i] on while the table decodes them, two at a time.
+inline void ReadPairs(const uchar *p, qsizetype n, qsizetype &i, const DecodeTable &table, char16_t *out,
+                      qsizetype &w)
+{
+    qsizetype at = i;
+    qsizetype to = w;
+    const qsizetype lastStart = n - 4; // two pairs are read at each start
+    for (;;) {
+        if (at > lastStart) {
+            if (n - at >= 2) {
+                const char16_t c = table[WordAt(p + at)];
+                if (c != 0) {
+                    out[to++] = c;
+                    at += 2;
+                }
+            }
+            break;
+        }
+        const char16_t first = table[WordAt(p + at)];
+        const char16_t second = table[WordAt(p + at + 2)];
+        // Both are written (four bytes left leave room for them); a 0 is overwritten later.
+        out[to] = first;
+        out[to + 1] = second;
+        if (first == 0)
+            break;
+        if (second == 0) {
+            at += 2;
+            ++to;
+            break;
+        }
+        at += 4;
+        to += 2;
+    }
+    i = at;
+    w = to;
 }
 
 // Decodes the n bytes at p into out, which has room for n code units (no byte makes more than
@@ -295,30 +337,34 @@ inline bool IsSequenceAt(const uchar *p, qsizetype i, qsizetype n, char first, c
 qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char16_t *out)
 {
     qsizetype w = 0;
-    // SO remembers the mode that SI returns to; a designation sets both.
+    // SO remembers the mode that SI returns to; a designation sets both (outside a shift the
+    // two are the same).
     Mode mode = Mode::Ascii;
     Mode shiftInMode = Mode::Ascii;
     qsizetype i = 0;
     while (i < n) {
         // Runs of plain characters in the current mode, without the checks below. The usual
-        // switches between them (ESC $ B after ASCII, ESC ( B after JIS X 0208) are taken at once.
+        // switches between them (ESC $ B after ASCII, ESC ( B after JIS X 0208) are taken at once,
+        // in ASCII without leaving it.
         if (mode == Mode::Ascii) {
-            Codec::WidenAscii<ESC, SO, SI>(p, n, i, out, w);
-            if (i == n)
-                break;
-            if (IsSequenceAt(p, i, n, '$', 'B')) {
-                mode = shiftInMode = Mode::Kanji;
+            for (;;) {
+                Codec::WidenAscii<ESC, SO, SI>(p, n, i, out, w);
+                if (i == n)
+                    return w;
+                if (!IsSequenceAt(p, i, n, '$', 'B'))
+                    break;
+                i += 3;
+                ReadPairs(p, n, i, table, out, w);
+                if (i == n)
+                    return w;
+                if (!IsSequenceAt(p, i, n, '(', 'B')) {
+                    mode = shiftInMode = Mode::Kanji;
+                    break;
+                }
                 i += 3;
             }
-        }
-        if (mode == Mode::Kanji) {
-            while (i + 1 < n) {
-                const char16_t c = table[PairCell(p[i], p[i + 1])];
-                if (c == 0)
-                    break;
-                out[w++] = c;
-                i += 2;
-            }
+        } else if (mode == Mode::Kanji) {
+            ReadPairs(p, n, i, table, out, w);
             if (i == n)
                 break;
             if (IsSequenceAt(p, i, n, '(', 'B')) {

@@ -2,6 +2,8 @@
 
 #include "shared/SysUtils.h"
 
+#include <QtEndian>
+
 #include <array>
 #include <cstring>
 
@@ -17,6 +19,21 @@ constexpr std::array<qint8, 256> MakeHexValues()
 }
 constexpr std::array<qint8, 256> HexValues = MakeHexValues();
 
+// The byte of each two hexadecimal digits, by the two bytes as one little-endian word (the first
+// digit low); -1 where either is no hex digit.
+constexpr std::array<qint16, 65536> MakeHexPairs()
+{
+    std::array<qint16, 65536> pairs{};
+    for (int first = 0; first < 256; ++first)
+        for (int second = 0; second < 256; ++second) {
+            const int high = HexValues[size_t(first)];
+            const int low = HexValues[size_t(second)];
+            pairs[size_t(first | second << 8)] = qint16(high < 0 || low < 0 ? -1 : high * 16 + low);
+        }
+    return pairs;
+}
+constexpr std::array<qint16, 65536> HexPairs = MakeHexPairs();
+
 // The usual escapes, "=" and two hexadecimal digits each, in a row from At: their bytes (but
 // CR) written to Out; answers where they end (At when there is none).
 qsizetype EscapesEnd(QByteArrayView text, qsizetype at, char *&out)
@@ -29,7 +46,9 @@ qsizetype EscapesEnd(QByteArrayView text, qsizetype at, char *&out)
     char *o = out;
     while (p < last && *p == '=') {
         // Negative when either digit is no hex digit.
-        const int value = HexValues[p[1]] * 16 | HexValues[p[2]];
+        quint16 digits;
+        std::memcpy(&digits, p + 1, 2);
+        const int value = HexPairs[qFromLittleEndian(digits)];
         if (value < 0)
             break;
         p += 3;

@@ -666,6 +666,58 @@ TEST(Codec, Iso2022JpReadsAsTheByteByByteReading)
     EXPECT_EQ(mismatches, 0);
 }
 
+// Pairs are read two at a time, ASCII sixteen then eight bytes at a time: runs of lengths around
+// those blocks, each pair run cut at every place by a byte that ends it, read as the byte-by-byte
+// reading does, also into room of exactly the input's size.
+TEST(Codec, Iso2022JpRunsAroundTheBlockEdges)
+{
+    const auto jis = [](uchar lead, uchar trail) {
+        const QString c = Codec::Decode(QByteArray("\x1B$B") + char(lead) + char(trail), 50220);
+        return c.size() == 1 ? c.at(0).unicode() : char16_t(0);
+    };
+    struct Breaker
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Breaker breakers[] = {
+        {"nothing", QByteArray()},
+        {"escape to ASCII", "\x1B(B"},
+        {"escape to kana", "\x1B(I"},
+        {"unknown escape", "\x1B(X"},
+        {"8-bit byte", "\x80"},
+        {"half-width kana byte", "\xB1"},
+        {"control byte", "\r"},
+        {"lead without trail", "!\x7F"},
+        {"undefined pair", "\"/"},
+        {"SO", "\x0E"},
+    };
+    const QByteArray pairs = QByteArray("F|K\\$\"*1!!~~-!|b").repeated(3); // 24 pairs, "*1" kana
+    const QByteArray ascii = QByteArray("[order] 2024-01-15 10:23:45 ~\\ ").repeated(2);
+    const Iso2022Jp::TFixedDecoder decoder(kJisFix);
+    int mismatches = 0;
+    for (const int asciiRun : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33}) {
+        for (const int pairRun : {0, 1, 7, 8, 9, 15, 16, 17}) {
+            for (int cut = 0; cut <= pairRun; ++cut) {
+                for (const Breaker &breaker : breakers) {
+                    const QByteArray run = pairs.left(2 * pairRun);
+                    const QByteArray bytes = ascii.left(asciiRun) + "\x1B$B" + run.left(2 * cut) + breaker.bytes +
+                                             run.mid(2 * cut) + "\x1B(B" + ascii.left(asciiRun);
+                    const QString expected = Iso2022JpByteByByte(bytes, jis);
+                    std::vector<char16_t> room(size_t(bytes.size()));
+                    const qsizetype units = decoder.DecodeTo(bytes, room.data());
+                    const bool same = Codec::Decode(bytes, 50220) == expected && units >= 0 &&
+                                      QStringView(room.data(), units) == kJisFix(QString(expected));
+                    if (!same && ++mismatches <= 10)
+                        ADD_FAILURE() << asciiRun << " ASCII bytes, " << pairRun << " pairs, " << breaker.name
+                                      << " after pair " << cut << ": " << bytes.toHex().constData();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 // A fix that changes a character the decoder writes without its table (here ASCII) cannot be
 // folded into the table: it runs over the decoded text.
 TEST(Codec, Iso2022JpFixesOutsideTheTableRunAfterTheDecoding)
