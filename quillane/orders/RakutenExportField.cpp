@@ -515,6 +515,8 @@ public:
     size_t Size() const { return FSize; }
     const Unit *Data() const { return FUnits.get(); }
     void Clear() { FSize = 0; }
+    // Drops the units from Size on.
+    void Truncate(size_t Size) { FSize = std::min(FSize, Size); }
 
 private:
     // Grows the room without filling it: only the written units are read.
@@ -709,6 +711,14 @@ public:
         FFailed = false;
     }
     bool Failed() const { return FFailed; }
+    // Drops the bytes from Size on, and a failure with them.
+    void Truncate(size_t Size)
+    {
+        FBytes.Truncate(Size);
+        FFailed = false;
+    }
+    // Bytes already encoded.
+    void Bytes(const QByteArray &Encoded) { FBytes.Append(Encoded.constData(), size_t(Encoded.size())); }
     const char *Data() const { return FBytes.Data(); }
     size_t Size() const { return FBytes.Size(); }
 
@@ -1101,15 +1111,21 @@ void TRowWriter<TText>::AppendRows(TText &Text, const TRakutenOrderMail &Mail)
 
 namespace {
 
+// The header row GetCsvText starts with.
+template <typename TText>
+void WriteHeader(const TRakutenExportField &Field, TText &Text)
+{
+    QString header;
+    AppendCsvLine(header, Field.GetExportFieldName());
+    Text.Text(header);
+}
+
 // The text GetCsvText gives, written into Text.
 template <typename TText>
 void WriteCsvText(const TRakutenExportField &Field, const TRakutenOrderMailDynArray &Mails, bool Append, TText &Text)
 {
-    if (!Append) {
-        QString header;
-        AppendCsvLine(header, Field.GetExportFieldName());
-        Text.Text(header);
-    }
+    if (!Append)
+        WriteHeader(Field, Text);
     TRowWriter<TText> writer(Field);
     for (const TRakutenOrderMail *mail : Mails) {
         if (mail)
@@ -1138,32 +1154,69 @@ void TRakutenExportField::CheckDirectory(const QString &FileName)
         throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(folder));
 }
 
-void TRakutenExportField::SaveToFile(const QString &FileName, const TRakutenOrderMailDynArray &Mails,
-                                     bool Append) const
+// The bytes are UnicodeToAnsi(TrimNullText(GetCsvText(...)), 932), made piece by piece: the header
+// and each mail's rows are encoded while their cells are written, or, when a piece has a NUL or a
+// unit the encoder's table does not settle alone, from that piece's UTF-16 text. Each piece ends
+// with a line end, and the code page's conversion reads no unit across one, so the pieces give
+// the bytes of the whole text.
+struct TRakutenExportField::TFileRows::TState
 {
-    if (!IsValidRecordType())
-        throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
-    CheckDirectory(FileName);
-    // UnicodeToAnsi(TrimNullText(GetCsvText(...)), 932): encoded while the cells are written, or
-    // from the whole text when that text has a NUL or a unit the table does not settle alone.
-    const Codec::TCp932Encoder &encoder = Codec::TCp932Encoder::Get();
-    TCp932Text encoded;
-    if (encoder.AsciiSame())
-        WriteCsvText(*this, Mails, Append, encoded);
-    QByteArray bytes;
-    if (!encoder.AsciiSame() || encoded.Failed()) {
-        encoded.Clear();
-        TCsvText text;
-        WriteCsvText(*this, Mails, Append, text);
-        bytes = text.HasNul() ? StringUtility::TUtility::UnicodeToAnsi(
-                                    StringUtility::TUtility::TrimNullText(text.View().toString()), 932)
-                              : encoder.EncodeFixed(text.View());
+    explicit TState(const TRakutenExportField &Layout, bool Append)
+        : Field(Layout), Encoder(Codec::TCp932Encoder::Get()), Fast(Field), Slow(Field), Append(Append)
+    {
     }
 
+    template <typename TWrite>
+    void Piece(TWrite Write)
+    {
+        const size_t size = Encoded.Size();
+        if (Encoder.AsciiSame()) {
+            Write(Fast, Encoded);
+            if (!Encoded.Failed())
+                return;
+            Encoded.Truncate(size);
+        }
+        Text.Clear();
+        Write(Slow, Text);
+        Encoded.Bytes(Text.HasNul() ? StringUtility::TUtility::UnicodeToAnsi(
+                                          StringUtility::TUtility::TrimNullText(Text.View().toString()), 932)
+                                    : Encoder.EncodeFixed(Text.View()));
+    }
+
+    const TRakutenExportField Field;
+    const Codec::TCp932Encoder &Encoder;
+    TRowWriter<TCp932Text> Fast;
+    TRowWriter<TCsvText> Slow;
+    TCp932Text Encoded;
+    TCsvText Text; // the UTF-16 text of a piece that is not encoded while written
+    const bool Append;
+};
+
+TRakutenExportField::TFileRows::TFileRows(const TRakutenExportField &Field, bool Append)
+{
+    if (!Field.IsValidRecordType())
+        throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
+    FState = std::make_unique<TState>(Field, Append);
+    if (!Append)
+        FState->Piece([this](auto &, auto &text) { WriteHeader(FState->Field, text); });
+}
+
+TRakutenExportField::TFileRows::TFileRows(TFileRows &&) noexcept = default;
+TRakutenExportField::TFileRows &TRakutenExportField::TFileRows::operator=(TFileRows &&) noexcept = default;
+TRakutenExportField::TFileRows::~TFileRows() = default;
+
+void TRakutenExportField::TFileRows::Add(const TRakutenOrderMail &Mail)
+{
+    FState->Piece([&Mail](auto &writer, auto &text) { writer.AppendRows(text, Mail); });
+}
+
+void TRakutenExportField::TFileRows::Save(const QString &FileName) const
+{
+    CheckDirectory(FileName);
     // Appending rewrites the old contents and the new rows as one new file, so that a failed write
     // leaves the old file, not half a row. A device is only written to.
     QByteArray existing;
-    if (Append && QFileInfo(FileName).isFile()) {
+    if (FState->Append && QFileInfo(FileName).isFile()) {
         QFile file(FileName);
         if (!file.open(QIODevice::ReadOnly))
             throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(FileName, file.errorString()));
@@ -1172,9 +1225,20 @@ void TRakutenExportField::SaveToFile(const QString &FileName, const TRakutenOrde
             throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(FileName, file.errorString()));
     }
     SafeFile::TWriter file(FileName);
-    if (!file.Open() || !file.Write(existing) || !file.Write(encoded.Data(), qint64(encoded.Size())) ||
-        !file.Write(bytes) || !file.Commit())
+    if (!file.Open() || !file.Write(existing) || !file.Write(FState->Encoded.Data(), qint64(FState->Encoded.Size())) ||
+        !file.Commit())
         throw EFCreateError(file.ErrorString());
+}
+
+void TRakutenExportField::SaveToFile(const QString &FileName, const TRakutenOrderMailDynArray &Mails,
+                                     bool Append) const
+{
+    TFileRows rows(*this, Append);
+    for (const TRakutenOrderMail *mail : Mails) {
+        if (mail)
+            rows.Add(*mail);
+    }
+    rows.Save(FileName);
 }
 
 } // namespace Mall::Rakuten

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include <set>
 #include <string>
 
@@ -160,6 +162,25 @@ struct TRakutenExportField
     // replaces the old one only when complete. A failure raises EFCreateError (EFOpenError when the
     // old file cannot be read) and leaves the old file as it was.
     void SaveToFile(const QString &FileName, const TRakutenOrderMailDynArray &Mails, bool Append) const;
+
+    // The file SaveToFile writes, its rows made as each mail is added, so that no mail need be
+    // kept until the file is written. The layout is checked when it is made.
+    class TFileRows
+    {
+    public:
+        TFileRows(const TRakutenExportField &Field, bool Append);
+        TFileRows(TFileRows &&) noexcept;
+        TFileRows &operator=(TFileRows &&) noexcept;
+        ~TFileRows();
+
+        void Add(const TRakutenOrderMail &Mail);
+        // Writes the file as SaveToFile does with these mails.
+        void Save(const QString &FileName) const;
+
+    private:
+        struct TState;
+        std::unique_ptr<TState> FState;
+    };
 };
 
 } // namespace Mall::Rakuten

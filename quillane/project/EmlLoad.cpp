@@ -198,9 +198,9 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
 
         // With export definitions for the type, each processed mail is also read as a marketplace
         // order mail right here, from the mail already parsed, instead of the exporter reading and
-        // parsing every file again.
-        const bool exporting = FExportCsvListMap && FExportCsvListMap->ContainsKey(type);
-        Project::TExportRakutenOrderMail::TOrderMails exportMails;
+        // parsing every file again; its rows are made at once and the order mail let go.
+        TExportRows exportRows = ExportRows(type);
+        const bool exporting = !exportRows.empty();
 
         int number = 0;
         for (const auto &mails : parsers) {
@@ -239,7 +239,7 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
                         processed.append(path);
                     }
                     if (exporting)
-                        AddExportMail(*mail, exportMails);
+                        AddExportMail(*mail, exportRows);
                 } catch (const std::exception &e) {
                     // The mail stays where it is, for a later import.
                     AddErrorLine(MailLine(name, number, MessageOf(e)));
@@ -249,7 +249,7 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
             }
         }
         MailProgress(count, count);
-        const bool exported = ExportParsed(type, exportMails);
+        const bool exported = SaveExportRows(type, exportRows);
         DeleteMailFiles(processed, exported);
         if (FDeleteFiles && exported)
             FImportedFiles.append(imported);
@@ -304,17 +304,35 @@ void TEmlLoad::ExportAndDeleteFolder(TOrderType type, const QStringList &folders
     }
 }
 
-void TEmlLoad::AddExportMail(const TEMLMail &mail, Project::TExportRakutenOrderMail::TOrderMails &mails)
+TEmlLoad::TExportRows TEmlLoad::ExportRows(TOrderType type) const
 {
-    // As the exporter does: a mail that cannot be read as an order mail is left out.
-    try {
-        if (auto orderMail = Mall::Rakuten::TRakutenOrderMail::ParseMail(mail))
-            mails.push_back(std::move(orderMail));
-    } catch (const std::exception &) {
+    TExportRows rows;
+    if (!FExportCsvListMap || !FExportCsvListMap->ContainsKey(type))
+        return rows;
+    for (const auto &definition : FExportCsvListMap->GetItem(type)) {
+        const Mall::Rakuten::TRakutenExportField field = definition.GetExportField();
+        if (!field.IsValidRecordType())
+            return {};
+        rows.emplace_back(field, false);
     }
+    return rows;
 }
 
-bool TEmlLoad::ExportParsed(TOrderType type, const Project::TExportRakutenOrderMail::TOrderMails &mails)
+void TEmlLoad::AddExportMail(const TEMLMail &mail, TExportRows &rows)
+{
+    // As the exporter does: a mail that cannot be read as an order mail is left out.
+    std::unique_ptr<Mall::Rakuten::TRakutenOrderMail> orderMail;
+    try {
+        orderMail = Mall::Rakuten::TRakutenOrderMail::ParseMail(mail);
+    } catch (const std::exception &) {
+    }
+    if (!orderMail)
+        return;
+    for (auto &file : rows)
+        file.Add(*orderMail);
+}
+
+bool TEmlLoad::SaveExportRows(TOrderType type, const TExportRows &rows)
 {
     SetMailStatus(QStringLiteral("CSVファイルの作成中..."));
     if (Stopped())
@@ -322,20 +340,31 @@ bool TEmlLoad::ExportParsed(TOrderType type, const Project::TExportRakutenOrderM
     if (!FExportCsvListMap || !FExportCsvListMap->ContainsKey(type))
         return true;
     const Project::TRakutenExportCsvList &definitions = FExportCsvListMap->GetItem(type);
-    std::vector<Mall::Rakuten::TRakutenExportField> fields;
     for (const auto &definition : definitions) {
-        fields.push_back(definition.GetExportField());
-        if (!fields.back().IsValidRecordType())
+        if (!definition.GetExportField().IsValidRecordType())
             throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
     }
-    Project::TExportRakutenOrderMail exporter;
     size_t index = 0;
     for (const auto &definition : definitions) {
         if (Stopped())
             return false;
-        exporter.ExportToCsv(definition.Name(), fields[index++], mails);
+        if (index >= rows.size())
+            throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
+        rows[index++].Save(definition.Name());
     }
     return !Stopped();
+}
+
+bool TEmlLoad::ExportParsed(TOrderType type, const Project::TExportRakutenOrderMail::TOrderMails &mails)
+{
+    TExportRows rows = ExportRows(type);
+    for (auto &file : rows) {
+        for (const auto &mail : mails) {
+            if (mail)
+                file.Add(*mail);
+        }
+    }
+    return SaveExportRows(type, rows);
 }
 
 void TEmlLoad::DeleteMailFiles(const QStringList &files, bool exported)

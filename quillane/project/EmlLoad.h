@@ -10,6 +10,7 @@
 
 #include "quillane/orders/ExportRakutenOrderMail.h"
 #include "quillane/orders/MallTypes.h"
+#include "quillane/orders/RakutenExportField.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <stop_token>
+#include <vector>
 
 class TEMLMail;
 class TOrderList;
@@ -100,7 +102,13 @@ private:
     QStringList FoldersOf(Mall::Types::TOrderType type, const QString &folder) const;
     void ParseFolder(Mall::Types::TOrderType type, const QStringList &folders);
     void ExportAndDeleteFolder(Mall::Types::TOrderType type, const QStringList &folders);
-    static void AddExportMail(const TEMLMail &mail, Project::TExportRakutenOrderMail::TOrderMails &mails);
+    using TExportRows = std::vector<Mall::Rakuten::TRakutenExportField::TFileRows>;
+    // The files of the type's export definitions, to which each mail's rows are added as it is
+    // read; none when the type has no definitions or one of their layouts is not valid (the
+    // export then fails in SaveExportRows, as before any file is written).
+    TExportRows ExportRows(Mall::Types::TOrderType type) const;
+    static void AddExportMail(const TEMLMail &mail, TExportRows &rows);
+    bool SaveExportRows(Mall::Types::TOrderType type, const TExportRows &rows);
     bool ExportParsed(Mall::Types::TOrderType type, const Project::TExportRakutenOrderMail::TOrderMails &mails);
     void DeleteMailFiles(const QStringList &files, bool exported);
     bool KeepFailedMail(const QString &path);

@@ -364,6 +364,49 @@ TEST(RakutenExportFieldFile, EncodedCellsGiveTheBytesOfTheWholeText)
     }
 }
 
+// A file's rows made mail by mail (TFileRows, as the import writes them) are the bytes of the whole
+// text too: a mail the table cannot encode alone before, between and after mails it can, with and
+// without the header.
+TEST(RakutenExportFieldFile, RowsMadeMailByMailGiveTheBytesOfTheWholeText)
+{
+    const QList<std::pair<const char *, QString>> cases{
+        {"NUL", QStringLiteral("a") + QChar(0) + QStringLiteral("b")},
+        {"combining mark first", QString::fromUtf16(u"\u0301e\u0301")},
+        {"voicing mark after kana", QString::fromUtf16(u"\u304B\u3099")},
+        {"emoji", QString::fromUcs4(U"注文\U0001F600です")},
+        {"lone surrogate", QString::fromUtf16(u"a\xD83D\"")},
+        {"moved by the mapping fix", QString::fromUtf16(u"\u2212\u301C\u2016")},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    const std::vector<F> fields{
+        F::New(F::rtOrderMail, {F::omNumber, F::omRemarks}, {F::ocName}, {F::oiQuantity}, {}, 1, 2, 0),
+        F::New(F::rtOrderItem, {F::omRemarks, F::omNumber}, {F::ocName}, {F::oiName, F::oiQuantity}, {}, 1, 1, 0),
+    };
+    for (const auto &[name, remarks] : cases) {
+        SCOPED_TRACE(name);
+        const auto odd1 = SmallMail(1, 0, remarks);
+        const auto plain = SmallMail(2, 1, QStringLiteral("普通の備考"));
+        const auto odd2 = SmallMail(3, 0, remarks + QStringLiteral("、二通目"));
+        const Mall::Rakuten::TRakutenOrderMailDynArray mails{odd1.get(), plain.get(), odd2.get(), plain.get()};
+        for (size_t k = 0; k < fields.size(); ++k) {
+            for (const bool append : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "layout " << k << (append ? " appended" : ""));
+                QFile::remove(path);
+                F::TFileRows rows(fields[k], append);
+                for (const auto *mail : mails)
+                    rows.Add(*mail);
+                rows.Save(path);
+                EXPECT_EQ(ReadFile(path).toHex(' '),
+                          StringUtility::TUtility::UnicodeToAnsi(
+                              StringUtility::TUtility::TrimNullText(fields[k].GetCsvText(mails, append)), 932)
+                              .toHex(' '));
+            }
+        }
+    }
+}
+
 TEST(RakutenExportFieldFile, EmptySaveStringWritesEmptyLines)
 {
     QTemporaryDir dir;
