@@ -24,18 +24,16 @@ public:
     template <typename TMake>
     TValue Get(QStringView Text, TMake Make)
     {
-        // The size and a few units at both ends and in the middle.
+        // The size and the units at both ends and in the middle.
         const char16_t *units = Text.utf16();
         const size_t size = size_t(Text.size());
-        size_t hash = size;
-        for (const size_t at : {size_t(0), size_t(1), size / 2, size - 2, size - 1})
-            hash = hash * 31 + units[at < size ? at : 0];
-        for (size_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+        const size_t hash = (size * 0x9E3779B97F4A7C15u) ^ (size_t(units[0]) << 7) ^ (size_t(units[size / 2]) << 21) ^
+                            (size_t(units[size - 1]) << 35) ^ (size_t(units[size > 1 ? 1 : 0]) << 49);
+        for (size_t i = (hash ^ (hash >> 29)) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
             const TSlot &slot = FSlots[i];
             if (slot.Text.isNull())
                 return Insert(i, hash, Text, Make);
-            if (slot.Hash == hash && slot.Text.size() == Text.size() &&
-                std::memcmp(slot.Text.constData(), units, size * sizeof(char16_t)) == 0)
+            if (slot.Hash == hash && Same(slot.Text, units, size))
                 return slot.Value;
         }
     }
@@ -51,13 +49,34 @@ private:
         TValue Value;
     };
 
+    // Whether the kept text has the units, compared four at a time.
+    static bool Same(const QString &Kept, const char16_t *Units, size_t Size)
+    {
+        if (size_t(Kept.size()) != Size)
+            return false;
+        const char16_t *kept = reinterpret_cast<const char16_t *>(Kept.constData());
+        size_t i = 0;
+        for (; i + 4 <= Size; i += 4) {
+            quint64 a, b;
+            std::memcpy(&a, kept + i, sizeof a);
+            std::memcpy(&b, Units + i, sizeof b);
+            if (a != b)
+                return false;
+        }
+        for (; i < Size; ++i) {
+            if (kept[i] != Units[i])
+                return false;
+        }
+        return true;
+    }
+
     template <typename TMake>
     TValue Insert(size_t Index, size_t Hash, QStringView Text, TMake Make)
     {
         if (FCount == kMaxCount) {
             FSlots.fill(TSlot());
             FCount = 0;
-            Index = Hash & (kSlots - 1);
+            Index = (Hash ^ (Hash >> 29)) & (kSlots - 1);
         }
         TSlot &slot = FSlots[Index];
         slot.Hash = Hash;
@@ -75,9 +94,13 @@ private:
 template <typename TValue>
 inline TRecurringTexts<TValue> &ThreadTable()
 {
-    thread_local std::unique_ptr<TRecurringTexts<TValue>> table;
-    if (!table)
-        table = std::make_unique<TRecurringTexts<TValue>>();
+    // Read through a plain pointer, which asks for no initialisation check on each call.
+    thread_local TRecurringTexts<TValue> *table = nullptr;
+    if (!table) {
+        thread_local std::unique_ptr<TRecurringTexts<TValue>> owner;
+        owner = std::make_unique<TRecurringTexts<TValue>>();
+        table = owner.get();
+    }
     return *table;
 }
 
