@@ -597,40 +597,76 @@ QString DecodeTrimmed(QByteArrayView raw, int32_t codePage, bool high)
 // The longest raw value whose decoded text is kept for the next value alike.
 constexpr qsizetype kKeptDecodedSize = 256;
 
-// A raw value with the code page it is decoded in, held in place.
-struct TRawValueKey
+// The decoded texts of raw values, kept per thread in a few slots picked by the value's size, code
+// page and some of its bytes; a value put into a taken slot takes the place of the one there.
+class TDecodedValues
 {
-    qsizetype Size = -1;
-    int32_t CodePage = 0;
-    bool High = false;
-    std::array<char, kKeptDecodedSize> Bytes;
-
-    bool Is(QByteArrayView raw, int32_t codePage, bool high) const
+public:
+    const QString *Find(QByteArrayView raw, int32_t codePage, bool high) const
     {
-        return Size == raw.size() && CodePage == codePage && High == high &&
-               std::memcmp(Bytes.data(), raw.data(), size_t(Size)) == 0;
+        const TEntry &entry = FEntries[Slot(raw, codePage)];
+        const bool same = entry.Size == raw.size() && entry.CodePage == codePage && entry.High == high &&
+                          std::memcmp(entry.Bytes.data(), raw.data(), size_t(raw.size())) == 0;
+        return same ? &entry.Text : nullptr;
     }
+
+    void Keep(QByteArrayView raw, int32_t codePage, bool high, const QString &text)
+    {
+        TEntry &entry = FEntries[Slot(raw, codePage)];
+        entry.Size = raw.size();
+        entry.CodePage = codePage;
+        entry.High = high;
+        if (!raw.isEmpty())
+            std::memcpy(entry.Bytes.data(), raw.data(), size_t(raw.size()));
+        entry.Text = text;
+    }
+
+private:
+    static constexpr unsigned SlotBits = 6;
+
+    static size_t Slot(QByteArrayView raw, int32_t codePage)
+    {
+        constexpr quint64 spread = 0x9E3779B97F4A7C15ULL;
+        const qsizetype size = raw.size();
+        quint64 hash = (quint64(size) << 32) ^ quint32(codePage);
+        if (size >= 8) {
+            // The last eight bytes and eight from the middle.
+            quint64 last;
+            quint64 middle;
+            std::memcpy(&last, raw.data() + size - 8, sizeof last);
+            std::memcpy(&middle, raw.data() + (size - 8) / 2, sizeof middle);
+            hash = ((hash ^ last) * spread ^ middle) * spread;
+        } else {
+            for (const char c : raw)
+                hash = (hash ^ uchar(c)) * spread;
+            hash *= spread;
+        }
+        return size_t(hash >> (64 - SlotBits));
+    }
+
+    struct TEntry
+    {
+        qsizetype Size = -1;
+        int32_t CodePage = 0;
+        bool High = false;
+        std::array<char, kKeptDecodedSize> Bytes;
+        QString Text;
+    };
+    std::array<TEntry, size_t(1) << SlotBits> FEntries;
 };
 
 // DecodeTrimmed. The values that need decoding (encoded words, bytes beyond ASCII) repeat from
-// mail to mail in a folder (the subject and the sender of each order mail): the last ones are kept
-// with their texts, per thread. A value that fails to decode is not kept, and fails again.
+// mail to mail in a folder (the subject and the sender of each order mail): their texts are kept
+// per thread. A value that fails to decode is not kept, and fails again.
 Q_NEVER_INLINE QString TrimmedRawValue(QByteArrayView raw, int32_t codePage, bool high)
 {
     if (raw.size() > kKeptDecodedSize)
         return DecodeTrimmed(raw, codePage, high);
-    thread_local TRecentLookups<TRawValueKey, QString, 16> kept;
-    if (std::optional<QString> known =
-            kept.Find([raw, codePage, high](const TRawValueKey &key) { return key.Is(raw, codePage, high); }))
-        return *std::move(known);
+    thread_local TDecodedValues kept;
+    if (const QString *known = kept.Find(raw, codePage, high))
+        return *known;
     QString text = DecodeTrimmed(raw, codePage, high);
-    TRawValueKey key;
-    key.Size = raw.size();
-    key.CodePage = codePage;
-    key.High = high;
-    if (!raw.isEmpty())
-        std::memcpy(key.Bytes.data(), raw.data(), size_t(raw.size()));
-    kept.Keep(std::move(key), text);
+    kept.Keep(raw, codePage, high, text);
     return text;
 }
 
