@@ -24,6 +24,13 @@
 #include <string_view>
 #include <vector>
 
+// A lambda inlined wherever it is called.
+#if defined(__GNUC__)
+#define KEEP_INLINE __attribute__((always_inline))
+#else
+#define KEEP_INLINE
+#endif
+
 namespace {
 
 constexpr int32_t kHeaderNameCodePage = 932;
@@ -456,7 +463,7 @@ Q_ALWAYS_INLINE TLineScan ScanLine(QByteArrayView line)
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i colon = _mm_set1_epi8(':');
     const __m128i equals = _mm_set1_epi8('=');
-    const auto marks = [&](const char *from) {
+    const auto marks = [&](const char *from) KEEP_INLINE {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
         const __m128i plain = _mm_or_si128(_mm_cmplt_epi8(_mm_add_epi8(bytes, shift), limit), _mm_cmpeq_epi8(bytes, tab));
         const __m128i marked = _mm_or_si128(_mm_cmpeq_epi8(bytes, colon), _mm_cmpeq_epi8(bytes, equals));
@@ -573,7 +580,7 @@ Q_ALWAYS_INLINE QString DecodeRawValue(QByteArrayView raw, int32_t codePage, boo
 // DecodeRawValue, trimmed. Blanks in front of an "=?" are text before any word, read as they
 // stand by both code pages used there (ANSI and UTF-8), and trimmed off again: they are left out
 // of the decoding, only their making the text not null is kept.
-Q_NEVER_INLINE QString TrimmedRawValue(QByteArrayView raw, int32_t codePage, bool high)
+QString DecodeTrimmed(QByteArrayView raw, int32_t codePage, bool high)
 {
     static_assert(Codec::AnsiCodePage == 932, "text before a word is read in 932, which reads ASCII as it stands");
     qsizetype blanks = 0;
@@ -584,6 +591,82 @@ Q_NEVER_INLINE QString TrimmedRawValue(QByteArrayView raw, int32_t codePage, boo
     Trim(text);
     if (blanksBeforeWord && text.isNull())
         text = QString(QLatin1String(""));
+    return text;
+}
+
+// The longest raw value whose decoded text is kept for the next value alike.
+constexpr qsizetype kKeptDecodedSize = 256;
+
+// The decoded texts of raw values, kept per thread in a few slots picked by the value's size, code
+// page and some of its bytes; a value put into a taken slot takes the place of the one there.
+class TDecodedValues
+{
+public:
+    const QString *Find(QByteArrayView raw, int32_t codePage, bool high) const
+    {
+        const TEntry &entry = FEntries[Slot(raw, codePage)];
+        const bool same = entry.Size == raw.size() && entry.CodePage == codePage && entry.High == high &&
+                          std::memcmp(entry.Bytes.data(), raw.data(), size_t(raw.size())) == 0;
+        return same ? &entry.Text : nullptr;
+    }
+
+    void Keep(QByteArrayView raw, int32_t codePage, bool high, const QString &text)
+    {
+        TEntry &entry = FEntries[Slot(raw, codePage)];
+        entry.Size = raw.size();
+        entry.CodePage = codePage;
+        entry.High = high;
+        if (!raw.isEmpty())
+            std::memcpy(entry.Bytes.data(), raw.data(), size_t(raw.size()));
+        entry.Text = text;
+    }
+
+private:
+    static constexpr unsigned SlotBits = 6;
+
+    static size_t Slot(QByteArrayView raw, int32_t codePage)
+    {
+        constexpr quint64 spread = 0x9E3779B97F4A7C15ULL;
+        const qsizetype size = raw.size();
+        quint64 hash = (quint64(size) << 32) ^ quint32(codePage);
+        if (size >= 8) {
+            // The last eight bytes and eight from the middle.
+            quint64 last;
+            quint64 middle;
+            std::memcpy(&last, raw.data() + size - 8, sizeof last);
+            std::memcpy(&middle, raw.data() + (size - 8) / 2, sizeof middle);
+            hash = ((hash ^ last) * spread ^ middle) * spread;
+        } else {
+            for (const char c : raw)
+                hash = (hash ^ uchar(c)) * spread;
+            hash *= spread;
+        }
+        return size_t(hash >> (64 - SlotBits));
+    }
+
+    struct TEntry
+    {
+        qsizetype Size = -1;
+        int32_t CodePage = 0;
+        bool High = false;
+        std::array<char, kKeptDecodedSize> Bytes;
+        QString Text;
+    };
+    std::array<TEntry, size_t(1) << SlotBits> FEntries;
+};
+
+// DecodeTrimmed. The values that need decoding (encoded words, bytes beyond ASCII) repeat from
+// mail to mail in a folder (the subject and the sender of each order mail): their texts are kept
+// per thread. A value that fails to decode is not kept, and fails again.
+Q_NEVER_INLINE QString TrimmedRawValue(QByteArrayView raw, int32_t codePage, bool high)
+{
+    if (raw.size() > kKeptDecodedSize)
+        return DecodeTrimmed(raw, codePage, high);
+    thread_local TDecodedValues kept;
+    if (const QString *known = kept.Find(raw, codePage, high))
+        return *known;
+    QString text = DecodeTrimmed(raw, codePage, high);
+    kept.Keep(raw, codePage, high, text);
     return text;
 }
 
@@ -672,6 +755,36 @@ int32_t PlainContentTypeCodePage(QByteArrayView line)
     return codePage;
 }
 
+// The code page of a Content-Type given as the raw lines of its fields (the first line of each
+// from behind its colon), read one by one and joined with one blank. Plain: no line holds a
+// byte that is no printable ASCII or tab.
+Q_NEVER_INLINE int32_t ContentTypeLinesCodePage(const QByteArrayView *lines, qsizetype count, bool plain)
+{
+    if (plain && count == 1) {
+        // One line of plain ASCII, the usual case.
+        return PlainContentTypeCodePage(lines[0]);
+    }
+    if (plain) {
+        // Lines of plain ASCII, each read as it stands: their bytes joined with one blank.
+        QVarLengthArray<char, 256> joined;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i > 0)
+                joined.append(' ');
+            joined.append(lines[i].data(), lines[i].size());
+        }
+        return PlainContentTypeCodePage(QByteArrayView(joined.constData(), joined.size()));
+    }
+    QString contentType;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            contentType += QLatin1Char(' ');
+        // Plain ASCII is what the detecting conversion would read byte for byte.
+        contentType += TCharNkfConv::IsPlainAscii(lines[i]) ? QString::fromLatin1(lines[i])
+                                                            : TCharNkfConv::ToUnicode(InPlace(lines[i]));
+    }
+    return CodePageFromContentType(contentType);
+}
+
 } // namespace
 
 THeaderMap ParseHeaderLines(const StringUtility::TRawByteStringDynArray &HeaderLines, const THeaderWarning &OnWarning)
@@ -692,11 +805,11 @@ namespace {
 
 // Hands the entries of the header lines to Add(key, values) in the order of the map; with
 // ContentOnly, only those of the Content-Type, Content-Transfer-Encoding and Content-Disposition
-// keys; with OnlyKey, only that key's. Throws what the decoding throws, the entries completed
-// before it handed over.
+// keys; with OnlyKey, only that key's. The code page the values are read in goes to CodePageOut
+// when given. Throws what the decoding throws, the entries completed before it handed over.
 template <typename TAdd>
 void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool ContentOnly, const QString *OnlyKey,
-                    const TAdd &Add)
+                    const TAdd &Add, int32_t *CodePageOut = nullptr)
 {
     const TCommonKeys &common = CommonKeys();
     // Each field is a run of lines: its first line (from behind the colon) and the
@@ -884,8 +997,7 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
             raw.push_back(lines[field.First + i]);
     };
 
-    // The code page of the block's Content-Type, its lines read one by one and joined with
-    // one blank.
+    // The code page of the block's Content-Type.
     int32_t codePage = TCharNkfConv::DetectCodePage;
     if (const qsizetype contentTypeKey = commonKeys[TCommonKeys::ContentType]; contentTypeKey >= 0) {
         const TKey &key = keys[contentTypeKey];
@@ -893,39 +1005,15 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
         if (first.Next < 0 && first.Count == 1 && !first.Bytes.Odd) {
             // One line of plain ASCII, the usual case.
             codePage = PlainContentTypeCodePage(lines[first.First].sliced(first.ValueStart));
-        } else if (plainFields(fields, key.First)) {
-            // Lines of plain ASCII, each read as it stands: their bytes joined with one blank.
-            QVarLengthArray<char, 256> joined;
-            bool firstLine = true;
-            for (qsizetype f = key.First; f >= 0; f = fields[f].Next) {
-                TRawValues raw;
-                fieldLines(fields[f], raw);
-                for (const QByteArrayView line : raw) {
-                    if (!firstLine)
-                        joined.append(' ');
-                    firstLine = false;
-                    joined.append(line.data(), line.size());
-                }
-            }
-            codePage = PlainContentTypeCodePage(QByteArrayView(joined.constData(), joined.size()));
         } else {
-            QString contentType;
-            bool firstLine = true;
-            for (qsizetype f = key.First; f >= 0; f = fields[f].Next) {
-                TRawValues raw;
+            TRawValues raw;
+            for (qsizetype f = key.First; f >= 0; f = fields[f].Next)
                 fieldLines(fields[f], raw);
-                for (const QByteArrayView line : raw) {
-                    if (!firstLine)
-                        contentType += QLatin1Char(' ');
-                    firstLine = false;
-                    // Plain ASCII is what the detecting conversion would read byte for byte.
-                    contentType += TCharNkfConv::IsPlainAscii(line) ? QString::fromLatin1(line)
-                                                                    : TCharNkfConv::ToUnicode(InPlace(line));
-                }
-            }
-            codePage = CodePageFromContentType(contentType);
+            codePage = ContentTypeLinesCodePage(raw.constData(), raw.size(), plainFields(fields, key.First));
         }
     }
+    if (CodePageOut)
+        *CodePageOut = codePage;
     const bool plainReadsUnchanged = TCharNkfConv::ReadsPlainAsciiUnchanged(codePage);
 
     const qsizetype subjectKey = commonKeys[TCommonKeys::Subject];
@@ -1052,8 +1140,163 @@ THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, 
     return result;
 }
 
-bool ParseHeaderKey(const QByteArrayView *HeaderLines, qsizetype Count, const QString &Key, QStringList &Values)
+namespace {
+
+enum class TKeyLookup { Done, Failed, Other };
+
+// The values of one key over the header lines, only the lines that may matter scanned: those
+// whose first letter is the key's, or a C while the Content-Type's code page is not given.
+// Other: the key or a line is one this pass leaves to ParseBlockInto (a content key, a key not of
+// printable ASCII capitals through one colon at its end, a name beyond ASCII that names the
+// Content-Type while its code page is given). Decodes as ParseBlockInto does.
+TKeyLookup FindKeyValues(const QByteArrayView *HeaderLines, qsizetype Count, const QString &Key,
+                         std::optional<int32_t> GivenCodePage, QStringList &Values)
 {
+    const TCommonKeys &common = CommonKeys();
+    const qsizetype keySize = Key.size();
+    constexpr qsizetype longestKey = 64;
+    if (keySize < 2 || keySize > longestKey)
+        return TKeyLookup::Other;
+    const TCommonKey *const commonKey = common.FindText(Key);
+    if (commonKey && commonKey->Index < TCommonKeys::ContentCount)
+        return TKeyLookup::Other;
+    char key[longestKey];
+    for (qsizetype i = 0; i < keySize; ++i)
+        key[i] = char(Key[i].unicode());
+    // The common keys are of capitals, "-" and ":" at the end; another is looked at.
+    for (qsizetype i = 0; !commonKey && i < keySize; ++i) {
+        const char16_t c = Key[i].unicode();
+        if (c <= 0x20 || c >= 0x7F || (c >= 'a' && c <= 'z') || (c == ':') != (i == keySize - 1))
+            return TKeyLookup::Other;
+    }
+    const bool subject = commonKey && commonKey->Index == TCommonKeys::Subject;
+    const char keyFirst = key[0];
+    const bool findContentType = !GivenCodePage;
+
+    // The raw lines of the key's fields (the first line of each from behind its colon), and
+    // where each field's lines start among them; those of the Content-Type's fields alike.
+    struct TField
+    {
+        qsizetype First;
+        TValueBytes Bytes;
+    };
+    QVarLengthArray<QByteArrayView, 8> raw;
+    QVarLengthArray<TField, 4> fields;
+    QVarLengthArray<QByteArrayView, 4> contentTypeLines;
+    bool contentTypePlain = true;
+    enum { None, OfKey, OfContentType } current = None; // the field the line continues
+    try {
+        for (qsizetype i = 0; i < Count; ++i) {
+            const QByteArrayView whole = HeaderLines[i];
+            const char first = whole.isEmpty() ? '\0' : whole[0];
+            if (IsBlank(first)) {
+                if (current == None)
+                    continue;
+                const TLineScan scan = ScanLine(whole);
+                const QByteArrayView line = whole.first(scan.Size);
+                if (current == OfKey) {
+                    raw.append(line);
+                    fields.last().Bytes.Add(scan, 0);
+                    fields.last().Bytes.Add(scan, TLineScan::AfterColon);
+                } else {
+                    contentTypeLines.append(line);
+                    contentTypePlain = contentTypePlain && !scan.Odd(0) && !scan.Odd(TLineScan::AfterColon);
+                }
+                continue;
+            }
+            const char upper = UpperAscii(first);
+            current = None;
+            if (uchar(first) < 0x80 && upper != keyFirst && (upper != 'C' || !findContentType))
+                continue;
+            const TLineScan scan = ScanLine(whole);
+            if (scan.Colon < 0)
+                continue;
+            const QByteArrayView line = whole.first(scan.Size);
+            const QByteArrayView name = line.first(scan.Colon + 1);
+            bool ofKey = false;
+            bool contentType = false;
+            if (!scan.Odd(0)) {
+                // Printable ASCII: the key's letters in either case.
+                ofKey = name.size() == keySize;
+                for (qsizetype k = 0; ofKey && k < keySize; ++k)
+                    ofKey = UpperAscii(name[k]) == key[k];
+                if (!ofKey && upper == 'C' && findContentType) {
+                    const TCommonKey *found = common.Find(name);
+                    contentType = found && found->Index == TCommonKeys::ContentType;
+                }
+            } else {
+                const QString text = UncommonKey(name, false);
+                const TCommonKey *found = common.FindText(text);
+                contentType = found && found->Index == TCommonKeys::ContentType;
+                ofKey = !contentType && text == Key;
+                if (contentType && !findContentType) {
+                    // Unless this line's first letter is a C, the given code page was found
+                    // without it.
+                    if (upper != 'C')
+                        return TKeyLookup::Other;
+                    contentType = false;
+                }
+            }
+            if (ofKey) {
+                current = OfKey;
+                fields.append(TField{raw.size(), TValueBytes()});
+                fields.last().Bytes.Add(scan, TLineScan::AfterColon);
+                raw.append(line.sliced(scan.Colon + 1));
+            } else if (contentType) {
+                current = OfContentType;
+                contentTypeLines.append(line.sliced(scan.Colon + 1));
+                contentTypePlain = contentTypePlain && !scan.Odd(TLineScan::AfterColon);
+            }
+        }
+        // The code page is found even for an absent key: its failure fails the lookup.
+        int32_t codePage = TCharNkfConv::DetectCodePage;
+        if (GivenCodePage)
+            codePage = *GivenCodePage;
+        else if (!contentTypeLines.isEmpty())
+            codePage = ContentTypeLinesCodePage(contentTypeLines.constData(), contentTypeLines.size(), contentTypePlain);
+        if (fields.isEmpty()) {
+            Values.clear();
+            return TKeyLookup::Done;
+        }
+        const bool plainReadsUnchanged = TCharNkfConv::ReadsPlainAsciiUnchanged(codePage);
+        if (subject) {
+            // Every subject line, of every Subject field, makes one value.
+            TValueBytes bytes;
+            for (const TField &field : fields)
+                bytes.Add(field.Bytes);
+            QStringList values(1);
+            values.first() = DecodedValue(raw.constData(), raw.size(), codePage, plainReadsUnchanged, bytes);
+            Values = std::move(values);
+            return TKeyLookup::Done;
+        }
+        QStringList values(fields.size());
+        QString *out = values.data();
+        for (qsizetype f = 0; f < fields.size(); ++f) {
+            const qsizetype end = f + 1 < fields.size() ? fields[f + 1].First : raw.size();
+            *out++ = DecodedValue(raw.constData() + fields[f].First, end - fields[f].First, codePage,
+                                  plainReadsUnchanged, fields[f].Bytes);
+        }
+        Values = std::move(values);
+        return TKeyLookup::Done;
+    } catch (...) {
+        Values.clear();
+        return TKeyLookup::Failed;
+    }
+}
+
+} // namespace
+
+bool ParseHeaderKey(const QByteArrayView *HeaderLines, qsizetype Count, const QString &Key, QStringList &Values,
+                    std::optional<int32_t> CodePage)
+{
+    switch (FindKeyValues(HeaderLines, Count, Key, CodePage, Values)) {
+    case TKeyLookup::Done:
+        return true;
+    case TKeyLookup::Failed:
+        return false;
+    case TKeyLookup::Other:
+        break;
+    }
     Values.clear();
     try {
         // Only the key's entry is handed over.
@@ -1093,7 +1336,7 @@ bool ParseContentHeaders(const QByteArrayView *HeaderLines, qsizetype Count, TCo
                 Result.Disposition = std::move(values);
                 Result.HasDisposition = true;
             }
-        });
+        }, &Result.CodePage);
         return true;
     } catch (...) {
         Result = TContentHeaders();

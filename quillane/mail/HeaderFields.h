@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 enum TTransferEncodingKind : int32_t {
     teNone = 0,            // 7bit, 8bit, binary or no header
@@ -52,6 +53,8 @@ struct TContentHeaders
     bool HasContentType = false;
     bool HasTransferEncoding = false;
     bool HasDisposition = false;
+    // The code page of the Content-Type the values are read in (ParseHeaderKey takes it).
+    int32_t CodePage = 0;
 
     // The map ParseContentHeaderLines gives.
     THeaderMap ToMap() const;
@@ -61,8 +64,10 @@ bool ParseContentHeaders(const QByteArrayView *HeaderLines, qsizetype Count, TCo
 
 // The values ParseHeaderLines gives the key (empty when it is absent), into Values; the fields of
 // other keys are passed over undecoded. False, Values empty, when the decoding fails where
-// ParseHeaderLines would warn.
-bool ParseHeaderKey(const QByteArrayView *HeaderLines, qsizetype Count, const QString &Key, QStringList &Values);
+// ParseHeaderLines would warn. CodePage, when given, is the one ParseContentHeaders found over the
+// same lines (succeeding): the Content-Type is not read again.
+bool ParseHeaderKey(const QByteArrayView *HeaderLines, qsizetype Count, const QString &Key, QStringList &Values,
+                    std::optional<int32_t> CodePage = std::nullopt);
 
 // A raw header value decoded: TCharNkfConv::DecodeHeader, except that bytes that are valid UTF-8
 // beyond ASCII are read as UTF-8 throughout.

@@ -100,6 +100,7 @@ void TMail::ParseLines(TLineViews Lines)
         content.ContentType = headers->Values(kHeaderContentType);
         content.TransferEncoding = headers->Values(kHeaderContentTransferEncoding);
     }
+    FHeaderLines.CodePage = content.CodePage;
     const QStringList &contentTypes = content.ContentType;
     // One value, the usual case, is its own join.
     const auto joined = [&contentTypes](QStringView separator) {
@@ -207,7 +208,7 @@ QStringList TMail::GetHeaderValues(const QString &Key) const
         // The raw lines do not change once parsed: any thread may read them.
         const QVarLengthArray<QByteArrayView, 64> raw = RawHeaderLines();
         QStringList values;
-        if (ParseHeaderKey(raw.constData(), raw.size(), Key, values)) {
+        if (ParseHeaderKey(raw.constData(), raw.size(), Key, values, FHeaderLines.CodePage)) {
             const std::lock_guard<std::mutex> lock(FKeptValues.Lock);
             if (FKeptValues.Values.size() < keptKeys)
                 FKeptValues.Values.emplace_back(Key, values);

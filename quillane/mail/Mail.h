@@ -84,6 +84,7 @@ private:
         QByteArray Raw;
         QVarLengthArray<qsizetype, 32> Starts;
         QVarLengthArray<quint8, 32> Gaps;
+        int32_t CodePage = 0; // of the Content-Type, as the parse read it (while the map is not made)
         std::once_flag MapOnce;
         std::atomic<bool> MapMade{false};
         THeaderMap Map;

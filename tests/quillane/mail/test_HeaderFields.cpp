@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -244,6 +245,9 @@ TEST(ParseHeaderKeys, TheEntriesOfTheWholeMap)
           "x-mixed-case: n", "SUBJECT: 2", "\x8c\x8f\x96\xbc: sjis name", "Content-Type: text/plain; charset=utf-8"}},
         {"values in the code page of a Content-Type after them",
          {"X-Name: " + kSjisChumon, "Subject: " + kSjisChumon, "Content-Type: text/plain; charset=shift_jis"}},
+        {"a key starting with C among folded Content-Types",
+         {"Content-Type: text/plain;", " charset=shift_jis", "Cc: " + kSjisChumon, " " + kSjisChumon,
+          "cc: second", "Content-Type: x;", "\tname=y", "Content-Language: ja", "CC:"}},
         {"no lines", {}},
     };
     const QString contentKeys[] = {kHeaderContentType, kHeaderContentTransferEncoding, kHeaderContentDisposition};
@@ -265,10 +269,16 @@ TEST(ParseHeaderKeys, TheEntriesOfTheWholeMap)
                          QStringLiteral("CONTENT-TYPE :")};
         for (const auto &entry : whole)
             keys << entry.first;
+        // Also with the code page the content parse found over the same lines.
+        TContentHeaders parsed;
+        ASSERT_TRUE(ParseContentHeaders(views.data(), qsizetype(views.size()), parsed)) << c.Name;
         for (const QString &key : keys) {
-            QStringList values{QStringLiteral("left over")};
-            EXPECT_TRUE(ParseHeaderKey(views.data(), qsizetype(views.size()), key, values));
-            EXPECT_EQ(values, whole.Values(key)) << c.Name << " " << key.toStdString();
+            for (const std::optional<int32_t> codePage : {std::optional<int32_t>(), std::optional(parsed.CodePage)}) {
+                QStringList values{QStringLiteral("left over")};
+                EXPECT_TRUE(ParseHeaderKey(views.data(), qsizetype(views.size()), key, values, codePage));
+                EXPECT_EQ(values, whole.Values(key))
+                    << c.Name << " " << key.toStdString() << (codePage ? " (code page given)" : "");
+            }
         }
     }
 }
@@ -512,6 +522,53 @@ TEST(ParseHeaderLines, ValuesKeptFromBlockToBlock)
         << "the code page reads the bytes";
     for (int round = 0; round < 3; ++round) {
         for (size_t b = 0; b < std::size(blocks); ++b) {
+            THeaderMap map = parse(blocks[b]);
+            EXPECT_EQ(map, fresh[b]) << round << " " << blocks[b].constData();
+            for (auto &[key, values] : map) {
+                for (QString &value : values)
+                    value += QStringLiteral("changed");
+            }
+        }
+    }
+}
+
+// Decoded values that needed a decoder are kept from block to block on a thread: each block still
+// reads as it does on a thread that has read nothing before, whatever code page it names, however
+// long its values are and however many take turns, and a caller changing its values changes
+// nobody else's.
+TEST(ParseHeaderLines, DecodedValuesKeptFromBlockToBlock)
+{
+    const QByteArray word = BWord("UTF-8", kUtf8Chumon);
+    // Values of 255, 256 and 257 bytes (no blank after the colon), the last byte of those of 256
+    // different.
+    const QByteArray longWord = word + QByteArray(256 - word.size() - 1, 'x');
+    std::vector<QByteArray> blocks;
+    for (const char *charset : {"shift_jis", "euc-jp", "utf-8", "iso-2022-jp", ""}) {
+        const QByteArray contentType = "Content-Type: text/plain; charset=" + QByteArray(charset) + "\n";
+        blocks.push_back(contentType + "X-Raw: " + kSjisChumon + "\nX-Again: " + kSjisChumon + "\n");
+        blocks.push_back(contentType + "Subject: " + word + " " + kSjisChumon + "\n");
+        blocks.push_back("Subject: " + word + " " + kSjisChumon + "\n" + contentType);
+        for (const QByteArray &tail : {QByteArray(), QByteArray("y"), QByteArray("z"), QByteArray("yz")})
+            blocks.push_back(contentType + "X-Long:" + longWord + tail + "\nX-Folded: " + word + "\n " + tail + "\n");
+    }
+    for (int i = 0; i < 20; ++i)
+        blocks.push_back("From: " + BWord("UTF-8", kUtf8Chumon + QByteArray::number(i)) + " <a@example.com>\n");
+    const auto parse = [](const QByteArray &block) {
+        TRawByteStringDynArray lines = block.split('\n');
+        lines.removeLast();
+        return ParseHeaderLines(lines);
+    };
+    std::vector<THeaderMap> fresh;
+    for (const QByteArray &block : blocks) {
+        std::thread alone([&] { fresh.push_back(parse(block)); });
+        alone.join();
+    }
+    EXPECT_NE(fresh[0].Values("X-RAW:"), fresh[7].Values("X-RAW:")) << "the code page reads the bytes";
+    EXPECT_EQ(fresh[0].Values("X-RAW:"), QStringList{QStringLiteral("注文")});
+    EXPECT_EQ(fresh[2].Values("SUBJECT:"), QStringList{QStringLiteral("注文 注文")});
+    for (int round = 0; round < 3; ++round) {
+        for (size_t n = 0; n < blocks.size(); ++n) {
+            const size_t b = round == 1 ? blocks.size() - 1 - n : (n * 7) % blocks.size();
             THeaderMap map = parse(blocks[b]);
             EXPECT_EQ(map, fresh[b]) << round << " " << blocks[b].constData();
             for (auto &[key, values] : map) {
