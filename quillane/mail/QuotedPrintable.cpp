@@ -32,7 +32,8 @@ constexpr std::array<qint16, 65536> MakeHexPairs()
         }
     return pairs;
 }
-constexpr std::array<qint16, 65536> HexPairs = MakeHexPairs();
+// Made when the program starts: too many steps for a constant expression on some compilers.
+const std::array<qint16, 65536> HexPairs = MakeHexPairs();
 
 // The usual escapes, "=" and two hexadecimal digits each, in a row from At: their bytes (but
 // CR) written to Out; answers where they end (At when there is none).
