@@ -494,12 +494,53 @@ TEST(ContentType, FoldedPlainLinesAsTheirJoinedLine)
     }
 }
 
+namespace {
+
+// The header map of a block of lines, each ended by LF.
+THeaderMap ParseBlockText(const QByteArray &block)
+{
+    TRawByteStringDynArray lines = block.split('\n');
+    lines.removeLast();
+    return ParseHeaderLines(lines);
+}
+
+// Each block's map as a thread that has read nothing before makes it.
+std::vector<THeaderMap> MapsOnFreshThreads(const std::vector<QByteArray> &blocks)
+{
+    std::vector<THeaderMap> fresh;
+    for (const QByteArray &block : blocks) {
+        std::thread alone([&] { fresh.push_back(ParseBlockText(block)); });
+        alone.join();
+    }
+    return fresh;
+}
+
+// The blocks read again on this thread in the order Pick gives for each round, each map as on a
+// fresh thread, every value changed by the caller afterwards.
+template <typename TPick>
+void ExpectReadAsFresh(const std::vector<QByteArray> &blocks, const std::vector<THeaderMap> &fresh, TPick pick)
+{
+    for (int round = 0; round < 3; ++round) {
+        for (size_t n = 0; n < blocks.size(); ++n) {
+            const size_t b = pick(round, n);
+            THeaderMap map = ParseBlockText(blocks[b]);
+            EXPECT_EQ(map, fresh[b]) << round << " " << blocks[b].constData();
+            for (auto &[key, values] : map) {
+                for (QString &value : values)
+                    value += QStringLiteral("changed");
+            }
+        }
+    }
+}
+
+} // namespace
+
 // Plain one-line content values are kept from block to block on a thread: each block still
 // reads as it does on a thread that has read nothing before (in its own code page, trimmed as
 // its own bytes say), and a caller changing its values changes nobody else's.
 TEST(ParseHeaderLines, ValuesKeptFromBlockToBlock)
 {
-    const QByteArray blocks[] = {
+    const std::vector<QByteArray> blocks = {
         "Content-Type: text/plain; charset=utf-7\nContent-Disposition: a+AGEA-b\n",
         "Content-Type: text/plain\nContent-Disposition: a+AGEA-b\n",
         "Content-Type: text/plain; charset=utf-16\nContent-Disposition: a+AGEA-b\n",
@@ -508,28 +549,10 @@ TEST(ParseHeaderLines, ValuesKeptFromBlockToBlock)
         "Content-Disposition:\nContent-Type:  \n",
         "Content-Transfer-Encoding: 7bit\nContent-Type: text/plain; charset=ISO-2022-JP\n",
     };
-    const auto parse = [](const QByteArray &block) {
-        TRawByteStringDynArray lines = block.split('\n');
-        lines.removeLast();
-        return ParseHeaderLines(lines);
-    };
-    std::vector<THeaderMap> fresh;
-    for (const QByteArray &block : blocks) {
-        std::thread alone([&] { fresh.push_back(parse(block)); });
-        alone.join();
-    }
+    const std::vector<THeaderMap> fresh = MapsOnFreshThreads(blocks);
     EXPECT_NE(fresh[0].Values("CONTENT-DISPOSITION:"), fresh[1].Values("CONTENT-DISPOSITION:"))
         << "the code page reads the bytes";
-    for (int round = 0; round < 3; ++round) {
-        for (size_t b = 0; b < std::size(blocks); ++b) {
-            THeaderMap map = parse(blocks[b]);
-            EXPECT_EQ(map, fresh[b]) << round << " " << blocks[b].constData();
-            for (auto &[key, values] : map) {
-                for (QString &value : values)
-                    value += QStringLiteral("changed");
-            }
-        }
-    }
+    ExpectReadAsFresh(blocks, fresh, [](int, size_t n) { return n; });
 }
 
 // Decoded values that needed a decoder are kept from block to block on a thread: each block still
@@ -553,28 +576,11 @@ TEST(ParseHeaderLines, DecodedValuesKeptFromBlockToBlock)
     }
     for (int i = 0; i < 20; ++i)
         blocks.push_back("From: " + BWord("UTF-8", kUtf8Chumon + QByteArray::number(i)) + " <a@example.com>\n");
-    const auto parse = [](const QByteArray &block) {
-        TRawByteStringDynArray lines = block.split('\n');
-        lines.removeLast();
-        return ParseHeaderLines(lines);
-    };
-    std::vector<THeaderMap> fresh;
-    for (const QByteArray &block : blocks) {
-        std::thread alone([&] { fresh.push_back(parse(block)); });
-        alone.join();
-    }
+    const std::vector<THeaderMap> fresh = MapsOnFreshThreads(blocks);
     EXPECT_NE(fresh[0].Values("X-RAW:"), fresh[7].Values("X-RAW:")) << "the code page reads the bytes";
     EXPECT_EQ(fresh[0].Values("X-RAW:"), QStringList{QStringLiteral("注文")});
     EXPECT_EQ(fresh[2].Values("SUBJECT:"), QStringList{QStringLiteral("注文 注文")});
-    for (int round = 0; round < 3; ++round) {
-        for (size_t n = 0; n < blocks.size(); ++n) {
-            const size_t b = round == 1 ? blocks.size() - 1 - n : (n * 7) % blocks.size();
-            THeaderMap map = parse(blocks[b]);
-            EXPECT_EQ(map, fresh[b]) << round << " " << blocks[b].constData();
-            for (auto &[key, values] : map) {
-                for (QString &value : values)
-                    value += QStringLiteral("changed");
-            }
-        }
-    }
+    ExpectReadAsFresh(blocks, fresh, [&blocks](int round, size_t n) {
+        return round == 1 ? blocks.size() - 1 - n : (n * 7) % blocks.size();
+    });
 }
