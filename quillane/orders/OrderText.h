@@ -37,6 +37,48 @@ inline bool StartsWith(QStringView text, QStringView prefix)
     return text[0] == prefix[0] && std::memcmp(text.utf16(), prefix.utf16(), size_t(size) * sizeof(char16_t)) == 0;
 }
 
+// QStringView::indexOf for the short labels and lines of a mail, without a call into the library.
+inline qsizetype Find(QStringView text, QStringView needle, qsizetype from = 0)
+{
+    const qsizetype size = needle.size();
+    if (size == 0)
+        return from <= text.size() ? from : -1;
+    const char16_t *const data = text.utf16();
+    const char16_t first = needle.utf16()[0];
+    const qsizetype last = text.size() - size;
+    if (size == 1) {
+        for (qsizetype i = from; i <= last; ++i) {
+            if (data[i] == first)
+                return i;
+        }
+        return -1;
+    }
+    for (qsizetype i = from; i <= last; ++i) {
+        if (data[i] == first && std::memcmp(data + i + 1, needle.utf16() + 1, size_t(size - 1) * sizeof(char16_t)) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The value of a text of ASCII digits and commas holding one to nine digits, read in place;
+// false for any other text.
+inline bool ReadCommaDigits(QStringView text, int &value)
+{
+    int result = 0;
+    int digits = 0;
+    for (const QChar c : text) {
+        if (IsAsciiDigit(c)) {
+            if (++digits > 9)
+                return false;
+            result = result * 10 + (c.unicode() - u'0');
+        } else if (c != u',') {
+            return false;
+        }
+    }
+    value = result;
+    return digits > 0;
+}
+
 // Whether the text is blanks, an optional sign and ASCII digits ("^ *[+-]?[0-9]+$").
 inline bool IsDecimalText(QStringView text)
 {

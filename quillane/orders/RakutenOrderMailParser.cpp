@@ -34,6 +34,7 @@ using StringUtility::TUtility::GetRegexTextList;
 
 namespace {
 
+using OrderText::Find;
 using OrderText::Recurring;
 using OrderText::ThreadTable;
 using OrderText::TRecurringTexts;
@@ -121,38 +122,9 @@ int ToInt(const QString &Text)
 int CommaNumber(QStringView Text)
 {
     int value = 0;
-    int digits = 0;
-    for (const QChar c : Text) {
-        if (OrderText::IsAsciiDigit(c)) {
-            if (++digits > 9)
-                return ToInt(TRakutenOrderMail::RemoveComma(Text.toString()));
-            value = value * 10 + (c.unicode() - u'0');
-        } else if (c != u',') {
-            return ToInt(TRakutenOrderMail::RemoveComma(Text.toString()));
-        }
-    }
-    return digits > 0 ? value : ToInt(TRakutenOrderMail::RemoveComma(Text.toString()));
-}
-
-// Text.indexOf(Needle) for the short lines and labels here, without the general search's setup.
-qsizetype Find(QStringView Text, QStringView Needle)
-{
-    const qsizetype size = Needle.size();
-    if (size == 0)
-        return 0;
-    const char16_t *text = Text.utf16();
-    const char16_t *needle = Needle.utf16();
-    const char16_t first = needle[0];
-    for (qsizetype i = 0, last = Text.size() - size; i <= last; ++i) {
-        if (text[i] != first)
-            continue;
-        qsizetype k = 1;
-        while (k < size && text[i + k] == needle[k])
-            ++k;
-        if (k == size)
-            return i;
-    }
-    return -1;
+    if (OrderText::ReadCommaDigits(Text, value))
+        return value;
+    return ToInt(TRakutenOrderMail::RemoveComma(Text.toString()));
 }
 
 // OrderText::StartsWith for a label that is not empty, a line that differs in its first unit

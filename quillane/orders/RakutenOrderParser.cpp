@@ -50,6 +50,7 @@ const QString kPrice = QStringLiteral("価格  ");
 const QString kAcquisitionPoint = QStringLiteral("獲得ポイント");
 const QString kWrapping = QStringLiteral("[ラッピング]");
 
+using OrderText::Find;
 using TLines = std::span<const QStringView>;
 
 // The line at the index, empty past the end: a block cut short reads its missing lines as empty.
@@ -65,29 +66,6 @@ QList<QStringView> ViewsOf(const QStringList &lines)
     for (const QString &line : lines)
         views.append(QStringView(line));
     return views;
-}
-
-// QStringView::indexOf for the short labels of the mail, without a call into the library.
-inline qsizetype Find(QStringView text, QStringView needle, qsizetype from = 0)
-{
-    const qsizetype size = needle.size();
-    if (size == 0)
-        return from <= text.size() ? from : -1;
-    const char16_t *const data = text.utf16();
-    const char16_t first = needle.utf16()[0];
-    const qsizetype last = text.size() - size;
-    if (size == 1) {
-        for (qsizetype i = from; i <= last; ++i) {
-            if (data[i] == first)
-                return i;
-        }
-        return -1;
-    }
-    for (qsizetype i = from; i <= last; ++i) {
-        if (data[i] == first && std::memcmp(data + i + 1, needle.utf16() + 1, size_t(size - 1) * sizeof(char16_t)) == 0)
-            return i;
-    }
-    return -1;
 }
 
 bool Contains(QStringView text, QChar c)
@@ -120,20 +98,8 @@ QString WithoutCommas(QString text)
 // ToInt(WithoutCommas(text)).
 int ToIntWithoutCommas(QStringView text)
 {
-    // Plain digits and commas: read in place.
     int value = 0;
-    int digits = 0;
-    for (const QChar c : text) {
-        if (OrderText::IsAsciiDigit(c)) {
-            if (++digits > 9)
-                break;
-            value = value * 10 + (c.unicode() - u'0');
-        } else if (c != u',') {
-            digits = 0;
-            break;
-        }
-    }
-    if (digits > 0 && digits <= 9)
+    if (OrderText::ReadCommaDigits(text, value))
         return value;
     return Contains(text, u',') ? ToInt(WithoutCommas(text.toString())) : ToInt(text);
 }
