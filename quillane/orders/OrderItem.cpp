@@ -82,8 +82,7 @@ QString PrefFromAddress(const QString &address)
 
 TOrderItem::TOrderItem(TOrderType orderType, Sys::TDateTime date, const QString &number, const QString &address,
                        int amount, const IProductItemList &productItems)
-    : FOrderType(orderType), FDate(date), FNumber(number), FPref(PrefFromAddress(address)), FAmount(amount),
-      FProductItems(productItems.Clone())
+    : TOrderItem(orderType, date, number, address, amount, productItems.Clone())
 {
 }
 
