@@ -4,6 +4,20 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The list's entries, name and address, against the expected ones in order.
+void ExpectItems(const TEMailAddressList &list, const QList<TEMailAddressItem> &items, const QString &text)
+{
+    ASSERT_EQ(list.Count(), items.size()) << text.toStdString();
+    for (qsizetype i = 0; i < list.Count(); ++i) {
+        EXPECT_EQ(list.Item(i).GetName(), items[i].GetName()) << text.toStdString();
+        EXPECT_EQ(list.Item(i).GetAddress(), items[i].GetAddress()) << text.toStdString();
+    }
+}
+
+} // namespace
+
 TEST(EMailAddressList, Entries)
 {
     struct Case
@@ -33,11 +47,7 @@ TEST(EMailAddressList, Entries)
     };
     for (const Case &c : cases) {
         const TEMailAddressList list(c.text);
-        ASSERT_EQ(list.Count(), c.items.size()) << c.text.toStdString();
-        for (qsizetype i = 0; i < list.Count(); ++i) {
-            EXPECT_EQ(list.Item(i).GetName(), c.items[i].GetName()) << c.text.toStdString();
-            EXPECT_EQ(list.Item(i).GetAddress(), c.items[i].GetAddress()) << c.text.toStdString();
-        }
+        ExpectItems(list, c.items, c.text);
         EXPECT_EQ(list.GetEMailAddresses(), c.rendered) << c.text.toStdString();
     }
 }
@@ -67,10 +77,6 @@ TEST(EMailAddressList, EntriesWithAndWithoutQuotesOrComments)
     };
     for (const Case &c : cases) {
         const TEMailAddressList list(c.text);
-        ASSERT_EQ(list.Count(), c.items.size()) << c.text.toStdString();
-        for (qsizetype i = 0; i < list.Count(); ++i) {
-            EXPECT_EQ(list.Item(i).GetName(), c.items[i].GetName()) << c.text.toStdString();
-            EXPECT_EQ(list.Item(i).GetAddress(), c.items[i].GetAddress()) << c.text.toStdString();
-        }
+        ExpectItems(list, c.items, c.text);
     }
 }
