@@ -32,8 +32,12 @@ constexpr std::array<qint16, 65536> MakeHexPairs()
         }
     return pairs;
 }
-// Made when the program starts: too many steps for a constant expression on some compilers.
-const std::array<qint16, 65536> HexPairs = MakeHexPairs();
+// Made when first read: too many steps for a constant expression on some compilers.
+const std::array<qint16, 65536> &HexPairs()
+{
+    static const std::array<qint16, 65536> pairs = MakeHexPairs();
+    return pairs;
+}
 
 // The usual escapes, "=" and two hexadecimal digits each, in a row from At: their bytes (but
 // CR) written to Out; answers where they end (At when there is none).
@@ -44,12 +48,13 @@ qsizetype EscapesEnd(QByteArrayView text, qsizetype at, char *&out)
     const auto *const data = reinterpret_cast<const uchar *>(text.data());
     const uchar *p = data + at;
     const uchar *const last = data + text.size() - 2; // escapes start before it
+    const std::array<qint16, 65536> &pairs = HexPairs();
     char *o = out;
     while (p < last && *p == '=') {
         // Negative when either digit is no hex digit.
         quint16 digits;
         std::memcpy(&digits, p + 1, 2);
-        const int value = HexPairs[qFromLittleEndian(digits)];
+        const int value = pairs[qFromLittleEndian(digits)];
         if (value < 0)
             break;
         p += 3;
