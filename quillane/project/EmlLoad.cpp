@@ -339,17 +339,14 @@ bool TEmlLoad::SaveExportRows(TOrderType type, const TExportRows &rows)
         return false;
     if (!FExportCsvListMap || !FExportCsvListMap->ContainsKey(type))
         return true;
+    // ExportRows made no files when a layout is not valid: nothing is written then.
     const Project::TRakutenExportCsvList &definitions = FExportCsvListMap->GetItem(type);
-    for (const auto &definition : definitions) {
-        if (!definition.GetExportField().IsValidRecordType())
-            throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
-    }
+    if (size_t(definitions.Count()) != rows.size())
+        throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
     size_t index = 0;
     for (const auto &definition : definitions) {
         if (Stopped())
             return false;
-        if (index >= rows.size())
-            throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
         rows[index++].Save(definition.Name());
     }
     return !Stopped();
