@@ -40,42 +40,23 @@ QStringList TOrderParser::OrderTextLines(const TBasicMail &mail)
 
 namespace {
 
-// Whether any of the lines holds a NUL: the lines are read without a branch on what they hold,
-// which is the common case (no NUL anywhere).
-bool AnyNul(const QStringView *lines, qsizetype count)
+// Whether the text holds a NUL, read eight units at a time where the processor can.
+bool HasNul(QStringView text)
 {
-    bool nul = false; // in a line shorter than a block
+    const char16_t *const data = text.utf16();
+    const qsizetype size = text.size();
 #ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
-    __m128i found = _mm_setzero_si128();
-    auto load = [](const char16_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
-#endif
-    for (qsizetype k = 0; k < count; ++k) {
-        const char16_t *const data = lines[k].utf16();
-        const qsizetype size = lines[k].size();
-        qsizetype i = 0;
-#ifdef __SSE2__
-        if (size >= 8) {
-            // The last block may overlap the one before it.
-            found = _mm_or_si128(found, _mm_cmpeq_epi16(load(data + size - 8), zero));
-            for (; i + 8 < size; i += 8)
-                found = _mm_or_si128(found, _mm_cmpeq_epi16(load(data + i), zero));
-            continue;
-        }
-#endif
-        for (; i < size; ++i)
-            nul |= data[i] == 0;
+    if (size >= 8) {
+        const __m128i zero = _mm_setzero_si128();
+        auto load = [](const char16_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
+        // The last block may overlap the one before it.
+        __m128i found = _mm_cmpeq_epi16(load(data + size - 8), zero);
+        for (qsizetype i = 0; i + 8 < size; i += 8)
+            found = _mm_or_si128(found, _mm_cmpeq_epi16(load(data + i), zero));
+        return _mm_movemask_epi8(found) != 0;
     }
-#ifdef __SSE2__
-    if (_mm_movemask_epi8(found) != 0)
-        return true;
 #endif
-    return nul;
-}
-
-bool HasNul(QStringView line)
-{
-    return std::char_traits<char16_t>::find(line.utf16(), size_t(line.size()), u'\0') != nullptr;
+    return std::char_traits<char16_t>::find(data, size_t(size), u'\0') != nullptr;
 }
 
 } // namespace
@@ -83,7 +64,7 @@ bool HasNul(QStringView line)
 TOrderParser::TOrderTextViews::TOrderTextViews(const TBasicMail &mail) : FViews(mail.GetBodyLineViews())
 {
     // The list stays shared with the mail's until a line holds a NUL.
-    if (!mail.BodyTextsHold([](QStringView text) { return AnyNul(&text, 1); }))
+    if (!mail.BodyTextsHold(HasNul))
         return;
     for (qsizetype i = 0; i < FViews.size(); ++i) {
         const QStringView line = FViews.at(i);
