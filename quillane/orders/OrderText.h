@@ -37,6 +37,29 @@ inline bool StartsWith(QStringView text, QStringView prefix)
     return text[0] == prefix[0] && std::memcmp(text.utf16(), prefix.utf16(), size_t(size) * sizeof(char16_t)) == 0;
 }
 
+// Whether two texts hold the same units, compared four at a time without a call into the library.
+inline bool SameText(QStringView a, QStringView b)
+{
+    const qsizetype size = a.size();
+    if (b.size() != size)
+        return false;
+    const char16_t *const x = a.utf16();
+    const char16_t *const y = b.utf16();
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        quint64 u, v;
+        std::memcpy(&u, x + i, sizeof u);
+        std::memcpy(&v, y + i, sizeof v);
+        if (u != v)
+            return false;
+    }
+    for (; i < size; ++i) {
+        if (x[i] != y[i])
+            return false;
+    }
+    return true;
+}
+
 // QStringView::indexOf for the short labels and lines of a mail, without a call into the library.
 inline qsizetype Find(QStringView text, QStringView needle, qsizetype from = 0)
 {

@@ -36,6 +36,7 @@ namespace {
 
 using OrderText::Find;
 using OrderText::Recurring;
+using OrderText::SameText;
 using OrderText::ThreadTable;
 using OrderText::TRecurringTexts;
 
@@ -140,11 +141,6 @@ QString TrimmedText(QStringView Text)
     return OrderText::Trimmed(Text).toString();
 }
 
-// Whether two texts are equal, the sizes compared inline first.
-bool SameText(QStringView A, QStringView B)
-{
-    return A.size() == B.size() && std::memcmp(A.utf16(), B.utf16(), size_t(A.size()) * sizeof(char16_t)) == 0;
-}
 
 // The trimmed text after the label (the line begins with it), shared.
 QString SharedKeyAfter(QStringView Label, QStringView Line)

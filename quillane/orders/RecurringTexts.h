@@ -1,6 +1,8 @@
 #pragma once
 // Texts that recur from order mail to order mail, handed out as shared copies.
 
+#include "quillane/orders/OrderText.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -33,7 +35,7 @@ public:
             const TSlot &slot = FSlots[i];
             if (slot.Text.isNull())
                 return Insert(i, hash, Text, Make);
-            if (slot.Hash == hash && Same(slot.Text, units, size))
+            if (slot.Hash == hash && SameText(slot.Text, Text))
                 return slot.Value;
         }
     }
@@ -48,27 +50,6 @@ private:
         QString Text;
         TValue Value;
     };
-
-    // Whether the kept text has the units, compared four at a time.
-    static bool Same(const QString &Kept, const char16_t *Units, size_t Size)
-    {
-        if (size_t(Kept.size()) != Size)
-            return false;
-        const char16_t *kept = reinterpret_cast<const char16_t *>(Kept.constData());
-        size_t i = 0;
-        for (; i + 4 <= Size; i += 4) {
-            quint64 a, b;
-            std::memcpy(&a, kept + i, sizeof a);
-            std::memcpy(&b, Units + i, sizeof b);
-            if (a != b)
-                return false;
-        }
-        for (; i < Size; ++i) {
-            if (kept[i] != Units[i])
-                return false;
-        }
-        return true;
-    }
 
     template <typename TMake>
     TValue Insert(size_t Index, size_t Hash, QStringView Text, TMake Make)
