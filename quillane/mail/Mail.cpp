@@ -91,10 +91,9 @@ void TMail::ParseLines(TLineViews Lines)
     TContentHeaders content;
     const THeaderMap *headers = nullptr;
     if (!ParseContentHeaders(Lines.data(), headerEnd, content)) {
-        std::call_once(FHeaderLines.MapOnce, [this, &Lines, headerEnd] {
+        FHeaderLines.MapOnce.Call([this, &Lines, headerEnd] {
             FHeaderLines.Map = ParseHeaderLines(Lines.data(), headerEnd, FOptions.OnWarning);
             FHeaderLines.Map.try_emplace(kHeaderContentType);
-            FHeaderLines.MapMade = true;
         });
         headers = &FHeaderLines.Map;
         content.ContentType = headers->Values(kHeaderContentType);
@@ -183,18 +182,17 @@ const THeaderMap &TMail::GetHeaders() const
     // Made once, whichever thread asks first; the others wait for it. The Content-Type key is
     // there even when the mail has none.
     THeaderLines &lines = FHeaderLines;
-    std::call_once(lines.MapOnce, [this, &lines] {
+    lines.MapOnce.Call([this, &lines] {
         const QVarLengthArray<QByteArrayView, 64> raw = RawHeaderLines();
         lines.Map = ParseHeaderLines(raw.constData(), raw.size(), FOptions.OnWarning);
         lines.Map.try_emplace(kHeaderContentType);
-        lines.MapMade = true;
     });
     return lines.Map;
 }
 
 QStringList TMail::GetHeaderValues(const QString &Key) const
 {
-    if (!FHeaderLines.MapMade) {
+    if (!FHeaderLines.MapOnce.Done()) {
         // A key asked for before (the order parser and the export parser both ask for "TO:") is
         // answered as kept.
         constexpr qsizetype keptKeys = 8;
@@ -220,7 +218,7 @@ QStringList TMail::GetHeaderValues(const QString &Key) const
 
 QStringList TMail::GetBodyLines() const
 {
-    std::call_once(FBodyList.Once, [this] { FBodyList.List = FBody.ToList(); });
+    FBodyList.Once.Call([this] { FBodyList.List = FBody.ToList(); });
     return FBodyList.List;
 }
 
@@ -278,7 +276,7 @@ const QStringList &TMail::GetHeaderLines() const
 {
     // Decoded once, whichever thread asks first; the others wait for it.
     THeaderLines &lines = FHeaderLines;
-    std::call_once(lines.DecodedOnce, [this, &lines] {
+    lines.DecodedOnce.Call([this, &lines] {
         const QVarLengthArray<QByteArrayView, 64> raw = RawHeaderLines();
         lines.Decoded.reserve(raw.size());
         for (const QByteArrayView line : raw)

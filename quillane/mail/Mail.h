@@ -6,6 +6,7 @@
 #include "quillane/mail/BasicMail.h"
 #include "quillane/mail/EMailAddressList.h"
 #include "quillane/mail/MailMultipart.h"
+#include "shared/OnceFlag.h"
 #include "shared/StringUtility.h"
 
 #include <QList>
@@ -13,7 +14,6 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -85,10 +85,9 @@ private:
         QVarLengthArray<qsizetype, 32> Starts;
         QVarLengthArray<quint8, 32> Gaps;
         int32_t CodePage = 0; // of the Content-Type, as the parse read it (while the map is not made)
-        std::once_flag MapOnce;
-        std::atomic<bool> MapMade{false};
+        TOnceFlag MapOnce;
         THeaderMap Map;
-        std::once_flag DecodedOnce;
+        TOnceFlag DecodedOnce;
         QStringList Decoded;
     };
 
@@ -107,7 +106,7 @@ private:
     TTextLines FBody;
     struct TBodyList
     {
-        std::once_flag Once;
+        TOnceFlag Once;
         QStringList List;
     };
     mutable TBodyList FBodyList;

@@ -408,7 +408,7 @@ void DecodeBodyLines(const QByteArrayView *body, qsizetype count, TTransferEncod
 // and which are null; how they are read, and the lines once decoded.
 struct TMailMultipart::TPendingBody
 {
-    std::once_flag Once;
+    TOnceFlag Once;
     bool Decoded = false;
     const QByteArrayView *Views = nullptr;
     qsizetype Count = 0;
@@ -510,7 +510,7 @@ const TTextLines &TMailMultipart::TextLines() const
         return FText;
     // Read once, whichever copy of the part asks first; the others wait for it.
     TPendingBody &pending = *FPending;
-    std::call_once(pending.Once, [&pending] {
+    pending.Once.Call([&pending] {
         if (pending.Views) {
             DecodeBodyLines(pending.Views, pending.Count, pending.Kind, pending.CodePage, pending.Text);
         } else {
@@ -534,10 +534,7 @@ const TTextLines &TMailMultipart::TextLines() const
 const QStringList &TMailMultipart::Lines() const
 {
     TListOnce &list = *FList;
-    std::call_once(list.Once, [this, &list] {
-        list.List = TextLines().ToList();
-        list.Made = true;
-    });
+    list.Once.Call([this, &list] { list.List = TextLines().ToList(); });
     return list.List;
 }
 

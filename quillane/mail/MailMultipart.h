@@ -6,6 +6,7 @@
 #include "quillane/mail/BasicMail.h"
 #include "quillane/mail/HeaderFields.h"
 #include "quillane/mail/SaveAttachedFile.h"
+#include "shared/OnceFlag.h"
 #include "shared/StringUtility.h"
 
 #include <QByteArray>
@@ -15,10 +16,8 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <utility>
 #include <vector>
@@ -172,14 +171,13 @@ private:
     // The list made from FText, shared by the copies of the part.
     struct TListOnce
     {
-        std::once_flag Once;
-        std::atomic<bool> Made{false};
+        TOnceFlag Once;
         QStringList List;
     };
     // A new list to be made, after FText changed, unless this part alone holds one not made yet.
     void TextChanged()
     {
-        if (FList.use_count() != 1 || FList->Made)
+        if (FList.use_count() != 1 || FList->Once.Done())
             FList = std::make_shared<TListOnce>();
     }
 
