@@ -1,12 +1,21 @@
 #include "quillane/mail/BasicMail.h"
 
+#include "shared/RecentLookups.h"
 #include "shared/SysUtils.h"
 
 #include <QStringView>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
+
+namespace {
+
+// The longest header name whose key is kept.
+constexpr qsizetype kKeptKeyNameSize = 64;
+
+} // namespace
 
 struct TBasicMail::TKeptLines
 {
@@ -44,7 +53,17 @@ QList<QStringView> TBasicMail::GetBodyLineViews() const
 
 QString THeaderMap::KeyOf(const QString &name)
 {
-    return Sys::AnsiUpperCase(name);
+    // Callers ask for the same few names mail after mail: the keys of the last ones are kept per
+    // thread.
+    if (name.isEmpty() || name.size() > kKeptKeyNameSize)
+        return Sys::AnsiUpperCase(name);
+    thread_local TRecentLookups<QString, QString, 4> kept;
+    const QStringView asked(name);
+    if (std::optional<QString> key = kept.Find([asked](const QString &known) { return QStringView(known) == asked; }))
+        return *std::move(key);
+    QString key = Sys::AnsiUpperCase(name);
+    kept.Keep(name, key);
+    return key;
 }
 
 QStringList THeaderMap::Values(const QString &key) const

@@ -3,6 +3,7 @@
 #include "shared/SysUtils.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -84,6 +85,66 @@ TEMailAddressItem ParseEntry(const QString &entry)
     return TEMailAddressItem(Sys::Trim(firstComment), Unquote(outside).remove(QLatin1Char(' ')));
 }
 
+// Where the text without its blanks and control characters at both ends lies: [Begin, End).
+struct TTrimmed
+{
+    qsizetype Begin;
+    qsizetype End;
+};
+TTrimmed TrimmedRange(const char16_t *units, qsizetype begin, qsizetype end)
+{
+    while (begin < end && units[begin] <= u' ')
+        ++begin;
+    while (end > begin && units[end - 1] <= u' ')
+        --end;
+    return {begin, end};
+}
+
+// The entry of a text holding no quote, escape, comment, separator or colon, which is the whole
+// text: ParseEntry(Text) read in place, each part copied once (or the text shared). False, Item
+// untouched, where ParseEntry is left to read it (no text, or "<" first).
+bool ReadPlainEntry(const QString &text, TEMailAddressItem &item)
+{
+    const char16_t *const units = QStringView(text).utf16();
+    const qsizetype size = text.size();
+    qsizetype open = 0;
+    while (open < size && units[open] != u'<')
+        ++open;
+    if (size == 0 || open == 0)
+        return false;
+    if (open == size) {
+        // A bare address: trimmed, its blanks removed; no name.
+        const TTrimmed kept = TrimmedRange(units, 0, size);
+        qsizetype blanks = 0;
+        for (qsizetype i = kept.Begin; i < kept.End; ++i)
+            blanks += units[i] == u' ';
+        if (kept.Begin == 0 && kept.End == size && blanks == 0) {
+            item = TEMailAddressItem(QString(), text);
+            return true;
+        }
+        QString address(kept.End - kept.Begin - blanks, Qt::Uninitialized);
+        QChar *out = address.data();
+        for (qsizetype i = kept.Begin; i < kept.End; ++i) {
+            if (units[i] != u' ')
+                *out++ = QChar(units[i]);
+        }
+        item = TEMailAddressItem(QString(), address);
+        return true;
+    }
+    // "name <address>": the address up to the first ">" after the "<" (or the end), and the name
+    // before the "<", each trimmed.
+    qsizetype close = open + 1;
+    while (close < size && units[close] != u'>')
+        ++close;
+    const TTrimmed name = TrimmedRange(units, 0, open);
+    const TTrimmed address = TrimmedRange(units, open + 1, close);
+    const auto part = [&text](TTrimmed range) {
+        return QString(text.constData() + range.Begin, range.End - range.Begin);
+    };
+    item = TEMailAddressItem(part(name), part(address));
+    return true;
+}
+
 bool NeedsQuotes(const QString &name)
 {
     static const QString specials = QStringLiteral("()<>[]:;@\\,.\"");
@@ -114,6 +175,22 @@ QString TEMailAddressItem::GetText() const
 void TEMailAddressList::SetEMailAddresses(const QString &Text)
 {
     FItems.clear();
+    // A text without quotes, escapes, comments, separators or colons is one entry, read in place.
+    const auto special = [](QChar c) {
+        // '"', '(', ',', ':' and ';' below 64, and '\\'.
+        constexpr quint64 below64 = (quint64(1) << '"') | (quint64(1) << '(') | (quint64(1) << ',') |
+                                    (quint64(1) << ':') | (quint64(1) << ';');
+        const char16_t unit = c.unicode();
+        return unit < 64 ? ((below64 >> unit) & 1) != 0 : unit == u'\\';
+    };
+    if (std::none_of(Text.cbegin(), Text.cend(), special)) {
+        TEMailAddressItem item;
+        if (ReadPlainEntry(Text, item)) {
+            if (!item.GetAddress().isEmpty() || !item.GetName().isEmpty())
+                FItems.append(std::move(item));
+            return;
+        }
+    }
     // The entry is the text from Start up to the place looked at.
     qsizetype start = 0;
     bool quoted = false;

@@ -1144,39 +1144,78 @@ namespace {
 
 enum class TKeyLookup { Done, Failed, Other };
 
-// The values of one key over the header lines, only the lines that may matter scanned: those
-// whose first letter is the key's, or a C while the Content-Type's code page is not given.
-// Other: the key or a line is one this pass leaves to ParseBlockInto (a content key, a key not of
-// printable ASCII capitals through one colon at its end, a name beyond ASCII that names the
-// Content-Type while its code page is given). Decodes as ParseBlockInto does.
-TKeyLookup FindKeyValues(const QByteArrayView *HeaderLines, qsizetype Count, const QString &Key,
-                         std::optional<int32_t> GivenCodePage, QStringList &Values)
+// A key FindKeysValues looks for; no key (Key null) is passed over.
+struct TKeyScan
 {
-    const TCommonKeys &common = CommonKeys();
+    static constexpr qsizetype LongestKey = 64;
+
+    const QString *Key;
+    qsizetype Size;
+    bool Subject;
+    char Bytes[LongestKey];
+};
+
+// Whether FindKeysValues can look for the key, filling Scan (its Key left null when not): not
+// where ParseBlockInto is left to read it (a content key, a key not of printable ASCII capitals
+// through one colon at its end).
+bool PrepareKeyScan(const TCommonKeys &common, const QString &Key, TKeyScan &Scan)
+{
+    Scan.Key = nullptr;
     const qsizetype keySize = Key.size();
-    constexpr qsizetype longestKey = 64;
-    if (keySize < 2 || keySize > longestKey)
-        return TKeyLookup::Other;
+    if (keySize < 2 || keySize > TKeyScan::LongestKey)
+        return false;
     const TCommonKey *const commonKey = common.FindText(Key);
     if (commonKey && commonKey->Index < TCommonKeys::ContentCount)
-        return TKeyLookup::Other;
-    char key[longestKey];
-    for (qsizetype i = 0; i < keySize; ++i)
-        key[i] = char(Key[i].unicode());
+        return false;
     // The common keys are of capitals, "-" and ":" at the end; another is looked at.
     for (qsizetype i = 0; !commonKey && i < keySize; ++i) {
         const char16_t c = Key[i].unicode();
         if (c <= 0x20 || c >= 0x7F || (c >= 'a' && c <= 'z') || (c == ':') != (i == keySize - 1))
-            return TKeyLookup::Other;
+            return false;
     }
-    const bool subject = commonKey && commonKey->Index == TCommonKeys::Subject;
-    const char keyFirst = key[0];
-    const bool findContentType = !GivenCodePage;
+    for (qsizetype i = 0; i < keySize; ++i)
+        Scan.Bytes[i] = char(Key[i].unicode());
+    Scan.Key = &Key;
+    Scan.Size = keySize;
+    Scan.Subject = commonKey && commonKey->Index == TCommonKeys::Subject;
+    return true;
+}
 
-    // The raw lines of the key's fields (the first line of each from behind its colon), and
-    // where each field's lines start among them; those of the Content-Type's fields alike.
+// The values of the keys (those prepared by PrepareKeyScan, no two alike) over the header lines,
+// into Values, one pass over the lines for all: only the lines that may matter are scanned, those
+// whose first letter is a key's, or a C while the Content-Type's code page is not given. Other
+// (for every key): a name beyond ASCII names the Content-Type while its code page is given, left
+// to ParseBlockInto. Failed: the Content-Type's code page failed (for every key), or the key's
+// values failed to decode. Decodes as ParseBlockInto does.
+void FindKeysValues(const QByteArrayView *HeaderLines, qsizetype Count, const TKeyScan *Keys, qsizetype KeyCount,
+                    std::optional<int32_t> GivenCodePage, QStringList *Values, TKeyLookup *Results)
+{
+    const TCommonKeys &common = CommonKeys();
+    const bool findContentType = !GivenCodePage;
+    const auto answerAll = [&](TKeyLookup result) {
+        for (qsizetype k = 0; k < KeyCount; ++k) {
+            if (Keys[k].Key) {
+                Values[k].clear();
+                Results[k] = result;
+            }
+        }
+    };
+    // The first letters of the keys, one bit each (all are printable ASCII).
+    quint64 firsts[2] = {0, 0};
+    for (qsizetype k = 0; k < KeyCount; ++k) {
+        if (Keys[k].Key) {
+            const uchar first = uchar(Keys[k].Bytes[0]);
+            firsts[first >> 6] |= quint64(1) << (first & 63);
+        }
+    }
+    const auto keyFirst = [&firsts](char upper) { return ((firsts[uchar(upper) >> 6] >> (upper & 63)) & 1) != 0; };
+
+    // The raw lines of the keys' fields (the first line of each from behind its colon), and
+    // whose each field is and where its lines start among them; those of the Content-Type's
+    // fields alike.
     struct TField
     {
+        qsizetype Key;
         qsizetype First;
         TValueBytes Bytes;
     };
@@ -1185,6 +1224,7 @@ TKeyLookup FindKeyValues(const QByteArrayView *HeaderLines, qsizetype Count, con
     QVarLengthArray<QByteArrayView, 4> contentTypeLines;
     bool contentTypePlain = true;
     enum { None, OfKey, OfContentType } current = None; // the field the line continues
+    int32_t codePage = TCharNkfConv::DetectCodePage;
     try {
         for (qsizetype i = 0; i < Count; ++i) {
             const QByteArrayView whole = HeaderLines[i];
@@ -1206,21 +1246,26 @@ TKeyLookup FindKeyValues(const QByteArrayView *HeaderLines, qsizetype Count, con
             }
             const char upper = UpperAscii(first);
             current = None;
-            if (uchar(first) < 0x80 && upper != keyFirst && (upper != 'C' || !findContentType))
+            if (uchar(first) < 0x80 && !keyFirst(upper) && (upper != 'C' || !findContentType))
                 continue;
             const TLineScan scan = ScanLine(whole);
             if (scan.Colon < 0)
                 continue;
             const QByteArrayView line = whole.first(scan.Size);
             const QByteArrayView name = line.first(scan.Colon + 1);
-            bool ofKey = false;
+            qsizetype ofKey = -1;
             bool contentType = false;
             if (!scan.Odd(0)) {
-                // Printable ASCII: the key's letters in either case.
-                ofKey = name.size() == keySize;
-                for (qsizetype k = 0; ofKey && k < keySize; ++k)
-                    ofKey = UpperAscii(name[k]) == key[k];
-                if (!ofKey && upper == 'C' && findContentType) {
+                // Printable ASCII: a key's letters in either case.
+                for (qsizetype k = 0; ofKey < 0 && k < KeyCount; ++k) {
+                    const TKeyScan &key = Keys[k];
+                    bool same = key.Key && name.size() == key.Size;
+                    for (qsizetype b = 0; same && b < key.Size; ++b)
+                        same = UpperAscii(name[b]) == key.Bytes[b];
+                    if (same)
+                        ofKey = k;
+                }
+                if (ofKey < 0 && upper == 'C' && findContentType) {
                     const TCommonKey *found = common.Find(name);
                     contentType = found && found->Index == TCommonKeys::ContentType;
                 }
@@ -1228,18 +1273,21 @@ TKeyLookup FindKeyValues(const QByteArrayView *HeaderLines, qsizetype Count, con
                 const QString text = UncommonKey(name, false);
                 const TCommonKey *found = common.FindText(text);
                 contentType = found && found->Index == TCommonKeys::ContentType;
-                ofKey = !contentType && text == Key;
+                for (qsizetype k = 0; !contentType && ofKey < 0 && k < KeyCount; ++k) {
+                    if (Keys[k].Key && text == *Keys[k].Key)
+                        ofKey = k;
+                }
                 if (contentType && !findContentType) {
                     // Unless this line's first letter is a C, the given code page was found
                     // without it.
                     if (upper != 'C')
-                        return TKeyLookup::Other;
+                        return answerAll(TKeyLookup::Other);
                     contentType = false;
                 }
             }
-            if (ofKey) {
+            if (ofKey >= 0) {
                 current = OfKey;
-                fields.append(TField{raw.size(), TValueBytes()});
+                fields.append(TField{ofKey, raw.size(), TValueBytes()});
                 fields.last().Bytes.Add(scan, TLineScan::AfterColon);
                 raw.append(line.sliced(scan.Colon + 1));
             } else if (contentType) {
@@ -1248,55 +1296,72 @@ TKeyLookup FindKeyValues(const QByteArrayView *HeaderLines, qsizetype Count, con
                 contentTypePlain = contentTypePlain && !scan.Odd(TLineScan::AfterColon);
             }
         }
-        // The code page is found even for an absent key: its failure fails the lookup.
-        int32_t codePage = TCharNkfConv::DetectCodePage;
+        // The code page is found even for absent keys: its failure fails every lookup.
         if (GivenCodePage)
             codePage = *GivenCodePage;
         else if (!contentTypeLines.isEmpty())
             codePage = ContentTypeLinesCodePage(contentTypeLines.constData(), contentTypeLines.size(), contentTypePlain);
-        if (fields.isEmpty()) {
-            Values.clear();
-            return TKeyLookup::Done;
-        }
-        const bool plainReadsUnchanged = TCharNkfConv::ReadsPlainAsciiUnchanged(codePage);
-        if (subject) {
-            // Every subject line, of every Subject field, makes one value.
-            TValueBytes bytes;
-            for (const TField &field : fields)
-                bytes.Add(field.Bytes);
-            QStringList values(1);
-            values.first() = DecodedValue(raw.constData(), raw.size(), codePage, plainReadsUnchanged, bytes);
-            Values = std::move(values);
-            return TKeyLookup::Done;
-        }
-        QStringList values(fields.size());
-        QString *out = values.data();
-        for (qsizetype f = 0; f < fields.size(); ++f) {
-            const qsizetype end = f + 1 < fields.size() ? fields[f + 1].First : raw.size();
-            *out++ = DecodedValue(raw.constData() + fields[f].First, end - fields[f].First, codePage,
-                                  plainReadsUnchanged, fields[f].Bytes);
-        }
-        Values = std::move(values);
-        return TKeyLookup::Done;
     } catch (...) {
-        Values.clear();
-        return TKeyLookup::Failed;
+        return answerAll(TKeyLookup::Failed);
+    }
+    const bool plainReadsUnchanged = TCharNkfConv::ReadsPlainAsciiUnchanged(codePage);
+    const qsizetype fieldCount = fields.size();
+    // The lines of a field run to the next field's first line.
+    const auto fieldEnd = [&](qsizetype f) { return f + 1 < fieldCount ? fields[f + 1].First : raw.size(); };
+    for (qsizetype k = 0; k < KeyCount; ++k) {
+        const TKeyScan &key = Keys[k];
+        if (!key.Key)
+            continue;
+        Results[k] = TKeyLookup::Done;
+        try {
+            qsizetype count = 0;
+            qsizetype only = -1;
+            for (qsizetype f = 0; f < fieldCount; ++f) {
+                if (fields[f].Key == k) {
+                    ++count;
+                    only = f;
+                }
+            }
+            if (count == 0) {
+                Values[k].clear();
+            } else if (key.Subject) {
+                // Every subject line, of every Subject field, makes one value.
+                TValueBytes bytes;
+                QVarLengthArray<QByteArrayView, 8> lines;
+                for (qsizetype f = 0; f < fieldCount; ++f) {
+                    if (fields[f].Key != k)
+                        continue;
+                    bytes.Add(fields[f].Bytes);
+                    if (count > 1)
+                        lines.append(raw.constData() + fields[f].First, fieldEnd(f) - fields[f].First);
+                }
+                QStringList values(1);
+                if (count == 1)
+                    values.first() = DecodedValue(raw.constData() + fields[only].First, fieldEnd(only) - fields[only].First,
+                                                  codePage, plainReadsUnchanged, bytes);
+                else
+                    values.first() = DecodedValue(lines.constData(), lines.size(), codePage, plainReadsUnchanged, bytes);
+                Values[k] = std::move(values);
+            } else {
+                QStringList values(count);
+                QString *out = values.data();
+                for (qsizetype f = 0; f < fieldCount; ++f) {
+                    if (fields[f].Key == k)
+                        *out++ = DecodedValue(raw.constData() + fields[f].First, fieldEnd(f) - fields[f].First,
+                                              codePage, plainReadsUnchanged, fields[f].Bytes);
+                }
+                Values[k] = std::move(values);
+            }
+        } catch (...) {
+            Values[k].clear();
+            Results[k] = TKeyLookup::Failed;
+        }
     }
 }
 
-} // namespace
-
-bool ParseHeaderKey(const QByteArrayView *HeaderLines, qsizetype Count, const QString &Key, QStringList &Values,
-                    std::optional<int32_t> CodePage)
+// ParseHeaderKey where FindKeysValues leaves the key: ParseBlockInto over the key alone.
+bool ParseOtherKey(const QByteArrayView *HeaderLines, qsizetype Count, const QString &Key, QStringList &Values)
 {
-    switch (FindKeyValues(HeaderLines, Count, Key, CodePage, Values)) {
-    case TKeyLookup::Done:
-        return true;
-    case TKeyLookup::Failed:
-        return false;
-    case TKeyLookup::Other:
-        break;
-    }
     Values.clear();
     try {
         // Only the key's entry is handed over.
@@ -1306,6 +1371,37 @@ bool ParseHeaderKey(const QByteArrayView *HeaderLines, qsizetype Count, const QS
     } catch (...) {
         Values.clear();
         return false;
+    }
+}
+
+} // namespace
+
+bool ParseHeaderKey(const QByteArrayView *HeaderLines, qsizetype Count, const QString &Key, QStringList &Values,
+                    std::optional<int32_t> CodePage)
+{
+    const QString *const keys[] = {&Key};
+    bool parsed = false;
+    ParseHeaderKeys(HeaderLines, Count, keys, 1, &Values, &parsed, CodePage);
+    return parsed;
+}
+
+void ParseHeaderKeys(const QByteArrayView *HeaderLines, qsizetype Count, const QString *const *Keys, qsizetype KeyCount,
+                     QStringList *Values, bool *Parsed, std::optional<int32_t> CodePage)
+{
+    Q_ASSERT(KeyCount <= kMostKeysTogether);
+    const TCommonKeys &common = CommonKeys();
+    TKeyScan scans[kMostKeysTogether];
+    bool scanned = false;
+    for (qsizetype k = 0; k < KeyCount; ++k)
+        scanned = PrepareKeyScan(common, *Keys[k], scans[k]) || scanned;
+    TKeyLookup results[kMostKeysTogether];
+    if (scanned)
+        FindKeysValues(HeaderLines, Count, scans, KeyCount, CodePage, Values, results);
+    for (qsizetype k = 0; k < KeyCount; ++k) {
+        if (scans[k].Key && results[k] != TKeyLookup::Other)
+            Parsed[k] = results[k] == TKeyLookup::Done;
+        else
+            Parsed[k] = ParseOtherKey(HeaderLines, Count, *Keys[k], Values[k]);
     }
 }
 

@@ -69,6 +69,14 @@ bool ParseContentHeaders(const QByteArrayView *HeaderLines, qsizetype Count, TCo
 bool ParseHeaderKey(const QByteArrayView *HeaderLines, qsizetype Count, const QString &Key, QStringList &Values,
                     std::optional<int32_t> CodePage = std::nullopt);
 
+// The most keys ParseHeaderKeys takes.
+constexpr qsizetype kMostKeysTogether = 4;
+// ParseHeaderKey for each of the keys (KeyCount at most kMostKeysTogether, no two alike), the
+// lines passed over once for all: Values[i] and Parsed[i] are the values and the answer
+// ParseHeaderKey gives *Keys[i].
+void ParseHeaderKeys(const QByteArrayView *HeaderLines, qsizetype Count, const QString *const *Keys, qsizetype KeyCount,
+                     QStringList *Values, bool *Parsed, std::optional<int32_t> CodePage = std::nullopt);
+
 // A raw header value decoded: TCharNkfConv::DecodeHeader, except that bytes that are valid UTF-8
 // beyond ASCII are read as UTF-8 throughout.
 QString DecodeHeaderValue(const QByteArray &Raw, int32_t CodePage);

@@ -8,9 +8,9 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 using StringUtility::TRawByteStringDynArray;
@@ -168,12 +168,16 @@ QVarLengthArray<QByteArrayView, 64> TMail::RawHeaderLines() const
 {
     QVarLengthArray<QByteArrayView, 64> lines;
     const qsizetype count = FHeaderLines.Starts.size();
+    if (count == 0)
+        return lines;
+    const char *const raw = FHeaderLines.Raw.constData();
+    const qsizetype *const starts = FHeaderLines.Starts.constData();
+    const quint8 *const gaps = FHeaderLines.Gaps.constData();
     lines.resize(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype start = FHeaderLines.Starts[i];
-        const qsizetype next = i + 1 < count ? FHeaderLines.Starts[i + 1] : FHeaderLines.Raw.size();
-        lines[i] = QByteArrayView(FHeaderLines.Raw.constData() + start, next - FHeaderLines.Gaps[i] - start);
-    }
+    QByteArrayView *const out = lines.data();
+    for (qsizetype i = 0; i + 1 < count; ++i)
+        out[i] = QByteArrayView(raw + starts[i], starts[i + 1] - gaps[i] - starts[i]);
+    out[count - 1] = QByteArrayView(raw + starts[count - 1], FHeaderLines.Raw.size() - gaps[count - 1] - starts[count - 1]);
     return lines;
 }
 
@@ -190,30 +194,90 @@ const THeaderMap &TMail::GetHeaders() const
     return lines.Map;
 }
 
+namespace {
+
+// The keys asked for on this thread while a mail's map was not made, the last few: the readers of
+// the next mail mostly ask for the same ones.
+class TAskedKeys
+{
+public:
+    static constexpr qsizetype Count = kMostKeysTogether;
+
+    const QString *begin() const { return FKeys.data(); }
+    const QString *end() const { return FKeys.data() + FUsed; }
+
+    void Add(const QString &Key)
+    {
+        if (std::find(begin(), end(), Key) != end())
+            return;
+        FKeys[size_t(FNext)] = Key;
+        FNext = (FNext + 1) % Count;
+        FUsed = std::min(FUsed + 1, Count);
+    }
+
+private:
+    std::array<QString, size_t(Count)> FKeys;
+    qsizetype FNext = 0;
+    qsizetype FUsed = 0;
+};
+
+} // namespace
+
 QStringList TMail::GetHeaderValues(const QString &Key) const
 {
     if (!FHeaderLines.MapOnce.Done()) {
         // A key asked for before (the order parser and the export parser both ask for "TO:") is
         // answered as kept.
-        constexpr qsizetype keptKeys = 8;
         {
-            const std::lock_guard<std::mutex> lock(FKeptValues.Lock);
+            const QMutexLocker lock(&FKeptValues.Lock);
             for (const auto &[key, values] : FKeptValues.Values) {
                 if (key == Key)
                     return values;
             }
         }
-        // The raw lines do not change once parsed: any thread may read them.
-        const QVarLengthArray<QByteArrayView, 64> raw = RawHeaderLines();
         QStringList values;
-        if (ParseHeaderKey(raw.constData(), raw.size(), Key, values, FHeaderLines.CodePage)) {
-            const std::lock_guard<std::mutex> lock(FKeptValues.Lock);
-            if (FKeptValues.Values.size() < keptKeys)
-                FKeptValues.Values.emplace_back(Key, values);
+        if (LookUpRawKey(Key, values))
             return values;
-        }
     }
     return GetHeaders().Values(Key);
+}
+
+bool TMail::LookUpRawKey(const QString &Key, QStringList &Values) const
+{
+    constexpr qsizetype keptKeys = 8;
+    const auto kept = [this](const QString &key) {
+        return std::any_of(FKeptValues.Values.cbegin(), FKeptValues.Values.cend(),
+                           [&key](const auto &entry) { return entry.first == key; });
+    };
+    // The keys this thread asked for on the mails before, not kept here yet, are looked for with
+    // it in one pass over the lines, while there is room to keep them.
+    thread_local TAskedKeys asked;
+    const QString *keys[kMostKeysTogether] = {&Key};
+    qsizetype keyCount = 1;
+    {
+        const QMutexLocker lock(&FKeptValues.Lock);
+        for (const QString &other : asked) {
+            if (keyCount < kMostKeysTogether && FKeptValues.Values.size() + keyCount < keptKeys && other != Key &&
+                !kept(other))
+                keys[keyCount++] = &other;
+        }
+    }
+    // The raw lines do not change once parsed: any thread may read them.
+    const QVarLengthArray<QByteArrayView, 64> raw = RawHeaderLines();
+    QStringList values[kMostKeysTogether];
+    bool parsed[kMostKeysTogether];
+    ParseHeaderKeys(raw.constData(), raw.size(), keys, keyCount, values, parsed, FHeaderLines.CodePage);
+    if (parsed[0]) {
+        const QMutexLocker lock(&FKeptValues.Lock);
+        for (qsizetype k = 0; k < keyCount; ++k) {
+            if (parsed[k] && FKeptValues.Values.size() < keptKeys && !kept(*keys[k]))
+                FKeptValues.Values.emplace_back(*keys[k], values[k]);
+        }
+    }
+    // Not before: the keys looked for may be the thread's own.
+    asked.Add(Key);
+    Values = std::move(values[0]);
+    return parsed[0];
 }
 
 QStringList TMail::GetBodyLines() const
@@ -310,5 +374,9 @@ std::unique_ptr<TEMailAddressList> TMail::GetAddressList(const QString &Name) co
 
 QString TMail::GetHeaderValue(const QString &Name) const
 {
-    return GetHeaderValues(THeaderMap::KeyOf(Name)).join(QString());
+    const QStringList values = GetHeaderValues(THeaderMap::KeyOf(Name));
+    // One value that is not empty is its own join.
+    if (values.size() == 1 && !values.first().isEmpty())
+        return values.first();
+    return values.join(QString());
 }

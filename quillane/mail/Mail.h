@@ -10,13 +10,13 @@
 #include "shared/StringUtility.h"
 
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QVarLengthArray>
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 class QIODevice;
@@ -95,9 +95,13 @@ private:
     // few keys at most).
     struct TKeptValues
     {
-        std::mutex Lock;
+        QBasicMutex Lock;
         QVarLengthArray<std::pair<QString, QStringList>, 2> Values;
     };
+
+    // The values of the key read from the raw header lines, kept for the next asks with those of
+    // the keys this thread asked for on the mails before; false where they fail to decode.
+    bool LookUpRawKey(const QString &Key, QStringList &Values) const;
 
     // The raw header lines as views into Raw.
     QVarLengthArray<QByteArrayView, 64> RawHeaderLines() const;

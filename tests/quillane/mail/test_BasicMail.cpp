@@ -1,8 +1,10 @@
 #include "quillane/mail/BasicMail.h"
+#include "shared/SysUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -81,6 +83,29 @@ TEST(HeaderMap, LookupHelpers)
     EXPECT_TRUE(map.Values(QStringLiteral("FROM:")).isEmpty());
     EXPECT_FALSE(map.Contains(QStringLiteral("FROM:"))) << "a read must not create the key";
     EXPECT_EQ(THeaderMap::KeyOf(QStringLiteral("Content-Type :")), QStringLiteral("CONTENT-TYPE :"));
+}
+
+// The keys of the last few names are kept per thread: names asked in turns longer than that, in
+// several cases, at the length edge and on another thread, all get the upper-cased name.
+TEST(HeaderMap, KeyOfNamesAskedOverAndOver)
+{
+    const QStringList names{"To:", "tO:", "TO:", "subject:", "From:", "Content-Type :", "ｔｏ:", "",
+                            QString(64, QLatin1Char('x')), QString(65, QLatin1Char('y')), "To:"};
+    const auto check = [&names] {
+        int wrong = 0;
+        for (int round = 0; round < 3; ++round) {
+            for (const QString &name : names) {
+                if (THeaderMap::KeyOf(name) != Sys::AnsiUpperCase(name) && ++wrong <= 5)
+                    ADD_FAILURE() << name.toStdString();
+            }
+        }
+        return wrong;
+    };
+    EXPECT_EQ(check(), 0);
+    int other = -1;
+    std::thread([&] { other = check(); }).join();
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(THeaderMap::KeyOf(QStringLiteral("tO:")), QStringLiteral("TO:"));
 }
 
 TEST(BasicMail, HeadersWithAttachments)

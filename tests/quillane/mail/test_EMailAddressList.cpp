@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+void PrintTo(const TEMailAddressItem &item, std::ostream *out)
+{
+    *out << '"' << item.GetName().toStdString() << "\" <" << item.GetAddress().toStdString() << '>';
+}
+
 namespace {
 
 // The list's entries, name and address, against the expected ones in order.
@@ -79,4 +86,44 @@ TEST(EMailAddressList, EntriesWithAndWithoutQuotesOrComments)
         const TEMailAddressList list(c.text);
         ExpectItems(list, c.items, c.text);
     }
+}
+
+// A text holding no quote, escape, comment, separator or colon is read as one entry without the
+// walk; a comma put before it makes the walk read the same entry. Name and address come out
+// alike, null or not.
+TEST(EMailAddressList, SingleEntryReadAsTheWalkReadsIt)
+{
+    const QString texts[] = {
+        "a@example.com", "  a@example.com\t", "a b @example.com", "   ", "\t",
+        "Name <a@example.com>", " Name\t< a@example.com > ", "Name <a@example.com", "Name <", "Name <>",
+        "Name <a@example.com> <b@example.com>", "N>ame <a@example.com>", "a@example.com>", "<a@example.com>",
+        "  <a@example.com>", "山田 太郎 <yamada@example.jp>", "全角\u3000<a@example.com>",
+        "a\u3000b@example.com", "a@example.com)",
+    };
+    for (const QString &text : texts) {
+        const TEMailAddressList plain(text);
+        const TEMailAddressList walked(QLatin1Char(',') + text);
+        ASSERT_EQ(plain.Count(), walked.Count()) << text.toStdString();
+        for (qsizetype i = 0; i < plain.Count(); ++i) {
+            EXPECT_EQ(plain.Item(i), walked.Item(i)) << text.toStdString();
+            EXPECT_EQ(plain.Item(i).GetName().isNull(), walked.Item(i).GetName().isNull()) << text.toStdString();
+            EXPECT_EQ(plain.Item(i).GetAddress().isNull(), walked.Item(i).GetAddress().isNull())
+                << text.toStdString();
+        }
+    }
+    // Each refusal, and a text with two entries, reads as before.
+    const struct
+    {
+        QString text;
+        QList<TEMailAddressItem> items;
+    } refused[] = {
+        {"team: a@example.com", {{"", "a@example.com"}}},
+        {"\"Name\" <a@example.com>", {{"Name", "a@example.com"}}},
+        {"a@example.com (Name)", {{"Name", "a@example.com"}}},
+        {"Na\\me <a@example.com>", {{"Name", "a@example.com"}}},
+        {"a@example.com; b@example.com", {{"", "a@example.com"}, {"", "b@example.com"}}},
+        {"a@example.com, Name <b@example.com>", {{"", "a@example.com"}, {"Name", "b@example.com"}}},
+    };
+    for (const auto &c : refused)
+        ExpectItems(TEMailAddressList(c.text), c.items, c.text);
 }

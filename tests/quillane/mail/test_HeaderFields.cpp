@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QStringList>
 
 #include <atomic>
@@ -269,15 +271,39 @@ TEST(ParseHeaderKeys, TheEntriesOfTheWholeMap)
                          QStringLiteral("CONTENT-TYPE :")};
         for (const auto &entry : whole)
             keys << entry.first;
+        keys.removeDuplicates();
         // Also with the code page the content parse found over the same lines.
         TContentHeaders parsed;
         ASSERT_TRUE(ParseContentHeaders(views.data(), qsizetype(views.size()), parsed)) << c.Name;
-        for (const QString &key : keys) {
-            for (const std::optional<int32_t> codePage : {std::optional<int32_t>(), std::optional(parsed.CodePage)}) {
+        for (const std::optional<int32_t> codePage : {std::optional<int32_t>(), std::optional(parsed.CodePage)}) {
+            const std::string given = codePage ? " (code page given)" : "";
+            for (const QString &key : keys) {
                 QStringList values{QStringLiteral("left over")};
                 EXPECT_TRUE(ParseHeaderKey(views.data(), qsizetype(views.size()), key, values, codePage));
-                EXPECT_EQ(values, whole.Values(key))
-                    << c.Name << " " << key.toStdString() << (codePage ? " (code page given)" : "");
+                EXPECT_EQ(values, whole.Values(key)) << c.Name << " " << key.toStdString() << given;
+            }
+            // The keys looked for together, as many as are taken at once, in both orders: fields of
+            // one key between those of another, keys left to the whole parse among the others.
+            for (const bool reversed : {false, true}) {
+                QStringList ordered = keys;
+                if (reversed)
+                    std::reverse(ordered.begin(), ordered.end());
+                for (qsizetype first = 0; first < ordered.size(); first += kMostKeysTogether) {
+                    const qsizetype count = std::min(kMostKeysTogether, ordered.size() - first);
+                    const QString *together[kMostKeysTogether];
+                    QStringList values[kMostKeysTogether];
+                    bool found[kMostKeysTogether];
+                    for (qsizetype k = 0; k < count; ++k) {
+                        together[k] = &ordered[first + k];
+                        values[k] = QStringList{QStringLiteral("left over")};
+                    }
+                    ParseHeaderKeys(views.data(), qsizetype(views.size()), together, count, values, found, codePage);
+                    for (qsizetype k = 0; k < count; ++k) {
+                        EXPECT_TRUE(found[k]) << c.Name << " " << together[k]->toStdString() << given;
+                        EXPECT_EQ(values[k], whole.Values(*together[k]))
+                            << c.Name << " " << together[k]->toStdString() << " with others" << given;
+                    }
+                }
             }
         }
     }

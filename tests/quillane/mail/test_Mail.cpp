@@ -236,6 +236,56 @@ TEST(Mail, HeaderKeysAskedSinglyMatchTheMap)
     }
 }
 
+// The keys a thread asked for on the mails before are looked for along with the first key asked
+// for on the next one and kept: every answer, found along, kept or read again, is the map's,
+// whatever the next mail holds and whichever keys its readers ask for, on each thread.
+TEST(Mail, HeaderKeysFoundAlongWithThoseOfTheMailsBefore)
+{
+    const QByteArray headers[] = {
+        "To: a@example.com\nSubject: =?ISO-2022-JP?B?GyRCQ21KOBsoQg==?=\n\t=?UTF-8?B?5rOo5paH?=\n",
+        "From: f@example.com\nX-A: 1\n",
+        "To: a@example.com\nsubject: s\n c\ntO: b@example.com\nSUBJECT: t\nX-A: 2\n x\nto: c\n",
+        "T\x82\xa0: x\nTo: y@example.com\nX-Raw: " + MailTest::kSjis + "\nContent-Type: text/plain; charset=shift_jis\n",
+        "Subject: only\nCc: c@example.com\n",
+    };
+    const QList<QStringList> askings{
+        {"TO:", "SUBJECT:"},
+        {"TO:", "SUBJECT:", "TO:"},
+        {"X-A:", "FROM:", "SUBJECT:", "X-RAW:", "CC:", "TO:"},
+        {"SUBJECT:", "CONTENT-TYPE:", "", "to:", "X-A:"},
+        {"RECEIVED:", "DATE:", "X-1:", "X-2:", "X-3:", "X-4:", "X-5:", "X-6:", "X-7:", "TO:", "SUBJECT:", "X-A:"},
+    };
+    const auto check = [&] {
+        int wrong = 0;
+        for (int round = 0; round < 2; ++round) {
+            for (const QStringList &keys : askings) {
+                for (const QByteArray &header : headers) {
+                    TRawByteStringDynArray headerLines = Lines(header);
+                    headerLines.removeLast();
+                    const THeaderMap expected = ParseHeaderLines(headerLines);
+                    const TMail mail = Make(header + "\nbody");
+                    for (const QString &key : keys) {
+                        if (mail.GetHeaderValues(key) != expected.Values(key) && ++wrong <= 5)
+                            ADD_FAILURE() << header.toStdString() << " " << keys.join(' ').toStdString() << ": "
+                                          << key.toStdString();
+                    }
+                    if (mail.GetHeaders() != [&] {
+                            THeaderMap withContentType = expected;
+                            withContentType.try_emplace(kHeaderContentType);
+                            return withContentType;
+                        }() && ++wrong <= 5)
+                        ADD_FAILURE() << header.toStdString() << " map";
+                }
+            }
+        }
+        return wrong;
+    };
+    EXPECT_EQ(check(), 0);
+    int other = -1;
+    std::thread([&] { other = check(); }).join();
+    EXPECT_EQ(other, 0);
+}
+
 TEST(Mail, HeaderBlockBoundaries)
 {
     // No empty line at all: every line is a header line, the body is empty.
