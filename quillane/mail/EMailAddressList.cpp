@@ -100,16 +100,26 @@ TTrimmed TrimmedRange(const char16_t *units, qsizetype begin, qsizetype end)
     return {begin, end};
 }
 
-// The entry of a text holding no quote, escape, comment, separator or colon, which is the whole
-// text: ParseEntry(Text) read in place, each part copied once (or the text shared). False, Item
-// untouched, where ParseEntry is left to read it (no text, or "<" first).
+// A text holding no quote, escape, comment, separator or colon is one entry, the whole text: read
+// here as ParseEntry(Text) reads it, each part copied once (or the text shared). False, Item
+// untouched, where the walk is left to read it (such a character, no text, or "<" first).
 bool ReadPlainEntry(const QString &text, TEMailAddressItem &item)
 {
     const char16_t *const units = QStringView(text).utf16();
     const qsizetype size = text.size();
-    qsizetype open = 0;
-    while (open < size && units[open] != u'<')
-        ++open;
+    // '"', '(', ',', ':', ';' and '<' below 64, and '\\'; the first "<" is where the address starts.
+    constexpr quint64 below64 = (quint64(1) << '"') | (quint64(1) << '(') | (quint64(1) << ',') |
+                                (quint64(1) << ':') | (quint64(1) << ';') | (quint64(1) << '<');
+    qsizetype open = size;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        if (unit < 64 ? ((below64 >> unit) & 1) != 0 : unit == u'\\') {
+            if (unit != u'<')
+                return false;
+            if (open == size)
+                open = i;
+        }
+    }
     if (size == 0 || open == 0)
         return false;
     if (open == size) {
@@ -176,20 +186,10 @@ void TEMailAddressList::SetEMailAddresses(const QString &Text)
 {
     FItems.clear();
     // A text without quotes, escapes, comments, separators or colons is one entry, read in place.
-    const auto special = [](QChar c) {
-        // '"', '(', ',', ':' and ';' below 64, and '\\'.
-        constexpr quint64 below64 = (quint64(1) << '"') | (quint64(1) << '(') | (quint64(1) << ',') |
-                                    (quint64(1) << ':') | (quint64(1) << ';');
-        const char16_t unit = c.unicode();
-        return unit < 64 ? ((below64 >> unit) & 1) != 0 : unit == u'\\';
-    };
-    if (std::none_of(Text.cbegin(), Text.cend(), special)) {
-        TEMailAddressItem item;
-        if (ReadPlainEntry(Text, item)) {
-            if (!item.GetAddress().isEmpty() || !item.GetName().isEmpty())
-                FItems.append(std::move(item));
-            return;
-        }
+    if (TEMailAddressItem item; ReadPlainEntry(Text, item)) {
+        if (!item.GetAddress().isEmpty() || !item.GetName().isEmpty())
+            FItems.append(std::move(item));
+        return;
     }
     // The entry is the text from Start up to the place looked at.
     qsizetype start = 0;
