@@ -188,7 +188,7 @@ void TEMailAddressList::SetEMailAddresses(const QString &Text)
     // A text without quotes, escapes, comments, separators or colons is one entry, read in place.
     if (TEMailAddressItem item; ReadPlainEntry(Text, item)) {
         if (!item.GetAddress().isEmpty() || !item.GetName().isEmpty())
-            FItems.append(std::move(item));
+            FItems = QList<TEMailAddressItem>(1, item);
         return;
     }
     // The entry is the text from Start up to the place looked at.

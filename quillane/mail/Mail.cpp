@@ -196,6 +196,23 @@ const THeaderMap &TMail::GetHeaders() const
 
 namespace {
 
+// Whether two keys hold the same code units; keys sharing their text are found alike at once.
+bool SameKey(const QString &a, const QString &b)
+{
+    const qsizetype size = a.size();
+    if (b.size() != size)
+        return false;
+    const QChar *const x = a.constData();
+    const QChar *const y = b.constData();
+    if (x == y)
+        return true;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (x[i] != y[i])
+            return false;
+    }
+    return true;
+}
+
 // The keys asked for on this thread while a mail's map was not made, the last few: the readers of
 // the next mail mostly ask for the same ones.
 class TAskedKeys
@@ -208,7 +225,7 @@ public:
 
     void Add(const QString &Key)
     {
-        if (std::find(begin(), end(), Key) != end())
+        if (std::any_of(begin(), end(), [&Key](const QString &asked) { return SameKey(asked, Key); }))
             return;
         FKeys[size_t(FNext)] = Key;
         FNext = (FNext + 1) % Count;
@@ -231,7 +248,7 @@ QStringList TMail::GetHeaderValues(const QString &Key) const
         {
             const QMutexLocker lock(&FKeptValues.Lock);
             for (const auto &[key, values] : FKeptValues.Values) {
-                if (key == Key)
+                if (SameKey(key, Key))
                     return values;
             }
         }
@@ -247,7 +264,7 @@ bool TMail::LookUpRawKey(const QString &Key, QStringList &Values) const
     constexpr qsizetype keptKeys = 8;
     const auto kept = [this](const QString &key) {
         return std::any_of(FKeptValues.Values.cbegin(), FKeptValues.Values.cend(),
-                           [&key](const auto &entry) { return entry.first == key; });
+                           [&key](const auto &entry) { return SameKey(entry.first, key); });
     };
     // The keys this thread asked for on the mails before, not kept here yet, are looked for with
     // it in one pass over the lines, while there is room to keep them.
@@ -257,7 +274,7 @@ bool TMail::LookUpRawKey(const QString &Key, QStringList &Values) const
     {
         const QMutexLocker lock(&FKeptValues.Lock);
         for (const QString &other : asked) {
-            if (keyCount < kMostKeysTogether && FKeptValues.Values.size() + keyCount < keptKeys && other != Key &&
+            if (keyCount < kMostKeysTogether && FKeptValues.Values.size() + keyCount < keptKeys && !SameKey(other, Key) &&
                 !kept(other))
                 keys[keyCount++] = &other;
         }
