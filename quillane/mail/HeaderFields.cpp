@@ -1336,11 +1336,14 @@ void FindKeysValues(const QByteArrayView *HeaderLines, qsizetype Count, const TK
                         lines.append(raw.constData() + fields[f].First, fieldEnd(f) - fields[f].First);
                 }
                 QStringList values(1);
-                if (count == 1)
-                    values.first() = DecodedValue(raw.constData() + fields[only].First, fieldEnd(only) - fields[only].First,
-                                                  codePage, plainReadsUnchanged, bytes);
-                else
-                    values.first() = DecodedValue(lines.constData(), lines.size(), codePage, plainReadsUnchanged, bytes);
+                if (count == 1) {
+                    const qsizetype first = fields[only].First;
+                    values.first() = DecodedValue(raw.constData() + first, fieldEnd(only) - first, codePage,
+                                                  plainReadsUnchanged, bytes);
+                } else {
+                    values.first() =
+                        DecodedValue(lines.constData(), lines.size(), codePage, plainReadsUnchanged, bytes);
+                }
                 Values[k] = std::move(values);
             } else {
                 QStringList values(count);

@@ -177,7 +177,8 @@ QVarLengthArray<QByteArrayView, 64> TMail::RawHeaderLines() const
     QByteArrayView *const out = lines.data();
     for (qsizetype i = 0; i + 1 < count; ++i)
         out[i] = QByteArrayView(raw + starts[i], starts[i + 1] - gaps[i] - starts[i]);
-    out[count - 1] = QByteArrayView(raw + starts[count - 1], FHeaderLines.Raw.size() - gaps[count - 1] - starts[count - 1]);
+    const qsizetype last = starts[count - 1];
+    out[count - 1] = QByteArrayView(raw + last, FHeaderLines.Raw.size() - gaps[count - 1] - last);
     return lines;
 }
 
@@ -274,8 +275,8 @@ bool TMail::LookUpRawKey(const QString &Key, QStringList &Values) const
     {
         const QMutexLocker lock(&FKeptValues.Lock);
         for (const QString &other : asked) {
-            if (keyCount < kMostKeysTogether && FKeptValues.Values.size() + keyCount < keptKeys && !SameKey(other, Key) &&
-                !kept(other))
+            if (keyCount < kMostKeysTogether && FKeptValues.Values.size() + keyCount < keptKeys &&
+                !SameKey(other, Key) && !kept(other))
                 keys[keyCount++] = &other;
         }
     }

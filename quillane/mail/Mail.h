@@ -91,8 +91,8 @@ private:
         QStringList Decoded;
     };
 
-    // The values of the keys asked for while the map is not made, kept for the next asks (a
-    // few keys at most).
+    // The values of the keys asked for while the map is not made, and of those looked for with
+    // them, kept for the next asks (a few keys at most).
     struct TKeptValues
     {
         QBasicMutex Lock;

@@ -245,7 +245,8 @@ TEST(Mail, HeaderKeysFoundAlongWithThoseOfTheMailsBefore)
         "To: a@example.com\nSubject: =?ISO-2022-JP?B?GyRCQ21KOBsoQg==?=\n\t=?UTF-8?B?5rOo5paH?=\n",
         "From: f@example.com\nX-A: 1\n",
         "To: a@example.com\nsubject: s\n c\ntO: b@example.com\nSUBJECT: t\nX-A: 2\n x\nto: c\n",
-        "T\x82\xa0: x\nTo: y@example.com\nX-Raw: " + MailTest::kSjis + "\nContent-Type: text/plain; charset=shift_jis\n",
+        "T\x82\xa0: x\nTo: y@example.com\nX-Raw: " + MailTest::kSjis +
+            "\nContent-Type: text/plain; charset=shift_jis\n",
         "Subject: only\nCc: c@example.com\n",
     };
     const QList<QStringList> askings{
