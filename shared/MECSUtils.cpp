@@ -505,22 +505,36 @@ bool NeedsMappingFix_JISX0208ToUnicode(QStringView S)
     const qsizetype size = S.size();
     qsizetype at = 0;
 #if defined(__SSE2__)
-    // Eight units at a time; a block with a unit in 00A2..301C is compared with each mapped unit.
-    // The last units of a text of eight or more are looked at as its last block, which overlaps
-    // the one before it.
-    const auto blockMapped = [units](qsizetype from) {
+    // Eight units at a time. A unit in 00A2..2212 or the unit 301C (every mapped unit, and few of
+    // the other units of Japanese text) marks a block as a candidate, whose units are compared
+    // with each mapped unit. Four blocks are tested together; the last units of a text of eight or
+    // more are looked at as its last block, which overlaps the one before it.
+    const auto candidates = [units](qsizetype from) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + from));
         const __m128i beyond =
-            _mm_subs_epu16(_mm_sub_epi16(chunk, _mm_set1_epi16(0x00A2)), _mm_set1_epi16(0x301C - 0x00A2));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) == 0)
-            return false;
+            _mm_subs_epu16(_mm_sub_epi16(chunk, _mm_set1_epi16(0x00A2)), _mm_set1_epi16(0x2212 - 0x00A2));
+        return _mm_or_si128(_mm_cmpeq_epi16(beyond, _mm_setzero_si128()),
+                            _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(0x301C))));
+    };
+    const auto blockMapped = [units](qsizetype from) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + from));
         __m128i hit = _mm_setzero_si128();
         for (const char16_t unit : {0x00A2, 0x00A3, 0x00AC, 0x2014, 0x2016, 0x203E, 0x2212, 0x301C})
             hit = _mm_or_si128(hit, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(unit))));
         return _mm_movemask_epi8(hit) != 0;
     };
+    for (; at + 32 <= size; at += 32) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(candidates(at), candidates(at + 8)),
+                                         _mm_or_si128(candidates(at + 16), candidates(at + 24)));
+        if (_mm_movemask_epi8(any) == 0)
+            continue;
+        for (qsizetype block = at; block < at + 32; block += 8) {
+            if (blockMapped(block))
+                return true;
+        }
+    }
     for (; at + 8 <= size; at += 8) {
-        if (blockMapped(at))
+        if (_mm_movemask_epi8(candidates(at)) != 0 && blockMapped(at))
             return true;
     }
     if (at < size && size >= 8)
