@@ -128,11 +128,46 @@ int CommaNumber(QStringView Text)
     return ToInt(TRakutenOrderMail::RemoveComma(Text.toString()));
 }
 
-// OrderText::StartsWith for a label that is not empty, a line that differs in its first unit
-// decided inline.
+// OrderText::StartsWith for a label that is not empty, compared inline unit by unit (the labels
+// are short).
 inline bool Begins(QStringView Line, QStringView Label)
 {
-    return !Line.isEmpty() && Line.front() == Label.front() && OrderText::StartsWith(Line, Label);
+    const qsizetype size = Label.size();
+    if (Line.size() < size)
+        return false;
+    const char16_t *const line = Line.utf16();
+    const char16_t *const label = Label.utf16();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (line[i] != label[i])
+            return false;
+    }
+    return true;
+}
+
+// The digits and commas from Index on, Index left behind them; their value as CommaNumber reads
+// them.
+int CommaRun(QStringView Line, qsizetype &Index)
+{
+    const char16_t *const text = Line.utf16();
+    const qsizetype size = Line.size();
+    const qsizetype begin = Index;
+    int value = 0;
+    int digits = 0;
+    for (; Index < size; ++Index) {
+        const char16_t unit = text[Index];
+        if (unit >= u'0' && unit <= u'9') {
+            if (++digits > 9)
+                break;
+            value = value * 10 + (unit - u'0');
+        } else if (unit != u',') {
+            break;
+        }
+    }
+    if (digits > 0 && digits <= 9)
+        return value;
+    while (Index < size && (OrderText::IsAsciiDigit(text[Index]) || text[Index] == u','))
+        ++Index;
+    return CommaNumber(Line.sliced(begin, Index - begin));
 }
 
 // Sys::Trim of the text as a string of its own.
@@ -702,7 +737,7 @@ namespace {
 // ParseOrderItemChoice on a view.
 TRakutenOrderItemChoice ItemChoice(QStringView Line)
 {
-    const qsizetype colon = Line.indexOf(u':');
+    const qsizetype colon = OrderText::IndexOfUnit(Line, u':');
     if (colon < 0)
         return TRakutenOrderItemChoice(QString(), Recurring(Line));
     return TRakutenOrderItemChoice(Recurring(Line.first(colon)), Recurring(Line.sliced(colon + 1)));
@@ -710,9 +745,38 @@ TRakutenOrderItemChoice ItemChoice(QStringView Line)
 
 // ParseOrderItemPrice on a view: the amounts after the price label, the times sign and the equals
 // sign, each up to the next opening bracket (from the line's start for a sign the line lacks).
+// The usual price line, "価格  " amount "(円) x " amount "(個) = " amount up to the end or a
+// bracket (full-width marks and signs for a cancellation), read in one pass; false for any other.
+// Each sign is the first of its kind in such a line, and each amount ends at the bracket after it.
+bool UsualItemPrice(QStringView Line, bool Cancel, TRakutenOrderMail::TPrice &Price)
+{
+    static constexpr QStringView kOrderMarks[2] = {u"(円) x ", u"(個) = "};
+    static constexpr QStringView kCancelMarks[2] = {u"（円） × ", u"（個） ＝ "};
+    if (!Begins(Line, kPriceStart))
+        return false;
+    const QStringView *const marks = Cancel ? kCancelMarks : kOrderMarks;
+    TRakutenOrderMail::TPrice price;
+    qsizetype i = kPriceStart.size();
+    price.Price = CommaRun(Line, i);
+    if (!Begins(Line.sliced(i), marks[0]))
+        return false;
+    i += marks[0].size();
+    price.Quantity = CommaRun(Line, i);
+    if (!Begins(Line.sliced(i), marks[1]))
+        return false;
+    i += marks[1].size();
+    price.Total = CommaRun(Line, i);
+    if (i < Line.size() && Line[i] != (Cancel ? u'（' : u'('))
+        return false;
+    Price = price;
+    return true;
+}
+
 TRakutenOrderMail::TPrice ItemPrice(QStringView Line, TOrderType Kind)
 {
     const bool cancel = Kind == TOrderType::mtRakutenCancel;
+    if (TRakutenOrderMail::TPrice usual; UsualItemPrice(Line, cancel, usual))
+        return usual;
     const char16_t open = cancel ? u'（' : u'(';
     const char16_t *text = Line.utf16();
     const qsizetype size = Line.size();
@@ -778,7 +842,7 @@ TRakutenOrderItem NewItem(QStringView Name, const TRakutenOrderMail::TPrice &Pri
 QString PointsOf(QStringView Line)
 {
     const QStringView text = OrderText::Trimmed(Line.sliced(kPoints.size()));
-    if (text.contains(u','))
+    if (OrderText::IndexOfUnit(text, u',') >= 0)
         return TRakutenOrderMail::RemoveComma(text.toString());
     return Recurring(text);
 }
@@ -978,6 +1042,17 @@ bool FooterValue(QStringView Line, QStringView Key, int &Value)
 {
     if (Key.isEmpty() ? !OrderText::StartsWith(Line, Key) : !Begins(Line, Key))
         return false;
+    // Blanks, digits and commas, then "(円)": that mark is the first one behind the key (and the
+    // text behind the key is what is read when one lies within it).
+    qsizetype begin = Key.size();
+    while (begin < Line.size() && Line[begin].unicode() <= u' ')
+        ++begin;
+    qsizetype end = begin;
+    const int amount = CommaRun(Line, end);
+    if (Begins(Line.sliced(end), kYen)) {
+        Value = amount;
+        return true;
+    }
     // The mark is "(円)", else "（円）"; none reads as 0.
     QStringView mark = kYen;
     qsizetype at = Find(Line, kYen);
@@ -995,7 +1070,7 @@ bool FooterValue(QStringView Line, QStringView Key, int &Value)
         Value = AmountOf(Key, mark, Line);
         return true;
     }
-    qsizetype begin = Key.size();
+    begin = Key.size();
     while (begin < at && Line[begin].unicode() <= u' ')
         ++begin;
     Value = CommaNumber(Line.sliced(begin, at - begin));
