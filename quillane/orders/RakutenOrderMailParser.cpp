@@ -128,20 +128,14 @@ int CommaNumber(QStringView Text)
     return ToInt(TRakutenOrderMail::RemoveComma(Text.toString()));
 }
 
-// OrderText::StartsWith for a label that is not empty, compared inline unit by unit (the labels
-// are short).
+// OrderText::StartsWith for a label that is not empty, compared inline: a line that differs in
+// its first unit at once, any other four units at a time.
 inline bool Begins(QStringView Line, QStringView Label)
 {
     const qsizetype size = Label.size();
-    if (Line.size() < size)
+    if (Line.size() < size || Line.utf16()[0] != Label.utf16()[0])
         return false;
-    const char16_t *const line = Line.utf16();
-    const char16_t *const label = Label.utf16();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (line[i] != label[i])
-            return false;
-    }
-    return true;
+    return SameText(Line.first(size), Label);
 }
 
 // The digits and commas from Index on, Index left behind them; their value as CommaNumber reads
@@ -1224,7 +1218,12 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
             break;
         case Footer: {
             int value = 0;
-            if (FooterValue(line, kSubtotal, value)) {
+            // A key is looked for only in a line that begins with its first unit.
+            const char16_t first = line.isEmpty() ? u'\0' : line.utf16()[0];
+            auto footer = [&](const QString &Key) {
+                return first == Key.front().unicode() && FooterValue(line, Key, value);
+            };
+            if (footer(kSubtotal)) {
                 subtotal = value;
                 break;
             }
@@ -1232,23 +1231,23 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
                 if (cancel) {
                     if (TaxShippingCost(line, tax, shippingCost))
                         break;
-                } else if (FooterValue(line, kTax, value)) {
+                } else if (footer(kTax)) {
                     tax = value;
                     break;
-                } else if (FooterValue(line, kShipping, value)) {
+                } else if (footer(kShipping)) {
                     shippingCost = value;
                     break;
                 }
             }
-            if (FooterValue(line, kDeliveryCost, value)) {
+            if (footer(kDeliveryCost)) {
                 deliveryCost = value;
                 break;
             }
-            if (FooterValue(line, kPointUse, value)) {
+            if (footer(kPointUse)) {
                 pointUse = value;
                 break;
             }
-            if (FooterValue(line, kTotal, value)) {
+            if (footer(kTotal)) {
                 total = value;
                 state = TotalRead;
             }
