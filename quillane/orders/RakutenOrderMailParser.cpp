@@ -820,16 +820,18 @@ TItemName SplitItemName(const QString &Name)
     return {Name, code.toString(), Name.first(qMax<qsizetype>(0, Name.size() - code.size() - 2)), true};
 }
 
-// A product line with its name, code and name without the code shared when the name recurs.
-TRakutenOrderItem NewItem(QStringView Name, const TRakutenOrderMail::TPrice &Price, const QString &Points)
+// A product line added to the recipient, with its name, code and name without the code shared
+// when the name recurs.
+TRakutenOrderItem &NewItem(TRakutenOrderCustomer &Customer, QStringView Name, const TRakutenOrderMail::TPrice &Price,
+                           const QString &Points)
 {
     TItemName name;
     if (!Name.isEmpty() && Name.size() <= TRecurringTexts<TItemName>::kMaxLength)
         name = ThreadTable<TItemName>().Get(Name, SplitItemName);
     if (!name.Valid)
-        return TRakutenOrderItem(Name.toString(), Price.Price, Price.Quantity, Price.Total, Points);
-    return TRakutenOrderItem(name.Name, name.Code, name.NameWithoutCode, Price.Price, Price.Quantity, Price.Total,
-                             Points);
+        return Customer.EmplaceOrderItem(Name.toString(), Price.Price, Price.Quantity, Price.Total, Points);
+    return Customer.EmplaceOrderItem(name.Name, name.Code, name.NameWithoutCode, Price.Price, Price.Quantity,
+                                     Price.Total, Points);
 }
 
 // The points line's value without commas (RemoveComma(KeyAfter(kPoints, Line))).
@@ -841,7 +843,8 @@ QString PointsOf(QStringView Line)
     return Recurring(text);
 }
 
-TRakutenOrderItem OrderItemOf(TLines Lines, TOrderType Kind)
+// Adds the product line of the lines to the recipient.
+void AddOrderItem(TLines Lines, TOrderType Kind, TRakutenOrderCustomer &Customer)
 {
     const qsizetype size = qsizetype(Lines.size());
     // The choices run from the second line to the price line.
@@ -859,7 +862,7 @@ TRakutenOrderItem OrderItemOf(TLines Lines, TOrderType Kind)
             ++i;
         }
     }
-    TRakutenOrderItem item = NewItem(At(Lines, 0), price, points);
+    TRakutenOrderItem &item = NewItem(Customer, At(Lines, 0), price, points);
     if (priceLine > 1) {
         item.ReserveItemChoices(priceLine - 1);
         for (qsizetype k = 1; k < priceLine; ++k)
@@ -874,7 +877,6 @@ TRakutenOrderItem OrderItemOf(TLines Lines, TOrderType Kind)
             i += 3;
         }
     }
-    return item;
 }
 
 // A recipient's text: the orderer's own string when it is the same text.
@@ -885,8 +887,9 @@ QString RecipientText(QStringView Text, const QString *Orderer)
     return Text.toString();
 }
 
-// A recipient block; Orderer, when given, lends its strings to the recipient's equal texts.
-TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderValues *Orderer)
+// Adds the recipient of a block; Orderer, when given, lends its strings to the recipient's equal
+// texts.
+void AddCustomer(TLines Lines, TOrderType Kind, const THeaderValues *Orderer, TRakutenOrderCustomers &Customers)
 {
     const qsizetype size = qsizetype(Lines.size());
     qsizetype label = 0;
@@ -925,7 +928,7 @@ TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderVal
         if (Begins(fixed(i + 1), kGift))
             gift = SharedKeyAfter(kGift, fixed(i + 1));
     }
-    TRakutenOrderCustomer customer(name, yomi, post, address, tel, gift);
+    TRakutenOrderCustomer &customer = Customers.Emplace(name, yomi, post, address, tel, gift);
 
     // The product runs between separators.
     qsizetype runs = 1;
@@ -937,7 +940,7 @@ TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderVal
         if (End > run) {
             const TLines lines = Lines.subspan(size_t(run), size_t(End - run));
             if (!IsBlank(lines))
-                customer.AddOrderItem(OrderItemOf(lines, Kind));
+                AddOrderItem(lines, Kind, customer);
         }
     };
     for (qsizetype i = products + 1; i < size; ++i) {
@@ -947,7 +950,6 @@ TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderVal
         }
     }
     closeRun(size);
-    return customer;
 }
 
 // Adds the recipient blocks: each begins at a separator followed by a recipient label (the
@@ -977,7 +979,7 @@ void AddCustomers(TLines Lines, TOrderType Kind, const THeaderValues *Orderer, T
         blocks.append(Lines.subspan(size_t(begin), size_t(end - begin)));
     Customers.Reserve(Customers.Count() + blocks.size());
     for (const TLines block : blocks)
-        Customers.Add(CustomerOf(block, Kind, Orderer));
+        AddCustomer(block, Kind, Orderer, Customers);
 }
 
 } // namespace
@@ -996,12 +998,16 @@ std::vector<std::unique_ptr<TRakutenOrderCustomer>> TRakutenOrderMail::ParseCust
 
 std::unique_ptr<TRakutenOrderCustomer> TRakutenOrderMail::ParseCustomerLine(const QStringList &Lines, TOrderType Kind)
 {
-    return std::make_unique<TRakutenOrderCustomer>(CustomerOf(LinesOf(ViewsOf(Lines)), Kind, nullptr));
+    TRakutenOrderCustomers customers;
+    AddCustomer(LinesOf(ViewsOf(Lines)), Kind, nullptr, customers);
+    return std::make_unique<TRakutenOrderCustomer>(std::move(customers[0]));
 }
 
 std::unique_ptr<TRakutenOrderItem> TRakutenOrderMail::ParseOrderItem(const QStringList &Lines, TOrderType Kind)
 {
-    return std::make_unique<TRakutenOrderItem>(OrderItemOf(LinesOf(ViewsOf(Lines)), Kind));
+    TRakutenOrderCustomer customer;
+    AddOrderItem(LinesOf(ViewsOf(Lines)), Kind, customer);
+    return std::make_unique<TRakutenOrderItem>(customer.OrderItems()[0]);
 }
 
 std::unique_ptr<TRakutenOrderItemChoice> TRakutenOrderMail::ParseOrderItemChoice(const QString &Line)
@@ -1211,7 +1217,7 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
             }
             break;
         case InProducts:
-            if (Begins(line, kProductsEnd)) {
+            if (line.size() >= kProductsEnd.size() && Begins(line, kProductsEnd)) {
                 AddCustomers(BodyLines.subspan(size_t(section), size_t(i - section)), Kind, &v, customers);
                 state = Footer;
             }
