@@ -737,8 +737,6 @@ TRakutenOrderItemChoice ItemChoice(QStringView Line)
     return TRakutenOrderItemChoice(Recurring(Line.first(colon)), Recurring(Line.sliced(colon + 1)));
 }
 
-// ParseOrderItemPrice on a view: the amounts after the price label, the times sign and the equals
-// sign, each up to the next opening bracket (from the line's start for a sign the line lacks).
 // The usual price line, "価格  " amount "(円) x " amount "(個) = " amount up to the end or a
 // bracket (full-width marks and signs for a cancellation), read in one pass; false for any other.
 // Each sign is the first of its kind in such a line, and each amount ends at the bracket after it.
@@ -766,6 +764,8 @@ bool UsualItemPrice(QStringView Line, bool Cancel, TRakutenOrderMail::TPrice &Pr
     return true;
 }
 
+// ParseOrderItemPrice on a view: the amounts after the price label, the times sign and the equals
+// sign, each up to the next opening bracket (from the line's start for a sign the line lacks).
 TRakutenOrderMail::TPrice ItemPrice(QStringView Line, TOrderType Kind)
 {
     const bool cancel = Kind == TOrderType::mtRakutenCancel;
