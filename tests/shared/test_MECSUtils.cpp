@@ -179,10 +179,11 @@ TEST(MECSUtils, MappingFixTables)
 TEST(MECSUtils, MappingFixCheckFindsAMappedUnitAtAnyPlace)
 {
     // Fillers in and around the ranges the check looks at first (punctuation, a unit past the
-    // minus sign, neighbours of the mapped units), texts across the block and four-block bounds.
+    // minus sign, neighbours of the mapped units), texts across the bounds of blocks of 8, 32 and
+    // 64 units.
     const QString filler = Units({0x3001, 'a', 0x300C, 0x4E00, 0x00A4, 0x2015, 0x301B, 0x2213, 0x3042, 0x203B, 0x301D});
     for (const char16_t unit : {0x00A2, 0x00A3, 0x00AC, 0x2014, 0x2016, 0x203E, 0x2212, 0x301C}) {
-        for (qsizetype size = 1; size <= 72; ++size) {
+        for (qsizetype size = 1; size <= 136; ++size) {
             QString text;
             for (qsizetype i = 0; i < size; ++i)
                 text.append(filler.at(i % filler.size()));
