@@ -138,9 +138,19 @@ inline bool Begins(QStringView Line, QStringView Label)
     return SameText(Line.first(size), Label);
 }
 
+// CommaRun for a run without digits or with more than nine: Index is on its end or its tenth
+// digit.
+Q_NEVER_INLINE int LongCommaRun(QStringView Line, qsizetype Begin, qsizetype &Index)
+{
+    const char16_t *const text = Line.utf16();
+    while (Index < Line.size() && (OrderText::IsAsciiDigit(text[Index]) || text[Index] == u','))
+        ++Index;
+    return CommaNumber(Line.sliced(Begin, Index - Begin));
+}
+
 // The digits and commas from Index on, Index left behind them; their value as CommaNumber reads
 // them.
-int CommaRun(QStringView Line, qsizetype &Index)
+inline int CommaRun(QStringView Line, qsizetype &Index)
 {
     const char16_t *const text = Line.utf16();
     const qsizetype size = Line.size();
@@ -159,9 +169,14 @@ int CommaRun(QStringView Line, qsizetype &Index)
     }
     if (digits > 0 && digits <= 9)
         return value;
-    while (Index < size && (OrderText::IsAsciiDigit(text[Index]) || text[Index] == u','))
-        ++Index;
-    return CommaNumber(Line.sliced(begin, Index - begin));
+    return LongCommaRun(Line, begin, Index);
+}
+
+// Whether the text at Index is the yen mark "(円)".
+inline bool YenMarkAt(QStringView Line, qsizetype Index)
+{
+    const char16_t *const text = Line.utf16();
+    return Index + 3 <= Line.size() && text[Index] == u'(' && text[Index + 1] == u'円' && text[Index + 2] == u')';
 }
 
 // Sys::Trim of the text as a string of its own.
@@ -1049,7 +1064,7 @@ bool FooterValue(QStringView Line, QStringView Key, int &Value)
         ++begin;
     qsizetype end = begin;
     const int amount = CommaRun(Line, end);
-    if (Begins(Line.sliced(end), kYen)) {
+    if (YenMarkAt(Line, end)) {
         Value = amount;
         return true;
     }
