@@ -172,6 +172,20 @@ inline int CommaRun(QStringView Line, qsizetype &Index)
     return LongCommaRun(Line, begin, Index);
 }
 
+// Whether the label's units stand at Index, compared one by one (for short labels).
+inline bool UnitsAt(QStringView Line, qsizetype Index, QStringView Label)
+{
+    if (Index + Label.size() > Line.size())
+        return false;
+    const char16_t *const line = Line.utf16() + Index;
+    const char16_t *const label = Label.utf16();
+    for (qsizetype k = 0; k < Label.size(); ++k) {
+        if (line[k] != label[k])
+            return false;
+    }
+    return true;
+}
+
 // Whether the text at Index is the yen mark "(円)".
 inline bool YenMarkAt(QStringView Line, qsizetype Index)
 {
@@ -765,11 +779,11 @@ bool UsualItemPrice(QStringView Line, bool Cancel, TRakutenOrderMail::TPrice &Pr
     TRakutenOrderMail::TPrice price;
     qsizetype i = kPriceStart.size();
     price.Price = CommaRun(Line, i);
-    if (!Begins(Line.sliced(i), marks[0]))
+    if (!UnitsAt(Line, i, marks[0]))
         return false;
     i += marks[0].size();
     price.Quantity = CommaRun(Line, i);
-    if (!Begins(Line.sliced(i), marks[1]))
+    if (!UnitsAt(Line, i, marks[1]))
         return false;
     i += marks[1].size();
     price.Total = CommaRun(Line, i);
@@ -1248,7 +1262,9 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
                 subtotal = value;
                 break;
             }
-            if (Begins(line, kTax) || Begins(line, kShipping) || Begins(line, kTaxTotal)) {
+            if ((first == kTax.front().unicode() && Begins(line, kTax))
+                || (first == kShipping.front().unicode() && Begins(line, kShipping))
+                || (first == kTaxTotal.front().unicode() && Begins(line, kTaxTotal))) {
                 if (cancel) {
                     if (TaxShippingCost(line, tax, shippingCost))
                         break;
