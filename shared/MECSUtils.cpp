@@ -513,9 +513,13 @@ __attribute__((target("avx2"))) void SkipPlainGroups(const char16_t *Units, qsiz
     }
 }
 
+// Asked on first use (which may come before the processor model is set at start-up).
 bool HasAvx2()
 {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return has;
 }
 
