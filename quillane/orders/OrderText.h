@@ -297,6 +297,20 @@ inline bool MatchWrappingName(QStringView line, QStringView &classification, QSt
     return false;
 }
 
+// Whether the units of the label stand in the text at the index, compared one by one (for
+// short labels).
+inline bool UnitsAt(QStringView text, qsizetype at, QStringView label)
+{
+    if (at + label.size() > text.size())
+        return false;
+    const char16_t *const units = text.utf16() + at;
+    for (qsizetype k = 0; k < label.size(); ++k) {
+        if (units[k] != label.utf16()[k])
+            return false;
+    }
+    return true;
+}
+
 // The groups of "価格  ([0-9,]+)\(円\) x ([0-9,]+)\(個\) = ([0-9,]+)\(円\)", found anywhere in
 // the line: price, quantity and total of a wrapping.
 inline bool MatchWrappingPrice(QStringView line, QStringView (&groups)[3])
@@ -304,7 +318,7 @@ inline bool MatchWrappingPrice(QStringView line, QStringView (&groups)[3])
     static constexpr QStringView head = u"価格  ";
     static constexpr QStringView tails[3] = {u"(円) x ", u"(個) = ", u"(円)"};
     for (qsizetype from = 0; from + head.size() <= line.size(); ++from) {
-        if (line[from] != head[0] || !StartsWith(line.sliced(from), head))
+        if (line[from] != head[0] || !UnitsAt(line, from, head))
             continue;
         qsizetype i = from + head.size();
         int matched = 0;
@@ -312,7 +326,7 @@ inline bool MatchWrappingPrice(QStringView line, QStringView (&groups)[3])
             const qsizetype start = i;
             while (i < line.size() && (IsAsciiDigit(line[i]) || line[i] == u','))
                 ++i;
-            if (i == start || !StartsWith(line.sliced(i), tails[matched]))
+            if (i == start || !UnitsAt(line, i, tails[matched]))
                 break;
             groups[matched] = line.sliced(start, i - start);
             i += tails[matched].size();

@@ -172,20 +172,6 @@ inline int CommaRun(QStringView Line, qsizetype &Index)
     return LongCommaRun(Line, begin, Index);
 }
 
-// Whether the label's units stand at Index, compared one by one (for short labels).
-inline bool UnitsAt(QStringView Line, qsizetype Index, QStringView Label)
-{
-    if (Index + Label.size() > Line.size())
-        return false;
-    const char16_t *const line = Line.utf16() + Index;
-    const char16_t *const label = Label.utf16();
-    for (qsizetype k = 0; k < Label.size(); ++k) {
-        if (line[k] != label[k])
-            return false;
-    }
-    return true;
-}
-
 // Whether the text at Index is the yen mark "(円)".
 inline bool YenMarkAt(QStringView Line, qsizetype Index)
 {
@@ -779,11 +765,11 @@ bool UsualItemPrice(QStringView Line, bool Cancel, TRakutenOrderMail::TPrice &Pr
     TRakutenOrderMail::TPrice price;
     qsizetype i = kPriceStart.size();
     price.Price = CommaRun(Line, i);
-    if (!UnitsAt(Line, i, marks[0]))
+    if (!OrderText::UnitsAt(Line, i, marks[0]))
         return false;
     i += marks[0].size();
     price.Quantity = CommaRun(Line, i);
-    if (!UnitsAt(Line, i, marks[1]))
+    if (!OrderText::UnitsAt(Line, i, marks[1]))
         return false;
     i += marks[1].size();
     price.Total = CommaRun(Line, i);
