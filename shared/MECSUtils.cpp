@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define MECS_MAPPING_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace MECSUtils {
 
@@ -485,6 +489,43 @@ QString MecsMappingFix_JISX0208ToUnicode(QString &&S)
     });
 }
 
+#if defined(MECS_MAPPING_AVX2)
+namespace {
+
+// From At on, the groups of 64 units without a unit in 00A2..2212 or the unit 301C, sixteen
+// units at a time: At is left on the first group with one, or behind the last whole group.
+__attribute__((target("avx2"))) void SkipPlainGroups(const char16_t *Units, qsizetype Size, qsizetype &At)
+{
+    const __m256i base = _mm256_set1_epi16(0x00A2);
+    const __m256i span = _mm256_set1_epi16(0x2212 - 0x00A2);
+    const __m256i wave = _mm256_set1_epi16(short(0x301C));
+    const __m256i zero = _mm256_setzero_si256();
+    const auto candidates = [&](qsizetype From) __attribute__((target("avx2"))) {
+        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Units + From));
+        const __m256i beyond = _mm256_subs_epu16(_mm256_sub_epi16(chunk, base), span);
+        return _mm256_or_si256(_mm256_cmpeq_epi16(beyond, zero), _mm256_cmpeq_epi16(chunk, wave));
+    };
+    for (; At + 64 <= Size; At += 64) {
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(candidates(At), candidates(At + 16)),
+                                            _mm256_or_si256(candidates(At + 32), candidates(At + 48)));
+        if (!_mm256_testz_si256(any, any))
+            return;
+    }
+}
+
+// Asked on first use (which may come before the processor model is set at start-up).
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+} // namespace
+#endif
+
 bool NeedsMappingFix_JISX0208ToUnicode(QStringView S)
 {
     // The units MecsMappingFix_JISX0208ToUnicode maps to another.
@@ -505,22 +546,47 @@ bool NeedsMappingFix_JISX0208ToUnicode(QStringView S)
     const qsizetype size = S.size();
     qsizetype at = 0;
 #if defined(__SSE2__)
-    // Eight units at a time; a block with a unit in 00A2..301C is compared with each mapped unit.
-    // The last units of a text of eight or more are looked at as its last block, which overlaps
-    // the one before it.
-    const auto blockMapped = [units](qsizetype from) {
+    // Eight units at a time. A unit in 00A2..2212 or the unit 301C (every mapped unit, and few of
+    // the other units of Japanese text) marks a block as a candidate, whose units are compared
+    // with each mapped unit. Four blocks are tested together; the last units of a text of eight or
+    // more are looked at as its last block, which overlaps the one before it.
+    const auto candidates = [units](qsizetype from) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + from));
         const __m128i beyond =
-            _mm_subs_epu16(_mm_sub_epi16(chunk, _mm_set1_epi16(0x00A2)), _mm_set1_epi16(0x301C - 0x00A2));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) == 0)
-            return false;
+            _mm_subs_epu16(_mm_sub_epi16(chunk, _mm_set1_epi16(0x00A2)), _mm_set1_epi16(0x2212 - 0x00A2));
+        return _mm_or_si128(_mm_cmpeq_epi16(beyond, _mm_setzero_si128()),
+                            _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(0x301C))));
+    };
+    const auto blockMapped = [units](qsizetype from) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + from));
         __m128i hit = _mm_setzero_si128();
         for (const char16_t unit : {0x00A2, 0x00A3, 0x00AC, 0x2014, 0x2016, 0x203E, 0x2212, 0x301C})
             hit = _mm_or_si128(hit, _mm_cmpeq_epi16(chunk, _mm_set1_epi16(short(unit))));
         return _mm_movemask_epi8(hit) != 0;
     };
+#if defined(MECS_MAPPING_AVX2)
+    // With AVX2 the groups of 64 units without a candidate are passed over first.
+    const bool avx2 = HasAvx2();
+#endif
+    for (; at + 32 <= size; at += 32) {
+#if defined(MECS_MAPPING_AVX2)
+        if (avx2) {
+            SkipPlainGroups(units, size, at);
+            if (at + 32 > size)
+                break;
+        }
+#endif
+        const __m128i any = _mm_or_si128(_mm_or_si128(candidates(at), candidates(at + 8)),
+                                         _mm_or_si128(candidates(at + 16), candidates(at + 24)));
+        if (_mm_movemask_epi8(any) == 0)
+            continue;
+        for (qsizetype block = at; block < at + 32; block += 8) {
+            if (blockMapped(block))
+                return true;
+        }
+    }
     for (; at + 8 <= size; at += 8) {
-        if (blockMapped(at))
+        if (_mm_movemask_epi8(candidates(at)) != 0 && blockMapped(at))
             return true;
     }
     if (at < size && size >= 8)

@@ -102,6 +102,17 @@ inline bool ReadCommaDigits(QStringView text, int &value)
     return digits > 0;
 }
 
+// QStringView::indexOf for one unit, without a call into the library.
+inline qsizetype IndexOfUnit(QStringView text, char16_t unit, qsizetype from = 0)
+{
+    const char16_t *const data = text.utf16();
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (data[i] == unit)
+            return i;
+    }
+    return -1;
+}
+
 // Whether the text is blanks, an optional sign and ASCII digits ("^ *[+-]?[0-9]+$").
 inline bool IsDecimalText(QStringView text)
 {
@@ -217,7 +228,7 @@ inline bool IsPostAddressLine(QStringView line)
     if (from < 0)
         return false;
     const QStringView text = WithoutFinalLineFeed(line);
-    if (text.indexOf(u'\n', from) >= 0)
+    if (IndexOfUnit(text, u'\n', from) >= 0)
         return false;
     auto inClass = [](QChar c) { return IsAsciiDigit(c) || c == u' ' || c == u'-'; };
     if (from >= text.size() || !inClass(text[from]))
@@ -241,7 +252,7 @@ inline bool SplitPostAddressLine(QStringView line, QStringView &post, QStringVie
     while (k < text.size() && (IsAsciiDigit(text[k]) || text[k] == u'-'))
         ++k;
     if (k == from || k >= text.size() || text[k] != u' ' || k + 1 >= text.size()
-        || text.indexOf(u'\n', k + 1) >= 0)
+        || IndexOfUnit(text, u'\n', k + 1) >= 0)
         return false;
     post = text.sliced(from, k - from);
     address = text.sliced(k + 1);
@@ -254,10 +265,10 @@ inline bool MatchTelLine(QStringView line, QStringView &tel)
     qsizetype i = 0;
     while (i < line.size() && line[i] == u' ')
         ++i;
-    if (i == 0 || !line.sliced(i).startsWith(u"(TEL)"))
+    if (i == 0 || !StartsWith(line.sliced(i), u"(TEL)"))
         return false;
     const QStringView rest = line.sliced(i + 5);
-    const qsizetype feed = rest.indexOf(u'\n');
+    const qsizetype feed = IndexOfUnit(rest, u'\n');
     tel = feed < 0 ? rest : rest.first(feed);
     return true;
 }
@@ -286,6 +297,20 @@ inline bool MatchWrappingName(QStringView line, QStringView &classification, QSt
     return false;
 }
 
+// Whether the units of the label stand in the text at the index, compared one by one (for
+// short labels).
+inline bool UnitsAt(QStringView text, qsizetype at, QStringView label)
+{
+    if (at + label.size() > text.size())
+        return false;
+    const char16_t *const units = text.utf16() + at;
+    for (qsizetype k = 0; k < label.size(); ++k) {
+        if (units[k] != label.utf16()[k])
+            return false;
+    }
+    return true;
+}
+
 // The groups of "価格  ([0-9,]+)\(円\) x ([0-9,]+)\(個\) = ([0-9,]+)\(円\)", found anywhere in
 // the line: price, quantity and total of a wrapping.
 inline bool MatchWrappingPrice(QStringView line, QStringView (&groups)[3])
@@ -293,7 +318,7 @@ inline bool MatchWrappingPrice(QStringView line, QStringView (&groups)[3])
     static constexpr QStringView head = u"価格  ";
     static constexpr QStringView tails[3] = {u"(円) x ", u"(個) = ", u"(円)"};
     for (qsizetype from = 0; from + head.size() <= line.size(); ++from) {
-        if (line[from] != head[0] || !StartsWith(line.sliced(from), head))
+        if (line[from] != head[0] || !UnitsAt(line, from, head))
             continue;
         qsizetype i = from + head.size();
         int matched = 0;
@@ -301,7 +326,7 @@ inline bool MatchWrappingPrice(QStringView line, QStringView (&groups)[3])
             const qsizetype start = i;
             while (i < line.size() && (IsAsciiDigit(line[i]) || line[i] == u','))
                 ++i;
-            if (i == start || !StartsWith(line.sliced(i), tails[matched]))
+            if (i == start || !UnitsAt(line, i, tails[matched]))
                 break;
             groups[matched] = line.sliced(start, i - start);
             i += tails[matched].size();

@@ -33,6 +33,13 @@ public:
             FItems.append(std::move(*Item));
     }
     void Add(T &&Item) { FItems.append(std::move(Item)); }
+    // Adds an element made in place from the arguments; the reference holds until the next one
+    // is added.
+    template <typename... TArgs>
+    T &Emplace(TArgs &&...Args)
+    {
+        return FItems.emplace_back(std::forward<TArgs>(Args)...);
+    }
     void Reserve(qsizetype Count) { FItems.reserve(Count); }
     qsizetype Count() const { return FItems.size(); }
     bool IsEmpty() const { return FItems.isEmpty(); }
@@ -187,6 +194,12 @@ public:
     const TRakutenOrderItems &OrderItems() const { return FOrderItems; }
     void AddOrderItem(std::unique_ptr<TRakutenOrderItem> Item) { FOrderItems.Add(std::move(Item)); }
     void AddOrderItem(TRakutenOrderItem &&Item) { FOrderItems.Add(std::move(Item)); }
+    // A product line made in place from the arguments of a TRakutenOrderItem constructor.
+    template <typename... TArgs>
+    TRakutenOrderItem &EmplaceOrderItem(TArgs &&...Args)
+    {
+        return FOrderItems.Emplace(std::forward<TArgs>(Args)...);
+    }
     void ReserveOrderItems(qsizetype Count) { FOrderItems.Reserve(Count); }
 
     bool Equals(const TRakutenOrderCustomer &Other) const;

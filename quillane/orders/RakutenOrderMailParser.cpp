@@ -128,11 +128,55 @@ int CommaNumber(QStringView Text)
     return ToInt(TRakutenOrderMail::RemoveComma(Text.toString()));
 }
 
-// OrderText::StartsWith for a label that is not empty, a line that differs in its first unit
-// decided inline.
+// OrderText::StartsWith for a label that is not empty, compared inline: a line that differs in
+// its first unit at once, any other four units at a time.
 inline bool Begins(QStringView Line, QStringView Label)
 {
-    return !Line.isEmpty() && Line.front() == Label.front() && OrderText::StartsWith(Line, Label);
+    const qsizetype size = Label.size();
+    if (Line.size() < size || Line.utf16()[0] != Label.utf16()[0])
+        return false;
+    return SameText(Line.first(size), Label);
+}
+
+// CommaRun for a run without digits or with more than nine: Index is on its end or its tenth
+// digit.
+Q_NEVER_INLINE int LongCommaRun(QStringView Line, qsizetype Begin, qsizetype &Index)
+{
+    const char16_t *const text = Line.utf16();
+    while (Index < Line.size() && (OrderText::IsAsciiDigit(text[Index]) || text[Index] == u','))
+        ++Index;
+    return CommaNumber(Line.sliced(Begin, Index - Begin));
+}
+
+// The digits and commas from Index on, Index left behind them; their value as CommaNumber reads
+// them.
+inline int CommaRun(QStringView Line, qsizetype &Index)
+{
+    const char16_t *const text = Line.utf16();
+    const qsizetype size = Line.size();
+    const qsizetype begin = Index;
+    int value = 0;
+    int digits = 0;
+    for (; Index < size; ++Index) {
+        const char16_t unit = text[Index];
+        if (unit >= u'0' && unit <= u'9') {
+            if (++digits > 9)
+                break;
+            value = value * 10 + (unit - u'0');
+        } else if (unit != u',') {
+            break;
+        }
+    }
+    if (digits > 0 && digits <= 9)
+        return value;
+    return LongCommaRun(Line, begin, Index);
+}
+
+// Whether the text at Index is the yen mark "(円)".
+inline bool YenMarkAt(QStringView Line, qsizetype Index)
+{
+    const char16_t *const text = Line.utf16();
+    return Index + 3 <= Line.size() && text[Index] == u'(' && text[Index + 1] == u'円' && text[Index + 2] == u')';
 }
 
 // Sys::Trim of the text as a string of its own.
@@ -702,10 +746,37 @@ namespace {
 // ParseOrderItemChoice on a view.
 TRakutenOrderItemChoice ItemChoice(QStringView Line)
 {
-    const qsizetype colon = Line.indexOf(u':');
+    const qsizetype colon = OrderText::IndexOfUnit(Line, u':');
     if (colon < 0)
         return TRakutenOrderItemChoice(QString(), Recurring(Line));
     return TRakutenOrderItemChoice(Recurring(Line.first(colon)), Recurring(Line.sliced(colon + 1)));
+}
+
+// The usual price line, "価格  " amount "(円) x " amount "(個) = " amount up to the end or a
+// bracket (full-width marks and signs for a cancellation), read in one pass; false for any other.
+// Each sign is the first of its kind in such a line, and each amount ends at the bracket after it.
+bool UsualItemPrice(QStringView Line, bool Cancel, TRakutenOrderMail::TPrice &Price)
+{
+    static constexpr QStringView kOrderMarks[2] = {u"(円) x ", u"(個) = "};
+    static constexpr QStringView kCancelMarks[2] = {u"（円） × ", u"（個） ＝ "};
+    if (!Begins(Line, kPriceStart))
+        return false;
+    const QStringView *const marks = Cancel ? kCancelMarks : kOrderMarks;
+    TRakutenOrderMail::TPrice price;
+    qsizetype i = kPriceStart.size();
+    price.Price = CommaRun(Line, i);
+    if (!OrderText::UnitsAt(Line, i, marks[0]))
+        return false;
+    i += marks[0].size();
+    price.Quantity = CommaRun(Line, i);
+    if (!OrderText::UnitsAt(Line, i, marks[1]))
+        return false;
+    i += marks[1].size();
+    price.Total = CommaRun(Line, i);
+    if (i < Line.size() && Line[i] != (Cancel ? u'（' : u'('))
+        return false;
+    Price = price;
+    return true;
 }
 
 // ParseOrderItemPrice on a view: the amounts after the price label, the times sign and the equals
@@ -713,6 +784,8 @@ TRakutenOrderItemChoice ItemChoice(QStringView Line)
 TRakutenOrderMail::TPrice ItemPrice(QStringView Line, TOrderType Kind)
 {
     const bool cancel = Kind == TOrderType::mtRakutenCancel;
+    if (TRakutenOrderMail::TPrice usual; UsualItemPrice(Line, cancel, usual))
+        return usual;
     const char16_t open = cancel ? u'（' : u'(';
     const char16_t *text = Line.utf16();
     const qsizetype size = Line.size();
@@ -762,28 +835,31 @@ TItemName SplitItemName(const QString &Name)
     return {Name, code.toString(), Name.first(qMax<qsizetype>(0, Name.size() - code.size() - 2)), true};
 }
 
-// A product line with its name, code and name without the code shared when the name recurs.
-TRakutenOrderItem NewItem(QStringView Name, const TRakutenOrderMail::TPrice &Price, const QString &Points)
+// A product line added to the recipient, with its name, code and name without the code shared
+// when the name recurs.
+TRakutenOrderItem &NewItem(TRakutenOrderCustomer &Customer, QStringView Name, const TRakutenOrderMail::TPrice &Price,
+                           const QString &Points)
 {
     TItemName name;
     if (!Name.isEmpty() && Name.size() <= TRecurringTexts<TItemName>::kMaxLength)
         name = ThreadTable<TItemName>().Get(Name, SplitItemName);
     if (!name.Valid)
-        return TRakutenOrderItem(Name.toString(), Price.Price, Price.Quantity, Price.Total, Points);
-    return TRakutenOrderItem(name.Name, name.Code, name.NameWithoutCode, Price.Price, Price.Quantity, Price.Total,
-                             Points);
+        return Customer.EmplaceOrderItem(Name.toString(), Price.Price, Price.Quantity, Price.Total, Points);
+    return Customer.EmplaceOrderItem(name.Name, name.Code, name.NameWithoutCode, Price.Price, Price.Quantity,
+                                     Price.Total, Points);
 }
 
 // The points line's value without commas (RemoveComma(KeyAfter(kPoints, Line))).
 QString PointsOf(QStringView Line)
 {
     const QStringView text = OrderText::Trimmed(Line.sliced(kPoints.size()));
-    if (text.contains(u','))
+    if (OrderText::IndexOfUnit(text, u',') >= 0)
         return TRakutenOrderMail::RemoveComma(text.toString());
     return Recurring(text);
 }
 
-TRakutenOrderItem OrderItemOf(TLines Lines, TOrderType Kind)
+// Adds the product line of the lines to the recipient.
+void AddOrderItem(TLines Lines, TOrderType Kind, TRakutenOrderCustomer &Customer)
 {
     const qsizetype size = qsizetype(Lines.size());
     // The choices run from the second line to the price line.
@@ -801,7 +877,7 @@ TRakutenOrderItem OrderItemOf(TLines Lines, TOrderType Kind)
             ++i;
         }
     }
-    TRakutenOrderItem item = NewItem(At(Lines, 0), price, points);
+    TRakutenOrderItem &item = NewItem(Customer, At(Lines, 0), price, points);
     if (priceLine > 1) {
         item.ReserveItemChoices(priceLine - 1);
         for (qsizetype k = 1; k < priceLine; ++k)
@@ -816,7 +892,6 @@ TRakutenOrderItem OrderItemOf(TLines Lines, TOrderType Kind)
             i += 3;
         }
     }
-    return item;
 }
 
 // A recipient's text: the orderer's own string when it is the same text.
@@ -827,8 +902,9 @@ QString RecipientText(QStringView Text, const QString *Orderer)
     return Text.toString();
 }
 
-// A recipient block; Orderer, when given, lends its strings to the recipient's equal texts.
-TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderValues *Orderer)
+// Adds the recipient of a block; Orderer, when given, lends its strings to the recipient's equal
+// texts.
+void AddCustomer(TLines Lines, TOrderType Kind, const THeaderValues *Orderer, TRakutenOrderCustomers &Customers)
 {
     const qsizetype size = qsizetype(Lines.size());
     qsizetype label = 0;
@@ -867,7 +943,7 @@ TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderVal
         if (Begins(fixed(i + 1), kGift))
             gift = SharedKeyAfter(kGift, fixed(i + 1));
     }
-    TRakutenOrderCustomer customer(name, yomi, post, address, tel, gift);
+    TRakutenOrderCustomer &customer = Customers.Emplace(name, yomi, post, address, tel, gift);
 
     // The product runs between separators.
     qsizetype runs = 1;
@@ -879,7 +955,7 @@ TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderVal
         if (End > run) {
             const TLines lines = Lines.subspan(size_t(run), size_t(End - run));
             if (!IsBlank(lines))
-                customer.AddOrderItem(OrderItemOf(lines, Kind));
+                AddOrderItem(lines, Kind, customer);
         }
     };
     for (qsizetype i = products + 1; i < size; ++i) {
@@ -889,7 +965,6 @@ TRakutenOrderCustomer CustomerOf(TLines Lines, TOrderType Kind, const THeaderVal
         }
     }
     closeRun(size);
-    return customer;
 }
 
 // Adds the recipient blocks: each begins at a separator followed by a recipient label (the
@@ -919,7 +994,7 @@ void AddCustomers(TLines Lines, TOrderType Kind, const THeaderValues *Orderer, T
         blocks.append(Lines.subspan(size_t(begin), size_t(end - begin)));
     Customers.Reserve(Customers.Count() + blocks.size());
     for (const TLines block : blocks)
-        Customers.Add(CustomerOf(block, Kind, Orderer));
+        AddCustomer(block, Kind, Orderer, Customers);
 }
 
 } // namespace
@@ -938,12 +1013,16 @@ std::vector<std::unique_ptr<TRakutenOrderCustomer>> TRakutenOrderMail::ParseCust
 
 std::unique_ptr<TRakutenOrderCustomer> TRakutenOrderMail::ParseCustomerLine(const QStringList &Lines, TOrderType Kind)
 {
-    return std::make_unique<TRakutenOrderCustomer>(CustomerOf(LinesOf(ViewsOf(Lines)), Kind, nullptr));
+    TRakutenOrderCustomers customers;
+    AddCustomer(LinesOf(ViewsOf(Lines)), Kind, nullptr, customers);
+    return std::make_unique<TRakutenOrderCustomer>(std::move(customers[0]));
 }
 
 std::unique_ptr<TRakutenOrderItem> TRakutenOrderMail::ParseOrderItem(const QStringList &Lines, TOrderType Kind)
 {
-    return std::make_unique<TRakutenOrderItem>(OrderItemOf(LinesOf(ViewsOf(Lines)), Kind));
+    TRakutenOrderCustomer customer;
+    AddOrderItem(LinesOf(ViewsOf(Lines)), Kind, customer);
+    return std::make_unique<TRakutenOrderItem>(customer.OrderItems()[0]);
 }
 
 std::unique_ptr<TRakutenOrderItemChoice> TRakutenOrderMail::ParseOrderItemChoice(const QString &Line)
@@ -978,6 +1057,17 @@ bool FooterValue(QStringView Line, QStringView Key, int &Value)
 {
     if (Key.isEmpty() ? !OrderText::StartsWith(Line, Key) : !Begins(Line, Key))
         return false;
+    // Blanks, digits and commas, then "(円)": that mark is the first one behind the key (and the
+    // text behind the key is what is read when one lies within it).
+    qsizetype begin = Key.size();
+    while (begin < Line.size() && Line[begin].unicode() <= u' ')
+        ++begin;
+    qsizetype end = begin;
+    const int amount = CommaRun(Line, end);
+    if (YenMarkAt(Line, end)) {
+        Value = amount;
+        return true;
+    }
     // The mark is "(円)", else "（円）"; none reads as 0.
     QStringView mark = kYen;
     qsizetype at = Find(Line, kYen);
@@ -995,7 +1085,7 @@ bool FooterValue(QStringView Line, QStringView Key, int &Value)
         Value = AmountOf(Key, mark, Line);
         return true;
     }
-    qsizetype begin = Key.size();
+    begin = Key.size();
     while (begin < at && Line[begin].unicode() <= u' ')
         ++begin;
     Value = CommaNumber(Line.sliced(begin, at - begin));
@@ -1142,38 +1232,45 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
             }
             break;
         case InProducts:
-            if (Begins(line, kProductsEnd)) {
+            if (line.size() >= kProductsEnd.size() && Begins(line, kProductsEnd)) {
                 AddCustomers(BodyLines.subspan(size_t(section), size_t(i - section)), Kind, &v, customers);
                 state = Footer;
             }
             break;
         case Footer: {
             int value = 0;
-            if (FooterValue(line, kSubtotal, value)) {
+            // A key is looked for only in a line that begins with its first unit.
+            const char16_t first = line.isEmpty() ? u'\0' : line.utf16()[0];
+            auto footer = [&](const QString &Key) {
+                return first == Key.front().unicode() && FooterValue(line, Key, value);
+            };
+            if (footer(kSubtotal)) {
                 subtotal = value;
                 break;
             }
-            if (Begins(line, kTax) || Begins(line, kShipping) || Begins(line, kTaxTotal)) {
+            if ((first == kTax.front().unicode() && Begins(line, kTax))
+                || (first == kShipping.front().unicode() && Begins(line, kShipping))
+                || (first == kTaxTotal.front().unicode() && Begins(line, kTaxTotal))) {
                 if (cancel) {
                     if (TaxShippingCost(line, tax, shippingCost))
                         break;
-                } else if (FooterValue(line, kTax, value)) {
+                } else if (footer(kTax)) {
                     tax = value;
                     break;
-                } else if (FooterValue(line, kShipping, value)) {
+                } else if (footer(kShipping)) {
                     shippingCost = value;
                     break;
                 }
             }
-            if (FooterValue(line, kDeliveryCost, value)) {
+            if (footer(kDeliveryCost)) {
                 deliveryCost = value;
                 break;
             }
-            if (FooterValue(line, kPointUse, value)) {
+            if (footer(kPointUse)) {
                 pointUse = value;
                 break;
             }
-            if (FooterValue(line, kTotal, value)) {
+            if (footer(kTotal)) {
                 total = value;
                 state = TotalRead;
             }

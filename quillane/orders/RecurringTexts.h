@@ -26,12 +26,12 @@ public:
     template <typename TMake>
     TValue Get(QStringView Text, TMake Make)
     {
-        // The size and the units at both ends and in the middle.
+        // The size and the units at both ends and in the middle, each in a quarter of its own.
         const char16_t *units = Text.utf16();
         const size_t size = size_t(Text.size());
-        const size_t hash = (size * 0x9E3779B97F4A7C15u) ^ (size_t(units[0]) << 7) ^ (size_t(units[size / 2]) << 21) ^
-                            (size_t(units[size - 1]) << 35) ^ (size_t(units[size > 1 ? 1 : 0]) << 49);
-        for (size_t i = (hash ^ (hash >> 29)) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+        const quint64 hash = quint64(size) ^ (quint64(units[0]) << 16) ^ (quint64(units[size / 2]) << 32) ^
+                             (quint64(units[size - 1]) << 48);
+        for (size_t i = Home(hash);; i = (i + 1) & (kSlots - 1)) {
             const TSlot &slot = FSlots[i];
             if (slot.Text.isNull())
                 return Insert(i, hash, Text, Make);
@@ -41,23 +41,28 @@ public:
     }
 
 private:
-    static constexpr size_t kSlots = 512;
+    static constexpr size_t kSlotBits = 9;
+    static constexpr size_t kSlots = size_t(1) << kSlotBits;
     static constexpr size_t kMaxCount = kSlots / 2;
+
+    // The first slot to look at: the top bits of the hash multiplied, which all its bits reach.
+    static size_t Home(quint64 Hash) { return size_t((Hash * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)); }
 
     struct TSlot
     {
-        size_t Hash = 0;
+        quint64 Hash = 0;
         QString Text;
         TValue Value;
     };
 
+    // Kept out of Get, whose usual course is a value found.
     template <typename TMake>
-    TValue Insert(size_t Index, size_t Hash, QStringView Text, TMake Make)
+    Q_NEVER_INLINE TValue Insert(size_t Index, quint64 Hash, QStringView Text, TMake Make)
     {
         if (FCount == kMaxCount) {
             FSlots.fill(TSlot());
             FCount = 0;
-            Index = (Hash ^ (Hash >> 29)) & (kSlots - 1);
+            Index = Home(Hash);
         }
         TSlot &slot = FSlots[Index];
         slot.Hash = Hash;

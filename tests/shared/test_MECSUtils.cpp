@@ -176,6 +176,28 @@ TEST(MECSUtils, MappingFixTables)
     }
 }
 
+TEST(MECSUtils, MappingFixCheckFindsAMappedUnitAtAnyPlace)
+{
+    // Fillers in and around the ranges the check looks at first (punctuation, a unit past the
+    // minus sign, neighbours of the mapped units), texts across the bounds of blocks of 8, 32 and
+    // 64 units.
+    const QString filler = Units({0x3001, 'a', 0x300C, 0x4E00, 0x00A4, 0x2015, 0x301B, 0x2213, 0x3042, 0x203B, 0x301D});
+    for (const char16_t unit : {0x00A2, 0x00A3, 0x00AC, 0x2014, 0x2016, 0x203E, 0x2212, 0x301C}) {
+        for (qsizetype size = 1; size <= 136; ++size) {
+            QString text;
+            for (qsizetype i = 0; i < size; ++i)
+                text.append(filler.at(i % filler.size()));
+            EXPECT_FALSE(NeedsMappingFix_JISX0208ToUnicode(text)) << size;
+            for (qsizetype at = 0; at < size; ++at) {
+                QString marked = text;
+                marked[at] = QChar(unit);
+                ASSERT_TRUE(NeedsMappingFix_JISX0208ToUnicode(marked)) << int(unit) << " " << size << " " << at;
+                ASSERT_NE(MecsMappingFix_JISX0208ToUnicode(marked), marked);
+            }
+        }
+    }
+}
+
 TEST(MECSUtils, JisX0213FormsAndTheUcs4RoundTrip)
 {
     const QString x0213 = QStringLiteral("剝塡頰𠮟");

@@ -475,6 +475,11 @@ TEST(RakutenOrderMailParser, ProductLines)
         {"(1) 価格  8(円) x 1(個) = 8(円)", TOrderType::mtRakuten, 8, 1, 8},
         {"価格  1,500 x 2 = 3,000", TOrderType::mtRakuten, 0, 0, 3000},
         {"価格  1,200（円） × 2（個） ＝ 2,400", TOrderType::mtRakutenCancel, 1200, 2, 2400},
+        // Ten digits are read as the text they are; an amount that runs into other text reads as 0.
+        {"価格  1,234,567,890(円) x 1(個) = 1,234,567,890(円)", TOrderType::mtRakuten, 1234567890, 1, 1234567890},
+        {"価格  12,345,678,901(円) x 1(個) = 5(円)", TOrderType::mtRakuten, 0, 1, 5},
+        {"価格  1,200(円) x 2(個) = 2,400円", TOrderType::mtRakuten, 1200, 2, 0},
+        {"価格  ,(円) x (個) = 7(円)", TOrderType::mtRakuten, 0, 0, 7},
     };
     for (const Price &p : prices) {
         const auto v = TRakutenOrderMail::ParseOrderItemPrice(QString::fromUtf8(p.line), p.kind);
@@ -503,6 +508,10 @@ TEST(RakutenOrderMailParser, FooterAmounts)
         // A mark inside the key is not the amount's end.
         {"合計(円) 500(円)", "合計(円) ", 500},
         {"合計(円) 500", "合計(円) ", 0},
+        // Ten digits are read as the text they are.
+        {"合計 1,234,567,890(円)", "合計 ", 1234567890},
+        {"合計 12,345,678,901(円)", "合計 ", 0},
+        {"合計 ,(円)", "合計 ", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.line));
