@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -133,32 +134,43 @@ int SaturatingAdd(int a, int b)
     return int(std::clamp<qint64>(qint64(a) + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// The recipients of the order's own lines share those lines; plain lines raise as
-// TRakutenReceiverList does, an empty plain list has none.
-TRakutenReceiverList ReceiversOf(const IProductItemList &productItems)
-{
-    if (const auto *lines = dynamic_cast<const TRakutenProductItemList *>(&productItems))
-        return TRakutenReceiverList::SharingLinesOf(*lines);
-    return TRakutenReceiverList(productItems);
-}
 } // namespace
 
-TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, const QString &number, const QString &customerName,
-                                     const QString &customerYomi, const QString &customerPost,
-                                     const QString &customerAddress, const QString &customerTel,
-                                     const QString &customerEmailAddress, const QString &paymentMethod,
-                                     const QString &pointMethod, const QString &deliveryMethod,
-                                     const QString &deliveryDate, const QString &remarks, const QString &shopName,
-                                     int subtotal, int tax, int shippingCost, int deliveryCost, int pointUse,
-                                     int total, std::unique_ptr<IProductItemList> productItems)
+// ---- TRakutenOrderReceivers ----
+
+TRakutenOrderReceivers::TRakutenOrderReceivers(IProductItemList &productItems)
+    : FLines(typeid(productItems) == typeid(TRakutenProductItemList) // a final class
+                 ? static_cast<TRakutenProductItemList *>(&productItems)
+                 : nullptr)
+{
+    // Plain lines raise here, as they did when every order made its recipients at once; an empty
+    // plain list has none.
+    if (!FLines)
+        FOnce.Call([&] { FList = TRakutenReceiverList(productItems); });
+}
+
+const TRakutenReceiverList &TRakutenOrderReceivers::List() const
+{
+    FOnce.Call([this] { FList = TRakutenReceiverList::SharingLinesOf(*FLines); });
+    return FList;
+}
+
+TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, QString number, QString customerName,
+                                     QString customerYomi, QString customerPost, QString customerAddress,
+                                     QString customerTel, QString customerEmailAddress, QString paymentMethod,
+                                     QString pointMethod, QString deliveryMethod, QString deliveryDate,
+                                     QString remarks, QString shopName, int subtotal, int tax, int shippingCost,
+                                     int deliveryCost, int pointUse, int total, std::unique_ptr<IProductItemList> productItems)
     : TOrderItem(TOrderType::mtRakuten, date, number, customerAddress, SaturatingAdd(pointUse, total),
                  std::move(productItems)),
-      FCustomerName(customerName), FCustomerYomi(customerYomi), FCustomerPost(customerPost),
-      FCustomerAddress(customerAddress), FCustomerTel(customerTel), FCustomerEmailAddress(customerEmailAddress),
-      FPaymentMethod(paymentMethod), FPointMethod(pointMethod), FDeliveryMethod(deliveryMethod),
-      FDeliveryDate(deliveryDate), FRemarks(remarks), FShopName(shopName), FSubtotal(subtotal), FTax(tax),
+      FCustomerName(std::move(customerName)), FCustomerYomi(std::move(customerYomi)),
+      FCustomerPost(std::move(customerPost)), FCustomerAddress(std::move(customerAddress)),
+      FCustomerTel(std::move(customerTel)), FCustomerEmailAddress(std::move(customerEmailAddress)),
+      FPaymentMethod(std::move(paymentMethod)), FPointMethod(std::move(pointMethod)),
+      FDeliveryMethod(std::move(deliveryMethod)), FDeliveryDate(std::move(deliveryDate)),
+      FRemarks(std::move(remarks)), FShopName(std::move(shopName)), FSubtotal(subtotal), FTax(tax),
       FShippingCost(shippingCost), FDeliveryCost(deliveryCost), FPointUse(pointUse), FTotal(total),
-      FReceivers(ReceiversOf(*TOrderItem::GetProductItems()))
+      FReceivers(*TOrderItem::GetProductItems())
 {
 }
 
@@ -176,17 +188,17 @@ TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, const QString &number,
 {
 }
 
-TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, const QString &number, const QString &customerName,
-                                     const QString &customerYomi, const QString &customerPost,
-                                     const QString &customerAddress, const QString &customerTel,
-                                     const QString &customerEmailAddress, const QString &paymentMethod,
-                                     const QString &pointMethod, const QString &deliveryMethod,
-                                     const QString &deliveryDate, const QString &remarks, const QString &shopName,
-                                     int subtotal, int tax, int shippingCost, int deliveryCost, int pointUse,
-                                     int total, TRakutenProductItemList &&productItems)
-    : TRakutenOrderItem(date, number, customerName, customerYomi, customerPost, customerAddress, customerTel,
-                        customerEmailAddress, paymentMethod, pointMethod, deliveryMethod, deliveryDate, remarks,
-                        shopName, subtotal, tax, shippingCost, deliveryCost, pointUse, total,
+TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, QString number, QString customerName,
+                                     QString customerYomi, QString customerPost, QString customerAddress,
+                                     QString customerTel, QString customerEmailAddress, QString paymentMethod,
+                                     QString pointMethod, QString deliveryMethod, QString deliveryDate,
+                                     QString remarks, QString shopName, int subtotal, int tax, int shippingCost,
+                                     int deliveryCost, int pointUse, int total, TRakutenProductItemList &&productItems)
+    : TRakutenOrderItem(date, std::move(number), std::move(customerName), std::move(customerYomi),
+                        std::move(customerPost), std::move(customerAddress), std::move(customerTel),
+                        std::move(customerEmailAddress), std::move(paymentMethod), std::move(pointMethod),
+                        std::move(deliveryMethod), std::move(deliveryDate), std::move(remarks), std::move(shopName),
+                        subtotal, tax, shippingCost, deliveryCost, pointUse, total,
                         std::unique_ptr<IProductItemList>(
                             std::make_unique<TRakutenProductItemList>(std::move(productItems))))
 {
@@ -208,7 +220,7 @@ TRakutenOrderItem::TRakutenOrderItem(const TRakutenOrderItem &other)
       FPointMethod(other.FPointMethod), FDeliveryMethod(other.FDeliveryMethod), FDeliveryDate(other.FDeliveryDate),
       FRemarks(other.FRemarks), FShopName(other.FShopName), FSubtotal(other.FSubtotal), FTax(other.FTax),
       FShippingCost(other.FShippingCost), FDeliveryCost(other.FDeliveryCost), FPointUse(other.FPointUse),
-      FTotal(other.FTotal), FReceivers(ReceiversOf(*TOrderItem::GetProductItems()))
+      FTotal(other.FTotal), FReceivers(*TOrderItem::GetProductItems())
 {
 }
 
@@ -238,7 +250,7 @@ std::unique_ptr<TOrderItem> TRakutenOrderItem::Clone() const
 
 TRakutenProductItemList *TRakutenOrderItem::GetProductItems() const
 {
-    return dynamic_cast<TRakutenProductItemList *>(TOrderItem::GetProductItems());
+    return FReceivers.Lines();
 }
 
 // ---- TRakutenMobileOrderItem ----

@@ -6,6 +6,7 @@
 #include "quillane/orders/OrderMaskConfig.h"
 #include "quillane/orders/ProductItem.h"
 #include "shared/DateTime.h"
+#include "shared/OnceFlag.h"
 
 #include <QString>
 #include <QStringList>
@@ -75,6 +76,31 @@ private:
     std::unique_ptr<IProductItemList> FProductItems;
 };
 
+// The recipients of a Rakuten order. Those of the order's own structured lines are made when
+// first read (they share the lines, which never change); those of plain lines are made at once.
+class TRakutenOrderReceivers
+{
+public:
+    // Raises as TRakutenReceiverList does for plain lines that are not empty.
+    explicit TRakutenOrderReceivers(IProductItemList &productItems);
+    TRakutenOrderReceivers(const TRakutenOrderReceivers &) = delete;
+    TRakutenOrderReceivers &operator=(const TRakutenOrderReceivers &) = delete;
+
+    bool operator==(const TRakutenOrderReceivers &other) const { return List() == other.List(); }
+
+    int GetCount() const { return List().GetCount(); }
+    const TRakutenReceiver &GetItem(int index) const { return List().GetItem(index); }
+    const std::vector<TRakutenReceiver> &Items() const { return List().Items(); }
+    const TRakutenReceiverList &List() const;
+    // The structured lines the recipients are made of; null for plain lines.
+    TRakutenProductItemList *Lines() const { return FLines; }
+
+private:
+    TRakutenProductItemList *const FLines;
+    mutable TOnceFlag FOnce;
+    mutable TRakutenReceiverList FList;
+};
+
 class TRakutenOrderItem : public TOrderItem
 {
 public:
@@ -85,12 +111,12 @@ public:
                       const QString &deliveryDate, const QString &remarks, const QString &shopName, int subtotal,
                       int tax, int shippingCost, int deliveryCost, int pointUse, int total,
                       const IProductItemList &productItems);
-    // The same, taking the lines it is given instead of a copy.
-    TRakutenOrderItem(Sys::TDateTime date, const QString &number, const QString &customerName,
-                      const QString &customerYomi, const QString &customerPost, const QString &customerAddress,
-                      const QString &customerTel, const QString &customerEmailAddress,
-                      const QString &paymentMethod, const QString &pointMethod, const QString &deliveryMethod,
-                      const QString &deliveryDate, const QString &remarks, const QString &shopName, int subtotal,
+    // The same, taking the lines and texts it is given instead of copies.
+    TRakutenOrderItem(Sys::TDateTime date, QString number, QString customerName,
+                      QString customerYomi, QString customerPost, QString customerAddress,
+                      QString customerTel, QString customerEmailAddress,
+                      QString paymentMethod, QString pointMethod, QString deliveryMethod,
+                      QString deliveryDate, QString remarks, QString shopName, int subtotal,
                       int tax, int shippingCost, int deliveryCost, int pointUse, int total,
                       TRakutenProductItemList &&productItems);
     // The short form of the legacy order lines: subtotal and total are the amount.
@@ -138,14 +164,14 @@ public:
     const int FDeliveryCost;
     const int FPointUse;
     const int FTotal;
-    const TRakutenReceiverList FReceivers;
+    const TRakutenOrderReceivers FReceivers;
 
 private:
-    TRakutenOrderItem(Sys::TDateTime date, const QString &number, const QString &customerName,
-                      const QString &customerYomi, const QString &customerPost, const QString &customerAddress,
-                      const QString &customerTel, const QString &customerEmailAddress,
-                      const QString &paymentMethod, const QString &pointMethod, const QString &deliveryMethod,
-                      const QString &deliveryDate, const QString &remarks, const QString &shopName, int subtotal,
+    TRakutenOrderItem(Sys::TDateTime date, QString number, QString customerName,
+                      QString customerYomi, QString customerPost, QString customerAddress,
+                      QString customerTel, QString customerEmailAddress,
+                      QString paymentMethod, QString pointMethod, QString deliveryMethod,
+                      QString deliveryDate, QString remarks, QString shopName, int subtotal,
                       int tax, int shippingCost, int deliveryCost, int pointUse, int total,
                       std::unique_ptr<IProductItemList> productItems);
 };

@@ -49,10 +49,15 @@ bool HasNul(QStringView text)
     if (size >= 8) {
         const __m128i zero = _mm_setzero_si128();
         auto load = [](const char16_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
+        auto nuls = [&](qsizetype at) { return _mm_cmpeq_epi16(load(data + at), zero); };
         // The last block may overlap the one before it.
-        __m128i found = _mm_cmpeq_epi16(load(data + size - 8), zero);
-        for (qsizetype i = 0; i + 8 < size; i += 8)
-            found = _mm_or_si128(found, _mm_cmpeq_epi16(load(data + i), zero));
+        __m128i found = nuls(size - 8);
+        qsizetype i = 0;
+        for (; i + 32 < size; i += 32)
+            found = _mm_or_si128(found, _mm_or_si128(_mm_or_si128(nuls(i), nuls(i + 8)),
+                                                     _mm_or_si128(nuls(i + 16), nuls(i + 24))));
+        for (; i + 8 < size; i += 8)
+            found = _mm_or_si128(found, nuls(i));
         return _mm_movemask_epi8(found) != 0;
     }
 #endif

@@ -375,14 +375,17 @@ struct TOrderValues
 
 using TSharedItems = std::vector<std::shared_ptr<OrderItem::TRakutenProductItem>>;
 
-std::unique_ptr<OrderItem::TOrderItem> BuildOrder(const TOrderValues &v, TSharedItems items)
+// The order of the values, which are moved into it.
+std::unique_ptr<OrderItem::TOrderItem> BuildOrder(TOrderValues &v, TSharedItems items)
 {
     if (v.Number.isEmpty() || items.empty())
         return nullptr;
     return std::make_unique<OrderItem::TRakutenOrderItem>(
-        v.Date, v.Number, v.CustomerName, v.CustomerYomi, v.CustomerPost, v.CustomerAddress, v.CustomerTel,
-        v.CustomerEmailAddress, v.PaymentMethod, v.PointMethod, v.DeliveryMethod, v.DeliveryDate, v.Remarks,
-        v.ShopName, v.Subtotal, v.Tax, v.ShippingCost, v.DeliveryCost, v.PointUse, v.Total,
+        v.Date, std::move(v.Number), std::move(v.CustomerName), std::move(v.CustomerYomi),
+        std::move(v.CustomerPost), std::move(v.CustomerAddress), std::move(v.CustomerTel),
+        std::move(v.CustomerEmailAddress), std::move(v.PaymentMethod), std::move(v.PointMethod),
+        std::move(v.DeliveryMethod), std::move(v.DeliveryDate), std::move(v.Remarks), std::move(v.ShopName),
+        v.Subtotal, v.Tax, v.ShippingCost, v.DeliveryCost, v.PointUse, v.Total,
         OrderItem::TRakutenProductItemList(std::move(items)));
 }
 
@@ -465,8 +468,16 @@ std::vector<Pointer> OrderItemsOf(TLines lines)
                     ++last;
                     data.AcquisitionPoint = OrderText::Recurring(ViewAfter(kAcquisitionPoint, lines[size_t(last)]));
                 }
-                while (last + 3 < count && lines[size_t(last + 1)].size() == kWrapping.size() &&
-                       OrderText::StartsWith(lines[size_t(last + 1)], kWrapping)) {
+                // A wrapping label with its two lines after it; the run of them is counted first.
+                auto wrappingAt = [&](qsizetype at) {
+                    return at + 2 < count && lines[size_t(at)].size() == kWrapping.size() &&
+                           OrderText::StartsWith(lines[size_t(at)], kWrapping);
+                };
+                qsizetype wrappings = 0;
+                while (wrappingAt(last + 1 + 3 * wrappings))
+                    ++wrappings;
+                data.WrappingItems.reserve(size_t(wrappings));
+                for (; wrappings > 0; --wrappings) {
                     std::optional<OrderItem::TRakutenWrappingItem> wrapping =
                         WrappingOf(lines[size_t(last + 2)], lines[size_t(last + 3)]);
                     if (!wrapping)

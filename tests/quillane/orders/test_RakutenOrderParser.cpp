@@ -766,6 +766,26 @@ TEST(RakutenOrderParser, NulAtAnyPlaceOfTheShopLineIsDropped)
     }
 }
 
+// Long lines are read four blocks at a time, then block by block: a NUL is dropped in the first
+// and a later group of four, in the blocks after them and in the last, overlapping block.
+TEST(RakutenOrderParser, NulAtAnyPlaceOfALongShopLineIsDropped)
+{
+    const QString label = QStringLiteral("[ショップ名] ");
+    for (const int lineSize : {63, 64, 65, 71, 72, 73, 96, 97, 100}) {
+        QString name;
+        for (qsizetype k = label.size(); k < lineSize; ++k)
+            name += QChar(char16_t(u'a' + k % 26));
+        const QString line = label + name;
+        for (qsizetype at = 0; at <= line.size(); ++at) {
+            QStringList body = BaseBody();
+            Replace(body, QStringLiteral("[ショップ名]"), QString(line).insert(at, QChar(0)));
+            const auto order = ParseBody(body);
+            ASSERT_NE(order, nullptr) << "line size " << line.size() << ", NUL at " << at;
+            EXPECT_EQ(order->FShopName, name) << "line size " << line.size() << ", NUL at " << at;
+        }
+    }
+}
+
 // Texts that repeat from order to order are shared between orders: a name that repeats, names
 // alike in length and in their first, middle and last characters, and names too long to share
 // each stay the order's own.
