@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace OrderItem;
 using namespace OrderTest;
 using Mall::Types::TOrderType;
@@ -222,6 +226,34 @@ TEST(OrderItem, ClonesAreDeepAndKeepTheirClass)
     ASSERT_NE(rakutenClone, nullptr);
     EXPECT_EQ(rakutenClone->FReceivers, rakuten->FReceivers);
     EXPECT_NE(&rakutenClone->FReceivers.GetItem(0).GetProductItems(), &rakuten->FReceivers.GetItem(0).GetProductItems());
+}
+
+// The recipients are made when first read: threads reading them at once, and a later read, all
+// get the one list, which shares the order's own lines.
+TEST(OrderItem, RakutenRecipientsAreMadeOnceWhenFirstRead)
+{
+    const auto order = RakutenOrderData().Build();
+    constexpr int kThreads = 8;
+    const TRakutenReceiverList *seen[kThreads] = {};
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            --waiting;
+            while (waiting.load() > 0) {
+            }
+            seen[t] = &order->FReceivers.List();
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const TRakutenReceiverList *list : seen)
+        EXPECT_EQ(list, seen[0]);
+
+    const TRakutenReceiver &first = order->FReceivers.GetItem(0);
+    ASSERT_EQ(order->FReceivers.GetCount(), 2);
+    EXPECT_EQ(&order->FReceivers.GetItem(0), &first);
+    EXPECT_EQ(first.GetProductItems().GetItem(0), order->GetProductItems()->GetItem(0));
 }
 
 } // namespace
