@@ -56,7 +56,9 @@ bool TOrderList::Add(const TOrderItem *order)
     if (order == nullptr)
         return false;
     const std::size_t capacity = Capacity();
-    if (Items.size() >= capacity && CompareOrderDate(order->FDate, Items.back()->FDate) <= 0)
+    // A raw value not above the oldest one's is not newer once rounded either.
+    if (Items.size() >= capacity && (order->FDate.Value <= Items.back()->FDate.Value ||
+                                     CompareOrderDate(order->FDate, Items.back()->FDate) <= 0))
         return false;
 
     bool sorted = true;

@@ -27,9 +27,9 @@ std::unique_ptr<IProductItem> TProductItem::Clone() const
 
 // ---- TRakutenWrappingItem ----
 
-TRakutenWrappingItem::TRakutenWrappingItem(const QString &classification, const QString &name, int price,
-                                           int amount, int total)
-    : FClassification(classification), FName(name), FPrice(price), FAmount(amount), FTotal(total)
+TRakutenWrappingItem::TRakutenWrappingItem(QString classification, QString name, int price, int amount, int total)
+    : FClassification(std::move(classification)), FName(std::move(name)), FPrice(price), FAmount(amount),
+      FTotal(total)
 {
 }
 

@@ -45,8 +45,7 @@ private:
 class TRakutenWrappingItem
 {
 public:
-    TRakutenWrappingItem(const QString &classification, const QString &name, int price, int amount,
-                         int total);
+    TRakutenWrappingItem(QString classification, QString name, int price, int amount, int total);
 
     bool operator==(const TRakutenWrappingItem &other) const = default;
 

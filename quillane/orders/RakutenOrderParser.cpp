@@ -413,9 +413,12 @@ bool ReadFooterLine(QStringView line, TOrderValues &v)
 {
     int *const values[] = {&v.Subtotal, &v.Tax, &v.ShippingCost, &v.DeliveryCost, &v.PointUse, &v.Total};
     const QString *const keys[] = {&kSubtotal, &kTax, &kShipping, &kDeliveryCost, &kPointUse, &kTotal};
+    if (line.isEmpty())
+        return false;
+    // The keys begin with different characters: only the one the line begins with can match.
     for (std::size_t k = 0; k < std::size(keys); ++k) {
-        if (FooterOf(line, *keys[k], *values[k]))
-            return keys[k] == &kTotal;
+        if (keys[k]->front() == line.front())
+            return FooterOf(line, *keys[k], *values[k]) && keys[k] == &kTotal;
     }
     return false;
 }

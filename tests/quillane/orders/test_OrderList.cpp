@@ -55,6 +55,10 @@ TEST(OrderList, FullListKeepsTheNewest)
     const Case cases[] = {
         {"as old as the oldest", Time(8), false, {"n10", "n9", "n8"}},
         {"a millisecond older than the oldest", Sys::TDateTime(Time(8).Value - 1.0 / 86400000), false, {"n10", "n9", "n8"}},
+        {"under a millisecond newer than the oldest", Sys::TDateTime(Time(8).Value + 0.4 / 86400000), false,
+         {"n10", "n9", "n8"}},
+        {"a millisecond newer than the oldest", Sys::TDateTime(Time(8).Value + 1.0 / 86400000), true,
+         {"n10", "n9", "new"}},
         {"between", Time(8, 30), true, {"n10", "n9", "new"}},
         {"newest", Time(11), true, {"new", "n10", "n9"}},
         {"same time as the newest", Time(10), true, {"n10", "new", "n9"}},
