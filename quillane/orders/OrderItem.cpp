@@ -155,22 +155,21 @@ const TRakutenReceiverList &TRakutenOrderReceivers::List() const
     return FList;
 }
 
-TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, QString number, QString customerName,
-                                     QString customerYomi, QString customerPost, QString customerAddress,
-                                     QString customerTel, QString customerEmailAddress, QString paymentMethod,
-                                     QString pointMethod, QString deliveryMethod, QString deliveryDate,
-                                     QString remarks, QString shopName, int subtotal, int tax, int shippingCost,
-                                     int deliveryCost, int pointUse, int total, std::unique_ptr<IProductItemList> productItems)
+TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, QString number, QString customerName, QString customerYomi,
+                                     QString customerPost, QString customerAddress, QString customerTel,
+                                     QString customerEmailAddress, QString paymentMethod, QString pointMethod,
+                                     QString deliveryMethod, QString deliveryDate, QString remarks, QString shopName,
+                                     int subtotal, int tax, int shippingCost, int deliveryCost, int pointUse, int total,
+                                     std::unique_ptr<IProductItemList> productItems)
     : TOrderItem(TOrderType::mtRakuten, date, number, customerAddress, SaturatingAdd(pointUse, total),
                  std::move(productItems)),
       FCustomerName(std::move(customerName)), FCustomerYomi(std::move(customerYomi)),
       FCustomerPost(std::move(customerPost)), FCustomerAddress(std::move(customerAddress)),
       FCustomerTel(std::move(customerTel)), FCustomerEmailAddress(std::move(customerEmailAddress)),
       FPaymentMethod(std::move(paymentMethod)), FPointMethod(std::move(pointMethod)),
-      FDeliveryMethod(std::move(deliveryMethod)), FDeliveryDate(std::move(deliveryDate)),
-      FRemarks(std::move(remarks)), FShopName(std::move(shopName)), FSubtotal(subtotal), FTax(tax),
-      FShippingCost(shippingCost), FDeliveryCost(deliveryCost), FPointUse(pointUse), FTotal(total),
-      FReceivers(*TOrderItem::GetProductItems())
+      FDeliveryMethod(std::move(deliveryMethod)), FDeliveryDate(std::move(deliveryDate)), FRemarks(std::move(remarks)),
+      FShopName(std::move(shopName)), FSubtotal(subtotal), FTax(tax), FShippingCost(shippingCost),
+      FDeliveryCost(deliveryCost), FPointUse(pointUse), FTotal(total), FReceivers(*TOrderItem::GetProductItems())
 {
 }
 
@@ -188,19 +187,18 @@ TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, const QString &number,
 {
 }
 
-TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, QString number, QString customerName,
-                                     QString customerYomi, QString customerPost, QString customerAddress,
-                                     QString customerTel, QString customerEmailAddress, QString paymentMethod,
-                                     QString pointMethod, QString deliveryMethod, QString deliveryDate,
-                                     QString remarks, QString shopName, int subtotal, int tax, int shippingCost,
-                                     int deliveryCost, int pointUse, int total, TRakutenProductItemList &&productItems)
-    : TRakutenOrderItem(date, std::move(number), std::move(customerName), std::move(customerYomi),
-                        std::move(customerPost), std::move(customerAddress), std::move(customerTel),
-                        std::move(customerEmailAddress), std::move(paymentMethod), std::move(pointMethod),
-                        std::move(deliveryMethod), std::move(deliveryDate), std::move(remarks), std::move(shopName),
-                        subtotal, tax, shippingCost, deliveryCost, pointUse, total,
-                        std::unique_ptr<IProductItemList>(
-                            std::make_unique<TRakutenProductItemList>(std::move(productItems))))
+TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, QString number, QString customerName, QString customerYomi,
+                                     QString customerPost, QString customerAddress, QString customerTel,
+                                     QString customerEmailAddress, QString paymentMethod, QString pointMethod,
+                                     QString deliveryMethod, QString deliveryDate, QString remarks, QString shopName,
+                                     int subtotal, int tax, int shippingCost, int deliveryCost, int pointUse, int total,
+                                     TRakutenProductItemList &&productItems)
+    : TRakutenOrderItem(
+          date, std::move(number), std::move(customerName), std::move(customerYomi), std::move(customerPost),
+          std::move(customerAddress), std::move(customerTel), std::move(customerEmailAddress), std::move(paymentMethod),
+          std::move(pointMethod), std::move(deliveryMethod), std::move(deliveryDate), std::move(remarks),
+          std::move(shopName), subtotal, tax, shippingCost, deliveryCost, pointUse, total,
+          std::unique_ptr<IProductItemList>(std::make_unique<TRakutenProductItemList>(std::move(productItems))))
 {
 }
 

@@ -112,13 +112,11 @@ public:
                       int tax, int shippingCost, int deliveryCost, int pointUse, int total,
                       const IProductItemList &productItems);
     // The same, taking the lines and texts it is given instead of copies.
-    TRakutenOrderItem(Sys::TDateTime date, QString number, QString customerName,
-                      QString customerYomi, QString customerPost, QString customerAddress,
-                      QString customerTel, QString customerEmailAddress,
-                      QString paymentMethod, QString pointMethod, QString deliveryMethod,
-                      QString deliveryDate, QString remarks, QString shopName, int subtotal,
-                      int tax, int shippingCost, int deliveryCost, int pointUse, int total,
-                      TRakutenProductItemList &&productItems);
+    TRakutenOrderItem(Sys::TDateTime date, QString number, QString customerName, QString customerYomi,
+                      QString customerPost, QString customerAddress, QString customerTel, QString customerEmailAddress,
+                      QString paymentMethod, QString pointMethod, QString deliveryMethod, QString deliveryDate,
+                      QString remarks, QString shopName, int subtotal, int tax, int shippingCost, int deliveryCost,
+                      int pointUse, int total, TRakutenProductItemList &&productItems);
     // The short form of the legacy order lines: subtotal and total are the amount.
     TRakutenOrderItem(Sys::TDateTime date, const QString &number, const QString &address, int amount,
                       const IProductItemList &productItems);
@@ -167,13 +165,11 @@ public:
     const TRakutenOrderReceivers FReceivers;
 
 private:
-    TRakutenOrderItem(Sys::TDateTime date, QString number, QString customerName,
-                      QString customerYomi, QString customerPost, QString customerAddress,
-                      QString customerTel, QString customerEmailAddress,
-                      QString paymentMethod, QString pointMethod, QString deliveryMethod,
-                      QString deliveryDate, QString remarks, QString shopName, int subtotal,
-                      int tax, int shippingCost, int deliveryCost, int pointUse, int total,
-                      std::unique_ptr<IProductItemList> productItems);
+    TRakutenOrderItem(Sys::TDateTime date, QString number, QString customerName, QString customerYomi,
+                      QString customerPost, QString customerAddress, QString customerTel, QString customerEmailAddress,
+                      QString paymentMethod, QString pointMethod, QString deliveryMethod, QString deliveryDate,
+                      QString remarks, QString shopName, int subtotal, int tax, int shippingCost, int deliveryCost,
+                      int pointUse, int total, std::unique_ptr<IProductItemList> productItems);
 };
 
 class TRakutenMobileOrderItem : public TOrderItem

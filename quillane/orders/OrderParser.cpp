@@ -1,9 +1,9 @@
 #include "quillane/orders/OrderParser.h"
 
+#include "quillane/mail/BasicMail.h"
 #include "quillane/orders/GroupByOrderParser.h"
 #include "quillane/orders/RakutenOrderParser.h"
 #include "quillane/orders/YahooOrderParser.h"
-#include "quillane/mail/BasicMail.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,8 +54,8 @@ bool HasNul(QStringView text)
         __m128i found = nuls(size - 8);
         qsizetype i = 0;
         for (; i + 32 < size; i += 32)
-            found = _mm_or_si128(found, _mm_or_si128(_mm_or_si128(nuls(i), nuls(i + 8)),
-                                                     _mm_or_si128(nuls(i + 16), nuls(i + 24))));
+            found = _mm_or_si128(
+                found, _mm_or_si128(_mm_or_si128(nuls(i), nuls(i + 8)), _mm_or_si128(nuls(i + 16), nuls(i + 24))));
         for (; i + 8 < size; i += 8)
             found = _mm_or_si128(found, nuls(i));
         return _mm_movemask_epi8(found) != 0;

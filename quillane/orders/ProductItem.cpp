@@ -28,8 +28,7 @@ std::unique_ptr<IProductItem> TProductItem::Clone() const
 // ---- TRakutenWrappingItem ----
 
 TRakutenWrappingItem::TRakutenWrappingItem(QString classification, QString name, int price, int amount, int total)
-    : FClassification(std::move(classification)), FName(std::move(name)), FPrice(price), FAmount(amount),
-      FTotal(total)
+    : FClassification(std::move(classification)), FName(std::move(name)), FPrice(price), FAmount(amount), FTotal(total)
 {
 }
 

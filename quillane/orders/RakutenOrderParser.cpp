@@ -381,12 +381,11 @@ std::unique_ptr<OrderItem::TOrderItem> BuildOrder(TOrderValues &v, TSharedItems 
     if (v.Number.isEmpty() || items.empty())
         return nullptr;
     return std::make_unique<OrderItem::TRakutenOrderItem>(
-        v.Date, std::move(v.Number), std::move(v.CustomerName), std::move(v.CustomerYomi),
-        std::move(v.CustomerPost), std::move(v.CustomerAddress), std::move(v.CustomerTel),
-        std::move(v.CustomerEmailAddress), std::move(v.PaymentMethod), std::move(v.PointMethod),
-        std::move(v.DeliveryMethod), std::move(v.DeliveryDate), std::move(v.Remarks), std::move(v.ShopName),
-        v.Subtotal, v.Tax, v.ShippingCost, v.DeliveryCost, v.PointUse, v.Total,
-        OrderItem::TRakutenProductItemList(std::move(items)));
+        v.Date, std::move(v.Number), std::move(v.CustomerName), std::move(v.CustomerYomi), std::move(v.CustomerPost),
+        std::move(v.CustomerAddress), std::move(v.CustomerTel), std::move(v.CustomerEmailAddress),
+        std::move(v.PaymentMethod), std::move(v.PointMethod), std::move(v.DeliveryMethod), std::move(v.DeliveryDate),
+        std::move(v.Remarks), std::move(v.ShopName), v.Subtotal, v.Tax, v.ShippingCost, v.DeliveryCost, v.PointUse,
+        v.Total, OrderItem::TRakutenProductItemList(std::move(items)));
 }
 
 // The product line of a finished block; the block's texts are moved into it.
