@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Mall::Rakuten {
@@ -492,6 +493,20 @@ template <typename Unit>
 class TUnitBuffer
 {
 public:
+    TUnitBuffer() = default;
+    TUnitBuffer(TUnitBuffer &&Other) noexcept
+        : FUnits(std::move(Other.FUnits)), FSize(std::exchange(Other.FSize, 0)),
+          FCapacity(std::exchange(Other.FCapacity, 0))
+    {
+    }
+    TUnitBuffer &operator=(TUnitBuffer &&Other) noexcept
+    {
+        FUnits = std::move(Other.FUnits);
+        FSize = std::exchange(Other.FSize, 0);
+        FCapacity = std::exchange(Other.FCapacity, 0);
+        return *this;
+    }
+
     // Room for Count more units.
     Unit *Room(size_t Count)
     {
@@ -515,6 +530,12 @@ public:
     size_t Size() const { return FSize; }
     const Unit *Data() const { return FUnits.get(); }
     void Clear() { FSize = 0; }
+    // Room for Capacity units in all.
+    void Reserve(size_t Capacity)
+    {
+        if (Capacity > FCapacity)
+            Reallocate(Capacity);
+    }
     // Drops the units from Size on.
     void Truncate(size_t Size) { FSize = std::min(FSize, Size); }
 
@@ -719,6 +740,14 @@ public:
     }
     // Bytes already encoded.
     void Bytes(const QByteArray &Encoded) { FBytes.Append(Encoded.constData(), size_t(Encoded.size())); }
+    // Hands the bytes written over and starts anew with room for Capacity bytes, so that a long
+    // text is kept in blocks, none of them copied as the text grows.
+    TUnitBuffer<char> TakeBytes(size_t Capacity)
+    {
+        TUnitBuffer<char> bytes = std::move(FBytes);
+        FBytes.Reserve(Capacity);
+        return bytes;
+    }
     const char *Data() const { return FBytes.Data(); }
     size_t Size() const { return FBytes.Size(); }
 
@@ -1166,9 +1195,14 @@ struct TRakutenExportField::TFileRows::TState
     {
     }
 
+    // The bytes are kept in blocks of about this size.
+    static constexpr size_t kBlockBytes = size_t(1) << 19;
+
     template <typename TWrite>
     void Piece(TWrite Write)
     {
+        if (Encoded.Size() >= kBlockBytes)
+            Blocks.push_back(Encoded.TakeBytes(kBlockBytes + kBlockBytes / 8));
         const size_t size = Encoded.Size();
         if (Encoder.AsciiSame()) {
             Write(Fast, Encoded);
@@ -1187,6 +1221,7 @@ struct TRakutenExportField::TFileRows::TState
     const Codec::TCp932Encoder &Encoder;
     TRowWriter<TCp932Text> Fast;
     TRowWriter<TCsvText> Slow;
+    std::vector<TUnitBuffer<char>> Blocks; // the bytes before those of Encoded
     TCp932Text Encoded;
     TCsvText Text; // the UTF-16 text of a piece that is not encoded while written
     const bool Append;
@@ -1225,8 +1260,10 @@ void TRakutenExportField::TFileRows::Save(const QString &FileName) const
             throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(FileName, file.errorString()));
     }
     SafeFile::TWriter file(FileName);
-    if (!file.Open() || !file.Write(existing) || !file.Write(FState->Encoded.Data(), qint64(FState->Encoded.Size())) ||
-        !file.Commit())
+    bool written = file.Open() && file.Write(existing);
+    for (const TUnitBuffer<char> &block : FState->Blocks)
+        written = written && file.Write(block.Data(), qint64(block.Size()));
+    if (!written || !file.Write(FState->Encoded.Data(), qint64(FState->Encoded.Size())) || !file.Commit())
         throw EFCreateError(file.ErrorString());
 }
 
