@@ -650,6 +650,19 @@ public:
         char digits[16];
         Ascii(digits, size_t(std::to_chars(digits, digits + sizeof(digits), Value).ptr - digits));
     }
+    // A cell after a comma when Comma is set.
+    void Cell(QStringView Value, bool Comma)
+    {
+        if (Comma)
+            Ascii(',');
+        Cell(Value);
+    }
+    void Number(int Value, bool Comma)
+    {
+        if (Comma)
+            Ascii(',');
+        Number(Value);
+    }
     void Ascii(const char *Text, size_t Count)
     {
         char16_t *out = FUnits.Room(Count);
@@ -691,17 +704,20 @@ class TCp932Text
 public:
     TCp932Text() : FEncoder(Codec::TCp932Encoder::Get()) {}
 
-    void Cell(QStringView Value) { Encode<true>(Value); }
-    void Text(QStringView Value) { Encode<false>(Value); }
-    void Number(int Value)
+    // A cell after a comma when Comma is set.
+    void Cell(QStringView Value, bool Comma) { Encode<true>(Value, Comma); }
+    void Text(QStringView Value) { Encode<false>(Value, false); }
+    void Number(int Value, bool Comma)
     {
-        char *out = FBytes.Room(16);
-        if (unsigned(Value) < 10) {
-            *out = char('0' + Value);
-            FBytes.Grow(1);
-            return;
-        }
-        FBytes.Grow(size_t(std::to_chars(out, out + 16, Value).ptr - out));
+        char *const begin = FBytes.Room(16);
+        char *out = begin;
+        *out = ',';
+        out += Comma;
+        if (unsigned(Value) < 10)
+            *out++ = char('0' + Value);
+        else
+            out = std::to_chars(out, begin + 16, Value).ptr;
+        FBytes.Grow(size_t(out - begin));
     }
     void Ascii(const char *Text, size_t Count)
     {
@@ -754,16 +770,19 @@ public:
 private:
     // The units encoded; with Quote as a comma element (AppendCommaElement), quoted once a quote,
     // a comma or a blank is met.
+    // A comma first when Comma is set.
     template <bool Quote>
-    void Encode(QStringView Value)
+    Q_NEVER_INLINE void Encode(QStringView Value, bool Comma)
     {
         if (FFailed)
             return;
         const char16_t *s = Value.utf16();
         const char16_t *const end = s + Value.size();
-        // Two bytes a unit at most, a doubled quote included; two quotes; eight bytes past the
-        // end for the runs of ASCII written eight at a time.
-        char *const begin = FBytes.Room(2 * size_t(Value.size()) + 2 + 8);
+        // A comma; two bytes a unit at most, a doubled quote included; two quotes; eight bytes
+        // past the end for the runs of ASCII written eight at a time.
+        char *const start = FBytes.Room(2 * size_t(Value.size()) + 1 + 2 + 8);
+        *start = ',';
+        char *const begin = start + Comma;
         char *out = begin;
         bool quoted = false;
         while (s < end) {
@@ -808,7 +827,7 @@ private:
         }
         if (quoted)
             *out++ = '"';
-        FBytes.Grow(size_t(out - begin));
+        FBytes.Grow(size_t(out - start));
     }
 
     const Codec::TCp932Encoder &FEncoder;
@@ -825,17 +844,19 @@ public:
 
     void Cell(QStringView Value)
     {
-        Comma();
-        if (Value.isEmpty())
+        const bool comma = FCount++ > 0;
+        if (Value.isEmpty()) {
+            if (comma)
+                FText.Ascii(',');
             return;
+        }
         FBlank = false;
-        FText.Cell(Value);
+        FText.Cell(Value, comma);
     }
     void Cell(int Value)
     {
-        Comma();
         FBlank = false;
-        FText.Number(Value);
+        FText.Number(Value, FCount++ > 0);
     }
     void Blanks(qsizetype Count)
     {
