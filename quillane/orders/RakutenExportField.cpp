@@ -18,6 +18,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -597,6 +598,11 @@ inline size_t FirstQuoteOrNul(const char16_t *Units, size_t From, size_t Size)
 class TCsvText
 {
 public:
+    struct TCache
+    {
+    };
+
+    void Cell(const QString &Value, bool Comma, TCache &) { Cell(QStringView(Value), Comma); }
     // The element as OrderText::AppendCommaElement writes it.
     void Cell(QStringView Value)
     {
@@ -696,6 +702,74 @@ private:
     bool FHasNul = false;
 };
 
+// The encoded bytes of cells whose texts recur from mail to mail (shared copies of one string),
+// found by where the string's units are. An entry keeps a copy of its string, which keeps those
+// units where they are and as they are while the entry holds it; a string without room of its own
+// (a literal or raw data) is not kept. A string has four slots to be kept in; a new one takes the
+// place of the oldest, and the newest is looked at first.
+class TCellCache
+{
+public:
+    // At most this many bytes are kept for a cell, a multiple of 16.
+    static constexpr size_t kMaxBytes = 112;
+
+    struct TBytes
+    {
+        size_t Size = 0;
+        char Bytes[kMaxBytes] = {};
+    };
+
+    // The first of the string's slots.
+    static size_t Set(const QString &Value)
+    {
+        const auto at = reinterpret_cast<quintptr>(Value.constData());
+        return size_t((quint64(at) * 0x9E3779B97F4A7C15u) >> (64 - kSetBits)) * kWays;
+    }
+    // The bytes kept for the string; null when there are none.
+    const TBytes *Find(size_t Set, const QString &Value) const
+    {
+        const QChar *const units = Value.constData();
+        const qsizetype size = Value.size();
+        for (size_t slot = Set; slot < Set + kWays; ++slot) {
+            if (FKeys[slot].Units == units && FKeys[slot].Size == size)
+                return &FBytes[slot];
+        }
+        return nullptr;
+    }
+    // Keeps the bytes of the string's cell.
+    void Keep(size_t Set, const QString &Value, const char *Bytes, size_t Size)
+    {
+        if (Size > kMaxBytes || Value.capacity() == 0)
+            return;
+        // The slots of a set from the newest to the oldest.
+        for (size_t slot = Set + kWays - 1; slot > Set; --slot) {
+            FKeys[slot] = FKeys[slot - 1];
+            FBytes[slot] = FBytes[slot - 1];
+            FTexts[slot].swap(FTexts[slot - 1]);
+        }
+        const size_t slot = Set;
+        FTexts[slot] = Value;
+        FKeys[slot] = {FTexts[slot].constData(), FTexts[slot].size()};
+        FBytes[slot].Size = Size;
+        std::memcpy(FBytes[slot].Bytes, Bytes, Size);
+    }
+
+private:
+    static constexpr int kSetBits = 6;
+    static constexpr size_t kWays = 4;
+    static constexpr size_t kSlots = kWays << kSetBits;
+
+    struct TKey
+    {
+        const QChar *Units = nullptr;
+        qsizetype Size = 0;
+    };
+
+    std::array<TKey, kSlots> FKeys;
+    std::array<TBytes, kSlots> FBytes;
+    std::array<QString, kSlots> FTexts; // the strings the keys point into
+};
+
 // The CSV text encoded straight into code page 932 as EncodeFixed encodes the whole text: unit by
 // unit through the encoder's table, which keeps ASCII as it is. At a NUL or a unit the table does
 // not settle alone it stops (Failed), and the file is made from the whole UTF-16 text instead.
@@ -704,8 +778,28 @@ class TCp932Text
 public:
     TCp932Text() : FEncoder(Codec::TCp932Encoder::Get()) {}
 
+    using TCache = TCellCache;
+
     // A cell after a comma when Comma is set.
     void Cell(QStringView Value, bool Comma) { Encode<true>(Value, Comma); }
+    // A cell whose text recurs, its bytes taken from Cache once they are there.
+    void Cell(const QString &Value, bool Comma, TCache &Cache)
+    {
+        if (FFailed)
+            return;
+        const size_t set = TCellCache::Set(Value);
+        if (const TCellCache::TBytes *kept = Cache.Find(set, Value)) {
+            // Sixteen bytes at a time, only the kept ones counted.
+            const size_t size = kept->Size;
+            char *const out = FBytes.Room(1 + TCellCache::kMaxBytes);
+            *out = ',';
+            for (size_t k = 0; k < size; k += 16)
+                std::memcpy(out + Comma + k, kept->Bytes + k, 16);
+            FBytes.Grow(Comma + size);
+            return;
+        }
+        EncodeAndKeep(Value, Comma, Cache, set);
+    }
     void Text(QStringView Value) { Encode<false>(Value, false); }
     void Number(int Value, bool Comma)
     {
@@ -770,6 +864,14 @@ public:
 private:
     // The units encoded; with Quote as a comma element (AppendCommaElement), quoted once a quote,
     // a comma or a blank is met.
+    Q_NEVER_INLINE void EncodeAndKeep(const QString &Value, bool Comma, TCache &Cache, size_t Set)
+    {
+        const size_t from = FBytes.Size() + Comma;
+        Encode<true>(Value, Comma);
+        if (!FFailed)
+            Cache.Keep(Set, Value, FBytes.Data() + from, FBytes.Size() - from);
+    }
+
     // A comma first when Comma is set.
     template <bool Quote>
     Q_NEVER_INLINE void Encode(QStringView Value, bool Comma)
@@ -852,6 +954,18 @@ public:
         }
         FBlank = false;
         FText.Cell(Value, comma);
+    }
+    // A cell whose text recurs from mail to mail.
+    void Cell(const QString &Value, typename TText::TCache &Cache)
+    {
+        const bool comma = FCount++ > 0;
+        if (Value.isEmpty()) {
+            if (comma)
+                FText.Ascii(',');
+            return;
+        }
+        FBlank = false;
+        FText.Cell(Value, comma, Cache);
     }
     void Cell(int Value)
     {
@@ -981,6 +1095,8 @@ private:
     std::vector<TRakutenExportField::TRakutenOrderItemType> FItemColumns;
     std::vector<TRakutenExportField::TRakutenOrderItemWrappingType> FWrappingColumns;
     int FItemCount;
+    // The bytes of the cells whose texts the order parser shares from mail to mail.
+    mutable typename TText::TCache FCache;
     std::u16string FChoices; // the choice text of one product, its room kept
     TText FOrder;            // an order's cells, its room kept
     TText FRecipient;        // an order's and a recipient's cells, its room kept
@@ -1000,12 +1116,12 @@ void TRowWriter<TText>::MailCells(TCsvRow<TText> &Row, const TRakutenOrderMail &
         case F::omCustomerAddress: Row.Cell(Mail.CustomerAddress()); break;
         case F::omCustomerTel: Row.Cell(Mail.CustomerTel()); break;
         case F::omCustomerEmailAddress: Row.Cell(Mail.CustomerEmailAddress()); break;
-        case F::omPaymentMethod: Row.Cell(Mail.PaymentMethod()); break;
-        case F::omPointMethod: Row.Cell(Mail.PointMethod()); break;
-        case F::omDeliveryMethod: Row.Cell(Mail.DeliveryMethod()); break;
+        case F::omPaymentMethod: Row.Cell(Mail.PaymentMethod(), FCache); break;
+        case F::omPointMethod: Row.Cell(Mail.PointMethod(), FCache); break;
+        case F::omDeliveryMethod: Row.Cell(Mail.DeliveryMethod(), FCache); break;
         case F::omDeliveryDate: Row.Cell(Mail.DeliveryDate()); break;
         case F::omRemarks: Row.Cell(Mail.Remarks()); break;
-        case F::omShopName: Row.Cell(Mail.ShopName()); break;
+        case F::omShopName: Row.Cell(Mail.ShopName(), FCache); break;
         case F::omAmount: Row.Cell(Mail.Amount()); break;
         case F::omSubtotal: Row.Cell(Mail.Subtotal()); break;
         case F::omTax: Row.Cell(Mail.Tax()); break;
@@ -1028,7 +1144,7 @@ void TRowWriter<TText>::CustomerCells(TCsvRow<TText> &Row, const TRakutenOrderCu
         case F::ocPost: Row.Cell(Customer.Post()); break;
         case F::ocAddress: Row.Cell(Customer.Address()); break;
         case F::ocTel: Row.Cell(Customer.Tel()); break;
-        case F::ocGift: Row.Cell(Customer.Gift()); break;
+        case F::ocGift: Row.Cell(Customer.Gift(), FCache); break;
         }
     }
 }
@@ -1039,13 +1155,13 @@ void TRowWriter<TText>::ItemCells(TCsvRow<TText> &Row, const TRakutenOrderItem &
     using F = TRakutenExportField;
     for (const auto value : FItemColumns) {
         switch (value) {
-        case F::oiCode: Row.Cell(Item.Code()); break;
-        case F::oiName: Row.Cell(Item.Name()); break;
-        case F::oiNameWithoutCode: Row.Cell(Item.NameWithoutCode()); break;
+        case F::oiCode: Row.Cell(Item.Code(), FCache); break;
+        case F::oiName: Row.Cell(Item.Name(), FCache); break;
+        case F::oiNameWithoutCode: Row.Cell(Item.NameWithoutCode(), FCache); break;
         case F::oiPrice: Row.Cell(Item.Price()); break;
         case F::oiQuantity: Row.Cell(Item.Quantity()); break;
         case F::oiTotal: Row.Cell(Item.Total()); break;
-        case F::oiAcquisitionPoint: Row.Cell(Item.AcquisitionPoint()); break;
+        case F::oiAcquisitionPoint: Row.Cell(Item.AcquisitionPoint(), FCache); break;
         case F::oiItemChoices: {
             // "%1: %2" of name and option per choice, each followed by CR LF.
             if (Item.ItemChoices().IsEmpty()) {
@@ -1073,8 +1189,8 @@ void TRowWriter<TText>::WrappingCells(TCsvRow<TText> &Row, const TRakutenOrderIt
     using F = TRakutenExportField;
     for (const auto value : FWrappingColumns) {
         switch (value) {
-        case F::owClassification: Row.Cell(Wrapping.Classification()); break;
-        case F::owName: Row.Cell(Wrapping.Name()); break;
+        case F::owClassification: Row.Cell(Wrapping.Classification(), FCache); break;
+        case F::owName: Row.Cell(Wrapping.Name(), FCache); break;
         case F::owPrice: Row.Cell(Wrapping.Price()); break;
         case F::owAmount: Row.Cell(Wrapping.Amount()); break;
         case F::owTotal: Row.Cell(Wrapping.Total()); break;
