@@ -813,13 +813,7 @@ public:
             out = std::to_chars(out, begin + 16, Value).ptr;
         FBytes.Grow(size_t(out - begin));
     }
-    void Ascii(const char *Text, size_t Count)
-    {
-        char *out = FBytes.Room(Count);
-        for (size_t k = 0; k < Count; ++k)
-            out[k] = Text[k];
-        FBytes.Grow(Count);
-    }
+    void Ascii(const char *Text, size_t Count) { FBytes.Append(Text, Count); }
     void Ascii(char Value) { FBytes.Append(Value); }
     void Fill(char Value, size_t Count)
     {
@@ -915,9 +909,16 @@ private:
                     return;
                 }
                 if (Quote && !quoted) {
-                    // Nothing before needed quotes: those bytes move on by the opening quote.
-                    for (char *p = out; p != begin; --p)
-                        *p = p[-1];
+                    // Nothing before needed quotes: those bytes move on by the opening quote,
+                    // eight at once when there are no more (the room has them).
+                    const size_t moved = size_t(out - begin);
+                    if (moved <= 8) {
+                        char block[8];
+                        std::memcpy(block, begin, sizeof(block));
+                        std::memcpy(begin + 1, block, sizeof(block));
+                    } else {
+                        std::memmove(begin + 1, begin, moved);
+                    }
                     *begin = '"';
                     ++out;
                     quoted = true;
