@@ -803,15 +803,32 @@ public:
     void Text(QStringView Value) { Encode<false>(Value, false); }
     void Number(int Value, bool Comma)
     {
-        char *const begin = FBytes.Room(16);
-        char *out = begin;
+        static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                         "8081828384858687888990919293949596979899";
+        // The digits two at a time from the last, ending halfway through a block of 32; the
+        // sixteen bytes from the first digit copied whole.
+        char digits[32];
+        char *const last = digits + 16;
+        char *first = last;
+        unsigned magnitude = Value < 0 ? 0u - unsigned(Value) : unsigned(Value);
+        while (magnitude >= 100) {
+            first -= 2;
+            std::memcpy(first, kPairs + 2 * (magnitude % 100), 2);
+            magnitude /= 100;
+        }
+        if (magnitude >= 10) {
+            first -= 2;
+            std::memcpy(first, kPairs + 2 * magnitude, 2);
+        } else {
+            *--first = char('0' + magnitude);
+        }
+        if (Value < 0)
+            *--first = '-';
+        char *const out = FBytes.Room(1 + 16);
         *out = ',';
-        out += Comma;
-        if (unsigned(Value) < 10)
-            *out++ = char('0' + Value);
-        else
-            out = std::to_chars(out, begin + 16, Value).ptr;
-        FBytes.Grow(size_t(out - begin));
+        std::memcpy(out + Comma, first, 16);
+        FBytes.Grow(Comma + size_t(last - first));
     }
     void Ascii(const char *Text, size_t Count) { FBytes.Append(Text, Count); }
     void Ascii(char Value) { FBytes.Append(Value); }

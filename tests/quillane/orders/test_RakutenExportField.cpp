@@ -538,6 +538,30 @@ TEST(RakutenExportFieldFile, RowsAcrossBlocks)
     EXPECT_TRUE(file == text);
 }
 
+// Number cells are written two digits at a time: one and two digits, the powers of ten, the
+// ends of the range and negative amounts give the digits of the whole text.
+TEST(RakutenExportFieldFile, NumberCells)
+{
+    const QList<int> values{0, 7, 10, 99, 100, 999, 1000, 12345, 100000, 2147483647, -1, -10, -100, -2147483647 - 1};
+    std::vector<std::unique_ptr<TRakutenOrderMail>> owned;
+    Mall::Rakuten::TRakutenOrderMailDynArray mails;
+    for (const int value : values) {
+        owned.push_back(std::make_unique<TRakutenOrderMail>(Sys::TDateTime(), QStringLiteral("N"), QString(), QString(),
+                                                            QString(), QString(), QString(), QString(), QString(),
+                                                            QString(), QString(), QString(), QString(), QString(), value,
+                                                            value / 3, -(value % 1000), value / 7, value % 1000, value));
+        mails.push_back(owned.back().get());
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const F field = F::New(F::rtOrderMail, {F::omNumber, F::omSubtotal, F::omTax, F::omShippingCost, F::omDeliveryCost,
+                                            F::omPointUse, F::omTotal},
+                           {}, {}, {}, 0, 0, 0);
+    const auto [file, text] = FileAndTextBytes(field, mails, dir.filePath(QStringLiteral("out.csv")));
+    EXPECT_EQ(file, text);
+    EXPECT_TRUE(text.contains("\r\nN,-2147483648,-715827882,648,-306783378,-648,-2147483648\r\n"));
+}
+
 TEST(RakutenExportFieldFile, EmptySaveStringWritesEmptyLines)
 {
     QTemporaryDir dir;
