@@ -1115,7 +1115,7 @@ private:
     int FItemCount;
     // The bytes of the cells whose texts the order parser shares from mail to mail.
     mutable typename TText::TCache FCache;
-    std::u16string FChoices; // the choice text of one product, its room kept
+    TUnitBuffer<char16_t> FChoices; // the choice text of one product, its room kept
     TText FOrder;            // an order's cells, its room kept
     TText FRecipient;        // an order's and a recipient's cells, its room kept
 };
@@ -1186,15 +1186,22 @@ void TRowWriter<TText>::ItemCells(TCsvRow<TText> &Row, const TRakutenOrderItem &
                 Row.Cell(QStringView());
                 break;
             }
-            FChoices.clear();
+            FChoices.Clear();
             for (const auto &choice : Item.ItemChoices()) {
-                FChoices.append(reinterpret_cast<const char16_t *>(choice.Name().constData()), size_t(choice.Name().size()));
-                FChoices.append(u": ");
-                FChoices.append(reinterpret_cast<const char16_t *>(choice.Option().constData()),
-                                size_t(choice.Option().size()));
-                FChoices.append(u"\r\n");
+                const QString &name = choice.Name();
+                const QString &option = choice.Option();
+                char16_t *out = FChoices.Room(size_t(name.size()) + 2 + size_t(option.size()) + 2);
+                std::memcpy(out, name.utf16(), size_t(name.size()) * sizeof(char16_t));
+                out += name.size();
+                *out++ = u':';
+                *out++ = u' ';
+                std::memcpy(out, option.utf16(), size_t(option.size()) * sizeof(char16_t));
+                out += option.size();
+                *out++ = u'\r';
+                *out++ = u'\n';
+                FChoices.Grow(size_t(name.size()) + 2 + size_t(option.size()) + 2);
             }
-            Row.Cell(OrderText::Trimmed(QStringView(FChoices.data(), qsizetype(FChoices.size()))));
+            Row.Cell(OrderText::Trimmed(QStringView(FChoices.Data(), qsizetype(FChoices.Size()))));
             break;
         }
         }
