@@ -1007,13 +1007,42 @@ public:
         FCount += Source.FCount - 1;
         FBlank = FBlank && Source.FBlank;
     }
-    // "yyyy/mm/dd hh:nn:ss" as Sys::TDateTime::Format writes it, quoted for its blank.
+    // "yyyy/mm/dd hh:nn:ss" as Sys::TDateTime::Format writes it, quoted for its blank. The cell
+    // of the last date met on the thread is kept: the import writes each mail's date into each
+    // file in turn.
     void Date(Sys::TDateTime Value)
+    {
+        struct TLast
+        {
+            double Value = 0;
+            char Cell[96];
+            size_t Size = 0;
+        };
+        thread_local TLast last;
+        if (last.Size == 0 || std::memcmp(&last.Value, &Value.Value, sizeof(double)) != 0) {
+            last.Size = 0;
+            last.Size = FormatDate(Value, last.Cell);
+            last.Value = Value.Value;
+        }
+        Comma();
+        FBlank = false;
+        FText.Ascii(last.Cell, last.Size);
+    }
+    void End()
+    {
+        // A row of one empty cell is written as a quoted empty text.
+        if (FCount == 1 && FBlank)
+            FText.Ascii("\"\"", 2);
+        FText.Ascii("\r\n", 2);
+    }
+
+private:
+    // Writes the date cell at buffer (96 bytes); answers its size.
+    static size_t FormatDate(Sys::TDateTime Value, char *buffer)
     {
         int year, month, day, hour, minute, second, msec;
         Value.DecodeDate(year, month, day);
         Value.DecodeTime(hour, minute, second, msec);
-        char buffer[96];
         size_t size = 0;
         buffer[size++] = '"';
         if (year >= 0 && year <= 9999 && month >= 0 && month <= 99 && day >= 0 && day <= 99 && hour >= 0 &&
@@ -1051,19 +1080,9 @@ public:
             padded(minute, 2, ':');
             padded(second, 2, '"');
         }
-        Comma();
-        FBlank = false;
-        FText.Ascii(buffer, size);
-    }
-    void End()
-    {
-        // A row of one empty cell is written as a quoted empty text.
-        if (FCount == 1 && FBlank)
-            FText.Ascii("\"\"", 2);
-        FText.Ascii("\r\n", 2);
+        return size;
     }
 
-private:
     void Comma()
     {
         if (FCount++ > 0)

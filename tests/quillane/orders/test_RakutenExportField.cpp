@@ -562,6 +562,39 @@ TEST(RakutenExportFieldFile, NumberCells)
     EXPECT_TRUE(text.contains("\r\nN,-2147483648,-715827882,648,-306783378,-648,-2147483648\r\n"));
 }
 
+// Each mail is added to two files in turn, as the import adds it to each of its CSV files: the
+// date cells (the same date in a row, dates that differ by a second, dates beyond the four-digit
+// year and before 1899) are those of each file's whole text.
+TEST(RakutenExportFieldFile, DatesOfMailsAddedToTwoFiles)
+{
+    const QList<double> dates{45306.4359375, 45306.4359375, 45306.43595, 0.0, -0.0, -700000.25, 3000000.5,
+                              45306.4359375, 1.0 / 86400, 45306.4359375};
+    std::vector<std::unique_ptr<TRakutenOrderMail>> owned;
+    Mall::Rakuten::TRakutenOrderMailDynArray mails;
+    for (const double date : dates) {
+        owned.push_back(std::make_unique<TRakutenOrderMail>(Sys::TDateTime(date), QStringLiteral("N"), QString(),
+                                                            QString(), QString(), QString(), QString(), QString(),
+                                                            QString(), QString(), QString(), QString(), QString(),
+                                                            QString(), 0, 0, 0, 0, 0, 1));
+        mails.push_back(owned.back().get());
+    }
+    const F first = F::New(F::rtOrderMail, {F::omDate, F::omNumber}, {}, {}, {}, 0, 0, 0);
+    const F second = F::New(F::rtOrderMail, {F::omNumber, F::omDate, F::omTotal}, {}, {}, {}, 0, 0, 0);
+    F::TFileRows firstRows(first, false);
+    F::TFileRows secondRows(second, false);
+    for (const auto *mail : mails) {
+        firstRows.Add(*mail);
+        secondRows.Add(*mail);
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto &[field, rows] : {std::pair{&first, &firstRows}, std::pair{&second, &secondRows}}) {
+        const QString path = dir.filePath(field == &first ? QStringLiteral("first.csv") : QStringLiteral("second.csv"));
+        rows->Save(path);
+        EXPECT_EQ(ReadFile(path), StringUtility::TUtility::UnicodeToAnsi(field->GetCsvText(mails, false), 932));
+    }
+}
+
 TEST(RakutenExportFieldFile, EmptySaveStringWritesEmptyLines)
 {
     QTemporaryDir dir;
