@@ -873,8 +873,7 @@ public:
     size_t Size() const { return FBytes.Size(); }
 
 private:
-    // The units encoded; with Quote as a comma element (AppendCommaElement), quoted once a quote,
-    // a comma or a blank is met.
+    // A cell not found in Cache, encoded and kept there.
     Q_NEVER_INLINE void EncodeAndKeep(const QString &Value, bool Comma, TCache &Cache, size_t Set)
     {
         const size_t from = FBytes.Size() + Comma;
@@ -883,7 +882,8 @@ private:
             Cache.Keep(Set, Value, FBytes.Data() + from, FBytes.Size() - from);
     }
 
-    // A comma first when Comma is set.
+    // The units encoded, a comma first when Comma is set; with Quote as a comma element
+    // (AppendCommaElement), quoted once a quote, a comma or a blank is met.
     template <bool Quote>
     Q_NEVER_INLINE void Encode(QStringView Value, bool Comma)
     {
