@@ -1256,26 +1256,28 @@ void TRowWriter<TText>::Wrappings(TCsvRow<TText> &Row, const TRakutenOrderItemWr
 {
     if (FWrappingColumns.empty())
         return;
-    for (int k = 0; k < FField.CountOrderItemWrapping; ++k) {
-        if (k < List.Count())
-            WrappingCells(Row, List[k]);
-        else
-            Row.Blanks(qsizetype(FWrappingColumns.size()));
-    }
+    const qsizetype places = FField.CountOrderItemWrapping;
+    const qsizetype count = std::min(places, qsizetype(List.Count()));
+    for (qsizetype k = 0; k < count; ++k)
+        WrappingCells(Row, List[k]);
+    // The slots left, their blank cells at once.
+    if (count < places)
+        Row.Blanks((places - count) * qsizetype(FWrappingColumns.size()));
 }
 
 template <typename TText>
 void TRowWriter<TText>::Items(TCsvRow<TText> &Row, const TRakutenOrderItems &List)
 {
-    for (int k = 0; k < FItemCount; ++k) {
-        if (k < List.Count()) {
-            ItemCells(Row, List[k]);
-            Wrappings(Row, List[k].WrappingItems());
-        } else {
-            Row.Blanks(qsizetype(FItemColumns.size())
-                       + qsizetype(std::max(FField.CountOrderItemWrapping, 0)) * qsizetype(FWrappingColumns.size()));
-        }
+    const qsizetype count = std::min(qsizetype(FItemCount), qsizetype(List.Count()));
+    for (qsizetype k = 0; k < count; ++k) {
+        ItemCells(Row, List[k]);
+        Wrappings(Row, List[k].WrappingItems());
     }
+    // The slots left, their blank cells at once.
+    if (count < FItemCount)
+        Row.Blanks((FItemCount - count)
+                   * (qsizetype(FItemColumns.size())
+                      + qsizetype(std::max(FField.CountOrderItemWrapping, 0)) * qsizetype(FWrappingColumns.size())));
 }
 
 template <typename TText>
