@@ -18,10 +18,12 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Mall::Rakuten {
@@ -492,6 +494,20 @@ template <typename Unit>
 class TUnitBuffer
 {
 public:
+    TUnitBuffer() = default;
+    TUnitBuffer(TUnitBuffer &&Other) noexcept
+        : FUnits(std::move(Other.FUnits)), FSize(std::exchange(Other.FSize, 0)),
+          FCapacity(std::exchange(Other.FCapacity, 0))
+    {
+    }
+    TUnitBuffer &operator=(TUnitBuffer &&Other) noexcept
+    {
+        FUnits = std::move(Other.FUnits);
+        FSize = std::exchange(Other.FSize, 0);
+        FCapacity = std::exchange(Other.FCapacity, 0);
+        return *this;
+    }
+
     // Room for Count more units.
     Unit *Room(size_t Count)
     {
@@ -515,6 +531,12 @@ public:
     size_t Size() const { return FSize; }
     const Unit *Data() const { return FUnits.get(); }
     void Clear() { FSize = 0; }
+    // Room for Capacity units in all.
+    void Reserve(size_t Capacity)
+    {
+        if (Capacity > FCapacity)
+            Reallocate(Capacity);
+    }
     // Drops the units from Size on.
     void Truncate(size_t Size) { FSize = std::min(FSize, Size); }
 
@@ -576,6 +598,11 @@ inline size_t FirstQuoteOrNul(const char16_t *Units, size_t From, size_t Size)
 class TCsvText
 {
 public:
+    struct TCache
+    {
+    };
+
+    void Cell(const QString &Value, bool Comma, TCache &) { Cell(QStringView(Value), Comma); }
     // The element as OrderText::AppendCommaElement writes it.
     void Cell(QStringView Value)
     {
@@ -629,6 +656,19 @@ public:
         char digits[16];
         Ascii(digits, size_t(std::to_chars(digits, digits + sizeof(digits), Value).ptr - digits));
     }
+    // A cell after a comma when Comma is set.
+    void Cell(QStringView Value, bool Comma)
+    {
+        if (Comma)
+            Ascii(',');
+        Cell(Value);
+    }
+    void Number(int Value, bool Comma)
+    {
+        if (Comma)
+            Ascii(',');
+        Number(Value);
+    }
     void Ascii(const char *Text, size_t Count)
     {
         char16_t *out = FUnits.Room(Count);
@@ -662,6 +702,74 @@ private:
     bool FHasNul = false;
 };
 
+// The encoded bytes of cells whose texts recur from mail to mail (shared copies of one string),
+// found by where the string's units are. An entry keeps a copy of its string, which keeps those
+// units where they are and as they are while the entry holds it; a string without room of its own
+// (a literal or raw data) is not kept. A string has four slots to be kept in; a new one takes the
+// place of the oldest, and the newest is looked at first.
+class TCellCache
+{
+public:
+    // At most this many bytes are kept for a cell, a multiple of 16.
+    static constexpr size_t kMaxBytes = 112;
+
+    struct TBytes
+    {
+        size_t Size = 0;
+        char Bytes[kMaxBytes] = {};
+    };
+
+    // The first of the string's slots.
+    static size_t Set(const QString &Value)
+    {
+        const auto at = reinterpret_cast<quintptr>(Value.constData());
+        return size_t((quint64(at) * 0x9E3779B97F4A7C15u) >> (64 - kSetBits)) * kWays;
+    }
+    // The bytes kept for the string; null when there are none.
+    const TBytes *Find(size_t Set, const QString &Value) const
+    {
+        const QChar *const units = Value.constData();
+        const qsizetype size = Value.size();
+        for (size_t slot = Set; slot < Set + kWays; ++slot) {
+            if (FKeys[slot].Units == units && FKeys[slot].Size == size)
+                return &FBytes[slot];
+        }
+        return nullptr;
+    }
+    // Keeps the bytes of the string's cell.
+    void Keep(size_t Set, const QString &Value, const char *Bytes, size_t Size)
+    {
+        if (Size > kMaxBytes || Value.capacity() == 0)
+            return;
+        // The slots of a set from the newest to the oldest.
+        for (size_t slot = Set + kWays - 1; slot > Set; --slot) {
+            FKeys[slot] = FKeys[slot - 1];
+            FBytes[slot] = FBytes[slot - 1];
+            FTexts[slot].swap(FTexts[slot - 1]);
+        }
+        const size_t slot = Set;
+        FTexts[slot] = Value;
+        FKeys[slot] = {FTexts[slot].constData(), FTexts[slot].size()};
+        FBytes[slot].Size = Size;
+        std::memcpy(FBytes[slot].Bytes, Bytes, Size);
+    }
+
+private:
+    static constexpr int kSetBits = 6;
+    static constexpr size_t kWays = 4;
+    static constexpr size_t kSlots = kWays << kSetBits;
+
+    struct TKey
+    {
+        const QChar *Units = nullptr;
+        qsizetype Size = 0;
+    };
+
+    std::array<TKey, kSlots> FKeys;
+    std::array<TBytes, kSlots> FBytes;
+    std::array<QString, kSlots> FTexts; // the strings the keys point into
+};
+
 // The CSV text encoded straight into code page 932 as EncodeFixed encodes the whole text: unit by
 // unit through the encoder's table, which keeps ASCII as it is. At a NUL or a unit the table does
 // not settle alone it stops (Failed), and the file is made from the whole UTF-16 text instead.
@@ -670,25 +778,59 @@ class TCp932Text
 public:
     TCp932Text() : FEncoder(Codec::TCp932Encoder::Get()) {}
 
-    void Cell(QStringView Value) { Encode<true>(Value); }
-    void Text(QStringView Value) { Encode<false>(Value); }
-    void Number(int Value)
+    using TCache = TCellCache;
+
+    // A cell after a comma when Comma is set.
+    void Cell(QStringView Value, bool Comma) { Encode<true>(Value, Comma); }
+    // A cell whose text recurs, its bytes taken from Cache once they are there.
+    void Cell(const QString &Value, bool Comma, TCache &Cache)
     {
-        char *out = FBytes.Room(16);
-        if (unsigned(Value) < 10) {
-            *out = char('0' + Value);
-            FBytes.Grow(1);
+        if (FFailed)
+            return;
+        const size_t set = TCellCache::Set(Value);
+        if (const TCellCache::TBytes *kept = Cache.Find(set, Value)) {
+            // Sixteen bytes at a time, only the kept ones counted.
+            const size_t size = kept->Size;
+            char *const out = FBytes.Room(1 + TCellCache::kMaxBytes);
+            *out = ',';
+            for (size_t k = 0; k < size; k += 16)
+                std::memcpy(out + Comma + k, kept->Bytes + k, 16);
+            FBytes.Grow(Comma + size);
             return;
         }
-        FBytes.Grow(size_t(std::to_chars(out, out + 16, Value).ptr - out));
+        EncodeAndKeep(Value, Comma, Cache, set);
     }
-    void Ascii(const char *Text, size_t Count)
+    void Text(QStringView Value) { Encode<false>(Value, false); }
+    void Number(int Value, bool Comma)
     {
-        char *out = FBytes.Room(Count);
-        for (size_t k = 0; k < Count; ++k)
-            out[k] = Text[k];
-        FBytes.Grow(Count);
+        static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                         "8081828384858687888990919293949596979899";
+        // The digits two at a time from the last, ending halfway through a block of 32; the
+        // sixteen bytes from the first digit copied whole.
+        char digits[32];
+        char *const last = digits + 16;
+        char *first = last;
+        unsigned magnitude = Value < 0 ? 0u - unsigned(Value) : unsigned(Value);
+        while (magnitude >= 100) {
+            first -= 2;
+            std::memcpy(first, kPairs + 2 * (magnitude % 100), 2);
+            magnitude /= 100;
+        }
+        if (magnitude >= 10) {
+            first -= 2;
+            std::memcpy(first, kPairs + 2 * magnitude, 2);
+        } else {
+            *--first = char('0' + magnitude);
+        }
+        if (Value < 0)
+            *--first = '-';
+        char *const out = FBytes.Room(1 + 16);
+        *out = ',';
+        std::memcpy(out + Comma, first, 16);
+        FBytes.Grow(Comma + size_t(last - first));
     }
+    void Ascii(const char *Text, size_t Count) { FBytes.Append(Text, Count); }
     void Ascii(char Value) { FBytes.Append(Value); }
     void Fill(char Value, size_t Count)
     {
@@ -719,22 +861,41 @@ public:
     }
     // Bytes already encoded.
     void Bytes(const QByteArray &Encoded) { FBytes.Append(Encoded.constData(), size_t(Encoded.size())); }
+    // Hands the bytes written over and starts anew with room for Capacity bytes, so that a long
+    // text is kept in blocks, none of them copied as the text grows.
+    TUnitBuffer<char> TakeBytes(size_t Capacity)
+    {
+        TUnitBuffer<char> bytes = std::move(FBytes);
+        FBytes.Reserve(Capacity);
+        return bytes;
+    }
     const char *Data() const { return FBytes.Data(); }
     size_t Size() const { return FBytes.Size(); }
 
 private:
-    // The units encoded; with Quote as a comma element (AppendCommaElement), quoted once a quote,
-    // a comma or a blank is met.
+    // A cell not found in Cache, encoded and kept there.
+    Q_NEVER_INLINE void EncodeAndKeep(const QString &Value, bool Comma, TCache &Cache, size_t Set)
+    {
+        const size_t from = FBytes.Size() + Comma;
+        Encode<true>(Value, Comma);
+        if (!FFailed)
+            Cache.Keep(Set, Value, FBytes.Data() + from, FBytes.Size() - from);
+    }
+
+    // The units encoded, a comma first when Comma is set; with Quote as a comma element
+    // (AppendCommaElement), quoted once a quote, a comma or a blank is met.
     template <bool Quote>
-    void Encode(QStringView Value)
+    Q_NEVER_INLINE void Encode(QStringView Value, bool Comma)
     {
         if (FFailed)
             return;
         const char16_t *s = Value.utf16();
         const char16_t *const end = s + Value.size();
-        // Two bytes a unit at most, a doubled quote included; two quotes; eight bytes past the
-        // end for the runs of ASCII written eight at a time.
-        char *const begin = FBytes.Room(2 * size_t(Value.size()) + 2 + 8);
+        // A comma; two bytes a unit at most, a doubled quote included; two quotes; eight bytes
+        // past the end for the runs of ASCII written eight at a time.
+        char *const start = FBytes.Room(2 * size_t(Value.size()) + 1 + 2 + 8);
+        *start = ',';
+        char *const begin = start + Comma;
         char *out = begin;
         bool quoted = false;
         while (s < end) {
@@ -748,9 +909,18 @@ private:
                 continue;
             }
             if (unit > u',') {
-                // A run of units from '-' to U+007F: eight at a time while eight are left.
-                if (end - s >= 8) {
-                    s = Codec::NarrowAscii<u'-'>(s, end, out);
+                // A run of units from '-' to U+007F: eight at a time while eight are left; then,
+                // when the run has eight up to the end, the last eight again, those of them that
+                // are written already written once more; otherwise one at a time.
+                const char16_t *const run = s;
+                char *const runOut = out;
+                s = Codec::NarrowAscii<u'-'>(s, end, out);
+                if (s == end || (unit = *s) <= u',' || unit >= 0x80)
+                    continue;
+                if (end - run >= 8) {
+                    const char16_t *const last = end - 8;
+                    out = runOut + (last - run);
+                    s = Codec::NarrowAscii<u'-'>(last, end, out);
                     continue;
                 }
                 do {
@@ -765,9 +935,16 @@ private:
                     return;
                 }
                 if (Quote && !quoted) {
-                    // Nothing before needed quotes: those bytes move on by the opening quote.
-                    for (char *p = out; p != begin; --p)
-                        *p = p[-1];
+                    // Nothing before needed quotes: those bytes move on by the opening quote,
+                    // eight at once when there are no more (the room has them).
+                    const size_t moved = size_t(out - begin);
+                    if (moved <= 8) {
+                        char block[8];
+                        std::memcpy(block, begin, sizeof(block));
+                        std::memcpy(begin + 1, block, sizeof(block));
+                    } else {
+                        std::memmove(begin + 1, begin, moved);
+                    }
                     *begin = '"';
                     ++out;
                     quoted = true;
@@ -779,7 +956,7 @@ private:
         }
         if (quoted)
             *out++ = '"';
-        FBytes.Grow(size_t(out - begin));
+        FBytes.Grow(size_t(out - start));
     }
 
     const Codec::TCp932Encoder &FEncoder;
@@ -796,17 +973,31 @@ public:
 
     void Cell(QStringView Value)
     {
-        Comma();
-        if (Value.isEmpty())
+        const bool comma = FCount++ > 0;
+        if (Value.isEmpty()) {
+            if (comma)
+                FText.Ascii(',');
             return;
+        }
         FBlank = false;
-        FText.Cell(Value);
+        FText.Cell(Value, comma);
+    }
+    // A cell whose text recurs from mail to mail.
+    void Cell(const QString &Value, typename TText::TCache &Cache)
+    {
+        const bool comma = FCount++ > 0;
+        if (Value.isEmpty()) {
+            if (comma)
+                FText.Ascii(',');
+            return;
+        }
+        FBlank = false;
+        FText.Cell(Value, comma, Cache);
     }
     void Cell(int Value)
     {
-        Comma();
         FBlank = false;
-        FText.Number(Value);
+        FText.Number(Value, FCount++ > 0);
     }
     void Blanks(qsizetype Count)
     {
@@ -825,13 +1016,42 @@ public:
         FCount += Source.FCount - 1;
         FBlank = FBlank && Source.FBlank;
     }
-    // "yyyy/mm/dd hh:nn:ss" as Sys::TDateTime::Format writes it, quoted for its blank.
+    // "yyyy/mm/dd hh:nn:ss" as Sys::TDateTime::Format writes it, quoted for its blank. The cell
+    // of the last date met on the thread is kept: the import writes each mail's date into each
+    // file in turn.
     void Date(Sys::TDateTime Value)
+    {
+        struct TLast
+        {
+            double Value = 0;
+            char Cell[96];
+            size_t Size = 0;
+        };
+        thread_local TLast last;
+        if (last.Size == 0 || std::memcmp(&last.Value, &Value.Value, sizeof(double)) != 0) {
+            last.Size = 0;
+            last.Size = FormatDate(Value, last.Cell);
+            last.Value = Value.Value;
+        }
+        Comma();
+        FBlank = false;
+        FText.Ascii(last.Cell, last.Size);
+    }
+    void End()
+    {
+        // A row of one empty cell is written as a quoted empty text.
+        if (FCount == 1 && FBlank)
+            FText.Ascii("\"\"", 2);
+        FText.Ascii("\r\n", 2);
+    }
+
+private:
+    // Writes the date cell at buffer (96 bytes); answers its size.
+    static size_t FormatDate(Sys::TDateTime Value, char *buffer)
     {
         int year, month, day, hour, minute, second, msec;
         Value.DecodeDate(year, month, day);
         Value.DecodeTime(hour, minute, second, msec);
-        char buffer[96];
         size_t size = 0;
         buffer[size++] = '"';
         if (year >= 0 && year <= 9999 && month >= 0 && month <= 99 && day >= 0 && day <= 99 && hour >= 0 &&
@@ -869,19 +1089,9 @@ public:
             padded(minute, 2, ':');
             padded(second, 2, '"');
         }
-        Comma();
-        FBlank = false;
-        FText.Ascii(buffer, size);
-    }
-    void End()
-    {
-        // A row of one empty cell is written as a quoted empty text.
-        if (FCount == 1 && FBlank)
-            FText.Ascii("\"\"", 2);
-        FText.Ascii("\r\n", 2);
+        return size;
     }
 
-private:
     void Comma()
     {
         if (FCount++ > 0)
@@ -931,7 +1141,9 @@ private:
     std::vector<TRakutenExportField::TRakutenOrderItemType> FItemColumns;
     std::vector<TRakutenExportField::TRakutenOrderItemWrappingType> FWrappingColumns;
     int FItemCount;
-    std::u16string FChoices; // the choice text of one product, its room kept
+    // The bytes of the cells whose texts the order parser shares from mail to mail.
+    mutable typename TText::TCache FCache;
+    TUnitBuffer<char16_t> FChoices; // the choice text of one product, its room kept
     TText FOrder;            // an order's cells, its room kept
     TText FRecipient;        // an order's and a recipient's cells, its room kept
 };
@@ -950,12 +1162,12 @@ void TRowWriter<TText>::MailCells(TCsvRow<TText> &Row, const TRakutenOrderMail &
         case F::omCustomerAddress: Row.Cell(Mail.CustomerAddress()); break;
         case F::omCustomerTel: Row.Cell(Mail.CustomerTel()); break;
         case F::omCustomerEmailAddress: Row.Cell(Mail.CustomerEmailAddress()); break;
-        case F::omPaymentMethod: Row.Cell(Mail.PaymentMethod()); break;
-        case F::omPointMethod: Row.Cell(Mail.PointMethod()); break;
-        case F::omDeliveryMethod: Row.Cell(Mail.DeliveryMethod()); break;
+        case F::omPaymentMethod: Row.Cell(Mail.PaymentMethod(), FCache); break;
+        case F::omPointMethod: Row.Cell(Mail.PointMethod(), FCache); break;
+        case F::omDeliveryMethod: Row.Cell(Mail.DeliveryMethod(), FCache); break;
         case F::omDeliveryDate: Row.Cell(Mail.DeliveryDate()); break;
         case F::omRemarks: Row.Cell(Mail.Remarks()); break;
-        case F::omShopName: Row.Cell(Mail.ShopName()); break;
+        case F::omShopName: Row.Cell(Mail.ShopName(), FCache); break;
         case F::omAmount: Row.Cell(Mail.Amount()); break;
         case F::omSubtotal: Row.Cell(Mail.Subtotal()); break;
         case F::omTax: Row.Cell(Mail.Tax()); break;
@@ -978,7 +1190,7 @@ void TRowWriter<TText>::CustomerCells(TCsvRow<TText> &Row, const TRakutenOrderCu
         case F::ocPost: Row.Cell(Customer.Post()); break;
         case F::ocAddress: Row.Cell(Customer.Address()); break;
         case F::ocTel: Row.Cell(Customer.Tel()); break;
-        case F::ocGift: Row.Cell(Customer.Gift()); break;
+        case F::ocGift: Row.Cell(Customer.Gift(), FCache); break;
         }
     }
 }
@@ -989,28 +1201,35 @@ void TRowWriter<TText>::ItemCells(TCsvRow<TText> &Row, const TRakutenOrderItem &
     using F = TRakutenExportField;
     for (const auto value : FItemColumns) {
         switch (value) {
-        case F::oiCode: Row.Cell(Item.Code()); break;
-        case F::oiName: Row.Cell(Item.Name()); break;
-        case F::oiNameWithoutCode: Row.Cell(Item.NameWithoutCode()); break;
+        case F::oiCode: Row.Cell(Item.Code(), FCache); break;
+        case F::oiName: Row.Cell(Item.Name(), FCache); break;
+        case F::oiNameWithoutCode: Row.Cell(Item.NameWithoutCode(), FCache); break;
         case F::oiPrice: Row.Cell(Item.Price()); break;
         case F::oiQuantity: Row.Cell(Item.Quantity()); break;
         case F::oiTotal: Row.Cell(Item.Total()); break;
-        case F::oiAcquisitionPoint: Row.Cell(Item.AcquisitionPoint()); break;
+        case F::oiAcquisitionPoint: Row.Cell(Item.AcquisitionPoint(), FCache); break;
         case F::oiItemChoices: {
             // "%1: %2" of name and option per choice, each followed by CR LF.
             if (Item.ItemChoices().IsEmpty()) {
                 Row.Cell(QStringView());
                 break;
             }
-            FChoices.clear();
+            FChoices.Clear();
             for (const auto &choice : Item.ItemChoices()) {
-                FChoices.append(reinterpret_cast<const char16_t *>(choice.Name().constData()), size_t(choice.Name().size()));
-                FChoices.append(u": ");
-                FChoices.append(reinterpret_cast<const char16_t *>(choice.Option().constData()),
-                                size_t(choice.Option().size()));
-                FChoices.append(u"\r\n");
+                const QString &name = choice.Name();
+                const QString &option = choice.Option();
+                char16_t *out = FChoices.Room(size_t(name.size()) + 2 + size_t(option.size()) + 2);
+                std::memcpy(out, name.utf16(), size_t(name.size()) * sizeof(char16_t));
+                out += name.size();
+                *out++ = u':';
+                *out++ = u' ';
+                std::memcpy(out, option.utf16(), size_t(option.size()) * sizeof(char16_t));
+                out += option.size();
+                *out++ = u'\r';
+                *out++ = u'\n';
+                FChoices.Grow(size_t(name.size()) + 2 + size_t(option.size()) + 2);
             }
-            Row.Cell(OrderText::Trimmed(QStringView(FChoices.data(), qsizetype(FChoices.size()))));
+            Row.Cell(OrderText::Trimmed(QStringView(FChoices.Data(), qsizetype(FChoices.Size()))));
             break;
         }
         }
@@ -1023,8 +1242,8 @@ void TRowWriter<TText>::WrappingCells(TCsvRow<TText> &Row, const TRakutenOrderIt
     using F = TRakutenExportField;
     for (const auto value : FWrappingColumns) {
         switch (value) {
-        case F::owClassification: Row.Cell(Wrapping.Classification()); break;
-        case F::owName: Row.Cell(Wrapping.Name()); break;
+        case F::owClassification: Row.Cell(Wrapping.Classification(), FCache); break;
+        case F::owName: Row.Cell(Wrapping.Name(), FCache); break;
         case F::owPrice: Row.Cell(Wrapping.Price()); break;
         case F::owAmount: Row.Cell(Wrapping.Amount()); break;
         case F::owTotal: Row.Cell(Wrapping.Total()); break;
@@ -1037,26 +1256,28 @@ void TRowWriter<TText>::Wrappings(TCsvRow<TText> &Row, const TRakutenOrderItemWr
 {
     if (FWrappingColumns.empty())
         return;
-    for (int k = 0; k < FField.CountOrderItemWrapping; ++k) {
-        if (k < List.Count())
-            WrappingCells(Row, List[k]);
-        else
-            Row.Blanks(qsizetype(FWrappingColumns.size()));
-    }
+    const qsizetype places = FField.CountOrderItemWrapping;
+    const qsizetype count = std::min(places, qsizetype(List.Count()));
+    for (qsizetype k = 0; k < count; ++k)
+        WrappingCells(Row, List[k]);
+    // The slots left, their blank cells at once.
+    if (count < places)
+        Row.Blanks((places - count) * qsizetype(FWrappingColumns.size()));
 }
 
 template <typename TText>
 void TRowWriter<TText>::Items(TCsvRow<TText> &Row, const TRakutenOrderItems &List)
 {
-    for (int k = 0; k < FItemCount; ++k) {
-        if (k < List.Count()) {
-            ItemCells(Row, List[k]);
-            Wrappings(Row, List[k].WrappingItems());
-        } else {
-            Row.Blanks(qsizetype(FItemColumns.size())
-                       + qsizetype(std::max(FField.CountOrderItemWrapping, 0)) * qsizetype(FWrappingColumns.size()));
-        }
+    const qsizetype count = std::min(qsizetype(FItemCount), qsizetype(List.Count()));
+    for (qsizetype k = 0; k < count; ++k) {
+        ItemCells(Row, List[k]);
+        Wrappings(Row, List[k].WrappingItems());
     }
+    // The slots left, their blank cells at once.
+    if (count < FItemCount)
+        Row.Blanks((FItemCount - count)
+                   * (qsizetype(FItemColumns.size())
+                      + qsizetype(std::max(FField.CountOrderItemWrapping, 0)) * qsizetype(FWrappingColumns.size())));
 }
 
 template <typename TText>
@@ -1166,9 +1387,14 @@ struct TRakutenExportField::TFileRows::TState
     {
     }
 
+    // The bytes are kept in blocks of about this size.
+    static constexpr size_t kBlockBytes = size_t(1) << 19;
+
     template <typename TWrite>
     void Piece(TWrite Write)
     {
+        if (Encoded.Size() >= kBlockBytes)
+            Blocks.push_back(Encoded.TakeBytes(kBlockBytes + kBlockBytes / 8));
         const size_t size = Encoded.Size();
         if (Encoder.AsciiSame()) {
             Write(Fast, Encoded);
@@ -1187,6 +1413,7 @@ struct TRakutenExportField::TFileRows::TState
     const Codec::TCp932Encoder &Encoder;
     TRowWriter<TCp932Text> Fast;
     TRowWriter<TCsvText> Slow;
+    std::vector<TUnitBuffer<char>> Blocks; // the bytes before those of Encoded
     TCp932Text Encoded;
     TCsvText Text; // the UTF-16 text of a piece that is not encoded while written
     const bool Append;
@@ -1225,8 +1452,10 @@ void TRakutenExportField::TFileRows::Save(const QString &FileName) const
             throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(FileName, file.errorString()));
     }
     SafeFile::TWriter file(FileName);
-    if (!file.Open() || !file.Write(existing) || !file.Write(FState->Encoded.Data(), qint64(FState->Encoded.Size())) ||
-        !file.Commit())
+    bool written = file.Open() && file.Write(existing);
+    for (const TUnitBuffer<char> &block : FState->Blocks)
+        written = written && file.Write(block.Data(), qint64(block.Size()));
+    if (!written || !file.Write(FState->Encoded.Data(), qint64(FState->Encoded.Size())) || !file.Commit())
         throw EFCreateError(file.ErrorString());
 }
 

@@ -328,6 +328,11 @@ TEST(RakutenExportFieldFile, EncodedCellsGiveTheBytesOfTheWholeText)
         {"seven ASCII then a blank", QStringLiteral("abcdefg h")},
         {"eight ASCII then a comma", QStringLiteral("abcdefgh,i")},
         {"ASCII between kanji", QStringLiteral("電話0120-123-456内線12番")},
+        {"nine ASCII after kanji", QStringLiteral("番号abcdefghi")},
+        {"blank and kanji in the last eight of an ASCII run", QStringLiteral("abcdefghij 山")},
+        {"kanji in the last eight of an ASCII run", QStringLiteral("abcdefghijk山x")},
+        {"comma last after fifteen ASCII", QStringLiteral("abcdefghijklmno,")},
+        {"NUL in the last eight of an ASCII run", QStringLiteral("abcdefghijkl") + QChar(0) + QStringLiteral("x")},
         {"ASCII below the comma", QStringLiteral("#1&2'3(4)*+ok")},
         {"half-width kana", QStringLiteral("ｶﾀｶﾅ ﾃｽﾄ")},
         {"moved by the mapping fix", units({0x2212, 0x301C, 0x2016, 0x00A5, 0x203E, 0x2014, 0xFE63})},
@@ -404,6 +409,194 @@ TEST(RakutenExportFieldFile, RowsMadeMailByMailGiveTheBytesOfTheWholeText)
                               .toHex(' '));
             }
         }
+    }
+}
+
+namespace {
+
+// A mail whose payment method, shop name and product code and name are the given strings (shared
+// copies, as the order parser hands out texts that recur).
+std::unique_ptr<TRakutenOrderMail> SharedTextMail(const QString &number, const QString &payment, const QString &shop,
+                                                  const QString &code, const QString &name)
+{
+    auto mail = std::make_unique<TRakutenOrderMail>(Sys::TDateTime(), number, QStringLiteral("注文者"), QString(),
+                                                    QString(), QString(), QString(), QString(), payment, QString(),
+                                                    QString(), QString(), QString(), shop, 0, 0, 0, 0, 0, 100);
+    auto customer = std::make_unique<TRakutenOrderCustomer>(QStringLiteral("送付先"), QString(), QString(), QString(),
+                                                            QString(), QString());
+    for (int p = 1; p <= 2; ++p)
+        customer->AddOrderItem(std::make_unique<TRakutenOrderItem>(name + QStringLiteral("(") + code + QStringLiteral(")"),
+                                                                   code, name, p * 10, p, p * 10, QString()));
+    mail->AddOrderCustomer(std::move(customer));
+    return mail;
+}
+
+// The bytes TFileRows writes for the mails, and those of the whole text through UnicodeToAnsi.
+std::pair<QByteArray, QByteArray> FileAndTextBytes(const F &field, const Mall::Rakuten::TRakutenOrderMailDynArray &mails,
+                                                   const QString &path)
+{
+    F::TFileRows rows(field, false);
+    for (const auto *mail : mails)
+        rows.Add(*mail);
+    rows.Save(path);
+    return {ReadFile(path),
+            StringUtility::TUtility::UnicodeToAnsi(
+                StringUtility::TUtility::TrimNullText(field.GetCsvText(mails, false)), 932)};
+}
+
+const std::vector<F> &SharedTextLayouts()
+{
+    static const std::vector<F> fields{
+        F::New(F::rtOrderMail, {F::omNumber, F::omPaymentMethod, F::omShopName}, {F::ocName},
+               {F::oiCode, F::oiName, F::oiNameWithoutCode, F::oiQuantity}, {}, 1, 2, 0),
+        F::New(F::rtOrderItem, {F::omShopName, F::omNumber, F::omPaymentMethod}, {F::ocName},
+               {F::oiNameWithoutCode, F::oiCode}, {}, 1, 1, 0),
+    };
+    return fields;
+}
+
+} // namespace
+
+// A text that recurs from mail to mail is written once and its bytes are reused: quoted ones, one
+// too long to keep, a literal, one the table cannot encode alone, the same string in two columns
+// and in the order cells copied into each product row, all as the whole text gives them.
+TEST(RakutenExportFieldFile, RecurringTextsGiveTheBytesOfTheWholeText)
+{
+    const QString quoted = QString::fromUtf16(u"クレジット カード");
+    const QString quote = QString::fromUtf16(u"山里\"の\"茶園");
+    const QString comma = QString::fromUtf16(u"tea,001");
+    const QString plain = QString::fromUtf16(u"gyokuro-100");
+    const QString kanji = QString::fromUtf16(u"玉露");
+    const QString longName = QString(80, QChar(u'茶'));
+    const QString combining = QString::fromUtf16(u"\u0301e\u0301");
+    const QString literal = QStringLiteral("銀行 振込");
+    const QList<std::tuple<QString, QString, QString, QString>> texts{
+        {quoted, quote, plain, kanji},
+        {literal, quote, comma, longName},
+        {quoted, plain, plain, plain},
+        {combining, quote, comma, kanji},
+        {quoted, longName, comma, quoted},
+    };
+    std::vector<std::unique_ptr<TRakutenOrderMail>> owned;
+    Mall::Rakuten::TRakutenOrderMailDynArray mails;
+    for (int round = 0; round < 3; ++round) {
+        for (const auto &[payment, shop, code, name] : texts) {
+            owned.push_back(SharedTextMail(QStringLiteral("N-%1").arg(owned.size()), payment, shop, code, name));
+            mails.push_back(owned.back().get());
+        }
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (size_t k = 0; k < SharedTextLayouts().size(); ++k) {
+        SCOPED_TRACE(k);
+        const auto [file, text] = FileAndTextBytes(SharedTextLayouts()[k], mails, dir.filePath(QStringLiteral("out.csv")));
+        EXPECT_EQ(file.toHex(' '), text.toHex(' '));
+    }
+}
+
+// Each mail's texts are new strings of one length, the mail and its strings gone before the next
+// is made, so that a new string may stand where an old one stood: the bytes are those of each
+// mail's own texts.
+TEST(RakutenExportFieldFile, RecurringTextsOfMailsThatAreGone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    for (size_t k = 0; k < SharedTextLayouts().size(); ++k) {
+        SCOPED_TRACE(k);
+        const F &field = SharedTextLayouts()[k];
+        F::TFileRows rows(field, true);
+        QString expected;
+        for (int i = 0; i < 200; ++i) {
+            // A text of the same length each time, different from the one before.
+            const QString text = QString::fromUtf16(i % 2 ? u"銀行振込" : u"代金引換").left(2)
+                                 + QString::number(10 + i % 90);
+            const auto mail = SharedTextMail(QStringLiteral("N-%1").arg(i), text, text, text, text);
+            rows.Add(*mail);
+            expected += field.GetCsvText({mail.get()}, true);
+        }
+        QFile::remove(path);
+        rows.Save(path);
+        EXPECT_EQ(ReadFile(path), StringUtility::TUtility::UnicodeToAnsi(expected, 932));
+    }
+}
+
+// A long file is kept in blocks: rows on both sides of a block's end, also rows of mails the table
+// cannot encode alone, give the bytes of the whole text.
+TEST(RakutenExportFieldFile, RowsAcrossBlocks)
+{
+    const QString remarks = QString(2000, QChar(u'備'));
+    std::vector<std::unique_ptr<TRakutenOrderMail>> owned;
+    Mall::Rakuten::TRakutenOrderMailDynArray mails;
+    for (int i = 0; i < 400; ++i) {
+        const QString odd = i % 37 == 0 ? QString::fromUtf16(u"\u0301") : i % 41 == 0 ? QStringLiteral("a") + QChar(0)
+                                                                                          : QString();
+        owned.push_back(SmallMail(1 + i % 3, i % 2, remarks.left(1000 + i * 7 % 1000) + odd));
+        mails.push_back(owned.back().get());
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const F field = F::New(F::rtOrderItem, {F::omNumber, F::omRemarks}, {F::ocName}, {F::oiName, F::oiQuantity}, {},
+                           1, 1, 0);
+    const auto [file, text] = FileAndTextBytes(field, mails, dir.filePath(QStringLiteral("out.csv")));
+    EXPECT_GT(file.size(), 1 << 20);
+    EXPECT_TRUE(file == text);
+}
+
+// Number cells are written two digits at a time: one and two digits, the powers of ten, the
+// ends of the range and negative amounts give the digits of the whole text.
+TEST(RakutenExportFieldFile, NumberCells)
+{
+    const QList<int> values{0, 7, 10, 99, 100, 999, 1000, 12345, 100000, 2147483647, -1, -10, -100, -2147483647 - 1};
+    std::vector<std::unique_ptr<TRakutenOrderMail>> owned;
+    Mall::Rakuten::TRakutenOrderMailDynArray mails;
+    for (const int value : values) {
+        owned.push_back(std::make_unique<TRakutenOrderMail>(Sys::TDateTime(), QStringLiteral("N"), QString(), QString(),
+                                                            QString(), QString(), QString(), QString(), QString(),
+                                                            QString(), QString(), QString(), QString(), QString(), value,
+                                                            value / 3, -(value % 1000), value / 7, value % 1000, value));
+        mails.push_back(owned.back().get());
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const F field = F::New(F::rtOrderMail, {F::omNumber, F::omSubtotal, F::omTax, F::omShippingCost, F::omDeliveryCost,
+                                            F::omPointUse, F::omTotal},
+                           {}, {}, {}, 0, 0, 0);
+    const auto [file, text] = FileAndTextBytes(field, mails, dir.filePath(QStringLiteral("out.csv")));
+    EXPECT_EQ(file, text);
+    EXPECT_TRUE(text.contains("\r\nN,-2147483648,-715827882,648,-306783378,-648,-2147483648\r\n"));
+}
+
+// Each mail is added to two files in turn, as the import adds it to each of its CSV files: the
+// date cells (the same date in a row, dates that differ by a second, dates beyond the four-digit
+// year and before 1899) are those of each file's whole text.
+TEST(RakutenExportFieldFile, DatesOfMailsAddedToTwoFiles)
+{
+    const QList<double> dates{45306.4359375, 45306.4359375, 45306.43595, 0.0, -0.0, -700000.25, 3000000.5,
+                              45306.4359375, 1.0 / 86400, 45306.4359375};
+    std::vector<std::unique_ptr<TRakutenOrderMail>> owned;
+    Mall::Rakuten::TRakutenOrderMailDynArray mails;
+    for (const double date : dates) {
+        owned.push_back(std::make_unique<TRakutenOrderMail>(Sys::TDateTime(date), QStringLiteral("N"), QString(),
+                                                            QString(), QString(), QString(), QString(), QString(),
+                                                            QString(), QString(), QString(), QString(), QString(),
+                                                            QString(), 0, 0, 0, 0, 0, 1));
+        mails.push_back(owned.back().get());
+    }
+    const F first = F::New(F::rtOrderMail, {F::omDate, F::omNumber}, {}, {}, {}, 0, 0, 0);
+    const F second = F::New(F::rtOrderMail, {F::omNumber, F::omDate, F::omTotal}, {}, {}, {}, 0, 0, 0);
+    F::TFileRows firstRows(first, false);
+    F::TFileRows secondRows(second, false);
+    for (const auto *mail : mails) {
+        firstRows.Add(*mail);
+        secondRows.Add(*mail);
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto &[field, rows] : {std::pair{&first, &firstRows}, std::pair{&second, &secondRows}}) {
+        const QString path = dir.filePath(field == &first ? QStringLiteral("first.csv") : QStringLiteral("second.csv"));
+        rows->Save(path);
+        EXPECT_EQ(ReadFile(path), StringUtility::TUtility::UnicodeToAnsi(field->GetCsvText(mails, false), 932));
     }
 }
 
