@@ -973,26 +973,12 @@ public:
 
     void Cell(QStringView Value)
     {
-        const bool comma = FCount++ > 0;
-        if (Value.isEmpty()) {
-            if (comma)
-                FText.Ascii(',');
-            return;
-        }
-        FBlank = false;
-        FText.Cell(Value, comma);
+        Text(Value.isEmpty(), [&](bool Comma) { FText.Cell(Value, Comma); });
     }
     // A cell whose text recurs from mail to mail.
     void Cell(const QString &Value, typename TText::TCache &Cache)
     {
-        const bool comma = FCount++ > 0;
-        if (Value.isEmpty()) {
-            if (comma)
-                FText.Ascii(',');
-            return;
-        }
-        FBlank = false;
-        FText.Cell(Value, comma, Cache);
+        Text(Value.isEmpty(), [&](bool Comma) { FText.Cell(Value, Comma, Cache); });
     }
     void Cell(int Value)
     {
@@ -1096,6 +1082,21 @@ private:
     {
         if (FCount++ > 0)
             FText.Ascii(',');
+    }
+
+    // A text cell: an empty one is its comma alone; Write writes any other, told whether a comma
+    // goes before it.
+    template <typename TWrite>
+    void Text(bool Empty, TWrite Write)
+    {
+        const bool comma = FCount++ > 0;
+        if (Empty) {
+            if (comma)
+                FText.Ascii(',');
+            return;
+        }
+        FBlank = false;
+        Write(comma);
     }
 
     TText &FText;
