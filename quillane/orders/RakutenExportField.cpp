@@ -910,14 +910,15 @@ private:
             }
             if (unit > u',') {
                 // A run of units from '-' to U+007F: eight at a time while eight are left; then,
-                // when the run has eight up to the end, the last eight again, those of them that
-                // are written already written once more; otherwise one at a time.
+                // when fewer are left and the run has eight up to the end, the last eight again,
+                // those of them that are written already written once more; otherwise one at a
+                // time.
                 const char16_t *const run = s;
                 char *const runOut = out;
                 s = Codec::NarrowAscii<u'-'>(s, end, out);
                 if (s == end || (unit = *s) <= u',' || unit >= 0x80)
                     continue;
-                if (end - run >= 8) {
+                if (end - s < 8 && end - run >= 8) {
                     const char16_t *const last = end - 8;
                     out = runOut + (last - run);
                     s = Codec::NarrowAscii<u'-'>(last, end, out);
