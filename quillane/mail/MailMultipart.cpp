@@ -420,53 +420,48 @@ struct TMailMultipart::TPendingBody
     TTextLines Text;
 };
 
-qsizetype TMailMultipart::BodyEnd(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &delimiters,
-                                  uint32_t &Index, int32_t &CodePage, TTransferEncodingKind &Kind)
+TMailMultipart::TBodyLines TMailMultipart::BodyEnd(TMailMultipart &Part, TLineViews Lines,
+                                                   const TPartDelimiters &delimiters, uint32_t &Index)
 {
     const uint32_t first = Index;
     while (!AtDelimiter(Lines, delimiters, Index))
         ++Index;
     if (Index == first)
-        return 0;
+        return {};
     const QStringList types = Part.FHeaders.Values(kHeaderContentType);
     // One value, the usual case, is its own join.
-    CodePage = ContentTypeCodePage(types.size() == 1 ? types.first() : types.join(QLatin1Char(' ')));
-    Kind = TransferEncodingKind(Part.FHeaders);
-    return Index - first;
+    return {.Lines = Lines.data() + first,
+            .Count = Index - first,
+            .CodePage = ContentTypeCodePage(types.size() == 1 ? types.first() : types.join(QLatin1Char(' '))),
+            .Kind = TransferEncodingKind(Part.FHeaders)};
 }
 
 void TMailMultipart::DecodePartBody(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &delimiters,
                                     uint32_t &Index)
 {
-    const uint32_t first = Index;
-    int32_t codePage = 0;
-    TTransferEncodingKind kind = teNone;
-    const qsizetype count = BodyEnd(Part, Lines, delimiters, Index, codePage, kind);
-    if (count == 0)
+    const TBodyLines body = BodyEnd(Part, Lines, delimiters, Index);
+    if (body.Count == 0)
         return;
     if (Part.FPending) {
         // A body waiting to be read is read first: these lines follow it.
         Part.FText = Part.TextLines();
         Part.FPending.reset();
     }
-    DecodeBodyLines(Lines.data() + first, count, kind, codePage, Part.FText);
+    DecodeBodyLines(body.Lines, body.Count, body.Kind, body.CodePage, Part.FText);
     Part.TextChanged();
 }
 
 void TMailMultipart::DeferPartBody(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &delimiters,
                                    uint32_t &Index)
 {
-    const uint32_t first = Index;
-    int32_t codePage = 0;
-    TTransferEncodingKind kind = teNone;
-    const qsizetype count = BodyEnd(Part, Lines, delimiters, Index, codePage, kind);
-    if (count == 0)
+    const TBodyLines body = BodyEnd(Part, Lines, delimiters, Index);
+    if (body.Count == 0)
         return;
     auto pending = std::make_shared<TPendingBody>();
-    pending->Kind = kind;
-    pending->CodePage = codePage;
-    pending->Views = Lines.data() + first;
-    pending->Count = count;
+    pending->Kind = body.Kind;
+    pending->CodePage = body.CodePage;
+    pending->Views = body.Lines;
+    pending->Count = body.Count;
     Part.FPending = std::move(pending);
     Part.TextChanged();
 }

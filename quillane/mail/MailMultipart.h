@@ -161,10 +161,18 @@ private:
     // The same, the lines viewed to be decoded when first asked for.
     static void DeferPartBody(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &Delimiters,
                               uint32_t &Index);
-    // Moves Index to the delimiter that ends the body from Index and answers its line count, with
-    // the code page and transfer encoding the part's headers give it (unset when it has no lines).
-    static qsizetype BodyEnd(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &Delimiters,
-                             uint32_t &Index, int32_t &CodePage, TTransferEncodingKind &Kind);
+    // A part's body lines, with the code page and transfer encoding its headers give them.
+    struct TBodyLines
+    {
+        const QByteArrayView *Lines = nullptr;
+        qsizetype Count = 0;
+        int32_t CodePage = 0;
+        TTransferEncodingKind Kind = teNone;
+    };
+    // Moves Index to the delimiter that ends the body from Index and answers the body's lines (none,
+    // the rest unset, when it has no lines).
+    static TBodyLines BodyEnd(TMailMultipart &Part, TLineViews Lines, const TPartDelimiters &Delimiters,
+                              uint32_t &Index);
 
     struct TPendingBody;
 
