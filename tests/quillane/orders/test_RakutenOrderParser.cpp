@@ -746,23 +746,28 @@ TEST(RakutenOrderParserHelpers, ToAddressWithoutCommentKeepsStrayParentheses)
     EXPECT_EQ(S(TRakutenOrderParser::GetToAddress({QStringLiteral("taro)@example.com (山田)")})), "taro)@example.com");
 }
 
+// A NUL put at each place of the shop line, in turn, is dropped from the shop name.
+void ExpectNulDroppedAtAnyPlaceOfTheShopLine(const QString &name)
+{
+    const QString line = QStringLiteral("[ショップ名] ") + name;
+    for (qsizetype at = 0; at <= line.size(); ++at) {
+        QStringList body = BaseBody();
+        Replace(body, QStringLiteral("[ショップ名]"), QString(line).insert(at, QChar(0)));
+        const auto order = ParseBody(body);
+        ASSERT_NE(order, nullptr) << "line size " << line.size() << ", NUL at " << at;
+        EXPECT_EQ(order->FShopName, name) << "line size " << line.size() << ", NUL at " << at;
+    }
+}
+
 // The NUL check reads a line in blocks: a NUL is dropped wherever it stands, for lines shorter
 // and longer than a block and at either end of one.
 TEST(RakutenOrderParser, NulAtAnyPlaceOfTheShopLineIsDropped)
 {
-    const QString label = QStringLiteral("[ショップ名] ");
     for (int nameSize = 1; nameSize <= 40; ++nameSize) {
         QString name;
         for (int k = 0; k < nameSize; ++k)
             name += QChar(u'a' + k % 26);
-        const QString line = label + name;
-        for (qsizetype at = 0; at <= line.size(); ++at) {
-            QStringList body = BaseBody();
-            Replace(body, QStringLiteral("[ショップ名]"), QString(line).insert(at, QChar(0)));
-            const auto order = ParseBody(body);
-            ASSERT_NE(order, nullptr) << "line size " << line.size() << ", NUL at " << at;
-            EXPECT_EQ(order->FShopName, name) << "line size " << line.size() << ", NUL at " << at;
-        }
+        ExpectNulDroppedAtAnyPlaceOfTheShopLine(name);
     }
 }
 
@@ -770,19 +775,12 @@ TEST(RakutenOrderParser, NulAtAnyPlaceOfTheShopLineIsDropped)
 // and a later group of four, in the blocks after them and in the last, overlapping block.
 TEST(RakutenOrderParser, NulAtAnyPlaceOfALongShopLineIsDropped)
 {
-    const QString label = QStringLiteral("[ショップ名] ");
+    const qsizetype labelSize = QStringLiteral("[ショップ名] ").size();
     for (const int lineSize : {63, 64, 65, 71, 72, 73, 96, 97, 100}) {
         QString name;
-        for (qsizetype k = label.size(); k < lineSize; ++k)
+        for (qsizetype k = labelSize; k < lineSize; ++k)
             name += QChar(char16_t(u'a' + k % 26));
-        const QString line = label + name;
-        for (qsizetype at = 0; at <= line.size(); ++at) {
-            QStringList body = BaseBody();
-            Replace(body, QStringLiteral("[ショップ名]"), QString(line).insert(at, QChar(0)));
-            const auto order = ParseBody(body);
-            ASSERT_NE(order, nullptr) << "line size " << line.size() << ", NUL at " << at;
-            EXPECT_EQ(order->FShopName, name) << "line size " << line.size() << ", NUL at " << at;
-        }
+        ExpectNulDroppedAtAnyPlaceOfTheShopLine(name);
     }
 }
 
