@@ -3,13 +3,13 @@
 #include "quillane/mail/Mail.h"
 
 #include "MailTestLines.h"
+#include "tests/common/RunTogether.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -120,26 +120,17 @@ TEST(Mail, HeadersAskedForByThreadsAtOnce)
         before << mail.GetHeaderValues(key);
 
     constexpr int threads = 8;
-    std::atomic<int> waiting{threads};
     std::vector<const THeaderMap *> maps(threads);
     std::vector<QString> subjects(threads);
     std::vector<const QStringList *> lines(threads);
-    std::vector<std::thread> running;
-    for (int t = 0; t < threads; ++t) {
-        running.emplace_back([&, t] {
-            waiting.fetch_sub(1);
-            while (waiting.load() > 0)
-                std::this_thread::yield();
-            if (t % 2 == 0)
-                subjects[size_t(t)] = mail.GetHeaderValue(QStringLiteral("subject:"));
-            maps[size_t(t)] = &mail.GetHeaders();
-            lines[size_t(t)] = &mail.GetHeaderLines();
-            if (t % 2 != 0)
-                subjects[size_t(t)] = mail.GetHeaderValue(QStringLiteral("subject:"));
-        });
-    }
-    for (std::thread &thread : running)
-        thread.join();
+    TestThreads::RunTogether(threads, [&](int t) {
+        if (t % 2 == 0)
+            subjects[size_t(t)] = mail.GetHeaderValue(QStringLiteral("subject:"));
+        maps[size_t(t)] = &mail.GetHeaders();
+        lines[size_t(t)] = &mail.GetHeaderLines();
+        if (t % 2 != 0)
+            subjects[size_t(t)] = mail.GetHeaderValue(QStringLiteral("subject:"));
+    });
     for (int t = 0; t < threads; ++t) {
         EXPECT_EQ(maps[size_t(t)], maps[0]) << t;
         EXPECT_EQ(lines[size_t(t)], lines[0]) << t;

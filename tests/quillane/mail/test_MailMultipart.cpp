@@ -5,6 +5,7 @@
 
 #include "MailTestLines.h"
 #include "shared/SysUtils.h"
+#include "tests/common/RunTogether.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <cctype>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 using MailTest::Encode;
@@ -254,22 +253,13 @@ TEST(MailMultipart, BodyReadWhenFirstAskedFor)
             kept.clear();
 
             constexpr int threads = 8;
-            std::atomic<int> waiting{threads};
             std::vector<QList<QStringView>> seen(threads);
             std::vector<QStringList> lists(threads);
-            std::vector<std::thread> running;
-            for (int t = 0; t < threads; ++t) {
-                running.emplace_back([&, t] {
-                    waiting.fetch_sub(1);
-                    while (waiting.load() > 0)
-                        std::this_thread::yield();
-                    const TMailMultipart &part = copies[size_t(t % copies.size())];
-                    seen[size_t(t)] = part.TextLines().Lines;
-                    lists[size_t(t)] = part.GetLines();
-                });
-            }
-            for (std::thread &thread : running)
-                thread.join();
+            TestThreads::RunTogether(threads, [&](int t) {
+                const TMailMultipart &part = copies[size_t(t % copies.size())];
+                seen[size_t(t)] = part.TextLines().Lines;
+                lists[size_t(t)] = part.GetLines();
+            });
             for (int t = 0; t < threads; ++t) {
                 const QList<QStringView> &lines = seen[size_t(t)];
                 ASSERT_EQ(lines.size(), expected.Lines.size()) << c.Name << " " << t;

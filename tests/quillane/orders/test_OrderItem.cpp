@@ -2,11 +2,10 @@
 
 #include "OrderTestData.h"
 #include "shared/Exceptions.h"
+#include "tests/common/RunTogether.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 using namespace OrderItem;
@@ -235,18 +234,7 @@ TEST(OrderItem, RakutenRecipientsAreMadeOnceWhenFirstRead)
     const auto order = RakutenOrderData().Build();
     constexpr int kThreads = 8;
     const TRakutenReceiverList *seen[kThreads] = {};
-    std::atomic<int> waiting{kThreads};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            --waiting;
-            while (waiting.load() > 0) {
-            }
-            seen[t] = &order->FReceivers.List();
-        });
-    }
-    for (std::thread &thread : threads)
-        thread.join();
+    TestThreads::RunTogether(kThreads, [&](int t) { seen[t] = &order->FReceivers.List(); });
     for (const TRakutenReceiverList *list : seen)
         EXPECT_EQ(list, seen[0]);
 
