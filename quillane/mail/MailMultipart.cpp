@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -158,23 +159,173 @@ QStringList SplitUnits(const QString &Text)
         });
 }
 
-// SplitUnitsWith of a text, appended to Out as views into it (the text kept with them when it
-// has any line).
-template <bool EndAtNul>
-void AppendViews(const QString &Text, TTextLines &Out)
+// The largest number of views a thread keeps room for.
+constexpr size_t kKeptViews = size_t(1) << 16;
+
+// Room for the views of lines, gathered before they are copied into a list of the right size at
+// once: the thread's own room, or room of its own where the thread's is in use already.
+class TViewRoom
 {
-    const QChar *const data = Text.constData();
-    QList<QStringView> views = SplitUnitsWith<EndAtNul>(
-        reinterpret_cast<const char16_t *>(data), Text.size(),
-        [data](qsizetype from, qsizetype length) { return QStringView(data + from, length); });
-    if (views.isEmpty())
-        return;
-    Out.Texts.append(Text);
-    if (Out.Lines.isEmpty())
-        Out.Lines = std::move(views);
-    else
-        Out.Lines += views;
+public:
+    TViewRoom() : FKept(!Kept().InUse), FViews(FKept ? Kept().Views : FOwn)
+    {
+        if (FKept)
+            Kept().InUse = true;
+    }
+    ~TViewRoom()
+    {
+        if (FKept) {
+            Kept().InUse = false;
+            if (FViews.size() > kKeptViews)
+                FViews = std::vector<QStringView>();
+        }
+    }
+    TViewRoom(const TViewRoom &) = delete;
+    TViewRoom &operator=(const TViewRoom &) = delete;
+
+    std::vector<QStringView> &Views() { return FViews; }
+
+private:
+    struct TKept
+    {
+        std::vector<QStringView> Views;
+        bool InUse = false;
+    };
+    static TKept &Kept()
+    {
+        thread_local TKept kept;
+        return kept;
+    }
+
+    bool FKept;
+    std::vector<QStringView> FOwn;
+    std::vector<QStringView> &FViews;
+};
+
+// Count views appended to the lines.
+void AppendViewList(QList<QStringView> &Lines, const QStringView *views, size_t count)
+{
+    if (Lines.isEmpty()) {
+        Lines = QList<QStringView>(views, views + count);
+    } else {
+        const qsizetype first = Lines.size();
+        Lines.resize(first + qsizetype(count));
+        std::copy_n(views, count, Lines.data() + first);
+    }
 }
+
+// AppendTextLineViews's lines written into Views from its start, sized ahead where it is short;
+// answers how many there are.
+template <bool EndAtNul>
+size_t TextLineViews(const QString &Text, std::vector<QStringView> &Views)
+{
+    const QChar *const chars = Text.constData();
+    const char16_t *const data = reinterpret_cast<const char16_t *>(chars);
+    qsizetype size = Text.size(); // cut at the first NUL where EndAtNul is set
+    qsizetype start = 0;
+    QStringView *out = nullptr;
+    // The lines that end among the 16 units at Block, given the masks of their CRs and LFs (bit k:
+    // unit k; none at or past Size). A line ends at each CR and at each LF that no CR stands
+    // before; a CR with an LF after it ends its line with both.
+    uint32_t crCarry = 0; // whether the unit before the block is a CR
+    const auto lines = [&](qsizetype block, uint32_t cr, uint32_t lf) {
+        const uint32_t crBefore = (cr << 1 | crCarry) & 0xFFFF;
+        crCarry = cr >> 15;
+        uint32_t crLf = cr & (lf >> 1);
+        if (crCarry != 0 && block + 16 < size && data[block + 16] == u'\n')
+            crLf |= 0x8000;
+        for (uint32_t ends = cr | (lf & ~crBefore); ends != 0; ends &= ends - 1) {
+            const int bit = std::countr_zero(ends);
+            const qsizetype at = block + bit;
+            *out++ = QStringView(chars + start, at - start);
+            start = at + 1 + qsizetype((crLf >> bit) & 1);
+        }
+    };
+    // Where a NUL stands among the 16 units at Block (bits as the masks), the masks are cut before
+    // it and the text ends there.
+    const auto cutAtNul = [&size](qsizetype block, uint32_t nul, uint32_t &cr, uint32_t &lf) {
+        const uint32_t before = (nul & (0u - nul)) - 1;
+        cr &= before;
+        lf &= before;
+        size = block + std::countr_zero(nul);
+    };
+    // Blocks of 16 units in runs of up to kRun units, room made for the lines of a run before it
+    // (every unit may end one) and for the last line after them.
+    constexpr qsizetype kRun = 256;
+    size_t count = 0;
+    qsizetype block = 0;
+    while (block < size) {
+        if (Views.size() - count < size_t(kRun) + 1)
+            Views.resize(std::max(Views.size() * 2, count + size_t(kRun) + 1));
+        out = Views.data() + count;
+        const qsizetype runEnd = std::min(block + kRun, size);
+#if defined(__SSE2__)
+        const __m128i crs = _mm_set1_epi16(u'\r');
+        const __m128i lfs = _mm_set1_epi16(u'\n');
+        const auto bits = [](__m128i low, __m128i high, __m128i unit) {
+            return uint32_t(
+                _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(low, unit), _mm_cmpeq_epi16(high, unit))));
+        };
+        for (; block + 16 <= runEnd; block += 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + block));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + block + 8));
+            uint32_t cr = bits(low, high, crs);
+            uint32_t lf = bits(low, high, lfs);
+            if (EndAtNul) {
+                if (const uint32_t nul = bits(low, high, _mm_setzero_si128()); nul != 0) {
+                    cutAtNul(block, nul, cr, lf);
+                    lines(block, cr, lf);
+                    block = size;
+                    break;
+                }
+            }
+            if ((cr | lf) == 0) {
+                crCarry = 0;
+                continue;
+            }
+            lines(block, cr, lf);
+        }
+#endif
+        // The units of the run left (fewer than a block, or all of them without SSE2).
+        for (; block < std::min(runEnd, size); block += 16) {
+            const qsizetype end = std::min(block + 16, runEnd);
+            uint32_t cr = 0;
+            uint32_t lf = 0;
+            uint32_t nul = 0;
+            for (qsizetype i = block; i < end; ++i) {
+                cr |= uint32_t(data[i] == u'\r') << (i - block);
+                lf |= uint32_t(data[i] == u'\n') << (i - block);
+                nul |= uint32_t(data[i] == 0) << (i - block);
+            }
+            if (EndAtNul && nul != 0)
+                cutAtNul(block, nul, cr, lf);
+            lines(block, cr, lf);
+        }
+        count = size_t(out - Views.data());
+    }
+    // A last line without line end follows the line ends.
+    if (start < size) {
+        if (Views.size() == count)
+            Views.resize(count + 1);
+        Views[count++] = QStringView(chars + start, size - start);
+    }
+    return count;
+}
+
+} // namespace
+
+void AppendTextLineViews(const QString &Text, bool EndAtNul, TTextLines &Out)
+{
+    TViewRoom room;
+    std::vector<QStringView> &views = room.Views();
+    const size_t count = EndAtNul ? TextLineViews<true>(Text, views) : TextLineViews<false>(Text, views);
+    if (count > 0) {
+        Out.Texts.append(Text);
+        AppendViewList(Out.Lines, views.data(), count);
+    }
+}
+
+namespace {
 
 bool IsIso2022Jp(int32_t codePage)
 {
@@ -231,19 +382,25 @@ void JoinInto(const TEncodedBody &body, QByteArray &out)
 TPartDelimiters::TPartDelimiters(const QString &Boundary, const TPartDelimiters *OuterDelimiters)
     : Boundary(Boundary), Outer(OuterDelimiters)
 {
-    for (const QChar c : Boundary) {
-        if (c.unicode() > 0xFF)
-            return;
+    // "--" and the boundary, each character as its byte, then "--" after it.
+    const qsizetype size = Boundary.size();
+    const char16_t *const units = reinterpret_cast<const char16_t *>(Boundary.constData());
+    QByteArray close(size + 4, Qt::Uninitialized);
+    char *const out = close.data();
+    out[0] = '-';
+    out[1] = '-';
+    char16_t high = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        high |= units[i];
+        out[i + 2] = char(units[i]);
     }
+    if (high > 0xFF)
+        return;
+    out[size + 2] = '-';
+    out[size + 3] = '-';
     Valid = true;
-    // "--" and the boundary, each character as its byte.
-    Part.resize(Boundary.size() + 2);
-    char *out = Part.data();
-    *out++ = '-';
-    *out++ = '-';
-    for (const QChar c : Boundary)
-        *out++ = char(c.unicode());
-    Close = Part + "--";
+    Part = QByteArray(out, size + 2);
+    Close = std::move(close);
 }
 
 bool TPartDelimiters::Padded(QByteArrayView Line, QByteArrayView Delimiter)
@@ -709,17 +866,23 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, T
     for (qsizetype i = 0; i < Count; ++i)
         rest += Lines[i].size();
     QString text;
-    char16_t *out = nullptr;
+    // Lines of no units view a place that is no null pointer (never written to) until the text
+    // has room; they are made to view the text at the end.
+    static char16_t noRoom = 0;
+    char16_t *out = &noRoom;
     if (rest > 0) {
         text.resize(rest);
         out = reinterpret_cast<char16_t *>(text.data());
     }
-    // Where each line ends in the text, and which lines are null texts (as Decode gives a null
-    // line): their views are null too.
-    QVarLengthArray<qsizetype, 128> ends;
-    ends.resize(Count);
-    QVarLengthArray<bool, 128> nulls;
-    nulls.resize(Count);
+    // Each line's view is written as it is decoded: null where Decode gives a null text. Where
+    // the text is not where the views were written (it moved as it grew), they are made again
+    // from their sizes.
+    TViewRoom room;
+    std::vector<QStringView> &views = room.Views();
+    if (views.size() < size_t(Count))
+        views.resize(size_t(Count));
+    QStringView *const view = views.data();
+    bool moved = false;
     qsizetype written = 0;
     // The fix's table is looked up once for the program.
     static const Iso2022Jp::TFixedDecoder iso2022Jp(&MECSUtils::MecsMappingFix_JISX0208ToUnicode);
@@ -753,25 +916,27 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, T
             null = decoded.isNull();
             if (written + units + rest > text.size()) {
                 text.resize(written + units + rest);
+                moved = moved || reinterpret_cast<char16_t *>(text.data()) != out;
                 out = reinterpret_cast<char16_t *>(text.data());
             }
             if (units > 0)
                 std::memcpy(out + written, decoded.constData(), size_t(units) * sizeof(char16_t));
         }
+        view[i] = null ? QStringView() : QStringView(out + written, units);
         written += units;
-        ends[i] = written;
-        nulls[i] = null;
     }
     text.resize(written);
     const QChar *const data = text.constData();
-    const qsizetype first = Out.Lines.size();
-    Out.Lines.resize(first + Count);
-    QStringView *view = Out.Lines.data() + first;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < Count; ++i) {
-        view[i] = nulls[i] ? QStringView() : QStringView(data + start, ends[i] - start);
-        start = ends[i];
+    if (moved || reinterpret_cast<const char16_t *>(data) != out) {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < Count; ++i) {
+            if (!view[i].isNull()) {
+                view[i] = QStringView(data + start, view[i].size());
+                start += view[i].size();
+            }
+        }
     }
+    AppendViewList(Out.Lines, view, size_t(Count));
     Out.Texts.append(std::move(text));
 }
 
@@ -888,10 +1053,7 @@ void AppendEncodedBodyLines(const TEncodedBody &Body, int32_t CodePage, TTextLin
     if (!StringUtility::TUtility::DecodesComplete(bytes, codePage) ||
         !StringUtility::TUtility::ToUnicodeComplete(bytes, quint16(codePage), text))
         text = BodyBytesToText(bytes, codePage);
-    if (Body.Base64)
-        AppendViews<true>(text, Lines);
-    else
-        AppendViews<false>(text, Lines);
+    AppendTextLineViews(text, Body.Base64, Lines);
 
     if (scratch.Encoded.capacity() > kKeptScratchBytes || scratch.Bytes.capacity() > kKeptScratchBytes)
         scratch = TBodyScratch();

@@ -277,6 +277,9 @@ int32_t ContentTypeCodePage(const QString &ContentType);
 QStringList SplitTextLines(const QString &Text);
 // A decoded text split at CR LF, CR or LF, no empty line for a final line end (NULs kept).
 QStringList SplitDecodedLines(const QString &Text);
+// The lines of a decoded text as SplitTextLines (EndAtNul) or SplitDecodedLines splits them,
+// appended to Lines as views into the text (the text kept with them when it has any line).
+void AppendTextLineViews(const QString &Text, bool EndAtNul, TTextLines &Lines);
 // Lines appended to a list; an empty list takes them over without a copy.
 inline void AppendLines(QStringList &List, QStringList &&Lines)
 {

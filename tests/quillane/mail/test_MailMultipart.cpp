@@ -576,6 +576,98 @@ TEST(MailMultipart, SplitTextLinesAtEveryPosition)
     EXPECT_EQ(mismatches, 0);
 }
 
+namespace {
+
+// The lines AppendTextLineViews gives for the text, appended after a line already held, checked
+// against the list splitter of the same kind (lines, null-ness, the text kept with them).
+void ExpectViewsAsTheListSplitter(const QString &text, const std::string &name)
+{
+    for (const bool endAtNul : {true, false}) {
+        SCOPED_TRACE(name + (endAtNul ? ", ending at a NUL" : ", NULs kept"));
+        const QStringList expected = endAtNul ? SplitTextLines(text) : SplitDecodedLines(text);
+        for (const bool after : {false, true}) {
+            TTextLines lines;
+            const QString held = QStringLiteral("held");
+            if (after)
+                lines.Append(TTextLines{{QStringView(held)}, {held}});
+            const qsizetype first = lines.size();
+            AppendTextLineViews(text, endAtNul, lines);
+            ASSERT_EQ(lines.size(), first + expected.size()) << (after ? "after a held line" : "alone");
+            for (qsizetype i = 0; i < expected.size(); ++i) {
+                const QStringView line = lines.Lines.at(first + i);
+                EXPECT_EQ(line.toString(), expected[i]) << "line " << i;
+                EXPECT_EQ(line.isNull(), expected[i].isNull()) << "line " << i;
+                EXPECT_TRUE(line.isEmpty() || (line.data() >= text.constData() &&
+                                               line.data() + line.size() <= text.constData() + text.size()))
+                    << "line " << i << " views the text";
+            }
+            EXPECT_EQ(lines.Texts.size(), (after ? 1 : 0) + (expected.isEmpty() ? 0 : 1));
+        }
+    }
+}
+
+} // namespace
+
+// The views of a decoded text's lines are the lines the list splitters give, for the edges of the
+// 16-unit blocks the views are found in.
+TEST(AppendTextLineViews, AsTheListSplitters)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"null text", QString()},
+        {"empty text", QString("")},
+        {"one line without line end", QStringLiteral("abc")},
+        {"lone CR", QStringLiteral("\r")},
+        {"lone LF", QStringLiteral("\n")},
+        {"CR CR LF", QStringLiteral("\r\r\n")},
+        {"LF CR", QStringLiteral("\n\r")},
+        {"CR LF lines, final line end", QStringLiteral("注文\r\n確認\r\n")},
+        {"empty lines only", QStringLiteral("\r\n\r\n\n\n\r\r")},
+        {"NUL alone", QString(QChar(0))},
+        {"NUL first", QString(QChar(0)) + "a\r\nb"},
+        {"CR before a NUL", QString("a\r") + QChar(0) + "\nb"},
+        {"NUL after CR LF", QString("a\r\n") + QChar(0) + "b"},
+        {"line breaks after a NUL", QString("ab") + QChar(0) + QString("\r\n").repeated(40)},
+        {"a long line", QString(5000, QLatin1Char('x')) + "\r\nend"},
+        {"a line break in every unit", QString("\n").repeated(300)},
+        {"CR LF in every two units", QString("\r\n").repeated(300)},
+        {"lone CRs in every unit", QString("\r").repeated(300)},
+    };
+    for (const auto &c : cases)
+        ExpectViewsAsTheListSplitter(c.text, c.name);
+
+    // Each line break (and NUL) at the block edges, in texts that end on, before and after them.
+    const struct
+    {
+        const char *name;
+        QString piece;
+    } pieces[] = {
+        {"CR", QStringLiteral("\r")},
+        {"LF", QStringLiteral("\n")},
+        {"CR LF", QStringLiteral("\r\n")},
+        {"CR CR LF", QStringLiteral("\r\r\n")},
+        {"LF CR", QStringLiteral("\n\r")},
+        {"NUL", QString(QChar(0))},
+        {"CR NUL", QString("\r") + QChar(0)},
+        {"NUL LF", QString(QChar(0)) + "\n"},
+    };
+    for (const auto &piece : pieces) {
+        for (const int at : {0, 1, 14, 15, 16, 17, 30, 31, 32, 33, 47, 48, 62, 63, 64, 65}) {
+            for (const int length : {at, 32, 64, 65, 100}) {
+                if (at > length)
+                    continue;
+                QString text = QStringLiteral("注文確認abcdefghijklmnopqrstuvwxyz").repeated(4).left(length);
+                text.insert(at, piece.piece);
+                ExpectViewsAsTheListSplitter(text, std::string(piece.name) + " at " + std::to_string(at) +
+                                                       " of " + std::to_string(length) + " units");
+            }
+        }
+    }
+}
+
 // The ASCII shortcut lower-cases as the general mapping does, and hands on null and empty alike.
 TEST(LowerCaseText, SameAsAnsiLowerCase)
 {
@@ -730,6 +822,50 @@ TEST(RawLineDecoder, ABodyOfLinesReadsAsEachLineAlone)
             line.append(u"+more");
         for (qsizetype i = 0; i < got.size(); ++i)
             EXPECT_EQ(got[i], before[i] + QStringLiteral("+more")) << codePage << " line " << i;
+    }
+}
+
+// Bodies whose lines hold no bytes (null or empty) or few, decoded as views after lines a body
+// holds already, read as each line alone: null where the line alone reads null.
+TEST(RawLineDecoder, BodiesOfEmptyAndShortLinesAsEachLineAlone)
+{
+    const QByteArray empty("");
+    const QByteArray letter("a");
+    const QByteArray jis("\x1b$BCmJ8\x1b(B");
+    const struct
+    {
+        const char *name;
+        std::vector<QByteArrayView> lines;
+    } bodies[] = {
+        {"one null line", {QByteArrayView()}},
+        {"one empty line", {QByteArrayView(empty)}},
+        {"null, empty, null", {QByteArrayView(), QByteArrayView(empty), QByteArrayView()}},
+        {"empty lines around a letter", {QByteArrayView(empty), QByteArrayView(letter), QByteArrayView()}},
+        {"a letter, then no bytes", {QByteArrayView(letter), QByteArrayView(), QByteArrayView(empty)}},
+        {"ISO-2022-JP between empty lines", {QByteArrayView(empty), QByteArrayView(jis), QByteArrayView(empty)}},
+    };
+    for (const auto &body : bodies) {
+        for (const int32_t codePage : {50220, 932, 65001, 1200, int32_t(TCharNkfConv::DetectCodePage)}) {
+            SCOPED_TRACE(std::string(body.name) + ", code page " + std::to_string(codePage));
+            for (const bool after : {false, true}) {
+                TTextLines lines;
+                const QString held = QStringLiteral("held");
+                if (after)
+                    lines.Append(TTextLines{{QStringView(held)}, {held}});
+                const qsizetype first = lines.size();
+                TRawLineDecoder(codePage).DecodeInto(body.lines.data(), qsizetype(body.lines.size()), lines);
+                ASSERT_EQ(lines.size(), first + qsizetype(body.lines.size()));
+                for (size_t i = 0; i < body.lines.size(); ++i) {
+                    const QString expected = RawLineToText(body.lines[i], codePage);
+                    const QStringView line = lines.Lines.at(first + qsizetype(i));
+                    EXPECT_EQ(line.toString(), expected) << "line " << i;
+                    EXPECT_EQ(line.isNull(), expected.isNull()) << "line " << i;
+                }
+                if (after) {
+                    EXPECT_EQ(lines.Lines.first(), QStringLiteral("held"));
+                }
+            }
+        }
     }
 }
 
