@@ -151,8 +151,26 @@ QByteArray TEMLParser::ReadMailFile(const QString &Path)
 
 void TEMLParser::ReadMailFile(const QString &Path, QByteArray &Bytes)
 {
+    // A short ASCII path is its own bytes; any other is encoded as QFile encodes it.
+    char ascii[512];
+    QByteArray encoded;
+    const char *name = ascii;
+    const qsizetype length = Path.size();
+    const char16_t *const units = reinterpret_cast<const char16_t *>(Path.constData());
+    char16_t high = 0;
+    if (length < qsizetype(sizeof ascii)) {
+        for (qsizetype i = 0; i < length; ++i) {
+            high |= units[i];
+            ascii[i] = char(units[i]);
+        }
+        ascii[length] = 0;
+    }
+    if (length >= qsizetype(sizeof ascii) || high >= 0x80) {
+        encoded = QFile::encodeName(Path);
+        name = encoded.constData();
+    }
     // Non-blocking, so that a pipe put in the file's place cannot stall the open.
-    const TDescriptor file(::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const TDescriptor file(::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Fd < 0)
         CannotRead(Path, errno);
     struct stat status = {};

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -117,6 +118,51 @@ TEST(EMLParser, Failures)
     ASSERT_TRUE(QFile::remove(temp.filePath("a.eml")));
     ASSERT_TRUE(QDir(temp.path()).mkdir("a.eml"));
     EXPECT_THROW(parser.GetMail(0, QString()), EFOpenError) << "a folder";
+}
+
+// Files are opened by the bytes of their paths: plain ASCII paths of every length around the
+// room kept on the stack for them, and paths beyond ASCII, read as the file holds; a path that
+// names no file is refused, and a path ends at a NUL.
+TEST(EMLParser, ReadMailFileByItsPath)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString folder = temp.path() + "/";
+    const auto padded = [&folder](qsizetype length, const QString &tail) {
+        // Nested folders (each name well under the file system's limit), then a file name of the
+        // units left ending in the tail.
+        QString path = folder;
+        while (length - path.size() - tail.size() > 150)
+            path += QString(100, QLatin1Char('d')) + "/";
+        return path + QString(length - path.size() - tail.size(), QLatin1Char('f')) + tail;
+    };
+    const struct
+    {
+        const char *name;
+        QString path;
+    } files[] = {
+        {"ASCII name", folder + "plain.eml"},
+        {"name beyond ASCII", folder + QStringLiteral("注文-é.eml")},
+        {"path of 510 units", padded(510, "x.eml")},
+        {"path of 511 units", padded(511, "x.eml")},
+        {"path of 512 units", padded(512, "x.eml")},
+        {"path of 513 units", padded(513, "x.eml")},
+        {"path of 900 units beyond ASCII", padded(900, QStringLiteral("注.eml"))},
+    };
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.name);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file.path).path()));
+        const QByteArray bytes = "Subject: " + QByteArray(file.name) + "\r\n\r\nbody\r\n";
+        Write(file.path, bytes);
+        EXPECT_EQ(TEMLParser::ReadMailFile(file.path), bytes);
+        QByteArray kept("kept from before");
+        TEMLParser::ReadMailFile(file.path, kept);
+        EXPECT_EQ(kept, bytes);
+        EXPECT_THROW(TEMLParser::ReadMailFile(file.path + "x"), EFOpenError) << "no such file";
+    }
+    EXPECT_THROW(TEMLParser::ReadMailFile(QString()), EFOpenError) << "no path";
+    Write(folder + "a", "a");
+    EXPECT_EQ(TEMLParser::ReadMailFile(folder + "a" + QChar(0) + "b"), "a") << "the path ends at a NUL";
 }
 
 TEST(EMLParser, OptionsReachTheMails)
