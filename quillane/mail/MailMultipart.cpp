@@ -871,7 +871,7 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, T
     static char16_t noRoom = 0;
     char16_t *out = &noRoom;
     if (rest > 0) {
-        text.resize(rest);
+        text = QString(rest, Qt::Uninitialized);
         out = reinterpret_cast<char16_t *>(text.data());
     }
     // Each line's view is written as it is decoded: null where Decode gives a null text. Where
