@@ -1149,13 +1149,22 @@ void ParseBlock(const QByteArrayView *HeaderLines, qsizetype Count, bool Content
 }
 
 // The content fields of a header block in the form most blocks have them: each content key's
-// field met once at most, one line with no continuation after it, without NUL, its name of
-// printable ASCII, its value of printable ASCII and tabs without "=?".
+// field met once at most, its lines without NUL, its name of printable ASCII, its lines of
+// printable ASCII and tabs without "=?".
 struct TPlainContentFields
 {
-    std::array<QByteArrayView, TCommonKeys::ContentCount> Values; // behind the colon
-    std::array<bool, TCommonKeys::ContentCount> Found{};
+    // The first line of each key's field and the number of its lines; no lines when absent.
+    std::array<qsizetype, TCommonKeys::ContentCount> First;
+    std::array<qsizetype, TCommonKeys::ContentCount> Count{};
+    // Where the value starts in each first line.
+    std::array<qsizetype, TCommonKeys::ContentCount> ValueStart;
 };
+
+// Whether a line scanned holds printable ASCII and tabs alone, no NUL and no "=?".
+bool PlainScan(const TLineScan &scan, QByteArrayView line, unsigned side)
+{
+    return scan.Size == line.size() && !scan.Odd(side) && !scan.WordStart(side);
+}
 
 // Reads the content fields of a block that has them in the plain form. With ContentOnly the other
 // fields are passed over as ParseBlockInto passes them; without it the block may hold nothing
@@ -1163,24 +1172,34 @@ struct TPlainContentFields
 bool ReadPlainContentFields(const QByteArrayView *lines, qsizetype count, bool contentOnly, TPlainContentFields &out)
 {
     const TCommonKeys &common = CommonKeys();
-    bool afterContent = false; // the line before is a content field's
+    qsizetype current = -1; // the content key whose field the lines continue
     for (qsizetype i = 0; i < count; ++i) {
         const QByteArrayView line = lines[i];
-        const char first = line.isEmpty() ? '\0' : line[0];
-        if (IsBlank(first)) {
-            // A content field folded, or (without ContentOnly) any continuation.
-            if (afterContent || !contentOnly)
-                return false;
-            continue;
-        }
-        afterContent = false;
-        // The content keys start with a C: a name of printable ASCII that does not, or a name
-        // beyond ASCII, is passed over.
-        if (UpperAscii(first) != 'C') {
+        const uchar first = line.isEmpty() ? 0 : uchar(line.front());
+        // The content keys start with a C in either case.
+        if ((first | 0x20) != 'c') {
+            if (first == ' ' || first == '\t') {
+                if (current >= 0) {
+                    // A continuation of a content field.
+                    const TLineScan scan = ScanLine(line);
+                    if (!PlainScan(scan, line, 0) || !PlainScan(scan, line, TLineScan::AfterColon))
+                        return false;
+                    ++out.Count[size_t(current)];
+                    continue;
+                }
+                // A continuation of another field, or (without ContentOnly) of none.
+                if (!contentOnly)
+                    return false;
+                continue;
+            }
+            // A name of printable ASCII that does not start with a C, a name beyond ASCII or an
+            // empty line.
             if (!contentOnly)
                 return false;
+            current = -1;
             continue;
         }
+        current = -1;
         const TLineScan scan = ScanLine(line);
         if (scan.Colon < 0) {
             if (!contentOnly)
@@ -1197,12 +1216,12 @@ bool ReadPlainContentFields(const QByteArrayView *lines, qsizetype count, bool c
             continue;
         }
         const size_t k = size_t(key->Index);
-        if (out.Found[k] || scan.Size != line.size() || scan.Odd(TLineScan::AfterColon) ||
-            scan.WordStart(TLineScan::AfterColon))
+        if (out.Count[k] != 0 || !PlainScan(scan, line, TLineScan::AfterColon))
             return false;
-        out.Found[k] = true;
-        out.Values[k] = line.sliced(scan.Colon + 1);
-        afterContent = true;
+        out.First[k] = i;
+        out.Count[k] = 1;
+        out.ValueStart[k] = scan.Colon + 1;
+        current = key->Index;
     }
     return true;
 }
@@ -1211,18 +1230,41 @@ bool ReadPlainContentFields(const QByteArrayView *lines, qsizetype count, bool c
 // ParseBlockInto does, and gives the code page they are read in. False, nothing handed over, when
 // there are values and that code page does not read plain ASCII as it stands.
 template <typename TAdd>
-bool AddPlainContentFields(const TPlainContentFields &fields, const TAdd &Add, int32_t &codePage)
+bool AddPlainContentFields(const QByteArrayView *lines, const TPlainContentFields &fields, const TAdd &Add,
+                           int32_t &codePage)
 {
     const TCommonKeys &common = CommonKeys();
-    const bool contentType = fields.Found[TCommonKeys::ContentType];
-    codePage = contentType ? PlainContentTypeCodePage(fields.Values[TCommonKeys::ContentType])
-                           : TCharNkfConv::DetectCodePage;
-    const bool any = std::find(fields.Found.cbegin(), fields.Found.cend(), true) != fields.Found.cend();
+    // The lines of a key's field, the first from behind its colon.
+    const auto fieldLines = [lines, &fields](qsizetype k, TRawValues &raw) {
+        const size_t at = size_t(k);
+        raw.push_back(lines[fields.First[at]].sliced(fields.ValueStart[at]));
+        for (qsizetype i = 1; i < fields.Count[at]; ++i)
+            raw.push_back(lines[fields.First[at] + i]);
+    };
+    codePage = TCharNkfConv::DetectCodePage;
+    if (fields.Count[TCommonKeys::ContentType] == 1) {
+        codePage = PlainContentTypeCodePage(
+            lines[fields.First[TCommonKeys::ContentType]].sliced(fields.ValueStart[TCommonKeys::ContentType]));
+    } else if (fields.Count[TCommonKeys::ContentType] > 1) {
+        TRawValues raw;
+        fieldLines(TCommonKeys::ContentType, raw);
+        codePage = ContentTypeLinesCodePage(raw.constData(), raw.size(), true);
+    }
+    const bool any = std::any_of(fields.Count.cbegin(), fields.Count.cend(), [](qsizetype c) { return c > 0; });
     if (any && !TCharNkfConv::ReadsPlainAsciiUnchanged(codePage))
         return false;
     for (const qsizetype k : common.ContentByOrder) {
-        if (fields.Found[size_t(k)])
-            Add(*common.Content[size_t(k)], PlainOneLineValues(fields.Values[size_t(k)]));
+        const qsizetype lineCount = fields.Count[size_t(k)];
+        if (lineCount == 1) {
+            Add(*common.Content[size_t(k)],
+                PlainOneLineValues(lines[fields.First[size_t(k)]].sliced(fields.ValueStart[size_t(k)])));
+        } else if (lineCount > 1) {
+            TRawValues raw;
+            fieldLines(k, raw);
+            QStringList values(1);
+            values.first() = DecodedValue(raw.constData(), raw.size(), codePage, true, TValueBytes());
+            Add(*common.Content[size_t(k)], std::move(values));
+        }
     }
     return true;
 }
@@ -1251,7 +1293,7 @@ bool ParsePlainContentHeaders(const QByteArrayView *HeaderLines, qsizetype Count
             break;
         }
     };
-    if (!AddPlainContentFields(fields, add, codePage))
+    if (!AddPlainContentFields(HeaderLines, fields, add, codePage))
         return false;
     Result.CodePage = codePage;
     return true;
@@ -1265,7 +1307,7 @@ bool ParsePlainContentBlock(const QByteArrayView *HeaderLines, qsizetype Count, 
     if (!ReadPlainContentFields(HeaderLines, Count, false, fields))
         return false;
     int32_t codePage = 0;
-    return AddPlainContentFields(fields, [&Result](const TCommonKey &key, QStringList &&values) {
+    return AddPlainContentFields(HeaderLines, fields, [&Result](const TCommonKey &key, QStringList &&values) {
         Result.emplace_hint(Result.end(), key.Text, std::move(values));
     }, codePage);
 }
