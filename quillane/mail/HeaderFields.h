@@ -63,7 +63,7 @@ struct TContentHeaders
 bool ParseContentHeaders(const QByteArrayView *HeaderLines, qsizetype Count, TContentHeaders &Result);
 
 // ParseHeaderLines and ParseContentHeaders without the shortcut they take for blocks whose content
-// fields are single lines of plain ASCII: the same answers, for checking that shortcut.
+// fields are of plain ASCII (one field a key): the same answers, for checking that shortcut.
 THeaderMap ParseHeaderLinesInFull(const QByteArrayView *HeaderLines, qsizetype Count,
                                   const THeaderWarning &OnWarning = THeaderWarning());
 bool ParseContentHeadersInFull(const QByteArrayView *HeaderLines, qsizetype Count, TContentHeaders &Result);

@@ -644,7 +644,7 @@ struct TBlockCase
     TRawByteStringDynArray Lines;
 };
 
-// Blocks on both sides of the shortcut for plain one-line content fields.
+// Blocks on both sides of the shortcut for plain content fields.
 std::vector<TBlockCase> PlainShortcutCases()
 {
     std::vector<TBlockCase> cases = {
@@ -727,7 +727,7 @@ std::vector<TBlockCase> PlainShortcutCases()
 
 } // namespace
 
-// The shortcut taken for blocks whose content fields are plain single lines answers as the full
+// The shortcut taken for blocks whose content fields are of plain ASCII answers as the full
 // parse does, for the content parse and the whole map (warnings included), also when the values
 // are kept from an earlier block.
 TEST(ParseHeaderLines, PlainContentShortcutAsTheFullParse)
