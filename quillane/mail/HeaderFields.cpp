@@ -149,6 +149,7 @@ class TCommonKeys
 public:
     // The places of the keys the parse itself looks at.
     static constexpr qsizetype ContentType = 0;
+    static constexpr qsizetype ContentTransferEncoding = 1;
     static constexpr qsizetype Subject = 3;
     static constexpr qsizetype Count = 15;
     // The content keys come first: Content-Type, Content-Transfer-Encoding, Content-Disposition.
@@ -184,14 +185,27 @@ public:
         }
         std::sort(ByOrder.begin(), ByOrder.end(),
                   [&keys](qsizetype a, qsizetype b) { return THeaderKeyLess()(keys[a], keys[b]); });
-        for (qsizetype r = 0; r < Count; ++r)
+        for (qsizetype r = 0, c = 0; r < Count; ++r) {
             Rank[size_t(ByOrder[size_t(r)])] = r;
+            if (ByOrder[size_t(r)] < ContentCount)
+                ContentByOrder[size_t(c++)] = ByOrder[size_t(r)];
+        }
+        for (qsizetype i = 0; i < ContentCount; ++i) {
+            for (const TCommonKey &common : FBySize[size_t(keys[i].size())]) {
+                if (common.Index == i)
+                    Content[size_t(i)] = &common;
+            }
+        }
     }
 
     // The places of the keys in the order of the header map.
     std::array<qsizetype, Count> ByOrder;
     // The place in that order of each key.
     std::array<qsizetype, Count> Rank;
+    // The places of the content keys in the order of the map.
+    std::array<qsizetype, ContentCount> ContentByOrder;
+    // The content keys by their places.
+    std::array<const TCommonKey *, ContentCount> Content;
 
     // The common key of a name of printable ASCII, compared without regard to the case of its
     // letters; null when there is none.
@@ -803,6 +817,29 @@ THeaderMap ParseHeaderLines(const QByteArray *HeaderLines, qsizetype Count, cons
 
 namespace {
 
+// The values of a content key given by one field of one line of plain ASCII without "=?", read in
+// a code page that reads such bytes as they stand. The blocks of a folder repeat such values (the
+// Content-Type and Content-Transfer-Encoding of mail after mail): the last ones are kept with
+// their values, per thread.
+QStringList PlainOneLineValues(QByteArrayView value)
+{
+    const TValueBytes plain;
+    if (value.size() > kKeptValueSize) {
+        QStringList values(1);
+        values.first() = DecodedValue(&value, 1, TCharNkfConv::DetectCodePage, true, plain);
+        return values;
+    }
+    thread_local TRecentLookups<QByteArray, QStringList, 16> kept;
+    std::optional<QStringList> values =
+        kept.Find([value](const QByteArray &known) { return QByteArrayView(known) == value; });
+    if (!values) {
+        values.emplace(1);
+        values->first() = DecodedValue(&value, 1, TCharNkfConv::DetectCodePage, true, plain);
+        kept.Keep(value.toByteArray(), *values);
+    }
+    return *std::move(values);
+}
+
 // Hands the entries of the header lines to Add(key, values) in the order of the map; with
 // ContentOnly, only those of the Content-Type, Content-Transfer-Encoding and Content-Disposition
 // keys; with OnlyKey, only that key's. The code page the values are read in goes to CodePageOut
@@ -1036,24 +1073,10 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
         for (qsizetype f = key->First; f >= 0; f = fields[f].Next)
             ++count;
         if (count == 1 && key->Content) {
-            // One content field of one line of plain ASCII, read as it stands: the blocks of a
-            // folder repeat such values (the Content-Type and Content-Transfer-Encoding of mail
-            // after mail), the last ones kept with their values, per thread.
             const TField &field = fields[key->First];
             if (field.Count == 1 && plainReadsUnchanged && !field.Bytes.Odd && !field.Bytes.WordStart) {
-                const QByteArrayView value = lines[field.First].sliced(field.ValueStart);
-                if (value.size() <= kKeptValueSize) {
-                    thread_local TRecentLookups<QByteArray, QStringList, 16> kept;
-                    std::optional<QStringList> values =
-                        kept.Find([value](const QByteArray &known) { return QByteArrayView(known) == value; });
-                    if (!values) {
-                        values.emplace(1);
-                        values->first() = DecodedValue(&value, 1, codePage, plainReadsUnchanged, field.Bytes);
-                        kept.Keep(value.toByteArray(), *values);
-                    }
-                    Add(key->Text, *std::move(values));
-                    return;
-                }
+                Add(key->Text, PlainOneLineValues(lines[field.First].sliced(field.ValueStart)));
+                return;
             }
         }
         // Made at its size, each value decoded into its place.
@@ -1125,19 +1148,196 @@ void ParseBlock(const QByteArrayView *HeaderLines, qsizetype Count, bool Content
     });
 }
 
-} // namespace
+// The content fields of a header block in the form most blocks have them: each content key's
+// field met once at most, its lines without NUL, its name of printable ASCII, its lines of
+// printable ASCII and tabs without "=?".
+struct TPlainContentFields
+{
+    // The first line of each key's field and the number of its lines; no lines when absent.
+    std::array<qsizetype, TCommonKeys::ContentCount> First;
+    std::array<qsizetype, TCommonKeys::ContentCount> Count{};
+    // Where the value starts in each first line.
+    std::array<qsizetype, TCommonKeys::ContentCount> ValueStart;
+};
 
-THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, const THeaderWarning &OnWarning)
+// Whether a line scanned holds printable ASCII and tabs alone, no NUL and no "=?".
+bool PlainScan(const TLineScan &scan, QByteArrayView line, unsigned side)
+{
+    return scan.Size == line.size() && !scan.Odd(side) && !scan.WordStart(side);
+}
+
+// Reads the content fields of a block that has them in the plain form. With ContentOnly the other
+// fields are passed over as ParseBlockInto passes them; without it the block may hold nothing
+// else. False when the block is of any other form: ParseBlockInto reads it.
+bool ReadPlainContentFields(const QByteArrayView *lines, qsizetype count, bool contentOnly, TPlainContentFields &out)
+{
+    const TCommonKeys &common = CommonKeys();
+    qsizetype current = -1; // the content key whose field the lines continue
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArrayView line = lines[i];
+        const uchar first = line.isEmpty() ? 0 : uchar(line.front());
+        // The content keys start with a C in either case.
+        if ((first | 0x20) != 'c') {
+            if (first == ' ' || first == '\t') {
+                if (current >= 0) {
+                    // A continuation of a content field.
+                    const TLineScan scan = ScanLine(line);
+                    if (!PlainScan(scan, line, 0) || !PlainScan(scan, line, TLineScan::AfterColon))
+                        return false;
+                    ++out.Count[size_t(current)];
+                    continue;
+                }
+                // A continuation of another field, or (without ContentOnly) of none.
+                if (!contentOnly)
+                    return false;
+                continue;
+            }
+            // A name of printable ASCII that does not start with a C, a name beyond ASCII or an
+            // empty line.
+            if (!contentOnly)
+                return false;
+            current = -1;
+            continue;
+        }
+        current = -1;
+        const TLineScan scan = ScanLine(line);
+        if (scan.Colon < 0) {
+            if (!contentOnly)
+                return false;
+            continue;
+        }
+        // A name beyond ASCII may still read as a content key.
+        if (scan.Odd(0))
+            return false;
+        const TCommonKey *key = common.Find(line.first(scan.Colon + 1));
+        if (!key || key->Index >= TCommonKeys::ContentCount) {
+            if (!contentOnly)
+                return false;
+            continue;
+        }
+        const size_t k = size_t(key->Index);
+        if (out.Count[k] != 0 || !PlainScan(scan, line, TLineScan::AfterColon))
+            return false;
+        out.First[k] = i;
+        out.Count[k] = 1;
+        out.ValueStart[k] = scan.Colon + 1;
+        current = key->Index;
+    }
+    return true;
+}
+
+// Hands the entries of plain content fields to Add(key, values) in the order of the map, as
+// ParseBlockInto does, and gives the code page they are read in. False, nothing handed over, when
+// there are values and that code page does not read plain ASCII as it stands.
+template <typename TAdd>
+bool AddPlainContentFields(const QByteArrayView *lines, const TPlainContentFields &fields, const TAdd &Add,
+                           int32_t &codePage)
+{
+    const TCommonKeys &common = CommonKeys();
+    // The lines of a key's field, the first from behind its colon.
+    const auto fieldLines = [lines, &fields](qsizetype k, TRawValues &raw) {
+        const size_t at = size_t(k);
+        raw.push_back(lines[fields.First[at]].sliced(fields.ValueStart[at]));
+        for (qsizetype i = 1; i < fields.Count[at]; ++i)
+            raw.push_back(lines[fields.First[at] + i]);
+    };
+    codePage = TCharNkfConv::DetectCodePage;
+    if (fields.Count[TCommonKeys::ContentType] == 1) {
+        codePage = PlainContentTypeCodePage(
+            lines[fields.First[TCommonKeys::ContentType]].sliced(fields.ValueStart[TCommonKeys::ContentType]));
+    } else if (fields.Count[TCommonKeys::ContentType] > 1) {
+        TRawValues raw;
+        fieldLines(TCommonKeys::ContentType, raw);
+        codePage = ContentTypeLinesCodePage(raw.constData(), raw.size(), true);
+    }
+    const bool any = std::any_of(fields.Count.cbegin(), fields.Count.cend(), [](qsizetype c) { return c > 0; });
+    if (any && !TCharNkfConv::ReadsPlainAsciiUnchanged(codePage))
+        return false;
+    for (const qsizetype k : common.ContentByOrder) {
+        const qsizetype lineCount = fields.Count[size_t(k)];
+        if (lineCount == 1) {
+            Add(*common.Content[size_t(k)],
+                PlainOneLineValues(lines[fields.First[size_t(k)]].sliced(fields.ValueStart[size_t(k)])));
+        } else if (lineCount > 1) {
+            TRawValues raw;
+            fieldLines(k, raw);
+            QStringList values(1);
+            values.first() = DecodedValue(raw.constData(), raw.size(), codePage, true, TValueBytes());
+            Add(*common.Content[size_t(k)], std::move(values));
+        }
+    }
+    return true;
+}
+
+// ParseContentHeaders of a block whose content fields are plain; false, Result untouched, for
+// another.
+bool ParsePlainContentHeaders(const QByteArrayView *HeaderLines, qsizetype Count, TContentHeaders &Result)
+{
+    TPlainContentFields fields;
+    if (!ReadPlainContentFields(HeaderLines, Count, true, fields))
+        return false;
+    int32_t codePage = 0;
+    const auto add = [&Result](const TCommonKey &key, QStringList &&values) {
+        switch (key.Index) {
+        case TCommonKeys::ContentType:
+            Result.ContentType = std::move(values);
+            Result.HasContentType = true;
+            break;
+        case TCommonKeys::ContentTransferEncoding:
+            Result.TransferEncoding = std::move(values);
+            Result.HasTransferEncoding = true;
+            break;
+        default:
+            Result.Disposition = std::move(values);
+            Result.HasDisposition = true;
+            break;
+        }
+    };
+    if (!AddPlainContentFields(HeaderLines, fields, add, codePage))
+        return false;
+    Result.CodePage = codePage;
+    return true;
+}
+
+// ParseBlock of a whole block (no key picked out) that holds plain content fields alone; false,
+// Result untouched, for another.
+bool ParsePlainContentBlock(const QByteArrayView *HeaderLines, qsizetype Count, THeaderMap &Result)
+{
+    TPlainContentFields fields;
+    if (!ReadPlainContentFields(HeaderLines, Count, false, fields))
+        return false;
+    int32_t codePage = 0;
+    return AddPlainContentFields(HeaderLines, fields, [&Result](const TCommonKey &key, QStringList &&values) {
+        Result.emplace_hint(Result.end(), key.Text, std::move(values));
+    }, codePage);
+}
+
+// ParseHeaderLines, the shortcut for plain content blocks taken or not.
+THeaderMap ParseHeaderLinesAs(const QByteArrayView *HeaderLines, qsizetype Count, const THeaderWarning &OnWarning,
+                              bool shortcut)
 {
     THeaderMap result;
     try {
-        ParseBlock(HeaderLines, Count, false, nullptr, result);
+        if (!shortcut || !ParsePlainContentBlock(HeaderLines, Count, result))
+            ParseBlock(HeaderLines, Count, false, nullptr, result);
     } catch (const Exception &e) {
         Warn(OnWarning, e.Message());
     } catch (const std::exception &e) {
         Warn(OnWarning, QString::fromUtf8(e.what()));
     }
     return result;
+}
+
+} // namespace
+
+THeaderMap ParseHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count, const THeaderWarning &OnWarning)
+{
+    return ParseHeaderLinesAs(HeaderLines, Count, OnWarning, true);
+}
+
+THeaderMap ParseHeaderLinesInFull(const QByteArrayView *HeaderLines, qsizetype Count, const THeaderWarning &OnWarning)
+{
+    return ParseHeaderLinesAs(HeaderLines, Count, OnWarning, false);
 }
 
 namespace {
@@ -1421,6 +1621,19 @@ bool ParseContentHeaderLines(const QByteArrayView *HeaderLines, qsizetype Count,
 }
 
 bool ParseContentHeaders(const QByteArrayView *HeaderLines, qsizetype Count, TContentHeaders &Result)
+{
+    Result = TContentHeaders();
+    try {
+        if (ParsePlainContentHeaders(HeaderLines, Count, Result))
+            return true;
+    } catch (...) {
+        Result = TContentHeaders();
+        return false;
+    }
+    return ParseContentHeadersInFull(HeaderLines, Count, Result);
+}
+
+bool ParseContentHeadersInFull(const QByteArrayView *HeaderLines, qsizetype Count, TContentHeaders &Result)
 {
     Result = TContentHeaders();
     try {

@@ -62,6 +62,12 @@ struct TContentHeaders
 // ParseContentHeaderLines into Result.
 bool ParseContentHeaders(const QByteArrayView *HeaderLines, qsizetype Count, TContentHeaders &Result);
 
+// ParseHeaderLines and ParseContentHeaders without the shortcut they take for blocks whose content
+// fields are of plain ASCII (one field a key): the same answers, for checking that shortcut.
+THeaderMap ParseHeaderLinesInFull(const QByteArrayView *HeaderLines, qsizetype Count,
+                                  const THeaderWarning &OnWarning = THeaderWarning());
+bool ParseContentHeadersInFull(const QByteArrayView *HeaderLines, qsizetype Count, TContentHeaders &Result);
+
 // The values ParseHeaderLines gives the key (empty when it is absent), into Values; the fields of
 // other keys are passed over undecoded. False, Values empty, when the decoding fails where
 // ParseHeaderLines would warn. CodePage, when given, is the one ParseContentHeaders found over the

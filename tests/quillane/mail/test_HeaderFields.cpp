@@ -610,3 +610,148 @@ TEST(ParseHeaderLines, DecodedValuesKeptFromBlockToBlock)
         return round == 1 ? blocks.size() - 1 - n : (n * 7) % blocks.size();
     });
 }
+
+namespace {
+
+// Values with the nullness of each shown, so that a null value and an empty one tell apart.
+std::string Shown(const QStringList &values)
+{
+    std::string shown = "[";
+    for (const QString &value : values)
+        shown += value.isNull() ? "(null) " : "\"" + value.toStdString() + "\" ";
+    return shown + "]";
+}
+
+std::string Shown(const THeaderMap &map)
+{
+    std::string shown;
+    for (const auto &[key, values] : map)
+        shown += key.toStdString() + Shown(values) + "\n";
+    return shown;
+}
+
+std::string Shown(const TContentHeaders &content)
+{
+    const auto one = [](bool has, const QStringList &values) { return has ? Shown(values) : std::string("absent"); };
+    return "type " + one(content.HasContentType, content.ContentType) + " encoding " +
+           one(content.HasTransferEncoding, content.TransferEncoding) + " disposition " +
+           one(content.HasDisposition, content.Disposition) + " code page " + std::to_string(content.CodePage);
+}
+
+struct TBlockCase
+{
+    std::string Name;
+    TRawByteStringDynArray Lines;
+};
+
+// Blocks on both sides of the shortcut for plain content fields.
+std::vector<TBlockCase> PlainShortcutCases()
+{
+    std::vector<TBlockCase> cases = {
+        {"plain type and encoding", {"Content-Type: text/plain; charset=ISO-2022-JP", "Content-Transfer-Encoding: 7bit"}},
+        {"all three content keys", {"Content-Disposition: inline", "Content-Transfer-Encoding: base64",
+                                     "Content-Type: text/html; charset=UTF-8"}},
+        {"among other fields", {"Return-Path: <a@b>", "Received: from x", "\tby y", "From: a", "Cc: c", " d",
+                                "Content-Type: text/plain; charset=shift_jis", "Subject: s", "Content-Transfer-Encoding: 8bit",
+                                "X-Mailer: m"}},
+        {"names in odd case", {"content-TYPE: Text/Plain; CHARSET=Shift_JIS", "CONTENT-transfer-encoding: BASE64"}},
+        {"no charset", {"Content-Type: text/plain", "Content-Transfer-Encoding: 7bit"}},
+        {"quoted charset", {"Content-Type: text/plain; charset=\"utf-8\""}},
+        {"comment in the type", {"Content-Type: text/plain (plain text); charset=euc-jp (jis)"}},
+        {"parameter in parts", {"Content-Type: text/plain; charset*=utf-8''%E6%B3%A8"}},
+        {"charset read otherwise than ASCII", {"Content-Type: text/plain; charset=iso-8859-1", "Content-Transfer-Encoding: 7bit"}},
+        {"charset of two-byte units", {"Content-Type: text/plain; charset=utf-16", "Content-Disposition: inline"}},
+        {"unknown charset", {"Content-Type: text/plain; charset=x-none", "Content-Transfer-Encoding: 7bit"}},
+        {"encoding alone", {"Content-Transfer-Encoding: quoted-printable"}},
+        {"disposition alone", {"Content-Disposition: attachment; filename=a.txt"}},
+        {"empty values", {"Content-Type:", "Content-Transfer-Encoding:"}},
+        {"blank values", {"Content-Type:   ", "Content-Transfer-Encoding:\t", "Content-Disposition: \t "}},
+        {"trailing and leading blanks", {"Content-Type: \t text/plain; charset=utf-8 \t", "Content-Transfer-Encoding:7bit  "}},
+        {"tab inside a value", {"Content-Type: text/plain;\tcharset=utf-8"}},
+        {"folded type", {"Content-Type: multipart/mixed;", "\tboundary=\"b\"", "Content-Transfer-Encoding: 7bit"}},
+        {"folded encoding", {"Content-Type: text/plain", "Content-Transfer-Encoding:", " base64"}},
+        {"folded with an empty continuation", {"Content-Type: text/plain", " "}},
+        {"folded charset", {"Content-Type: text/plain;", "\tcharset=iso-2022-jp", "Content-Transfer-Encoding: 7bit"}},
+        {"folded over three lines", {"Content-Disposition: attachment;", " filename=a.txt;", "\tsize=3 ", "Subject: s"}},
+        {"folded between an equals and a question mark", {"Content-Type: text/plain; x=", " ?y", "Content-Disposition: a="}},
+        {"folded with a colon in the continuation", {"Content-Type: text/plain;", " x: y", "Content-Disposition: a"}},
+        {"folded with an encoded word", {"Content-Disposition: attachment;", " filename==?utf-8?B?5rOo?="}},
+        {"folded with bytes beyond ASCII", {"Content-Type: text/plain; charset=shift_jis;", " name=\x92\x8d"}},
+        {"folded with a NUL", {"Content-Type: text/plain;", QByteArray(" a\0b", 4), "Content-Transfer-Encoding: 7bit"}},
+        {"folded type in a code page read otherwise", {"Content-Type: text/plain;", " charset=windows-1252"}},
+        {"folded, then another field folded", {"Content-Type: text/plain;", " a=b", "Cc: c", " d", "X: e", "\tf"}},
+        {"continuation before any field", {" x", "Content-Type: text/plain"}},
+        {"continuation of another field", {"X-A: a", " b", "Content-Type: text/plain", "Cc: c", "\td"}},
+        {"duplicate type", {"Content-Type: text/plain", "Content-Type: text/html"}},
+        {"duplicate encoding", {"Content-Transfer-Encoding: 7bit", "content-transfer-encoding: base64"}},
+        {"encoded word in a value", {"Content-Disposition: attachment; filename==?utf-8?B?5rOo?=",
+                                     "Content-Type: text/plain; charset=utf-8"}},
+        {"lone equals and question marks", {"Content-Type: text/plain; a=?b; c==; d?=e"}},
+        {"equals at a line end", {"Content-Type: text/plain; x=", "Content-Transfer-Encoding: ?7bit"}},
+        {"bytes beyond ASCII in a value", {"Content-Type: text/plain; charset=shift_jis",
+                                           "Content-Disposition: attachment; filename=\x92\x8d\x95\xb6.txt"}},
+        {"UTF-8 in a value", {"Content-Disposition: attachment; filename=\xe6\xb3\xa8.txt"}},
+        {"bytes beyond ASCII in another field", {"Subject: \x92\x8d", "Content-Type: text/plain"}},
+        {"name beyond ASCII", {"Content-Type\x82\xa0: text/plain", "\x8c\x8f: s"}},
+        {"first byte beyond ASCII", {"\x82\xa0: x", "Content-Type: text/plain"}},
+        {"control byte in a value", {"Content-Type: text/plain\x01", "Content-Transfer-Encoding: 7bit"}},
+        {"control byte in a name", {"Content\x01Type: text/plain", "Content-Transfer-Encoding: 7bit"}},
+        {"NUL in a content value", {QByteArray("Content-Type: text/plain\0; charset=utf-8", 41)}},
+        {"NUL before the colon", {QByteArray("Content-Type\0: text/plain", 25), "Content-Transfer-Encoding: 7bit"}},
+        {"NUL in another field", {QByteArray("Cc: a\0b", 7), QByteArray("X: \0", 4), "Content-Type: text/plain"}},
+        {"NUL first", {QByteArray("\0Content-Type: a", 16)}},
+        {"blank before the colon", {"Content-Type : text/plain", "Content-Transfer-Encoding: 7bit"}},
+        {"names without a colon", {"Content-Type text/plain", "C", "Content-Transfer-Encoding: 7bit"}},
+        {"other names starting with C", {"Content-Language: ja", "Content-ID: <1@x>", "C: c", "c:", "Content-Type: a"}},
+        {"empty line inside", {"Content-Type: text/plain", "", "Content-Transfer-Encoding: 7bit"}},
+        {"long value", {"Content-Type: text/plain; name=" + QByteArray(200, 'n'), "Content-Disposition: " + QByteArray(300, 'd')}},
+        {"no lines", {}},
+    };
+    // Lines of every length around the blocks the line scan reads, plain or with an odd byte, a
+    // NUL or "=?" at their end.
+    for (const qsizetype length : {15, 16, 17, 31, 32, 33, 63, 64, 65}) {
+        const QByteArray name = length < 30 ? "Content-Type:" : "Content-Transfer-Encoding:";
+        const QByteArray plain = name + QByteArray(length - name.size(), 'x');
+        const QByteArray at = QByteArray::number(length) + " bytes";
+        cases.push_back({"plain line of " + at.toStdString(), {plain}});
+        for (const auto &[what, end] : {std::pair{"a byte beyond ASCII", QByteArray("\xe9")},
+                                        std::pair{"a NUL", QByteArray(1, '\0')}, std::pair{"a tab", QByteArray("\t")},
+                                        std::pair{"a control byte", QByteArray("\x1f")}, std::pair{"=?", QByteArray("=?")}}) {
+            QByteArray line = plain;
+            line.replace(line.size() - end.size(), end.size(), end);
+            cases.push_back({"line of " + at.toStdString() + " ending in " + what, {line, "Content-Disposition: x"}});
+        }
+    }
+    return cases;
+}
+
+} // namespace
+
+// The shortcut taken for blocks whose content fields are of plain ASCII answers as the full
+// parse does, for the content parse and the whole map (warnings included), also when the values
+// are kept from an earlier block.
+TEST(ParseHeaderLines, PlainContentShortcutAsTheFullParse)
+{
+    for (const TBlockCase &c : PlainShortcutCases()) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<QByteArrayView> views(c.Lines.cbegin(), c.Lines.cend());
+        const qsizetype count = qsizetype(views.size());
+        for (int round = 0; round < 2; ++round) {
+            TContentHeaders shortcut;
+            TContentHeaders full;
+            const bool shortcutParsed = ParseContentHeaders(views.data(), count, shortcut);
+            const bool fullParsed = ParseContentHeadersInFull(views.data(), count, full);
+            EXPECT_EQ(shortcutParsed, fullParsed);
+            EXPECT_EQ(Shown(shortcut), Shown(full));
+
+            QStringList shortcutWarnings;
+            QStringList fullWarnings;
+            const THeaderMap shortcutMap = ParseHeaderLines(
+                views.data(), count, [&shortcutWarnings](const QString &message) { shortcutWarnings << message; });
+            const THeaderMap fullMap = ParseHeaderLinesInFull(
+                views.data(), count, [&fullWarnings](const QString &message) { fullWarnings << message; });
+            EXPECT_EQ(Shown(shortcutMap), Shown(fullMap));
+            EXPECT_EQ(shortcutWarnings, fullWarnings);
+        }
+    }
+}
