@@ -167,11 +167,24 @@ QStringList WithoutLinesStarting(QStringList Body, const QString &Prefix)
     return Body;
 }
 
+// The sample order with the end rule both parsers read (the order parser wants sixty-nine
+// asterisks), so that the order parser gives an order whose texts can be lent.
+QStringList Order()
+{
+    QStringList body = OrderBody();
+    const qsizetype end = body.indexOf(kAsterisks68);
+    EXPECT_GE(end, 0);
+    if (end >= 0)
+        body[end] = QString(69, QLatin1Char('*'));
+    return body;
+}
+
 struct TMailCase
 {
     const char *Name;
     std::function<QStringList()> Body;
     const QString *Subject;
+    bool OrderExpected = true; // the order parser gives an order whose texts are lent
 };
 
 std::vector<TMailCase> MailCases()
@@ -179,53 +192,60 @@ std::vector<TMailCase> MailCases()
     const QString *order = &TOrderTypeUtils::SUBJECT_RAKUTEN;
     const QString longAddress = QStringLiteral("東京都") + QString(5000, QChar(u'丁'));
     return {
-        {"SampleOrder", [] { return OrderBody(); }, order},
+        {"SampleOrder", [] { return Order(); }, order},
         {"RecipientNameDiffersByItsLastUnit",
-         [] { return Replaced(OrderBody(), QStringLiteral("[送付先]   山田 太郎"), QStringLiteral("[送付先]   山田 太朗")); },
+         [] { return Replaced(Order(), QStringLiteral("[送付先]   山田 太郎"), QStringLiteral("[送付先]   山田 太朗")); },
          order},
         {"OrdererWithoutReading",
          [] {
-             return Replaced(OrderBody(), QStringLiteral("[注文者]   山田 太郎 (やまだ たろう) 様"),
+             return Replaced(Order(), QStringLiteral("[注文者]   山田 太郎 (やまだ たろう) 様"),
                              QStringLiteral("[注文者]   山田 太郎 様"));
          },
          order},
-        {"NoTelephoneLines", [] { return WithoutLinesStarting(OrderBody(), QStringLiteral("           (TEL)")); },
+        {"NoTelephoneLines", [] { return WithoutLinesStarting(Order(), QStringLiteral("           (TEL)")); },
+         order, false},
+        {"NoPostalLines", [] { return WithoutLinesStarting(Order(), QStringLiteral("           〒")); }, order, false},
+        {"RecipientWithoutTelephoneLine",
+         [] { return Replaced(Order(), QStringLiteral("           (TEL) 03-9999-0000\n"), QString()); }, order},
+        {"RecipientWithoutPostalLine",
+         [] {
+             return Replaced(Order(), QStringLiteral("           〒150-0001 東京都渋谷区神宮前1-2-3\n"), QString());
+         },
          order},
-        {"NoPostalLines", [] { return WithoutLinesStarting(OrderBody(), QStringLiteral("           〒")); }, order},
         {"EmptyRemarks",
          [] {
-             return Replaced(OrderBody(), QStringLiteral("  よろしくお願いします。\n  玄関前に置いてください。"),
+             return Replaced(Order(), QStringLiteral("  よろしくお願いします。\n  玄関前に置いてください。"),
                              QString());
          },
          order},
         {"MalformedPriceLines",
          [] {
-             QStringList body = Replaced(OrderBody(), QStringLiteral("価格  1,500(円) x 1(個) = 1,500(円)"),
+             QStringList body = Replaced(Order(), QStringLiteral("価格  1,500(円) x 1(個) = 1,500(円)"),
                                          QStringLiteral("価格  1,5,,0(円) x (個) = "));
              return Replaced(body, QStringLiteral("価格  1,000(円) x 3(個) = 3,000(円)"), QStringLiteral("価格"));
          },
          order},
         {"NulInNamesAndAddress",
          [] {
-             QStringList body = Replaced(OrderBody(), QStringLiteral("山田 太郎 (やまだ"),
+             QStringList body = Replaced(Order(), QStringLiteral("山田 太郎 (やまだ"),
                                          QStringLiteral("山田") + QChar(u'\0') + QStringLiteral("太郎 (やまだ"));
              return Replaced(body, QStringLiteral("千代田1-1"), QStringLiteral("千代田") + QChar(u'\0') + QStringLiteral("1-1"));
          },
          order},
         {"VeryLongAddresses",
-         [longAddress] { return Replaced(OrderBody(), QStringLiteral("東京都千代田区千代田1-1"), longAddress); }, order},
+         [longAddress] { return Replaced(Order(), QStringLiteral("東京都千代田区千代田1-1"), longAddress); }, order},
         {"SurrogatePairsInNames",
-         [] { return Replaced(OrderBody(), QStringLiteral("山田 太郎"), QString::fromUtf16(u"𠮷田 太郎")); }, order},
+         [] { return Replaced(Order(), QStringLiteral("山田 太郎"), QString::fromUtf16(u"𠮷田 太郎")); }, order},
         {"CutShortInTheProducts",
          [] {
-             QStringList body = OrderBody();
+             QStringList body = Order();
              body.resize(body.indexOf(QStringLiteral("バッグ(bag-01)")));
              return body;
          },
-         order},
-        {"Cancellation", [] { return CancelBody(); }, &TOrderTypeUtils::SUBJECT_RAKUTEN_CANCEL},
-        {"Subscription", [] { return SubscriptionBody(); }, &TOrderTypeUtils::SUBJECT_RAKUTEN_SUBSCRIPTION},
-        {"EmptyBody", [] { return QStringList(); }, order},
+         order, false},
+        {"Cancellation", [] { return CancelBody(); }, &TOrderTypeUtils::SUBJECT_RAKUTEN_CANCEL, false},
+        {"Subscription", [] { return SubscriptionBody(); }, &TOrderTypeUtils::SUBJECT_RAKUTEN_SUBSCRIPTION, false},
+        {"EmptyBody", [] { return QStringList(); }, order, false},
     };
 }
 
@@ -279,6 +299,7 @@ TEST_P(KnownTextsMail, ReadsTheSameWithAnyKnownTexts)
     const std::string plain = Dump(TRakutenOrderMail::ParseMail(mail));
 
     const TOrderTexts own = OrderTextsOf(mail);
+    EXPECT_EQ(own.Order != nullptr, GetParam().OrderExpected);
     EXPECT_EQ(Dump(TRakutenOrderMail::ParseMail(mail, &own.Known)), plain) << "the order's own texts";
 
     std::list<QString> storage;
@@ -296,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KnownTextsMail, testing::ValuesIn(MailCases()),
 // that is not the orderer.
 TEST(KnownTextsMail, SampleOrderSharesTheOrdersTexts)
 {
-    const TBodyMail mail(TOrderTypeUtils::SUBJECT_RAKUTEN, OrderBody());
+    const TBodyMail mail(TOrderTypeUtils::SUBJECT_RAKUTEN, Order());
     const TOrderTexts own = OrderTextsOf(mail);
     const auto *order = dynamic_cast<const OrderItem::TRakutenOrderItem *>(own.Order.get());
     ASSERT_NE(order, nullptr);
