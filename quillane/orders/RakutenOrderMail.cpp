@@ -1,6 +1,8 @@
 #include "quillane/orders/RakutenOrderMail.h"
 
+#include "quillane/orders/OrderItem.h"
 #include "quillane/orders/OrderText.h"
+#include "quillane/orders/ProductItem.h"
 #include "shared/StringUtility.h"
 
 #include <QStringView>
@@ -154,6 +156,49 @@ TRakutenOrderMail::TRakutenOrderMail(THeaderValues &&Values, const QString &Cust
       FPointUse(PointUse),
       FTotal(Total)
 {
+}
+
+TRakutenOrderMail::TKnownTexts TRakutenOrderMail::TKnownTexts::Of(const OrderItem::TOrderItem &Order)
+{
+    TKnownTexts known;
+    const auto *order = dynamic_cast<const OrderItem::TRakutenOrderItem *>(&Order);
+    if (!order)
+        return known;
+    known.Add(ktNumber, order->FNumber);
+    known.Add(ktName, order->FCustomerName);
+    known.Add(ktYomi, order->FCustomerYomi);
+    known.Add(ktPost, order->FCustomerPost);
+    known.Add(ktAddress, order->FCustomerAddress);
+    known.Add(ktTel, order->FCustomerTel);
+    known.Add(ktRemarks, order->FRemarks);
+    if (const OrderItem::TRakutenProductItemList *items = order->GetProductItems()) {
+        for (int i = 0; i < items->GetCount(); ++i) {
+            const OrderItem::TRakutenProductItem *item = items->GetItem(i);
+            known.Add(ktReceiverName, item->GetReceiverName());
+            known.Add(ktReceiverYomi, item->GetReceiverYomi());
+            known.Add(ktReceiverPost, item->GetReceiverPost());
+            known.Add(ktReceiverAddress, item->GetReceiverAddress());
+            known.Add(ktReceiverTel, item->GetReceiverTel());
+        }
+    }
+    return known;
+}
+
+void TRakutenOrderMail::TKnownTexts::Add(TKind Kind, const QString &Text)
+{
+    if (!Text.isEmpty())
+        FTexts[Kind].append(&Text);
+}
+
+QString TRakutenOrderMail::TKnownTexts::Text(TKind Kind, QStringView Text) const
+{
+    if (!Text.isEmpty()) {
+        for (const QString *known : FTexts[Kind]) {
+            if (OrderText::SameText(*known, Text))
+                return *known;
+        }
+    }
+    return Text.toString();
 }
 
 int TRakutenOrderMail::GetAmount() const

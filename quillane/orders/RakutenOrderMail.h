@@ -18,6 +18,10 @@
 
 class TMail;
 
+namespace OrderItem {
+class TOrderItem;
+}
+
 namespace Mall::Rakuten {
 
 // A list that owns its elements, held in place (the first one inside the list itself, as most
@@ -279,6 +283,40 @@ public:
 
     // ---- parser ----
 
+    // Texts of the same mail that another reader made already (the order parser's order): a text
+    // the parser reads that equals a known one of its kind shares that string instead of a copy.
+    // The strings are not owned and must outlive the parse.
+    class TKnownTexts
+    {
+    public:
+        enum TKind {
+            ktNumber,
+            ktName,
+            ktYomi,
+            ktPost,
+            ktAddress,
+            ktTel,
+            ktRemarks,
+            ktReceiverName,
+            ktReceiverYomi,
+            ktReceiverPost,
+            ktReceiverAddress,
+            ktReceiverTel,
+            ktCount
+        };
+
+        // The orderer's and recipients' texts of a marketplace order; none for another order.
+        static TKnownTexts Of(const OrderItem::TOrderItem &Order);
+        // An empty text is not kept.
+        void Add(TKind Kind, const QString &Text);
+        // The first known text of the kind equal to Text, else Text's copy (an empty Text is always
+        // copied, so that an empty text stays as the view makes it).
+        QString Text(TKind Kind, QStringView Text) const;
+
+    private:
+        QVarLengthArray<const QString *, 2> FTexts[ktCount];
+    };
+
     // The output of the header readers.
     struct THeaderValues
     {
@@ -296,6 +334,8 @@ public:
         QString DeliveryDate;
         QString Remarks;
         QString ShopName;
+        // While reading: texts to share, when given.
+        const TKnownTexts *Known = nullptr;
     };
 
     // A record of the header values read, taken over.
@@ -317,8 +357,8 @@ public:
     // with ", ", its decoded body lines. Null for a mail that is not an order, cancellation or
     // reservation, or is incomplete. Raises EFOpenError when the file cannot be read.
     static std::unique_ptr<TRakutenOrderMail> ParseMail(const QString &FileName);
-    // The same from a parsed mail.
-    static std::unique_ptr<TRakutenOrderMail> ParseMail(const TMail &Mail);
+    // The same from a parsed mail; equal texts of Known, when given, are shared.
+    static std::unique_ptr<TRakutenOrderMail> ParseMail(const TMail &Mail, const TKnownTexts *Known = nullptr);
     // The same from the parts of a mail; ToText is the To: address text as given in the header.
     static std::unique_ptr<TRakutenOrderMail> ParseMail(const QString &Subject, const QString &ToText,
                                                         const QStringList &BodyLines);

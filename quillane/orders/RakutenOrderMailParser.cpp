@@ -277,7 +277,9 @@ void AddressValue(QStringView Line, QString &Post, QString &Address)
 }
 
 // GetKeyAfterLines on views, with the stop labels given as a list of their own.
-QString KeyAfterLines(TLines Lines, std::initializer_list<const QString *> StopLabels, qsizetype &Index)
+QString KeyAfterLines(TLines Lines, std::initializer_list<const QString *> StopLabels, qsizetype &Index,
+                      const TRakutenOrderMail::TKnownTexts *Known = nullptr,
+                      TRakutenOrderMail::TKnownTexts::TKind Kind = TRakutenOrderMail::TKnownTexts::ktCount)
 {
     const qsizetype size = qsizetype(Lines.size());
     const qsizetype first = qMax<qsizetype>(Index, 0);
@@ -307,7 +309,8 @@ QString KeyAfterLines(TLines Lines, std::initializer_list<const QString *> StopL
         *out++ = u'\r';
         *out++ = u'\n';
     }
-    return TrimmedText(QStringView(joined.data(), length));
+    const QStringView text = OrderText::Trimmed(QStringView(joined.data(), length));
+    return Known && Kind != TRakutenOrderMail::TKnownTexts::ktCount ? Known->Text(Kind, text) : text.toString();
 }
 
 // The record of the header values, taken over.
@@ -334,7 +337,8 @@ std::unique_ptr<TRakutenOrderMail> FinishMail(TRakutenOrderMail::THeaderValues &
     return mail;
 }
 
-std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyLines, TOrderType Kind);
+std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyLines, TOrderType Kind,
+                                             const TRakutenOrderMail::TKnownTexts *Known = nullptr);
 
 } // namespace
 
@@ -431,7 +435,7 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &F
     return ParseMail(mail);
 }
 
-std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const TMail &Mail)
+std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const TMail &Mail, const TKnownTexts *Known)
 {
     const int kind = GetOrderTypeFromSubject(Mail.GetHeaderValues(QStringLiteral("SUBJECT:")).value(0));
     if (kind < 0)
@@ -461,7 +465,7 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const TMail &Mai
         }
     }
     return ParseBody(toText, TLines(views.constData(), size_t(views.size())),
-                     TOrderTypeUtils::ToOrderType(kind));
+                     TOrderTypeUtils::ToOrderType(kind), Known);
 }
 
 std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &Subject, const QString &ToText,
@@ -479,6 +483,13 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &S
 namespace {
 
 using THeaderValues = TRakutenOrderMail::THeaderValues;
+using TKnownTexts = TRakutenOrderMail::TKnownTexts;
+
+// Text's copy, or the known text of the kind equal to it.
+QString KnownText(const THeaderValues &V, TKnownTexts::TKind Kind, QStringView Text)
+{
+    return V.Known ? V.Known->Text(Kind, Text) : Text.toString();
+}
 
 enum class TStepResult {
     NotMine, // the line is not this step's: wait on
@@ -545,7 +556,7 @@ TStepResult ReadNumber(TLines Lines, qsizetype &i, THeaderValues &V)
     const QStringView line = Lines[size_t(i)];
     for (const QString *label : {Labels...}) {
         if (Begins(line, *label)) {
-            V.Number = KeyAfter(*label, line);
+            V.Number = KnownText(V, TKnownTexts::ktNumber, OrderText::Trimmed(line.sliced(label->size())));
             return V.Number.isEmpty() ? TStepResult::Failed : TStepResult::Next;
         }
     }
@@ -574,8 +585,8 @@ TStepResult ReadCustomer(TLines Lines, qsizetype &i, THeaderValues &V)
         return TStepResult::NotMine;
     QStringView name, yomi;
     CustomerNameAfter(kCustomer, line, name, yomi);
-    V.CustomerName = name.toString();
-    V.CustomerYomi = yomi.toString();
+    V.CustomerName = KnownText(V, TKnownTexts::ktName, name);
+    V.CustomerYomi = KnownText(V, TKnownTexts::ktYomi, yomi);
     return TStepResult::Next;
 }
 
@@ -586,11 +597,20 @@ TStepResult ReadPostAddress(TLines Lines, qsizetype &i, THeaderValues &V)
     // A line the split reads is a postal address line; one it does not read may be one still.
     QStringView post, address;
     if (OrderText::SplitPostAddressLine(line, post, address)) {
-        V.CustomerPost = post.toString();
-        V.CustomerAddress = address.toString();
+        V.CustomerPost = KnownText(V, TKnownTexts::ktPost, post);
+        V.CustomerAddress = KnownText(V, TKnownTexts::ktAddress, address);
         return TStepResult::Next;
     }
     return OrderText::IsPostAddressLine(line) ? TStepResult::Next : TStepResult::NotMine;
+}
+
+TStepResult ReadTel(TLines Lines, qsizetype &i, THeaderValues &V)
+{
+    const QStringView line = Lines[size_t(i)];
+    if (!Begins(line, kTel))
+        return TStepResult::NotMine;
+    V.CustomerTel = KnownText(V, TKnownTexts::ktTel, OrderText::Trimmed(line.sliced(kTel.size())));
+    return TStepResult::Next;
 }
 
 // The lines after the label up to the first line starting with a stop label, into Field.
@@ -600,7 +620,9 @@ TStepResult ReadLinesUpTo(TLines Lines, qsizetype &i, THeaderValues &V)
     if (!Begins(Lines[size_t(i)], *Label))
         return TStepResult::NotMine;
     qsizetype index = i + 1;
-    V.*Field = KeyAfterLines(Lines, {StopLabels...}, index);
+    // The remarks may be known; the delivery date is not (the order keeps it untrimmed).
+    constexpr TKnownTexts::TKind kind = Field == &THeaderValues::Remarks ? TKnownTexts::ktRemarks : TKnownTexts::ktCount;
+    V.*Field = KeyAfterLines(Lines, {StopLabels...}, index, V.Known, kind);
     i = index;
     return TStepResult::Next;
 }
@@ -629,7 +651,7 @@ qsizetype HeaderRakuten(TLines Lines, THeaderValues &V)
         {.Read = ReadDate<&kOrderDate>},
         {.Read = ReadCustomer},
         {.Read = ReadPostAddress},
-        Plain(kTel, &THeaderValues::CustomerTel),
+        {.Read = ReadTel},
         Recurring(kPayment, &THeaderValues::PaymentMethod),
         Recurring(kPointMethod, &THeaderValues::PointMethod),
         Recurring(kDelivery, &THeaderValues::DeliveryMethod),
@@ -700,7 +722,7 @@ qsizetype HeaderRakutenSubscription(TLines Lines, THeaderValues &V)
              }},
         {.Read = ReadCustomer},
         {.Read = ReadPostAddress},
-        Plain(kTel, &THeaderValues::CustomerTel),
+        {.Read = ReadTel},
         Recurring(kPayment, &THeaderValues::PaymentMethod),
         // Point-use lines, each read in turn, until the delivery method.
         {.Read =
@@ -894,12 +916,12 @@ void AddOrderItem(TLines Lines, TOrderType Kind, TRakutenOrderCustomer &Customer
     }
 }
 
-// A recipient's text: the orderer's own string when it is the same text.
-QString RecipientText(QStringView Text, const QString *Orderer)
+// A recipient's text: the orderer's own string when it is the same text, else a known one's.
+QString RecipientText(QStringView Text, const QString *Orderer, const TKnownTexts *Known, TKnownTexts::TKind Kind)
 {
     if (Orderer && !Text.isEmpty() && SameText(Text, *Orderer))
         return *Orderer;
-    return Text.toString();
+    return Known ? Known->Text(Kind, Text) : Text.toString();
 }
 
 // Adds the recipient of a block; Orderer, when given, lends its strings to the recipient's equal
@@ -917,13 +939,14 @@ void AddCustomer(TLines Lines, TOrderType Kind, const THeaderValues *Orderer, TR
         ++products;
     auto fixed = [&](qsizetype Index) -> QStringView { return Index < products ? At(Lines, Index) : QStringView(); };
     auto orderer = [Orderer](QString THeaderValues::*Field) { return Orderer ? &(Orderer->*Field) : nullptr; };
+    const TKnownTexts *const known = Orderer ? Orderer->Known : nullptr;
 
     QString name, yomi, post, address, tel, gift;
     if (label < size) {
         QStringView nameText, yomiText;
         CustomerNameAfter(kRecipient, Lines[size_t(label)], nameText, yomiText);
-        name = RecipientText(nameText, orderer(&THeaderValues::CustomerName));
-        yomi = RecipientText(yomiText, orderer(&THeaderValues::CustomerYomi));
+        name = RecipientText(nameText, orderer(&THeaderValues::CustomerName), known, TKnownTexts::ktReceiverName);
+        yomi = RecipientText(yomiText, orderer(&THeaderValues::CustomerYomi), known, TKnownTexts::ktReceiverYomi);
         qsizetype i = label + 1;
         if (Kind == TOrderType::mtRakutenCancel) {
             post = Sys::Trim(RegexText(fixed(i), kPostAlone));
@@ -932,14 +955,17 @@ void AddCustomer(TLines Lines, TOrderType Kind, const THeaderValues *Orderer, TR
         } else {
             QStringView postText, addressText;
             if (OrderText::SplitPostAddressLine(fixed(i), postText, addressText)) { // "^ +〒([0-9\-]+) (.+)$"
-                post = RecipientText(postText, orderer(&THeaderValues::CustomerPost));
-                address = RecipientText(addressText, orderer(&THeaderValues::CustomerAddress));
+                post = RecipientText(postText, orderer(&THeaderValues::CustomerPost), known,
+                                     TKnownTexts::ktReceiverPost);
+                address = RecipientText(addressText, orderer(&THeaderValues::CustomerAddress), known,
+                                        TKnownTexts::ktReceiverAddress);
             }
             i += 1;
         }
         QStringView telText;
         if (OrderText::MatchTelLine(fixed(i), telText)) // "^ +\(TEL\)(.*)"
-            tel = RecipientText(OrderText::Trimmed(telText), orderer(&THeaderValues::CustomerTel));
+            tel = RecipientText(OrderText::Trimmed(telText), orderer(&THeaderValues::CustomerTel), known,
+                                TKnownTexts::ktReceiverTel);
         if (Begins(fixed(i + 1), kGift))
             gift = SharedKeyAfter(kGift, fixed(i + 1));
     }
@@ -1192,7 +1218,8 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMobileCancelMail(cons
 
 namespace {
 
-std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyLines, TOrderType Kind)
+std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyLines, TOrderType Kind,
+                                             const TRakutenOrderMail::TKnownTexts *Known)
 {
     using M = TRakutenOrderMail;
     if (Kind != TOrderType::mtRakuten && Kind != TOrderType::mtRakutenCancel
@@ -1200,6 +1227,7 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
         return nullptr;
 
     THeaderValues v;
+    v.Known = Known;
     qsizetype index = M::HEADER_EMPTY;
     switch (Kind) {
     case TOrderType::mtRakutenCancel:

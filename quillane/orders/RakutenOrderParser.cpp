@@ -104,14 +104,6 @@ int ToIntWithoutCommas(QStringView text)
     return Contains(text, u',') ? ToInt(WithoutCommas(text.toString())) : ToInt(text);
 }
 
-// The rest of the line after the label, trimmed, when the line starts with the label; else empty.
-QString KeyAfterValue(QStringView label, QStringView line)
-{
-    if (!OrderText::StartsWith(line, label))
-        return QString();
-    return OrderText::Trimmed(line.sliced(label.size())).toString();
-}
-
 // The lines from index on up to the first one starting with endLabel: [first, end) and the size
 // of their text with CR LF after each. index is left as KeyAfterLines says.
 qsizetype LinesUpTo(TLines lines, QStringView endLabel, qsizetype &index, qsizetype &first, qsizetype &end)
@@ -307,8 +299,8 @@ std::optional<OrderItem::TRakutenWrappingItem> WrappingOf(QStringView line1, QSt
                                            price.Total);
 }
 
-// TRakutenOrderParser::ParseCustomerName on a view.
-std::pair<QString, QString> CustomerNameOf(QStringView text)
+// TRakutenOrderParser::ParseCustomerName on a view, as views (a null view for a null text).
+std::pair<QStringView, QStringView> CustomerNameViewsOf(QStringView text)
 {
     static constexpr QStringView honorific = u"様";
     static constexpr QStringView readingEnd = u") 様";
@@ -318,20 +310,42 @@ std::pair<QString, QString> CustomerNameOf(QStringView text)
             --open;
         const qsizetype from = open + 1;
         const qsizetype close = Find(text, u")", from);
-        return {OrderText::Trimmed(text.first(std::max<qsizetype>(open, 0))).toString(),
-                OrderText::Trimmed(text.sliced(from, close - from)).toString()};
+        return {OrderText::Trimmed(text.first(std::max<qsizetype>(open, 0))),
+                OrderText::Trimmed(text.sliced(from, close - from))};
     }
     const qsizetype at = Find(text, honorific);
-    return {at < 0 ? QString() : OrderText::Trimmed(text.first(at)).toString(), QString()};
+    return {at < 0 ? QStringView() : OrderText::Trimmed(text.first(at)), QStringView()};
+}
+
+// TRakutenOrderParser::ParseCustomerName on a view.
+std::pair<QString, QString> CustomerNameOf(QStringView text)
+{
+    const auto [name, reading] = CustomerNameViewsOf(text);
+    return {name.toString(), reading.toString()};
+}
+
+// TRakutenOrderParser::ParseCustomerPostAddress on a view, as views.
+std::pair<QStringView, QStringView> CustomerPostAddressViewsOf(QStringView text)
+{
+    const qsizetype blank = Find(text, u" ");
+    if (blank < 0)
+        return {QStringView(), text};
+    return {text.first(blank), text.sliced(blank + 1)};
 }
 
 // TRakutenOrderParser::ParseCustomerPostAddress on a view.
 std::pair<QString, QString> CustomerPostAddressOf(QStringView text)
 {
-    const qsizetype blank = Find(text, u" ");
-    if (blank < 0)
-        return {QString(), text.toString()};
-    return {text.first(blank).toString(), text.sliced(blank + 1).toString()};
+    const auto [post, address] = CustomerPostAddressViewsOf(text);
+    return {post.toString(), address.toString()};
+}
+
+// The orderer's own string when the text is the same non-empty text, else the text's copy.
+QString OrdererText(QStringView text, const QString *orderer)
+{
+    if (orderer && !text.isEmpty() && OrderText::SameText(text, *orderer))
+        return *orderer;
+    return text.toString();
 }
 
 // ViewAfter for a line known to start with the label.
@@ -422,9 +436,14 @@ bool ReadFooterLine(QStringView line, TOrderValues &v)
     return false;
 }
 
+// The product lines; a recipient's text equal to the orderer's, when given, shares the orderer's
+// string.
 template <class Pointer>
-std::vector<Pointer> OrderItemsOf(TLines lines)
+std::vector<Pointer> OrderItemsOf(TLines lines, const TOrderValues *orderer = nullptr)
 {
+    auto ordererText = [orderer](QStringView text, QString TOrderValues::*field) {
+        return OrdererText(text, orderer ? &(orderer->*field) : nullptr);
+    };
     std::vector<Pointer> result;
     result.reserve(4); // most orders have a few lines
     bool blockStartExpected = true;
@@ -435,10 +454,13 @@ std::vector<Pointer> OrderItemsOf(TLines lines)
     while (i < count) {
         const QStringView line = lines[size_t(i)];
         if (blockStartExpected && OrderText::StartsWith(line, kRecipient)) {
-            std::tie(data.ReceiverName, data.ReceiverYomi) = CustomerNameOf(AfterLabel(kRecipient, line));
-            std::tie(data.ReceiverPost, data.ReceiverAddress) =
-                CustomerPostAddressOf(ViewAfter(kPost, LineAt(lines, i + 1)));
-            data.ReceiverTel = KeyAfterValue(kTel, LineAt(lines, i + 2));
+            const auto [name, reading] = CustomerNameViewsOf(AfterLabel(kRecipient, line));
+            data.ReceiverName = ordererText(name, &TOrderValues::CustomerName);
+            data.ReceiverYomi = ordererText(reading, &TOrderValues::CustomerYomi);
+            const auto [post, address] = CustomerPostAddressViewsOf(ViewAfter(kPost, LineAt(lines, i + 1)));
+            data.ReceiverPost = ordererText(post, &TOrderValues::CustomerPost);
+            data.ReceiverAddress = ordererText(address, &TOrderValues::CustomerAddress);
+            data.ReceiverTel = ordererText(ViewAfter(kTel, LineAt(lines, i + 2)), &TOrderValues::CustomerTel);
             const QStringView giftLine = LineAt(lines, i + 3);
             if (OrderText::StartsWith(giftLine, kGift)) {
                 data.ReceiverGift = OrderText::Recurring(AfterLabel(kGift, giftLine));
@@ -607,7 +629,7 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
         case 12:
             if (OrderText::StartsWith(line, kProductsEnd)) {
                 items = OrderItemsOf<std::shared_ptr<OrderItem::TRakutenProductItem>>(
-                    lines.subspan(size_t(blockStart), size_t(i - blockStart)));
+                    lines.subspan(size_t(blockStart), size_t(i - blockStart)), &v);
                 state = 13;
             }
             break;

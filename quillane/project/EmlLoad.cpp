@@ -239,7 +239,7 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
                         processed.append(path);
                     }
                     if (exporting)
-                        AddExportMail(*mail, exportRows);
+                        AddExportMail(*mail, order.get(), exportRows);
                 } catch (const std::exception &e) {
                     // The mail stays where it is, for a later import.
                     AddErrorLine(MailLine(name, number, MessageOf(e)));
@@ -318,12 +318,15 @@ TEmlLoad::TExportRows TEmlLoad::ExportRows(TOrderType type) const
     return rows;
 }
 
-void TEmlLoad::AddExportMail(const TEMLMail &mail, TExportRows &rows)
+void TEmlLoad::AddExportMail(const TEMLMail &mail, const OrderItem::TOrderItem *order, TExportRows &rows)
 {
-    // As the exporter does: a mail that cannot be read as an order mail is left out.
+    // As the exporter does: a mail that cannot be read as an order mail is left out. The order
+    // read from the same mail lends its equal texts instead of their copies.
+    using TKnownTexts = Mall::Rakuten::TRakutenOrderMail::TKnownTexts;
+    const TKnownTexts known = order ? TKnownTexts::Of(*order) : TKnownTexts();
     std::unique_ptr<Mall::Rakuten::TRakutenOrderMail> orderMail;
     try {
-        orderMail = Mall::Rakuten::TRakutenOrderMail::ParseMail(mail);
+        orderMail = Mall::Rakuten::TRakutenOrderMail::ParseMail(mail, &known);
     } catch (const std::exception &) {
     }
     if (!orderMail)

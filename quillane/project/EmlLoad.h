@@ -25,6 +25,10 @@
 class TEMLMail;
 class TOrderList;
 
+namespace OrderItem {
+class TOrderItem;
+}
+
 namespace Project {
 class TOrderTypeRakutenExportCsvListMap;
 }
@@ -107,7 +111,8 @@ private:
     // read; none when the type has no definitions or one of their layouts is not valid (the
     // export then fails in SaveExportRows, as before any file is written).
     TExportRows ExportRows(Mall::Types::TOrderType type) const;
-    static void AddExportMail(const TEMLMail &mail, TExportRows &rows);
+    // The order read from the same mail, when there is one, lends its texts to the order mail.
+    static void AddExportMail(const TEMLMail &mail, const OrderItem::TOrderItem *order, TExportRows &rows);
     bool SaveExportRows(Mall::Types::TOrderType type, const TExportRows &rows);
     bool ExportParsed(Mall::Types::TOrderType type, const Project::TExportRakutenOrderMail::TOrderMails &mails);
     void DeleteMailFiles(const QStringList &files, bool exported);
