@@ -21,7 +21,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#include <tmmintrin.h>
 #endif
 
 namespace Codec {
@@ -674,90 +673,10 @@ private:
     std::map<quintptr, std::unique_ptr<Utf8Fix>> FUtf8;
 };
 
-#if defined(__SSE2__)
-// Runs of ASCII and of three-byte sequences from src[at] on, sixteen bytes at a time, while
-// sixteen are left; stops at anything else (a three-byte sequence with the lead byte E0 or ED
-// included: the scalar loop checks those for overlong forms and surrogates). The codes below
-// mapSize go through the map. Dst has room for sixteen units at dst[to] while sixteen bytes are
-// left at src[at] (to <= at): a block writes them all, those past the characters read are
-// overwritten later.
-__attribute__((target("ssse3"))) inline void Utf8Blocks(const uchar *src, qsizetype n, qsizetype &at, char16_t *dst,
-                                                        qsizetype &to, const char16_t *map, char32_t mapSize)
-{
-    const __m128i zero = _mm_setzero_si128();
-    // Five sequences in the first fifteen bytes; the sixteenth never matches.
-    const __m128i formMask = _mm_setr_epi8(char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0),
-                                           char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0),
-                                           char(0xF0), char(0xC0), char(0xC0), 0);
-    const __m128i form = _mm_setr_epi8(char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80),
-                                       char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80),
-                                       char(0xE0), char(0x80), char(0x80), char(0xFF));
-    const __m128i leadE0 = _mm_set1_epi8(char(0xE0));
-    const __m128i leadED = _mm_set1_epi8(char(0xED));
-    // Each sequence in a 16-bit lane: the second byte high and the third low, and the lead byte
-    // high alone.
-    const __m128i trailBytes = _mm_setr_epi8(2, 1, 5, 4, 8, 7, 11, 10, 14, 13, -1, -1, -1, -1, -1, -1);
-    const __m128i leadBytes = _mm_setr_epi8(-1, 0, -1, 3, -1, 6, -1, 9, -1, 12, -1, -1, -1, -1, -1, -1);
-    const __m128i lastMapped = _mm_set1_epi16(short(mapSize > 0 ? mapSize - 1 : 0));
-    const unsigned mapLanes = mapSize > 0 ? 0x1Fu : 0u;
-    constexpr unsigned kLeadBits = 0x1249u; // bytes 0, 3, 6, 9 and 12
-    while (at + 16 <= n) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + at));
-        const unsigned high = unsigned(_mm_movemask_epi8(bytes));
-        if ((high & 1u) == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + to), _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + to + 8), _mm_unpackhi_epi8(bytes, zero));
-            const int run = std::countr_zero(high | 0x10000u);
-            at += run;
-            to += run;
-            continue;
-        }
-        const unsigned formed = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, formMask), form)));
-        const unsigned checked = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, leadE0), _mm_cmpeq_epi8(bytes, leadED))));
-        const unsigned count = unsigned(std::countr_zero(~formed | (checked & kLeadBits))) / 3;
-        if (count == 0)
-            return;
-        const __m128i trails = _mm_shuffle_epi8(bytes, trailBytes);
-        const __m128i lead = _mm_shuffle_epi8(bytes, leadBytes);
-        const __m128i code = _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(trails, _mm_set1_epi16(0x003F)),
-                         _mm_srli_epi16(_mm_and_si128(trails, _mm_set1_epi16(0x3F00)), 2)),
-            _mm_slli_epi16(_mm_and_si128(lead, _mm_set1_epi16(0x0F00)), 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + to), code);
-        const __m128i mapped = _mm_cmpeq_epi16(_mm_subs_epu16(code, lastMapped), zero);
-        unsigned pending = unsigned(_mm_movemask_epi8(_mm_packs_epi16(mapped, zero))) & mapLanes & ((1u << count) - 1);
-        while (pending != 0) {
-            char16_t &unit = dst[to + std::countr_zero(pending)];
-            unit = map[unit];
-            pending &= pending - 1;
-        }
-        at += 3 * qsizetype(count);
-        to += count;
-    }
-}
-#endif
-
-struct NoBlocks
-{
-    void operator()(const uchar *, qsizetype, qsizetype &, char16_t *, qsizetype &, const char16_t *, char32_t) const {}
-};
-
-#if defined(__SSE2__)
-struct Ssse3Blocks
-{
-    __attribute__((target("ssse3"))) void operator()(const uchar *src, qsizetype n, qsizetype &at, char16_t *dst,
-                                                     qsizetype &to, const char16_t *map, char32_t mapSize) const
-    {
-        Utf8Blocks(src, n, at, dst, to, map, mapSize);
-    }
-};
-#endif
-
 // Well-formed UTF-8 only: fails at the first ill-formed sequence (ICU then reads the text).
 // A byte-order mark stays, as in ICU.
 // Written to dst, which has room for bytes.size() units; answers the units written, or -1.
-template <class Blocks>
-__attribute__((always_inline)) inline qsizetype DecodeUtf8Body(QByteArrayView bytes, const Utf8Fix &fix, char16_t *dst, Blocks blocks)
+qsizetype DecodeUtf8To(QByteArrayView bytes, const Utf8Fix &fix, char16_t *dst)
 {
     const auto *src = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype n = bytes.size();
@@ -769,9 +688,6 @@ __attribute__((always_inline)) inline qsizetype DecodeUtf8Body(QByteArrayView by
     const auto put = [&](char32_t unit) { dst[w++] = unit < mapSize ? map[unit] : char16_t(unit); };
     const auto trail = [&](qsizetype at) { return (src[at] & 0xC0) == 0x80; };
     while (i < n) {
-        blocks(src, n, i, dst, w, map, mapSize);
-        if (i >= n)
-            break;
         const uchar b = src[i];
         if (b < 0x80) {
             WidenAscii(src, n, i, dst, w);
@@ -835,23 +751,6 @@ __attribute__((always_inline)) inline qsizetype DecodeUtf8Body(QByteArrayView by
         i += 4;
     }
     return w;
-}
-
-#if defined(__SSE2__)
-__attribute__((target("ssse3"))) qsizetype DecodeUtf8ToSsse3(QByteArrayView bytes, const Utf8Fix &fix, char16_t *dst)
-{
-    return DecodeUtf8Body(bytes, fix, dst, Ssse3Blocks());
-}
-#endif
-
-qsizetype DecodeUtf8To(QByteArrayView bytes, const Utf8Fix &fix, char16_t *dst)
-{
-#if defined(__SSE2__)
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    if (ssse3)
-        return DecodeUtf8ToSsse3(bytes, fix, dst);
-#endif
-    return DecodeUtf8Body(bytes, fix, dst, NoBlocks());
 }
 
 } // namespace
