@@ -1,6 +1,7 @@
-// The decoders of our own (the Shift_JIS table, the UTF-8 loop and their block-wise runs) against
-// ICU on the same bytes: every piece at every place around the block edges, runs of each length,
-// and texts that end in the middle of a character.
+// The decoders of our own (the Shift_JIS table with its runs of pairs, the UTF-8 loop with its
+// runs of ASCII and of three-byte sequences) against ICU on the same bytes: every piece at every
+// place around the block edges, runs of each length, and texts that end in the middle of a
+// character.
 
 #include "shared/Codec.h"
 #include "shared/MECSUtils.h"
