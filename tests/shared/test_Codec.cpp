@@ -4,6 +4,7 @@
 #include "shared/MECSUtils.h"
 
 #include "TextTestHelpers.h"
+#include "tests/common/DecodeReference.h"
 
 #include <gtest/gtest.h>
 
@@ -160,16 +161,7 @@ namespace {
 
 const Codec::UnitFix kJisFix = &MECSUtils::MecsMappingFix_JISX0208ToUnicode;
 
-// The plain way: ICU on the shared converter, then the fix (if any) over the whole text.
-QString IcuThen(const QByteArray &bytes, quint16 codePage, Codec::UnitFix fix)
-{
-    UConverter *cnv = Codec::ThreadConverter(codePage);
-    std::vector<UChar> out(size_t(bytes.size()) * 2 + 8);
-    UErrorCode err = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(cnv, out.data(), int32_t(out.size()), bytes.constData(), int32_t(bytes.size()), &err);
-    QString text = U_SUCCESS(err) && n > 0 ? QString(reinterpret_cast<const QChar *>(out.data()), n) : QString();
-    return fix != nullptr ? fix(std::move(text)) : text;
-}
+using DecodeReference::IcuThen;
 
 QString IcuThenFix(const QByteArray &bytes, quint16 codePage)
 {
@@ -540,66 +532,7 @@ TEST(Codec, Iso2022JpRoundTripsEveryJisX0208CharacterOf932)
     EXPECT_EQ(Codec::Encode(Codec::Decode(jis, 50221), 932), Codec::Encode(all, 932));
 }
 
-namespace {
-
-// ISO-2022-JP read one byte at a time, each escape sequence looked up in a list: the reading the
-// decoder's runs and escape switch must give for every input. Jis gives the JIS X 0208 character
-// of a pair.
-QString Iso2022JpByteByByte(const QByteArray &bytes, const std::function<char16_t(uchar, uchar)> &jis)
-{
-    enum class Mode { Ascii, Kanji, Kana };
-    struct Designation { QByteArray seq; Mode mode; };
-    const Designation designations[] = {
-        {"\x1B(B", Mode::Ascii}, {"\x1B(J", Mode::Ascii}, {"\x1B(H", Mode::Ascii}, {"\x1B$B", Mode::Kanji},
-        {"\x1B$@", Mode::Kanji}, {"\x1B$(D", Mode::Kanji}, {"\x1B(I", Mode::Kana},  {"\x1B&@", Mode::Ascii},
-    };
-    QString text;
-    Mode mode = Mode::Ascii;
-    Mode shiftIn = Mode::Ascii;
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const uchar b = p[i];
-        if (b == 0x1B) {
-            const Designation *found = nullptr;
-            for (const Designation &d : designations)
-                if (bytes.sliced(i).startsWith(d.seq)) {
-                    found = &d;
-                    break;
-                }
-            if (found) {
-                mode = shiftIn = found->mode;
-                i += found->seq.size();
-            } else {
-                text += QChar(b);
-                ++i;
-            }
-            continue;
-        }
-        ++i;
-        if (b == 0x0E) {
-            shiftIn = mode;
-            mode = Mode::Kana;
-        } else if (b == 0x0F) {
-            mode = shiftIn;
-        } else if (b >= 0x80) {
-            text += QChar(b >= 0xA1 && b <= 0xDF ? char16_t(0xFF61 + (b - 0xA1)) : char16_t(0xFFFD));
-        } else if (b <= 0x20 || b == 0x7F || mode == Mode::Ascii) {
-            text += QChar(b);
-        } else if (mode == Mode::Kana) {
-            text += QChar(b <= 0x5F ? char16_t(0xFF61 + (b - 0x21)) : char16_t(0xFFFD));
-        } else if (i < n && p[i] >= 0x21 && p[i] <= 0x7E) {
-            const uchar trail = p[i++];
-            text += QChar(b == 0x2A && trail <= 0x5F ? char16_t(0xFF61 + (trail - 0x21)) : jis(b, trail));
-        } else {
-            text += QChar(char16_t(0xFFFD));
-        }
-    }
-    return text;
-}
-
-} // namespace
+using DecodeReference::Iso2022JpByteByByte;
 
 // Every JIS X 0208 pair reads as its Shift_JIS pair of code page 932 read alone by ICU (row 10 of
 // the "*" lead aside, which holds half-width katakana).

@@ -5,10 +5,9 @@
 
 #include "shared/Codec.h"
 #include "shared/MECSUtils.h"
+#include "tests/common/DecodeReference.h"
 
 #include <gtest/gtest.h>
-
-#include <unicode/ucnv.h>
 
 #include <string>
 #include <vector>
@@ -20,11 +19,7 @@ const Codec::UnitFix kJisFix = &MECSUtils::MecsMappingFix_JISX0208ToUnicode;
 // ICU on the shared converter (932 with its control codes as Windows has them), then the fix.
 QString Reference(const QByteArray &bytes, quint16 codePage, Codec::UnitFix fix)
 {
-    UConverter *cnv = Codec::ThreadConverter(codePage);
-    std::vector<UChar> out(size_t(bytes.size()) * 2 + 8);
-    UErrorCode err = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(cnv, out.data(), int32_t(out.size()), bytes.constData(), int32_t(bytes.size()), &err);
-    QString text = U_SUCCESS(err) && n > 0 ? QString(reinterpret_cast<const QChar *>(out.data()), n) : QString();
+    QString text = DecodeReference::IcuThen(bytes, codePage, nullptr);
     if (codePage == 932)
         for (QChar &c : text) {
             switch (c.unicode()) {

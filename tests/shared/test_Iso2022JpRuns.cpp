@@ -6,6 +6,7 @@
 #include "shared/Codec.h"
 #include "shared/Iso2022Jp.h"
 #include "shared/MECSUtils.h"
+#include "tests/common/DecodeReference.h"
 
 #include <gtest/gtest.h>
 
@@ -65,58 +66,8 @@ private:
 
 QString ReferenceDecode(const QByteArray &bytes)
 {
-    enum class Mode { Ascii, Kanji, Kana };
-    struct Designation
-    {
-        QByteArray seq;
-        Mode mode;
-    };
-    const Designation designations[] = {
-        {"\x1B(B", Mode::Ascii}, {"\x1B(J", Mode::Ascii},  {"\x1B(H", Mode::Ascii}, {"\x1B$B", Mode::Kanji},
-        {"\x1B$@", Mode::Kanji}, {"\x1B$(D", Mode::Kanji}, {"\x1B(I", Mode::Kana},  {"\x1B&@", Mode::Ascii},
-    };
     const ReferencePairs &pairs = ReferencePairs::Get();
-    QString text;
-    Mode mode = Mode::Ascii;
-    Mode shiftIn = Mode::Ascii;
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const uchar b = p[i];
-        if (b == 0x1B) {
-            const Designation *found = nullptr;
-            for (const Designation &d : designations)
-                if (bytes.sliced(i).startsWith(d.seq))
-                    found = &d;
-            if (found) {
-                mode = shiftIn = found->mode;
-                i += found->seq.size();
-            } else {
-                text += QChar(b);
-                ++i;
-            }
-            continue;
-        }
-        ++i;
-        if (b == 0x0E) {
-            shiftIn = mode;
-            mode = Mode::Kana;
-        } else if (b == 0x0F) {
-            mode = shiftIn;
-        } else if (b >= 0x80) {
-            text += QChar(b >= 0xA1 && b <= 0xDF ? char16_t(0xFF61 + (b - 0xA1)) : char16_t(0xFFFD));
-        } else if (b <= 0x20 || b == 0x7F || mode == Mode::Ascii) {
-            text += QChar(b);
-        } else if (mode == Mode::Kana) {
-            text += QChar(b <= 0x5F ? char16_t(0xFF61 + (b - 0x21)) : char16_t(0xFFFD));
-        } else if (i < n && p[i] >= 0x21 && p[i] <= 0x7E) {
-            text += QChar(pairs.At(b, p[i++]));
-        } else {
-            text += QChar(char16_t(0xFFFD));
-        }
-    }
-    return text;
+    return DecodeReference::Iso2022JpByteByByte(bytes, [&pairs](uchar lead, uchar trail) { return pairs.At(lead, trail); });
 }
 
 struct RunCase
