@@ -24,6 +24,33 @@ inline QString IcuThen(const QByteArray &bytes, quint16 codePage, Codec::UnitFix
     return fix != nullptr ? fix(std::move(text)) : text;
 }
 
+// ICU's 932 reads the control codes 1A, 1C and 7F as IBM has them: the text with them as themselves.
+inline QString Cp932ControlsAsThemselves(QString text)
+{
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case 0x1C: c = QChar(0x1A); break;
+        case 0x7F: c = QChar(0x1C); break;
+        case 0x1A: c = QChar(0x7F); break;
+        default: break;
+        }
+    }
+    return text;
+}
+
+// The character of the JIS X 0208 pair at row and cell (1-94) as ICU reads its Shift_JIS pair of
+// code page 932 alone on cnv; U+FFFD where ICU has none.
+inline char16_t JisPairBySjis(UConverter *cnv, int row, int cell)
+{
+    const char pair[2] = {char((row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0)),
+                          char(row % 2 == 1 ? cell + 0x3F + (cell >= 64 ? 1 : 0) : cell + 0x9E)};
+    UChar out[4];
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_reset(cnv);
+    const int32_t n = ucnv_toUChars(cnv, out, 4, pair, 2, &err);
+    return U_SUCCESS(err) && n == 1 && out[0] != 0x1A ? char16_t(out[0]) : char16_t(0xFFFD);
+}
+
 // ISO-2022-JP read one byte at a time, each escape sequence looked up in a list: the reading the
 // decoder's runs and escape switch must give for every input. Jis gives the JIS X 0208 character
 // of a pair.

@@ -104,20 +104,7 @@ TEST(Codec, Cp932DecodesBackslashAndTildeAndReplacesBadBytes)
 // 1A, 1C and 7F as themselves.
 QString IcuCp932(const QByteArray &bytes)
 {
-    UConverter *cnv = Codec::ThreadConverter(932);
-    std::vector<UChar> out(size_t(bytes.size()) * 2 + 8);
-    UErrorCode err = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(cnv, out.data(), int32_t(out.size()), bytes.constData(), int32_t(bytes.size()), &err);
-    QString text = U_SUCCESS(err) ? QString(reinterpret_cast<const QChar *>(out.data()), n) : QString();
-    for (QChar &c : text) {
-        switch (c.unicode()) {
-        case 0x1C: c = QChar(0x1A); break;
-        case 0x7F: c = QChar(0x1C); break;
-        case 0x1A: c = QChar(0x7F); break;
-        default: break;
-        }
-    }
-    return text;
+    return DecodeReference::Cp932ControlsAsThemselves(DecodeReference::IcuThen(bytes, 932, nullptr));
 }
 
 // Every byte and every lead byte with every second byte, alone, between other characters and
@@ -546,15 +533,7 @@ TEST(Codec, Iso2022JpReadsEveryPairAsTheSjisPairAlone)
         for (int cell = 1; cell <= 94; ++cell) {
             if (row == 10 && cell <= 63)
                 continue;
-            const char pair[2] = {char((row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0)),
-                                  char(row % 2 == 1 ? cell + 0x3F + (cell >= 64 ? 1 : 0) : cell + 0x9E)};
-            UChar out[4];
-            err = U_ZERO_ERROR;
-            ucnv_reset(cnv);
-            const int32_t n = ucnv_toUChars(cnv, out, 4, pair, 2, &err);
-            char16_t expected = U_SUCCESS(err) && n == 1 ? char16_t(out[0]) : char16_t(0xFFFD);
-            if (expected == 0x1A)
-                expected = 0xFFFD;
+            const char16_t expected = DecodeReference::JisPairBySjis(cnv, row, cell);
             const QString text = Codec::Decode(QByteArray("\x1B$B") + char(row + 0x20) + char(cell + 0x20), 50220);
             if (text != QString(QChar(expected)) && ++mismatches <= 10)
                 ADD_FAILURE() << "row " << row << " cell " << cell;

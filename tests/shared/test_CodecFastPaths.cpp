@@ -21,14 +21,7 @@ QString Reference(const QByteArray &bytes, quint16 codePage, Codec::UnitFix fix)
 {
     QString text = DecodeReference::IcuThen(bytes, codePage, nullptr);
     if (codePage == 932)
-        for (QChar &c : text) {
-            switch (c.unicode()) {
-            case 0x1C: c = QChar(0x1A); break;
-            case 0x7F: c = QChar(0x1C); break;
-            case 0x1A: c = QChar(0x7F); break;
-            default: break;
-            }
-        }
+        text = DecodeReference::Cp932ControlsAsThemselves(std::move(text));
     return fix != nullptr ? fix(std::move(text)) : text;
 }
 

@@ -42,20 +42,9 @@ private:
             return;
         for (int row = 1; row <= 94; ++row) {
             for (int cell = 1; cell <= 94; ++cell) {
-                char16_t c = 0xFFFD;
-                if (row == 10 && cell <= 63) {
-                    c = char16_t(0xFF61 + cell - 1);
-                } else {
-                    const char pair[2] = {char((row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0)),
-                                          char(row % 2 == 1 ? cell + 0x3F + (cell >= 64 ? 1 : 0) : cell + 0x9E)};
-                    UChar out[4];
-                    err = U_ZERO_ERROR;
-                    ucnv_reset(cnv);
-                    const int32_t n = ucnv_toUChars(cnv, out, 4, pair, 2, &err);
-                    if (U_SUCCESS(err) && n == 1 && out[0] != 0x1A)
-                        c = char16_t(out[0]);
-                }
-                FCells[size_t((row - 1) * 94 + (cell - 1))] = c;
+                FCells[size_t((row - 1) * 94 + (cell - 1))] = row == 10 && cell <= 63
+                                                                   ? char16_t(0xFF61 + cell - 1)
+                                                                   : DecodeReference::JisPairBySjis(cnv, row, cell);
             }
         }
         ucnv_close(cnv);
