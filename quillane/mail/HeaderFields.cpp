@@ -149,7 +149,6 @@ class TCommonKeys
 public:
     // The places of the keys the parse itself looks at.
     static constexpr qsizetype ContentType = 0;
-    static constexpr qsizetype ContentTransferEncoding = 1;
     static constexpr qsizetype Subject = 3;
     static constexpr qsizetype Count = 15;
     // The content keys come first: Content-Type, Content-Transfer-Encoding, Content-Disposition.
@@ -1226,13 +1225,18 @@ bool ReadPlainContentFields(const QByteArrayView *lines, qsizetype count, bool c
     return true;
 }
 
-// Hands the entries of plain content fields to Add(key, values) in the order of the map, as
-// ParseBlockInto does, and gives the code page they are read in. False, nothing handed over, when
-// there are values and that code page does not read plain ASCII as it stands.
+// Hands the entries of the content fields of a block that has them in the plain form (as
+// ReadPlainContentFields reads it) to Add(key text, values) in the order of the map, as
+// ParseBlockInto does, and gives the code page they are read in. False, nothing handed over, for a
+// block of another form, or when there are values and that code page does not read plain ASCII as
+// it stands.
 template <typename TAdd>
-bool AddPlainContentFields(const QByteArrayView *lines, const TPlainContentFields &fields, const TAdd &Add,
+bool AddPlainContentFields(const QByteArrayView *lines, qsizetype count, bool contentOnly, const TAdd &Add,
                            int32_t &codePage)
 {
+    TPlainContentFields fields;
+    if (!ReadPlainContentFields(lines, count, contentOnly, fields))
+        return false;
     const TCommonKeys &common = CommonKeys();
     // The lines of a key's field, the first from behind its colon.
     const auto fieldLines = [lines, &fields](qsizetype k, TRawValues &raw) {
@@ -1256,44 +1260,43 @@ bool AddPlainContentFields(const QByteArrayView *lines, const TPlainContentField
     for (const qsizetype k : common.ContentByOrder) {
         const qsizetype lineCount = fields.Count[size_t(k)];
         if (lineCount == 1) {
-            Add(*common.Content[size_t(k)],
+            Add(common.Content[size_t(k)]->Text,
                 PlainOneLineValues(lines[fields.First[size_t(k)]].sliced(fields.ValueStart[size_t(k)])));
         } else if (lineCount > 1) {
             TRawValues raw;
             fieldLines(k, raw);
             QStringList values(1);
             values.first() = DecodedValue(raw.constData(), raw.size(), codePage, true, TValueBytes());
-            Add(*common.Content[size_t(k)], std::move(values));
+            Add(common.Content[size_t(k)]->Text, std::move(values));
         }
     }
     return true;
+}
+
+// The values of a content key into their place in Result.
+void SetContentField(TContentHeaders &Result, const QString &key, QStringList &&values)
+{
+    if (key == kHeaderContentType) {
+        Result.ContentType = std::move(values);
+        Result.HasContentType = true;
+    } else if (key == kHeaderContentTransferEncoding) {
+        Result.TransferEncoding = std::move(values);
+        Result.HasTransferEncoding = true;
+    } else {
+        Result.Disposition = std::move(values);
+        Result.HasDisposition = true;
+    }
 }
 
 // ParseContentHeaders of a block whose content fields are plain; false, Result untouched, for
 // another.
 bool ParsePlainContentHeaders(const QByteArrayView *HeaderLines, qsizetype Count, TContentHeaders &Result)
 {
-    TPlainContentFields fields;
-    if (!ReadPlainContentFields(HeaderLines, Count, true, fields))
-        return false;
     int32_t codePage = 0;
-    const auto add = [&Result](const TCommonKey &key, QStringList &&values) {
-        switch (key.Index) {
-        case TCommonKeys::ContentType:
-            Result.ContentType = std::move(values);
-            Result.HasContentType = true;
-            break;
-        case TCommonKeys::ContentTransferEncoding:
-            Result.TransferEncoding = std::move(values);
-            Result.HasTransferEncoding = true;
-            break;
-        default:
-            Result.Disposition = std::move(values);
-            Result.HasDisposition = true;
-            break;
-        }
+    const auto add = [&Result](const QString &key, QStringList &&values) {
+        SetContentField(Result, key, std::move(values));
     };
-    if (!AddPlainContentFields(HeaderLines, fields, add, codePage))
+    if (!AddPlainContentFields(HeaderLines, Count, true, add, codePage))
         return false;
     Result.CodePage = codePage;
     return true;
@@ -1303,12 +1306,9 @@ bool ParsePlainContentHeaders(const QByteArrayView *HeaderLines, qsizetype Count
 // Result untouched, for another.
 bool ParsePlainContentBlock(const QByteArrayView *HeaderLines, qsizetype Count, THeaderMap &Result)
 {
-    TPlainContentFields fields;
-    if (!ReadPlainContentFields(HeaderLines, Count, false, fields))
-        return false;
     int32_t codePage = 0;
-    return AddPlainContentFields(HeaderLines, fields, [&Result](const TCommonKey &key, QStringList &&values) {
-        Result.emplace_hint(Result.end(), key.Text, std::move(values));
+    return AddPlainContentFields(HeaderLines, Count, false, [&Result](const QString &key, QStringList &&values) {
+        Result.emplace_hint(Result.end(), key, std::move(values));
     }, codePage);
 }
 
@@ -1638,16 +1638,7 @@ bool ParseContentHeadersInFull(const QByteArrayView *HeaderLines, qsizetype Coun
     Result = TContentHeaders();
     try {
         ParseBlockInto(HeaderLines, Count, true, nullptr, [&Result](const QString &key, QStringList &&values) {
-            if (key == kHeaderContentType) {
-                Result.ContentType = std::move(values);
-                Result.HasContentType = true;
-            } else if (key == kHeaderContentTransferEncoding) {
-                Result.TransferEncoding = std::move(values);
-                Result.HasTransferEncoding = true;
-            } else {
-                Result.Disposition = std::move(values);
-                Result.HasDisposition = true;
-            }
+            SetContentField(Result, key, std::move(values));
         }, &Result.CodePage);
         return true;
     } catch (...) {
