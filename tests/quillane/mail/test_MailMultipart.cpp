@@ -578,6 +578,17 @@ TEST(MailMultipart, SplitTextLinesAtEveryPosition)
 
 namespace {
 
+// The lines a body holds before more are appended: none, or the one line "held".
+TTextLines LinesHeldBefore(bool held)
+{
+    TTextLines lines;
+    if (held) {
+        const QString text = QStringLiteral("held");
+        lines.Append(TTextLines{{QStringView(text)}, {text}});
+    }
+    return lines;
+}
+
 // The lines AppendTextLineViews gives for the text, appended after a line already held, checked
 // against the list splitter of the same kind (lines, null-ness, the text kept with them).
 void ExpectViewsAsTheListSplitter(const QString &text, const std::string &name)
@@ -586,10 +597,7 @@ void ExpectViewsAsTheListSplitter(const QString &text, const std::string &name)
         SCOPED_TRACE(name + (endAtNul ? ", ending at a NUL" : ", NULs kept"));
         const QStringList expected = endAtNul ? SplitTextLines(text) : SplitDecodedLines(text);
         for (const bool after : {false, true}) {
-            TTextLines lines;
-            const QString held = QStringLiteral("held");
-            if (after)
-                lines.Append(TTextLines{{QStringView(held)}, {held}});
+            TTextLines lines = LinesHeldBefore(after);
             const qsizetype first = lines.size();
             AppendTextLineViews(text, endAtNul, lines);
             ASSERT_EQ(lines.size(), first + expected.size()) << (after ? "after a held line" : "alone");
@@ -848,10 +856,7 @@ TEST(RawLineDecoder, BodiesOfEmptyAndShortLinesAsEachLineAlone)
         for (const int32_t codePage : {50220, 932, 65001, 1200, int32_t(TCharNkfConv::DetectCodePage)}) {
             SCOPED_TRACE(std::string(body.name) + ", code page " + std::to_string(codePage));
             for (const bool after : {false, true}) {
-                TTextLines lines;
-                const QString held = QStringLiteral("held");
-                if (after)
-                    lines.Append(TTextLines{{QStringView(held)}, {held}});
+                TTextLines lines = LinesHeldBefore(after);
                 const qsizetype first = lines.size();
                 TRawLineDecoder(codePage).DecodeInto(body.lines.data(), qsizetype(body.lines.size()), lines);
                 ASSERT_EQ(lines.size(), first + qsizetype(body.lines.size()));
