@@ -1,6 +1,8 @@
 #pragma once
-// Sample bodies of the mails the CSV export reads, and a readable dump of a parsed mail.
+// Sample bodies of the mails the CSV export reads, a mail of given body lines, and a readable dump
+// of a parsed mail.
 
+#include "quillane/mail/Mail.h"
 #include "quillane/orders/RakutenOrderMail.h"
 #include "tests/common/TestFiles.h"
 
@@ -165,6 +167,21 @@ inline QStringList MobileCancelBody()
 ご利用店舗:モバイルショップ
 )");
 }
+
+// A mail whose body lines are given as they are, as a decoder without the mapping fix gives them.
+class TGivenBodyMail : public TMail
+{
+public:
+    TGivenBodyMail(const StringUtility::TRawByteStringDynArray &Header, const QStringList &Body)
+        : TMail(Header, TMailOptions(), 65001, QString()), FBody(Body)
+    {
+    }
+    QStringList GetBodyLines() const override { return FBody; }
+    QList<QStringView> GetBodyLineViews() const override { return QList<QStringView>(FBody.cbegin(), FBody.cend()); }
+
+private:
+    QStringList FBody;
+};
 
 inline std::string Describe(const Mall::Rakuten::TRakutenOrderItem &item)
 {

@@ -613,21 +613,6 @@ TEST(RakutenOrderMailParser, TextHelpers)
     EXPECT_EQ(index, 3);
 }
 
-// A mail whose body lines are given as they are, as a decoder without the mapping fix gives them.
-class TGivenBodyMail : public TMail
-{
-public:
-    TGivenBodyMail(const StringUtility::TRawByteStringDynArray &Header, const QStringList &Body)
-        : TMail(Header, TMailOptions(), 65001, QString()), FBody(Body)
-    {
-    }
-    QStringList GetBodyLines() const override { return FBody; }
-    QList<QStringView> GetBodyLineViews() const override { return QList<QStringView>(FBody.cbegin(), FBody.cend()); }
-
-private:
-    QStringList FBody;
-};
-
 // A parsed mail's body is read from its own lines, a line copied only where the mapping fix
 // changes a character: each such character, at places before, on and after the eight-unit blocks
 // the lines are tested in, gives what the list the fix makes of every line gives. The To:

@@ -25,22 +25,10 @@ using TKnownTexts = TRakutenOrderMail::TKnownTexts;
 namespace {
 
 // A mail with the given subject, a To: line and the body lines as they are.
-class TBodyMail : public TMail
+TGivenBodyMail BodyMail(const QString &Subject, const QStringList &Body)
 {
-public:
-    TBodyMail(const QString &Subject, const QStringList &Body)
-        : TMail(StringUtility::TRawByteStringDynArray{"Subject: =?UTF-8?B?" + Subject.toUtf8().toBase64() + "?=",
-                                                      "To: A <a@b.jp>", ""},
-                TMailOptions(), 65001, QString()),
-          FBody(Body)
-    {
-    }
-    QStringList GetBodyLines() const override { return FBody; }
-    QList<QStringView> GetBodyLineViews() const override { return QList<QStringView>(FBody.cbegin(), FBody.cend()); }
-
-private:
-    QStringList FBody;
-};
+    return TGivenBodyMail({"Subject: =?UTF-8?B?" + Subject.toUtf8().toBase64() + "?=", "To: A <a@b.jp>", ""}, Body);
+}
 
 // Every text of the record, each marked when it is null, and its amounts.
 std::string Dump(const TRakutenOrderMail &Mail)
@@ -295,7 +283,7 @@ class KnownTextsMail : public testing::TestWithParam<TMailCase>
 TEST_P(KnownTextsMail, ReadsTheSameWithAnyKnownTexts)
 {
     const TMailCase &c = GetParam();
-    const TBodyMail mail(*c.Subject, c.Body());
+    const TGivenBodyMail mail = BodyMail(*c.Subject, c.Body());
     const std::string plain = Dump(TRakutenOrderMail::ParseMail(mail));
 
     const TOrderTexts own = OrderTextsOf(mail);
@@ -317,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KnownTextsMail, testing::ValuesIn(MailCases()),
 // that is not the orderer.
 TEST(KnownTextsMail, SampleOrderSharesTheOrdersTexts)
 {
-    const TBodyMail mail(TOrderTypeUtils::SUBJECT_RAKUTEN, Order());
+    const TGivenBodyMail mail = BodyMail(TOrderTypeUtils::SUBJECT_RAKUTEN, Order());
     const TOrderTexts own = OrderTextsOf(mail);
     const auto *order = dynamic_cast<const OrderItem::TRakutenOrderItem *>(own.Order.get());
     ASSERT_NE(order, nullptr);
