@@ -617,8 +617,15 @@ namespace {
 std::string Shown(const QStringList &values)
 {
     std::string shown = "[";
-    for (const QString &value : values)
-        shown += value.isNull() ? "(null) " : "\"" + value.toStdString() + "\" ";
+    for (const QString &value : values) {
+        if (value.isNull()) {
+            shown += "(null) ";
+            continue;
+        }
+        shown += '"';
+        shown += value.toStdString();
+        shown += "\" ";
+    }
     return shown + "]";
 }
 
