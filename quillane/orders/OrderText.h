@@ -60,6 +60,13 @@ inline bool SameText(QStringView a, QStringView b)
     return true;
 }
 
+// Whether a text read may share String instead of a copy: String is given and holds the same
+// non-empty text (an empty text is always copied, so that null and empty stay as read).
+inline bool SharesString(QStringView text, const QString *string)
+{
+    return string && !text.isEmpty() && SameText(text, *string);
+}
+
 // QStringView::indexOf for the short labels and lines of a mail, without a call into the library.
 inline qsizetype Find(QStringView text, QStringView needle, qsizetype from = 0)
 {

@@ -192,11 +192,9 @@ void TRakutenOrderMail::TKnownTexts::Add(TKind Kind, const QString &Text)
 
 QString TRakutenOrderMail::TKnownTexts::Text(TKind Kind, QStringView Text) const
 {
-    if (!Text.isEmpty()) {
-        for (const QString *known : FTexts[Kind]) {
-            if (OrderText::SameText(*known, Text))
-                return *known;
-        }
+    for (const QString *known : FTexts[Kind]) {
+        if (OrderText::SharesString(Text, known))
+            return *known;
     }
     return Text.toString();
 }

@@ -919,7 +919,7 @@ void AddOrderItem(TLines Lines, TOrderType Kind, TRakutenOrderCustomer &Customer
 // A recipient's text: the orderer's own string when it is the same text, else a known one's.
 QString RecipientText(QStringView Text, const QString *Orderer, const TKnownTexts *Known, TKnownTexts::TKind Kind)
 {
-    if (Orderer && !Text.isEmpty() && SameText(Text, *Orderer))
+    if (OrderText::SharesString(Text, Orderer))
         return *Orderer;
     return Known ? Known->Text(Kind, Text) : Text.toString();
 }

@@ -340,14 +340,6 @@ std::pair<QString, QString> CustomerPostAddressOf(QStringView text)
     return {post.toString(), address.toString()};
 }
 
-// The orderer's own string when the text is the same non-empty text, else the text's copy.
-QString OrdererText(QStringView text, const QString *orderer)
-{
-    if (orderer && !text.isEmpty() && OrderText::SameText(text, *orderer))
-        return *orderer;
-    return text.toString();
-}
-
 // ViewAfter for a line known to start with the label.
 inline QStringView AfterLabel(QStringView label, QStringView line)
 {
@@ -442,7 +434,8 @@ template <class Pointer>
 std::vector<Pointer> OrderItemsOf(TLines lines, const TOrderValues *orderer = nullptr)
 {
     auto ordererText = [orderer](QStringView text, QString TOrderValues::*field) {
-        return OrdererText(text, orderer ? &(orderer->*field) : nullptr);
+        const QString *own = orderer ? &(orderer->*field) : nullptr;
+        return OrderText::SharesString(text, own) ? *own : text.toString();
     };
     std::vector<Pointer> result;
     result.reserve(4); // most orders have a few lines
