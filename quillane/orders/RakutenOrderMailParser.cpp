@@ -276,6 +276,13 @@ void AddressValue(QStringView Line, QString &Post, QString &Address)
     Address = address.toString();
 }
 
+// Text's copy, or the known text of the kind equal to it when texts are known.
+QString KnownText(const TRakutenOrderMail::TKnownTexts *Known, TRakutenOrderMail::TKnownTexts::TKind Kind,
+                  QStringView Text)
+{
+    return Known ? Known->Text(Kind, Text) : Text.toString();
+}
+
 // GetKeyAfterLines on views, with the stop labels given as a list of their own.
 QString KeyAfterLines(TLines Lines, std::initializer_list<const QString *> StopLabels, qsizetype &Index,
                       const TRakutenOrderMail::TKnownTexts *Known = nullptr,
@@ -310,7 +317,7 @@ QString KeyAfterLines(TLines Lines, std::initializer_list<const QString *> StopL
         *out++ = u'\n';
     }
     const QStringView text = OrderText::Trimmed(QStringView(joined.data(), length));
-    return Known && Kind != TRakutenOrderMail::TKnownTexts::ktCount ? Known->Text(Kind, text) : text.toString();
+    return Kind != TRakutenOrderMail::TKnownTexts::ktCount ? KnownText(Known, Kind, text) : text.toString();
 }
 
 // The record of the header values, taken over.
@@ -485,12 +492,6 @@ namespace {
 using THeaderValues = TRakutenOrderMail::THeaderValues;
 using TKnownTexts = TRakutenOrderMail::TKnownTexts;
 
-// Text's copy, or the known text of the kind equal to it.
-QString KnownText(const THeaderValues &V, TKnownTexts::TKind Kind, QStringView Text)
-{
-    return V.Known ? V.Known->Text(Kind, Text) : Text.toString();
-}
-
 enum class TStepResult {
     NotMine, // the line is not this step's: wait on
     Stay,    // read, and this step reads further lines of its kind
@@ -556,7 +557,7 @@ TStepResult ReadNumber(TLines Lines, qsizetype &i, THeaderValues &V)
     const QStringView line = Lines[size_t(i)];
     for (const QString *label : {Labels...}) {
         if (Begins(line, *label)) {
-            V.Number = KnownText(V, TKnownTexts::ktNumber, OrderText::Trimmed(line.sliced(label->size())));
+            V.Number = KnownText(V.Known, TKnownTexts::ktNumber, OrderText::Trimmed(line.sliced(label->size())));
             return V.Number.isEmpty() ? TStepResult::Failed : TStepResult::Next;
         }
     }
@@ -585,8 +586,8 @@ TStepResult ReadCustomer(TLines Lines, qsizetype &i, THeaderValues &V)
         return TStepResult::NotMine;
     QStringView name, yomi;
     CustomerNameAfter(kCustomer, line, name, yomi);
-    V.CustomerName = KnownText(V, TKnownTexts::ktName, name);
-    V.CustomerYomi = KnownText(V, TKnownTexts::ktYomi, yomi);
+    V.CustomerName = KnownText(V.Known, TKnownTexts::ktName, name);
+    V.CustomerYomi = KnownText(V.Known, TKnownTexts::ktYomi, yomi);
     return TStepResult::Next;
 }
 
@@ -597,8 +598,8 @@ TStepResult ReadPostAddress(TLines Lines, qsizetype &i, THeaderValues &V)
     // A line the split reads is a postal address line; one it does not read may be one still.
     QStringView post, address;
     if (OrderText::SplitPostAddressLine(line, post, address)) {
-        V.CustomerPost = KnownText(V, TKnownTexts::ktPost, post);
-        V.CustomerAddress = KnownText(V, TKnownTexts::ktAddress, address);
+        V.CustomerPost = KnownText(V.Known, TKnownTexts::ktPost, post);
+        V.CustomerAddress = KnownText(V.Known, TKnownTexts::ktAddress, address);
         return TStepResult::Next;
     }
     return OrderText::IsPostAddressLine(line) ? TStepResult::Next : TStepResult::NotMine;
@@ -609,7 +610,7 @@ TStepResult ReadTel(TLines Lines, qsizetype &i, THeaderValues &V)
     const QStringView line = Lines[size_t(i)];
     if (!Begins(line, kTel))
         return TStepResult::NotMine;
-    V.CustomerTel = KnownText(V, TKnownTexts::ktTel, OrderText::Trimmed(line.sliced(kTel.size())));
+    V.CustomerTel = KnownText(V.Known, TKnownTexts::ktTel, OrderText::Trimmed(line.sliced(kTel.size())));
     return TStepResult::Next;
 }
 
@@ -921,7 +922,7 @@ QString RecipientText(QStringView Text, const QString *Orderer, const TKnownText
 {
     if (OrderText::SharesString(Text, Orderer))
         return *Orderer;
-    return Known ? Known->Text(Kind, Text) : Text.toString();
+    return KnownText(Known, Kind, Text);
 }
 
 // Adds the recipient of a block; Orderer, when given, lends its strings to the recipient's equal
