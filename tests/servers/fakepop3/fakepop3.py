@@ -18,10 +18,13 @@ Script keys:
     uidl_error          -ERR on UIDL
     extra_uidl_lines    lines added to the UIDL listing
     retr_error          message numbers whose RETR answers -ERR
+    retr_error_except   UIDLs of the only messages RETR gives; every other RETR answers -ERR
     retr_error_text     the line of that answer (default "-ERR no such message"; may hold any byte)
     drop_in_retr        message number: send half of it, then close the connection
     dribble_in_retr     message number: send its answer one byte every dribble_delay seconds
     dribble_delay       seconds between the bytes (default 0.05)
+    dribble_on          a command name or a whole command line: its answer one byte every
+                        dribble_delay seconds
     endless_retr        message number: answer "+OK" and then lines without end
     drop_on             a command name or a whole command line: close the connection instead of
                         answering it (nothing marked is removed)
@@ -80,13 +83,17 @@ def serve(conn, index, faults, messages, user, password, transcript):
         while conn.recv(4096):
             pass
         return
-    send = lambda text: conn.sendall(text.encode("latin-1") if isinstance(text, str) else text)
+    plain = lambda text: conn.sendall(text.encode("latin-1") if isinstance(text, str) else text)
+    send = plain
     send(faults.get("greeting", "+OK fake POP3 ready") + "\r\n")
     buffer = b""
     given_user = None
     logged_in = False
     marked = set()
     refusals = {int(k): int(v) for k, v in faults.get("dele_refuse", {}).items()}
+    retr_errors = set(faults.get("retr_error", []))
+    served = set(faults["retr_error_except"]) if "retr_error_except" in faults else None
+    delay = float(faults.get("dribble_delay", 0.05))
     silent = False
     while True:
         while b"\r\n" not in buffer:
@@ -106,6 +113,7 @@ def serve(conn, index, faults, messages, user, password, transcript):
             conn.shutdown(socket.SHUT_RDWR)
             return
         arg = words[1] if len(words) > 1 else ""
+        send = dribbling(conn, delay) if faults.get("dribble_on") in (command, line) else plain
         if command == "CAPA":
             send("+OK\r\nUSER\r\nUIDL\r\n.\r\n")
         elif command == "USER":
@@ -140,15 +148,14 @@ def serve(conn, index, faults, messages, user, password, transcript):
             if faults.get("uidl_error"):
                 send("-ERR no UIDL here\r\n")
                 continue
-            out = "+OK\r\n"
-            for n, m in enumerate(messages, 1):
-                out += f"{n} {m['uidl']}\r\n"
-            for extra in faults.get("extra_uidl_lines", []):
-                out += extra + "\r\n"
-            send(out + ".\r\n")
+            out = ["+OK\r\n"]
+            out += [f"{n} {m['uidl']}\r\n" for n, m in enumerate(messages, 1)]
+            out += [extra + "\r\n" for extra in faults.get("extra_uidl_lines", [])]
+            send("".join(out) + ".\r\n")
         elif command == "RETR":
             n = int(arg) if arg.isdigit() else 0
-            if n < 1 or n > len(messages) or n in faults.get("retr_error", []):
+            if (n < 1 or n > len(messages) or n in retr_errors
+                    or (served is not None and messages[n - 1]["uidl"] not in served)):
                 send(faults.get("retr_error_text", "-ERR no such message") + "\r\n")
                 continue
             if faults.get("endless_retr") == n:
@@ -167,10 +174,7 @@ def serve(conn, index, faults, messages, user, password, transcript):
                 conn.shutdown(socket.SHUT_RDWR)
                 return
             if faults.get("dribble_in_retr") == n:
-                delay = float(faults.get("dribble_delay", 0.05))
-                for i in range(len(payload)):
-                    send(payload[i : i + 1])
-                    time.sleep(delay)
+                dribbling(conn, delay)(payload)
                 continue
             send(payload)
         elif command == "DELE":
@@ -187,6 +191,16 @@ def serve(conn, index, faults, messages, user, password, transcript):
             send("+OK\r\n")
         else:
             send("-ERR unknown command\r\n")
+
+
+def dribbling(conn, delay):
+    """A sender that gives its text one byte every delay seconds."""
+    def send(text):
+        data = text.encode("latin-1") if isinstance(text, str) else text
+        for i in range(len(data)):
+            conn.sendall(data[i : i + 1])
+            time.sleep(delay)
+    return send
 
 
 if __name__ == "__main__":
