@@ -54,11 +54,17 @@ struct TReceiveRun::TAccount
     QStringList Uidls;
     // Saved mails whose deletion the server has not confirmed (with DeleteMail).
     QStringList Pending;
-    // Failed RETRs per UIDL, and the mails passed over in this run.
+    // Connections broken during the RETR of a UIDL, and the mails passed over in this run.
     std::map<QString, int> RetrieveFailures;
     QSet<QString> PassedOver;
+    // Mails the server refused in this run, and how many of them the log counts so far.
+    int RefusedCount = 0;
+    int RefusedLogged = 0;
     // Attempts failed in a row without a mail fetched or passed over.
     int Failures = 0;
+    int Reconnects = 0;
+    // A mail was saved or the pending deletions changed: the memory must learn it.
+    bool Changed = false;
 
     explicit TAccount(const TPop3Config &Config) : Config(Config), Key(Config.GetKey()) {}
 };
@@ -132,6 +138,20 @@ bool TReceiveRun::ReceiveAccount(const TPop3Config &Config)
 {
     TAccount account(Config);
     account.Pending = FUidl.GetPendingDeletions(account.Key);
+    // Whatever ends the cycle, the mails it saved are not fetched or saved again by the next run.
+    struct TKeep
+    {
+        TReceiveRun &Run;
+        TAccount &Account;
+        ~TKeep()
+        {
+            try {
+                Run.LogRefusals(Account);
+            } catch (...) {
+            }
+            Run.KeepState(Account);
+        }
+    } keep{*this, account};
     while (account.Failures < 3) {
         std::unique_ptr<TMailReceiver> session;
         try {
@@ -146,11 +166,19 @@ bool TReceiveRun::ReceiveAccount(const TPop3Config &Config)
             const TPairs fresh = SelectFresh(account, pairs);
             if (!FetchMails(account, *session, fresh))
                 return false;
+            LogRefusals(account);
             StoreUidls(account);
             DeleteSaved(account, *session, pairs);
             return true;
         } catch (const TReconnect &) {
             session.reset();
+            if (++account.Reconnects > MaxReconnects) {
+                const QString message =
+                    QStringLiteral("再接続の回数が上限(%1 回)に達したため、受信を終了します。").arg(MaxReconnects);
+                ReportError(message);
+                Log(QStringLiteral("ERROR:") + message);
+                return false;
+            }
         } catch (const Exception &error) {
             session.reset(); // disconnects, ignoring errors
             if (Stopped())
@@ -159,6 +187,15 @@ bool TReceiveRun::ReceiveAccount(const TPop3Config &Config)
         }
     }
     return false;
+}
+
+void TReceiveRun::KeepState(TAccount &Account)
+{
+    if (!Account.Changed)
+        return;
+    FUidl.SetUidl(Account.Key, Account.Uidls);
+    FUidl.SetPendingDeletions(Account.Key, Account.Pending);
+    Account.Changed = false;
 }
 
 void TReceiveRun::OnAttemptFailed(TAccount &Account, const QString &Message)
@@ -175,8 +212,8 @@ std::unique_ptr<TMailReceiver> TReceiveRun::OpenSession(const TPop3Config &Confi
     auto session = std::make_unique<TMailReceiver>(Config);
     Pop3::TPop3Client &client = session->Client();
     client.OnStatus = [this](const QString &text) { Log(text, true); };
-    client.OnReceived = [this](const QString &text) { Log(WithoutLineEnd(text), true); };
-    client.OnSent = [this](const QString &text) { Log(text, true); };
+    client.OnReceived = [this](const QString &text) { ProtocolLine(WithoutLineEnd(text)); };
+    client.OnSent = [this](const QString &text) { ProtocolLine(text); };
     client.StopToken = FStop;
     if (OnClientCreated)
         OnClientCreated(client);
@@ -228,9 +265,14 @@ TReceiveRun::TPairs TReceiveRun::SelectFresh(TAccount &Account, const TPairs &Pa
 
 bool TReceiveRun::FetchMails(TAccount &Account, TMailReceiver &Session, const TPairs &Fresh)
 {
+    // The mail bar moves at most about a thousand times, however long the list.
+    const size_t steps = 1000;
+    size_t shown = size_t(-1);
     for (size_t i = 0; i < Fresh.size(); ++i) {
-        if (OnMailIndex)
+        const size_t step = Fresh.size() <= steps ? i : i * steps / Fresh.size();
+        if (OnMailIndex && step != shown)
             OnMailIndex(int(i));
+        shown = step;
         if (Stopped())
             return false;
         if (FetchMail(Account, Session, Fresh[i].first, Fresh[i].second) == TFetch::Stopped)
@@ -246,11 +288,14 @@ TReceiveRun::TFetch TReceiveRun::FetchMail(TAccount &Account, TMailReceiver &Ses
 {
     QByteArray raw;
     bool given = false;
+    FHoldProtocol = true;
     try {
         given = Session.RetrieveRaw(Number, raw);
     } catch (const Pop3::EPop3Stopped &) {
+        ReleaseProtocolLines(true);
         throw;
     } catch (const Pop3::EPop3TooLarge &) {
+        ReleaseProtocolLines(true);
         Account.PassedOver.insert(Uidl);
         Account.Failures = 0;
         Log(QStringLiteral("メール(番号 %1)は %2 バイトを超えるため受信しませんでした。次のメールに進みます。")
@@ -258,6 +303,7 @@ TReceiveRun::TFetch TReceiveRun::FetchMail(TAccount &Account, TMailReceiver &Ses
                 .arg(Session.Client().MaxMessageSize));
         throw TReconnect();
     } catch (const Exception &error) {
+        ReleaseProtocolLines(true);
         // The connection is gone: a mail that broke it on every try is passed over by the next one.
         if (++Account.RetrieveFailures[Uidl] >= MaxRetrieveTries) {
             PassOver(Account, Number, Uidl, error.Message());
@@ -265,12 +311,10 @@ TReceiveRun::TFetch TReceiveRun::FetchMail(TAccount &Account, TMailReceiver &Ses
         }
         throw Exception(MsgRetrieveFailed + QStringLiteral("(メール番号: %1, %2)").arg(Number).arg(error.Message()));
     }
-    if (!given) {
-        const QString answer = Session.Client().LastReply();
-        if (++Account.RetrieveFailures[Uidl] >= MaxRetrieveTries)
-            return PassOver(Account, Number, Uidl, answer);
-        throw Exception(MsgRetrieveFailed + QStringLiteral("(メール番号: %1, 応答: %2)").arg(Number).arg(answer));
-    }
+    // A refusal on a live connection is that mail's alone; past the first few, its lines are not shown.
+    ReleaseProtocolLines(given || Account.RefusedCount < MaxRefusalLines);
+    if (!given)
+        return Refused(Account, Number, Uidl, Session.Client().LastReply());
     if (Stopped())
         return TFetch::Stopped;
 
@@ -279,7 +323,47 @@ TReceiveRun::TFetch TReceiveRun::FetchMail(TAccount &Account, TMailReceiver &Ses
         Account.Pending.append(Uidl);
     // Remembered whether any rule passed or not: saved everywhere it matched.
     Account.Uidls.append(Uidl);
+    Account.Changed = true;
     return TFetch::Fetched;
+}
+
+TReceiveRun::TFetch TReceiveRun::Refused(TAccount &Account, int Number, const QString &Uidl, const QString &Answer)
+{
+    Account.PassedOver.insert(Uidl);
+    Account.Failures = 0;
+    if (++Account.RefusedCount <= MaxRefusalLines) {
+        ++Account.RefusedLogged;
+        Log(QStringLiteral("メール(番号 %1)の受信をサーバーが拒否したため、飛ばして次のメールに進みます。(%2)")
+                .arg(Number)
+                .arg(ServerText::Summary(Answer)));
+    }
+    return TFetch::Skipped;
+}
+
+void TReceiveRun::LogRefusals(TAccount &Account)
+{
+    if (Account.RefusedCount <= Account.RefusedLogged)
+        return;
+    Log(QStringLiteral("サーバーが受信を拒否したメールを合計 %1 通飛ばしました。").arg(Account.RefusedCount));
+    Account.RefusedLogged = Account.RefusedCount;
+}
+
+void TReceiveRun::ProtocolLine(const QString &Text)
+{
+    if (FHoldProtocol)
+        FHeldProtocol << Text;
+    else
+        Log(Text, true);
+}
+
+void TReceiveRun::ReleaseProtocolLines(bool Show)
+{
+    FHoldProtocol = false;
+    const QStringList lines = std::exchange(FHeldProtocol, {});
+    if (Show) {
+        for (const QString &line : lines)
+            Log(line, true);
+    }
 }
 
 TReceiveRun::TFetch TReceiveRun::PassOver(TAccount &Account, int Number, const QString &Uidl, const QString &Answer)
@@ -320,6 +404,7 @@ void TReceiveRun::StoreUidls(TAccount &Account)
     FUidl.SetUidl(Account.Key, Account.Uidls);
     if (Account.Config.DeleteMail)
         FUidl.SetPendingDeletions(Account.Key, Account.Pending);
+    Account.Changed = false;
     Log(QStringLiteral("メールを受信しました。"));
 }
 

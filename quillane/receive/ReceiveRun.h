@@ -3,10 +3,12 @@
 // one, connects, lists the UIDLs, fetches the mails not yet remembered, tests each against every
 // receive target's rule, saves it into each matching target's folder, remembers every fetched
 // UIDL, deletes the saved mails from the server when the account asks for it, and disconnects.
-// Each account gets up to three attempts in a row without progress. A mail the server will not
-// give (three failed RETRs) or that is larger than the client's limit is passed over with a log
-// line. Saved mails whose deletion the server did not confirm are remembered with the UIDLs and
-// deleted by the next attempt or run that finds them (with DeleteMail).
+// Each account gets up to three attempts in a row without progress. A mail the server refuses
+// ("-ERR" to RETR) is passed over on the same connection; one that breaks the connection three
+// times, or that is larger than the client's limit, is passed over after a reconnection, and the
+// reconnections of one account are bounded. Saved mails whose deletion the server did not confirm
+// are remembered with the UIDLs and deleted by the next attempt or run that finds them (with
+// DeleteMail). However an account's cycle ends, the memory keeps the UIDLs of the mails it saved.
 //
 // Thread-agnostic: Execute runs on the caller's thread (the window's worker); everything it shows
 // or asks goes through the callbacks, called on that thread in the order produced. It stops on the
@@ -72,8 +74,12 @@ public:
     TReceiveRun(const std::vector<TPop3Config> &Pop3Configs, const std::vector<TReceiveTarget> &Targets,
                 MailReceiver::TUidl &Uidl, bool AutoMode);
 
-    // RETRs of one mail that may fail before the mail is passed over.
+    // Broken connections during the RETR of one mail before the mail is passed over.
     static constexpr int MaxRetrieveTries = 3;
+    // Reconnections of one account in one run after a mail was passed over.
+    static constexpr int MaxReconnects = 20;
+    // Refused mails logged one by one; the rest are counted in one line.
+    static constexpr int MaxRefusalLines = 5;
 
     // The worker body: every account in order; ReceiveState 0 when all enabled ones completed.
     // A stop requested through Stop ends the run at its next check, and a client waiting for its
@@ -103,6 +109,9 @@ private:
     bool FetchMails(TAccount &Account, TMailReceiver &Session, const TPairs &Fresh);
     TFetch FetchMail(TAccount &Account, TMailReceiver &Session, int Number, const QString &Uidl);
     TFetch PassOver(TAccount &Account, int Number, const QString &Uidl, const QString &Answer);
+    TFetch Refused(TAccount &Account, int Number, const QString &Uidl, const QString &Answer);
+    void LogRefusals(TAccount &Account);
+    void KeepState(TAccount &Account);
     bool SaveToTargets(const QByteArray &Raw); // true when a target took it
     void StoreUidls(TAccount &Account);
     void DeleteSaved(TAccount &Account, TMailReceiver &Session, const TPairs &Pairs);
@@ -110,6 +119,9 @@ private:
 
     bool Stopped(); // OnStopCheck, then whether a stop was requested
     void Log(const QString &Text, bool Detail = false);
+    // The client's protocol lines: held back during a RETR until its answer is known.
+    void ProtocolLine(const QString &Text);
+    void ReleaseProtocolLines(bool Show);
     void StatusText(const QString &Text);
     void ReportError(const QString &Message);
     bool AskContinue();
@@ -121,6 +133,8 @@ private:
     std::vector<int> FReceivedCounts;
     std::atomic<int> FState{rsCompleted};
     std::stop_token FStop;
+    bool FHoldProtocol = false;
+    QStringList FHeldProtocol;
     mutable std::mutex FMutex;
     QString FErrorMessage;
 };

@@ -11,13 +11,16 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 using namespace Pop3Test;
@@ -274,9 +277,7 @@ TEST_P(ReceiveRunRetry, NextAttemptFetchesOnlyWhatWasNotSaved)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ReceiveRunRetry,
-    ::testing::Values(RetryRow{"RetrRefused", QJsonObject{{"retr_error", QJsonArray{2}}},
-                               "メールの受信に失敗しました。(メール番号: 2, 応答: -ERR no such message)"},
-                      RetryRow{"DroppedInRetr", QJsonObject{{"drop_in_retr", 2}}, QString()},
+    ::testing::Values(RetryRow{"DroppedInRetr", QJsonObject{{"drop_in_retr", 2}}, QString()},
                       RetryRow{"SilentInRetr", QJsonObject{{"silent_on", "RETR 2"}}, QString()}),
     [](const ::testing::TestParamInfo<RetryRow> &info) { return std::string(info.param.name); });
 
@@ -436,7 +437,7 @@ TEST_F(ReceiveRunTest, StopRequestAtAStopCheckEndsTheRunAsEndedEarly)
     EXPECT_EQ(run->ReceiveState(), 2);
     EXPECT_EQ(server.Commands().mid(3), QStringList({"STAT", "UIDL", "RETR 1", "QUIT"}));
     EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({1, 0, 0, 0})); // mail 1 stays saved
-    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"<none>"}));
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"u1"})) << "a saved mail is not fetched again";
 }
 
 TEST_F(ReceiveRunTest, StopCheckHookRunsBeforeTheStopIsReadSoAStopAskedThereEndsTheRunAtOnce)
@@ -557,8 +558,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PassOverRow{"RefusedEveryTime",
                     QJsonObject{{"retr_error", QJsonArray{2}}, {"retr_error_text", HostileAnswer}},
-                    1 << 20, {"u2"}, {1, 0, 0, 0}, 3,
-                    "メール(番号 2)は 3 回受信に失敗したため、飛ばして次のメールに進みます。(-ERR ??[2J"
+                    1 << 20, {"u2"}, {1, 0, 0, 0}, 1,
+                    "メール(番号 2)の受信をサーバーが拒否したため、飛ばして次のメールに進みます。(-ERR ??[2J"
                         + QString(QChar(0xFFFD)) + "31m broken)"},
         PassOverRow{"DroppedEveryTime", QJsonObject{{"drop_in_retr", 2}}, 1 << 20, {"u2"}, {1, 0, 0, 0}, 3,
                     "メール(番号 2)は 3 回受信に失敗したため、飛ばして次のメールに進みます。"
@@ -570,8 +571,8 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("メール(番号 2)は %1 バイトを超えるため受信しませんでした。次のメールに進みます。")
                         .arg(BothMail.size() + 2)},
         PassOverRow{"TwoRefused", QJsonObject{{"retr_error", QJsonArray{1, 2}}}, 1 << 20, {"u1", "u2"},
-                    {0, 0, 0, 0}, 3,
-                    "メール(番号 2)は 3 回受信に失敗したため、飛ばして次のメールに進みます。(-ERR no such message)"}),
+                    {0, 0, 0, 0}, 1,
+                    "メール(番号 2)の受信をサーバーが拒否したため、飛ばして次のメールに進みます。(-ERR no such message)"}),
     [](const ::testing::TestParamInfo<PassOverRow> &info) { return std::string(info.param.name); });
 
 // Saved mails whose deletion the server did not confirm are remembered with the UIDLs and deleted
@@ -659,6 +660,7 @@ struct StopRow
 {
     const char *name;
     QJsonObject fault;
+    QStringList remembered{"<none>"}; // the mails saved before the stop
 };
 
 void PrintTo(const StopRow &row, std::ostream *out) { *out << row.name; }
@@ -687,14 +689,128 @@ TEST_P(ReceiveRunStop, EndsTheRunSoon)
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(run->ReceiveState(), 2);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
-    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"<none>"}));
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), GetParam().remembered);
     EXPECT_FALSE(server.Commands().join('|').contains("DELE"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, ReceiveRunStop,
                          ::testing::Values(StopRow{"NoGreeting", QJsonObject{{"no_greeting", true}}},
                                            StopRow{"SilentOnUidl", QJsonObject{{"silent_on", "UIDL"}}},
-                                           StopRow{"SilentInRetr", QJsonObject{{"silent_on", "RETR 2"}}},
+                                           StopRow{"SilentInRetr", QJsonObject{{"silent_on", "RETR 2"}}, {"u1"}},
                                            StopRow{"DribbleInRetr",
                                                    QJsonObject{{"dribble_in_retr", 1}, {"dribble_delay", 0.5}}}),
                          [](const ::testing::TestParamInfo<StopRow> &info) { return std::string(info.param.name); });
+
+// A server that lists a great many mails and refuses all but a few: each refusal is that mail's
+// alone, on the same connection; the run reads the list once, receives and deletes the few and
+// logs the refusals in a few lines.
+TEST_F(ReceiveRunTest, ManyRefusedMailsAreSkippedOnOneConnection)
+{
+    constexpr int Listed = 100000;
+    QJsonArray messages;
+    QJsonArray served;
+    QStringList real;
+    for (int i = 1; i <= Listed; ++i) {
+        const QString uidl = QStringLiteral("m%1").arg(i);
+        if (i % 10000 == 5000) {
+            messages.append(Message(uidl, MakeMail(QStringLiteral("ORDER %1").arg(i))));
+            served.append(uidl);
+            real << uidl;
+        } else {
+            messages.append(Message(uidl, "x\r\n"));
+        }
+    }
+    ASSERT_EQ(real.size(), 10);
+    QJsonObject script = Script(messages);
+    script["lifetime"] = 120;
+    script["always"] = QJsonObject{{"retr_error_except", served}};
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, script);
+
+    // A hang guard: a run still going after 90 s is stopped, and fails the test below.
+    std::stop_source stop;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread guard([&] {
+        std::unique_lock lock(mutex);
+        if (!done.wait_for(lock, std::chrono::seconds(90), [&] { return finished; }))
+            stop.request_stop();
+    });
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, true);
+    run->Execute(stop.get_token());
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+    }
+    done.notify_one();
+    guard.join();
+
+    EXPECT_EQ(run->ReceiveState(), 0) << Errors.join('\n').toStdString();
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+    EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({10, 0, 0, 0}));
+    EXPECT_EQ(Files(0).size(), 10);
+    const QStringList transcript = server.Transcript();
+    EXPECT_EQ(transcript.filter("CONNECT").size(), 1);
+    EXPECT_EQ(transcript.filter(QRegularExpression("^\\d+ UIDL$")).size(), 1);
+    EXPECT_TRUE(transcript.contains("0 DELETED " + real.join(' '))) << transcript.filter("DELETED").join('|').toStdString();
+    // The received ones are remembered; the refused ones are tried again by the next run.
+    EXPECT_EQ(Remembered("shop@127.0.0.1").size(), 10);
+
+    // A few refusals one by one, then one line with their count; the detailed log stays small too.
+    const QStringList refusals = Status.filter("受信をサーバーが拒否したため");
+    EXPECT_GE(refusals.size(), 1);
+    EXPECT_LE(refusals.size(), 10);
+    EXPECT_TRUE(refusals.value(0).startsWith("メール(番号 1)の受信をサーバーが拒否したため")) << refusals.value(0).toStdString();
+    EXPECT_TRUE(Status.contains(QStringLiteral("サーバーが受信を拒否したメールを合計 %1 通飛ばしました。").arg(Listed - 10)))
+        << Status.mid(Status.size() - 8).join('\n').toStdString();
+    EXPECT_LT(Status.size(), 40);
+    EXPECT_LT(Detail.size(), 1000);
+}
+
+// A server that answers one byte a second never finishes a command in time: each attempt ends at
+// the command deadline with its message, and what was saved stays saved, remembered and pending.
+TEST_F(ReceiveRunTest, DribblingServerEndsEachAttemptAtTheCommandDeadline)
+{
+    TestServers::TFakePop3Server server;
+    QJsonObject script = Script(ThreeMessages());
+    script["always"] = QJsonObject{{"dribble_on", "DELE"}, {"dribble_delay", 1.0}};
+    POP3TEST_START_FAKE(server, script);
+    ClientHook = [](Pop3::TPop3Client &client) { client.CommandTimeout = 2500; };
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, true);
+    QElapsedTimer timer;
+    timer.start();
+    run->Execute();
+    const qint64 elapsed = timer.elapsed();
+
+    EXPECT_EQ(run->ReceiveState(), 2);
+    EXPECT_GE(elapsed, 3 * 2500);
+    EXPECT_LT(elapsed, 40000);
+    EXPECT_EQ(Errors, QStringList(3, QStringLiteral("メールサーバーからの応答が制限時間内に終わりませんでした。")));
+    EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({2, 1, 0, 0}));
+    EXPECT_EQ(Files(0).size(), 2);
+    EXPECT_EQ(Files(1).size(), 1);
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"u1", "u2", "u3"}));
+    EXPECT_EQ(FUidl.GetPendingDeletions("shop@127.0.0.1"), QStringList({"u1", "u2"}));
+    EXPECT_TRUE(server.Transcript().filter("DELETED").isEmpty());
+}
+
+// Each mail larger than the client's limit costs a reconnection: their number is bounded, and
+// the account ends with a message once it is reached.
+TEST_F(ReceiveRunTest, ReconnectionsOfOneAccountAreBounded)
+{
+    QJsonArray messages;
+    for (int i = 1; i <= TReceiveRun::MaxReconnects + 5; ++i)
+        messages.append(Message(QStringLiteral("u%1").arg(i), MakeLargeMail(QStringLiteral("ORDER %1").arg(i), 4096)));
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(messages));
+    ClientHook = [](Pop3::TPop3Client &client) { client.MaxMessageSize = 1024; };
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, true);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 2);
+    EXPECT_EQ(server.Transcript().filter("CONNECT").size(), TReceiveRun::MaxReconnects + 1);
+    EXPECT_EQ(Errors, QStringList({QStringLiteral("再接続の回数が上限(%1 回)に達したため、受信を終了します。")
+                                       .arg(TReceiveRun::MaxReconnects)}));
+    EXPECT_TRUE(server.Transcript().filter("DELETED").isEmpty());
+}
