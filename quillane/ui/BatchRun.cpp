@@ -115,8 +115,12 @@ TBatchResult TBatchRun::RunSteps()
     if (steps.IsEmlReceive() && FProject.MailReceive.HasPop3Configs()) {
         begin();
         Log(QStringLiteral("　メール受信処理を開始します。"));
-        if (!ReceiveMail(true))
+        const bool received = ReceiveMail(true);
+        if (!received && !FReceiveRan)
             return fail(TBatchStep::Receive);
+        // A receive that failed part-way keeps what it saved: its state is written and its mails
+        // are imported, so that the next run neither fetches nor stores them again.
+        const QString receiveFailure = FLastStatus.isEmpty() ? FLastWarning : FLastStatus;
         if (!Save(result, TBatchStep::SaveMailReceive, QStringLiteral("受信状態の保存に失敗しました。"),
                   [this] { SaveMailReceiveState(); }))
             return result;
@@ -128,6 +132,12 @@ TBatchResult TBatchRun::RunSteps()
                 RemoveSavedMails();
             }))
             return result;
+        if (!received) {
+            Status(receiveFailure);
+            result.FailedStep = TBatchStep::Receive;
+            result.Message = receiveFailure;
+            return result;
+        }
     }
     if (steps.IsHtmlMake() && !FProject.HtmlFileName.isEmpty()) {
         begin();
@@ -165,6 +175,7 @@ bool TBatchRun::ReceiveTestData()
 
 bool TBatchRun::ReceiveMail(bool AutoMode)
 {
+    FReceiveRan = false;
     const QString invalid = FProject.MailReceive.Validate();
     if (!invalid.isEmpty()) {
         Warning(invalid);
@@ -172,6 +183,7 @@ bool TBatchRun::ReceiveMail(bool AutoMode)
         return false;
     }
     FMailReceiveErrorMessage.clear();
+    FReceiveRan = true;
     const TReceiveResult result =
         FWindows.ReceiveMail(FOwner, AutoMode, FProject.MailReceive, [this](const QString &text) { OnMailReceiveError(text); });
     if (result.ReceiveState != 0) {

@@ -99,6 +99,8 @@ private:
     QString FLastWarning;
     QString FFtpErrorMessage;
     QString FMailReceiveErrorMessage;
+    // The last ReceiveMail got as far as the receive window (its settings were valid).
+    bool FReceiveRan = false;
 };
 
 } // namespace Ui

@@ -97,15 +97,19 @@ std::vector<TRunCase> RunCases()
              s.ReceiveState = 1;
              s.ReceiveErrors = {"first", "second"};
          },
-         false, "", {"test", "receive"}, TBatchStep::Receive, "メールの受信に失敗しました。",
-         {S + "メール受信処理を開始します。", S + "メールの受信に失敗しました。"}, {"first", "second"}},
+         false, "", {"test", "receive", "load"}, TBatchStep::Receive, "メールの受信に失敗しました。",
+         {S + "メール受信処理を開始します。", S + "メールの受信に失敗しました。",
+          S + "受信したメールから注文情報を取り込みます。", S + "取り込みました。" + LOADED},
+         {"first", "second"}},
         {"ReceiveFailsOnTimer",
          [](P &, F &s) {
              s.ReceiveState = 1;
              s.ReceiveErrors = {"first", "second"};
          },
-         true, "", {"test", "receive"}, TBatchStep::Receive, "メールの受信に失敗しました。",
-         {S + "メール受信処理を開始します。", S + "メールの受信に失敗しました。second"}, {}},
+         true, "", {"test", "receive", "load"}, TBatchStep::Receive, "メールの受信に失敗しました。",
+         {S + "メール受信処理を開始します。", S + "メールの受信に失敗しました。second",
+          S + "受信したメールから注文情報を取り込みます。", S + "取り込みました。" + LOADED},
+         {}},
         {"ImportFailsAndTheBatchGoesOn", [](P &, F &s) { s.LoadOk = false; }, false, "", all, TBatchStep::None, "",
          QStringList{S + "メール受信処理を開始します。", S + "メールを受信しました。" + RECEIVED,
                      S + "受信したメールから注文情報を取り込みます。", S + "取り込みに失敗しました。"}

@@ -1,0 +1,244 @@
+// "quillane -a" against a POP3 server that misbehaves: the mails it did give reach the orders
+// once, stay on disk at most once, and are never lost.
+
+#include "quillane/project/Project.h"
+#include "tests/common/QtPrinters.h"
+#include "tests/servers/fakepop3/FakePop3Server.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+QByteArray OrderNumber(int i)
+{
+    return "20240115-" + QByteArray::number(7000 + i).rightJustified(7, '0');
+}
+
+// The fixture order mail with its own order number and CR LF line ends.
+QByteArray OrderMail(int i)
+{
+    QFile file(QStringLiteral(RONDEL_FIXTURES_DIR "/orders-mail/rakuten_order_jis.eml"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("20240115-0000123"));
+    bytes.replace("20240115-0000123", OrderNumber(i));
+    bytes.replace("\r\n", "\n");
+    bytes.replace("\n", "\r\n");
+    return bytes;
+}
+
+struct TRun
+{
+    int ExitCode = -1;
+    QString Errors;
+    qint64 Elapsed = 0;
+};
+
+// One program's world: its data and settings folders, a project receiving from the server.
+class TReceiveWorld
+{
+public:
+    // Messages: (UIDL, mail); Faults: the server's faults on every connection.
+    bool Start(const QJsonArray &Messages, const QJsonObject &Faults)
+    {
+        if (!FDir.isValid())
+            return false;
+        FRoot = QFileInfo(FDir.path()).canonicalFilePath();
+        if (!FServer.Start(QJsonObject{{"user", "shop"}, {"password", "secret"}, {"lifetime", 300},
+                                       {"messages", Messages}, {"always", Faults}}))
+            return false;
+        // The project's own objects make spool folders: in this world, not the tester's.
+        const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FRoot + "/data"));
+        {
+            TProject project;
+            project.MailReceive.Pop3Configs.push_back(TPop3Config(QStringLiteral("shop"), QStringLiteral("127.0.0.1"),
+                                                                  QStringLiteral("shop"), QStringLiteral("secret"),
+                                                                  FServer.Port(), false, true, true));
+            project.TestDataConfig.IsUsed = false;
+            project.BatchProcessConfig.SetTestDataReceive(false);
+            project.BatchProcessConfig.SetEmlReceive(true);
+            project.BatchProcessConfig.SetHtmlMake(false);
+            project.BatchProcessConfig.SetFtpUpload(false);
+            project.SaveToFile(ProjectFile());
+        }
+        qputenv("XDG_DATA_HOME", oldData);
+        return true;
+    }
+
+    const TestServers::TFakePop3Server &Server() const { return FServer; }
+    QString ProjectFile() const { return FRoot + "/shop.QLM"; }
+
+    TRun Run() const
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("XDG_CONFIG_HOME", FRoot + "/config");
+        env.insert("XDG_DATA_HOME", FRoot + "/data");
+        env.insert("XDG_RUNTIME_DIR", FRoot);
+        env.insert("HOME", FRoot);
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(FRoot);
+        QElapsedTimer timer;
+        timer.start();
+        process.start(QStringLiteral(QUILLANE_EXE), {QStringLiteral("-a"), ProjectFile()});
+        // A hang guard, far above what a sound run takes.
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            ADD_FAILURE() << "quillane did not end";
+            return {};
+        }
+        TRun run;
+        run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        run.Errors = QString::fromLocal8Bit(process.readAllStandardError());
+        run.Elapsed = timer.elapsed();
+        return run;
+    }
+
+    // Orders of the project file per order number.
+    std::map<QByteArray, int> Orders(int Count) const
+    {
+        TProject project;
+        project.LoadFromFile(ProjectFile());
+        std::map<QByteArray, int> orders;
+        for (const auto &order : project.OrderList.Items) {
+            for (int i = 1; i <= Count; ++i) {
+                if (order->FNumber.toLatin1().endsWith(OrderNumber(i)))
+                    ++orders[OrderNumber(i)];
+            }
+        }
+        return orders;
+    }
+
+    // Mail files anywhere under the data folder, per order number they hold.
+    std::map<QByteArray, int> MailFiles(int Count) const
+    {
+        std::map<QByteArray, int> mails;
+        QDirIterator it(FRoot + "/data", {QStringLiteral("*.eml"), QStringLiteral("*.EML")}, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = file.readAll();
+            for (int i = 1; i <= Count; ++i) {
+                if (bytes.contains(OrderNumber(i)))
+                    ++mails[OrderNumber(i)];
+            }
+        }
+        return mails;
+    }
+
+private:
+    QTemporaryDir FDir;
+    QString FRoot;
+    TestServers::TFakePop3Server FServer;
+};
+
+#define START_WORLD(world, messages, faults)                                                       \
+    do {                                                                                           \
+        if (!(world).Start(messages, faults)) {                                                    \
+            if (qgetenv("CI") == "true")                                                           \
+                FAIL() << "fake POP3 server: " << (world).Server().Error().toStdString();          \
+            GTEST_SKIP() << "fake POP3 server: " << (world).Server().Error().toStdString();        \
+        }                                                                                          \
+    } while (0)
+
+// The connection drops at every DELE: each run fails and says why, but the mails it got are
+// imported once and stored once, and the next runs neither fetch nor store them again.
+TEST(ReceiveFaults, ServerDroppingAtEveryDeleFailsTheRunsButImportsEachMailOnce)
+{
+    constexpr int Count = 3;
+    QJsonArray messages;
+    for (int i = 1; i <= Count; ++i)
+        messages.append(QJsonObject{{"uidl", QStringLiteral("u%1").arg(i)}, {"data", QString::fromLatin1(OrderMail(i))}});
+    TReceiveWorld world;
+    START_WORLD(world, messages, (QJsonObject{{"drop_on", "DELE"}}));
+
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const TRun run = world.Run();
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_TRUE(run.Errors.contains(QStringLiteral("メールの受信に失敗しました。"))) << run.Errors.toStdString();
+
+        const std::map<QByteArray, int> orders = world.Orders(Count);
+        const std::map<QByteArray, int> files = world.MailFiles(Count);
+        for (int i = 1; i <= Count; ++i) {
+            const QByteArray number = OrderNumber(i);
+            const int order = orders.count(number) ? orders.at(number) : 0;
+            const int file = files.count(number) ? files.at(number) : 0;
+            EXPECT_LE(file, 1) << number.constData();
+            EXPECT_LE(order, 1) << number.constData();
+            // Imported by the first run, the second at the latest; until then a file (and on the server).
+            if (round >= 2)
+                EXPECT_EQ(order, 1) << number.constData();
+            else
+                EXPECT_EQ(order + file, 1) << number.constData();
+        }
+    }
+    const QStringList transcript = world.Server().Transcript();
+    // Nothing was deleted (every DELE dropped the line), and each mail was fetched once in all.
+    EXPECT_TRUE(transcript.filter("DELETED").isEmpty());
+    for (int i = 1; i <= Count; ++i)
+        EXPECT_EQ(transcript.filter(QRegularExpression(QStringLiteral("^\\d+ RETR %1$").arg(i))).size(), 1) << i;
+    // Every run still tried the deletions again.
+    EXPECT_FALSE(transcript.filter(QRegularExpression("^[2-9]\\d* DELE 1$")).isEmpty());
+}
+
+// A server listing 100,000 mails of which it gives only 10: the run ends soon with the 10
+// received, imported and deleted from the server.
+TEST(ReceiveFaults, ServerRefusingAlmostEveryListedMailEndsSoonWithTheOthersImported)
+{
+    constexpr int Count = 10;
+    constexpr int Listed = 100000;
+    QJsonArray messages;
+    QJsonArray served;
+    int real = 0;
+    for (int i = 1; i <= Listed; ++i) {
+        const QString uidl = QStringLiteral("m%1").arg(i);
+        if (i % (Listed / Count) == 1) {
+            messages.append(QJsonObject{{"uidl", uidl}, {"data", QString::fromLatin1(OrderMail(++real))}});
+            served.append(uidl);
+        } else {
+            messages.append(QJsonObject{{"uidl", uidl}, {"data", "x\r\n"}});
+        }
+    }
+    ASSERT_EQ(real, Count);
+    TReceiveWorld world;
+    START_WORLD(world, messages, (QJsonObject{{"retr_error_except", served}}));
+
+    const TRun run = world.Run();
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+    // The list is read once, on one connection; the time is a hang guard.
+    const QStringList transcript = world.Server().Transcript();
+    EXPECT_EQ(transcript.filter("CONNECT").size(), 1);
+    EXPECT_EQ(transcript.filter(QRegularExpression("^\\d+ UIDL$")).size(), 1);
+    EXPECT_LT(run.Elapsed, 90000);
+    const std::map<QByteArray, int> orders = world.Orders(Count);
+    for (int i = 1; i <= Count; ++i)
+        EXPECT_EQ(orders.count(OrderNumber(i)) ? orders.at(OrderNumber(i)) : 0, 1) << i;
+    EXPECT_TRUE(world.MailFiles(Count).empty());
+    QStringList uidls;
+    for (const QJsonValue &uidl : served)
+        uidls << uidl.toString();
+    EXPECT_TRUE(transcript.contains("0 DELETED " + uidls.join(' ')));
+}
+
+} // namespace
