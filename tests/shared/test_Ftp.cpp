@@ -4,6 +4,7 @@
 #include "tests/servers/ftp/FtpTestServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -354,6 +355,40 @@ INSTANTIATE_TEST_SUITE_P(
                       ListingLimitCase{"BytesKeepComingPastTheDeadline", DribblingListing(), 16 * 1024 * 1024, 1500,
                                        QStringLiteral("フォルダーの一覧の取得がタイムアウトしました。")}),
     [](const auto &info) { return std::string(info.param.Name); });
+
+// A listing that comes one byte a second ends at the listing deadline: the upload that asked
+// for it fails with its message, and the file on the server and the local one stay as they were.
+TEST(FtpListingLimit, OneByteASecondEndsTheUploadAtTheDeadline)
+{
+    TestServers::FtpServerOptions serverOptions;
+    serverOptions.ListDribbleMs = 1000;
+    serverOptions.ListDribbleBytes = true;
+    serverOptions.ListLines = 10;
+    TestServers::FtpTestServer server(serverOptions);
+    RONDEL_REQUIRE_FTP_SERVER(server);
+    TestFiles::WriteFile(server.Root() + "/order.html", "old page");
+    QTemporaryDir local;
+    const QString source = local.filePath("order.html");
+    TestFiles::WriteFile(source, "new page");
+    FTP::TFtpOptions options;
+    options.ListTimeoutMs = 2500;
+    options.AskOverwrite = [](const QString &) { return true; };
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        TFtp::Upload(server.Host(), server.User(), server.Password(), server.Port(), true, {source}, "/", true, true,
+                     nullptr, true, options);
+        FAIL() << "no exception";
+    } catch (const FTP::EFtpError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("フォルダーの一覧の取得がタイムアウトしました。")))
+            << e.Message().toStdString();
+    }
+    EXPECT_GE(timer.elapsed(), 2500);
+    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_EQ(TestFiles::ReadFile(server.Root() + "/order.html"), QByteArray("old page"));
+    EXPECT_EQ(QDir(server.Root()).entryList(QDir::Files), QStringList({"order.html"}));
+    EXPECT_EQ(TestFiles::ReadFile(source), QByteArray("new page"));
+}
 
 TEST(FtpListingLimit, ListingWithinTheLimitsIsRead)
 {

@@ -37,6 +37,8 @@ struct FtpServerOptions
     // LIST answers with one line every ListDribbleMs milliseconds, ListLines of them.
     int ListDribbleMs = -1;
     int ListLines = 30;
+    // With ListDribbleMs: one byte every ListDribbleMs milliseconds instead of a line.
+    bool ListDribbleBytes = false;
     // RNTO is refused with a reply holding control characters.
     bool RefuseRename = false;
     // A command the server never answers (it logs it, then stays silent), e.g. "CWD".
@@ -67,6 +69,8 @@ public:
         if (options.ListDribbleMs >= 0)
             args << QStringLiteral("--list-dribble-ms") << QString::number(options.ListDribbleMs)
                  << QStringLiteral("--list-lines") << QString::number(options.ListLines);
+        if (options.ListDribbleBytes)
+            args << QStringLiteral("--list-dribble-bytes");
         if (options.RefuseRename)
             args << QStringLiteral("--refuse-rnto");
         if (!options.SilentOn.isEmpty())

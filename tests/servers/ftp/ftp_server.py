@@ -6,6 +6,7 @@ The command log gets every command line the client sent, one per line, PASS mask
 --drop-after N closes the control and data connections of a STOR once it has received N bytes.
 --list-bytes N answers LIST with N bytes of listing lines, sent as fast as the client takes them.
 --list-dribble-ms MS answers LIST with one line every MS milliseconds (--list-lines of them).
+--list-dribble-bytes with --list-dribble-ms: one byte every MS milliseconds instead of a line.
 --refuse-rnto answers RNTO with a 550 reply that holds control characters (ESC, BEL, NUL).
 --silent-on CMD logs that command and then never answers it (a server that hangs).
 """
@@ -42,6 +43,7 @@ def main():
     parser.add_argument("--list-bytes", type=int, default=-1)
     parser.add_argument("--list-dribble-ms", type=int, default=-1)
     parser.add_argument("--list-lines", type=int, default=30)
+    parser.add_argument("--list-dribble-bytes", action="store_true")
     parser.add_argument("--refuse-rnto", action="store_true")
     parser.add_argument("--silent-on", default="")
     args = parser.parse_args()
@@ -74,6 +76,11 @@ def main():
                 if self.lines >= args.list_lines:
                     return b""
                 time.sleep(args.list_dribble_ms / 1000.0)
+                if args.list_dribble_bytes:
+                    self.sent += 1
+                    if self.sent % len(line) == 0:
+                        self.lines += 1
+                    return line[(self.sent - 1) % len(line):][:1]
                 self.lines += 1
                 return line
             if self.sent >= args.list_bytes:
