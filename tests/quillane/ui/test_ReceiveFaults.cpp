@@ -57,8 +57,11 @@ public:
         if (!FDir.isValid())
             return false;
         FRoot = QFileInfo(FDir.path()).canonicalFilePath();
-        if (!FServer.Start(QJsonObject{{"user", "shop"}, {"password", "secret"}, {"lifetime", 300},
-                                       {"messages", Messages}, {"always", Faults}}))
+        if (!FServer.Start(QJsonObject{{"user", "shop"},
+                                       {"password", "secret"},
+                                       {"lifetime", 300},
+                                       {"messages", Messages},
+                                       {"always", Faults}}))
             return false;
         // The project's own objects make spool folders: in this world, not the tester's.
         const QByteArray oldData = qgetenv("XDG_DATA_HOME");
@@ -152,13 +155,13 @@ private:
     TestServers::TFakePop3Server FServer;
 };
 
-#define START_WORLD(world, messages, faults)                                                       \
-    do {                                                                                           \
-        if (!(world).Start(messages, faults)) {                                                    \
-            if (qgetenv("CI") == "true")                                                           \
-                FAIL() << "fake POP3 server: " << (world).Server().Error().toStdString();          \
-            GTEST_SKIP() << "fake POP3 server: " << (world).Server().Error().toStdString();        \
-        }                                                                                          \
+#define START_WORLD(world, messages, faults)                                                                           \
+    do {                                                                                                               \
+        if (!(world).Start(messages, faults)) {                                                                        \
+            if (qgetenv("CI") == "true")                                                                               \
+                FAIL() << "fake POP3 server: " << (world).Server().Error().toStdString();                              \
+            GTEST_SKIP() << "fake POP3 server: " << (world).Server().Error().toStdString();                            \
+        }                                                                                                              \
     } while (0)
 
 // The connection drops at every DELE: each run fails and says why, but the mails it got are
@@ -168,7 +171,8 @@ TEST(ReceiveFaults, ServerDroppingAtEveryDeleFailsTheRunsButImportsEachMailOnce)
     constexpr int Count = 3;
     QJsonArray messages;
     for (int i = 1; i <= Count; ++i)
-        messages.append(QJsonObject{{"uidl", QStringLiteral("u%1").arg(i)}, {"data", QString::fromLatin1(OrderMail(i))}});
+        messages.append(
+            QJsonObject{{"uidl", QStringLiteral("u%1").arg(i)}, {"data", QString::fromLatin1(OrderMail(i))}});
     TReceiveWorld world;
     START_WORLD(world, messages, (QJsonObject{{"drop_on", "DELE"}}));
 
