@@ -117,11 +117,11 @@ QString ResultMessage(bool Register, THelperResult Result)
 {
     switch (Result) {
     case THelperResult::Succeeded:
-        return Register ? QStringLiteral("ファイルの関連付けを登録しました。")
-                        : QStringLiteral("ファイルの関連付けを削除しました。");
+        return Register ? QStringLiteral("ファイルの関連づけを登録しました。")
+                        : QStringLiteral("ファイルの関連づけを削除しました。");
     case THelperResult::Failed:
-        return Register ? QStringLiteral("ファイルの関連付けを登録できませんでした。")
-                        : QStringLiteral("ファイルの関連付けを削除できませんでした。");
+        return Register ? QStringLiteral("ファイルの関連づけを登録できませんでした。")
+                        : QStringLiteral("ファイルの関連づけを削除できませんでした。");
     case THelperResult::NotStarted:
         break;
     }

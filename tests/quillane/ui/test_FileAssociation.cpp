@@ -77,10 +77,10 @@ TEST(RequestFile, HelperEndsAreToldApart)
 
     using FileAssociation::ResultMessage;
     using FileAssociation::THelperResult;
-    EXPECT_EQ(ResultMessage(true, THelperResult::Succeeded), "ファイルの関連付けを登録しました。");
-    EXPECT_EQ(ResultMessage(false, THelperResult::Succeeded), "ファイルの関連付けを削除しました。");
-    EXPECT_EQ(ResultMessage(true, THelperResult::Failed), "ファイルの関連付けを登録できませんでした。");
-    EXPECT_EQ(ResultMessage(false, THelperResult::Failed), "ファイルの関連付けを削除できませんでした。");
+    EXPECT_EQ(ResultMessage(true, THelperResult::Succeeded), "ファイルの関連づけを登録しました。");
+    EXPECT_EQ(ResultMessage(false, THelperResult::Succeeded), "ファイルの関連づけを削除しました。");
+    EXPECT_EQ(ResultMessage(true, THelperResult::Failed), "ファイルの関連づけを登録できませんでした。");
+    EXPECT_EQ(ResultMessage(false, THelperResult::Failed), "ファイルの関連づけを削除できませんでした。");
     EXPECT_EQ(ResultMessage(true, THelperResult::NotStarted), "");
 }
 
