@@ -28,8 +28,8 @@ protected:
 TEST_F(ProgramSetUp, DesktopFileNameIsTheInstalledEntrysName)
 {
     EXPECT_EQ(QGuiApplication::desktopFileName(), "rondel-quillane");
-    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(RONDEL_SOURCE_DIR "/quillane/resources/")
-                                  + QGuiApplication::desktopFileName() + QStringLiteral(".desktop")));
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(RONDEL_SOURCE_DIR "/quillane/resources/") +
+                                  QGuiApplication::desktopFileName() + QStringLiteral(".desktop")));
 }
 
 struct THelpCase
@@ -45,8 +45,7 @@ void PrintTo(const THelpCase &Case, std::ostream *Out)
 }
 
 class ProgramSetUpHelpKey : public ProgramSetUp, public ::testing::WithParamInterface<THelpCase>
-{
-};
+{};
 
 // F1 anywhere in the window opens the window's own help page.
 TEST_P(ProgramSetUpHelpKey, F1OpensTheWindowsHelpPage)
@@ -65,10 +64,9 @@ TEST_P(ProgramSetUpHelpKey, F1OpensTheWindowsHelpPage)
 INSTANTIATE_TEST_SUITE_P(
     Windows, ProgramSetUpHelpKey,
     ::testing::Values(
-        THelpCase{"Rss",
-                  [](TProject &p) { return std::make_unique<TFormConfigRss>(nullptr, p.RssConfig); }, "38.html"},
-        THelpCase{"ProductMaster",
-                  [](TProject &p) { return std::make_unique<TFormlMasterProduct>(nullptr, &p); }, "20.html"},
+        THelpCase{"Rss", [](TProject &p) { return std::make_unique<TFormConfigRss>(nullptr, p.RssConfig); }, "38.html"},
+        THelpCase{"ProductMaster", [](TProject &p) { return std::make_unique<TFormlMasterProduct>(nullptr, &p); },
+                  "20.html"},
         THelpCase{"Timer", [](TProject &) { return std::make_unique<TFormConfigTimer>(); }, "31.html"},
         THelpCase{"General", [](TProject &) { return std::make_unique<TFormConfigGeneral>(); }, "6.html"}),
     [](const auto &Info) { return std::string(Info.param.Name); });

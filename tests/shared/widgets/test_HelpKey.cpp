@@ -97,8 +97,7 @@ TEST_P(HelpKeyTest, F1PressesTheWindowsOwnUsableHelpButton)
         button = new QPushButton(QStringLiteral("ヘルプ"), child.get());
         button->setObjectName("BtnHelp");
         break;
-    case TButton::None:
-        break;
+    case TButton::None: break;
     }
     if (button)
         QObject::connect(button, &QAbstractButton::clicked, [&clicked] { ++clicked; });
@@ -113,16 +112,15 @@ TEST_P(HelpKeyTest, F1PressesTheWindowsOwnUsableHelpButton)
     EXPECT_EQ(clicked, c.Pressed ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, HelpKeyTest,
-    ::testing::Values(TCase{"ButtonBoxHelpRole", TButton::BoxHelpRole, true},
-                      TCase{"NamedBtnHelp", TButton::NamedBtnHelp, true},
-                      TCase{"NamedBitBtnHelp", TButton::NamedBitBtnHelp, true},
-                      TCase{"HiddenHelpButton", TButton::Hidden, false},
-                      TCase{"DisabledHelpButton", TButton::Disabled, false},
-                      TCase{"OtherButtonOnly", TButton::OtherName, false},
-                      TCase{"HelpButtonOfAChildWindow", TButton::InChildWindow, false},
-                      TCase{"NoButton", TButton::None, false}),
-    [](const auto &Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Buttons, HelpKeyTest,
+                         ::testing::Values(TCase{"ButtonBoxHelpRole", TButton::BoxHelpRole, true},
+                                           TCase{"NamedBtnHelp", TButton::NamedBtnHelp, true},
+                                           TCase{"NamedBitBtnHelp", TButton::NamedBitBtnHelp, true},
+                                           TCase{"HiddenHelpButton", TButton::Hidden, false},
+                                           TCase{"DisabledHelpButton", TButton::Disabled, false},
+                                           TCase{"OtherButtonOnly", TButton::OtherName, false},
+                                           TCase{"HelpButtonOfAChildWindow", TButton::InChildWindow, false},
+                                           TCase{"NoButton", TButton::None, false}),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
 
 } // namespace
