@@ -5,8 +5,8 @@
 #include "pelmora/widgets/Application.h"
 #include "pelmora/widgets/FormMain.h"
 #include "shared/widgets/GuardedApplication.h"
-#include "shared/widgets/ProgramSetup.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/ProgramSetup.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>

@@ -42,7 +42,8 @@ void WriteCommon(Sys::TMemIniFile &ini, int command, bool allUsers)
     ini.WriteInteger(QStringLiteral("USER"), QStringLiteral("ALL"), allUsers ? 1 : 0);
 }
 
-template <typename TWrite> THelperResult RunRequest(TWrite write, bool allUsers)
+template <typename TWrite>
+THelperResult RunRequest(TWrite write, bool allUsers)
 {
     QTemporaryFile request(QDir::tempPath() + QStringLiteral("/quillane-association-XXXXXX"));
     if (!request.open())
@@ -97,15 +98,17 @@ THelperResult RunAssociationHelper(const QString &RequestPath, const QString &He
         return THelperResult::NotStarted;
     process.waitForFinished(-1);
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? THelperResult::Succeeded
-                                                                                  : THelperResult::Failed;
+                                                                                   : THelperResult::Failed;
 }
 
 THelperResult RegisterFileAssociation(const QString &CommandPath, const QString &Ext, const QString &FileType,
                                       const QString &IconFile, int IconIndex, bool AllUsers)
 {
-    return RunRequest([&](const QString &path) {
-        WriteRegisterRequest(path, CommandPath, Ext, FileType, IconFile, IconIndex, AllUsers);
-    }, AllUsers);
+    return RunRequest(
+        [&](const QString &path) {
+            WriteRegisterRequest(path, CommandPath, Ext, FileType, IconFile, IconIndex, AllUsers);
+        },
+        AllUsers);
 }
 
 THelperResult UnregisterFileAssociation(const QString &Ext, bool AllUsers)
@@ -122,8 +125,7 @@ QString ResultMessage(bool Register, THelperResult Result)
     case THelperResult::Failed:
         return Register ? QStringLiteral("ファイルの関連づけを登録できませんでした。")
                         : QStringLiteral("ファイルの関連づけを削除できませんでした。");
-    case THelperResult::NotStarted:
-        break;
+    case THelperResult::NotStarted: break;
     }
     return QString();
 }

@@ -99,10 +99,11 @@ template <class Form> bool RunOnProject(QWidget *Owner, TProject &Project)
 void HandleAssociation(QWidget *Owner, const TFormConfigGeneral::TAssociationRequest &Request)
 {
     using FileAssociation::THelperResult;
-    const THelperResult result = Request.Register
-        ? FileAssociation::RegisterFileAssociation(Request.Command, Request.Extension, Request.FileTypeName,
-                                                   Request.IconFile, Request.IconIndex, Request.AllUsers)
-        : FileAssociation::UnregisterFileAssociation(Request.Extension, Request.AllUsers);
+    const THelperResult result =
+        Request.Register
+            ? FileAssociation::RegisterFileAssociation(Request.Command, Request.Extension, Request.FileTypeName,
+                                                       Request.IconFile, Request.IconIndex, Request.AllUsers)
+            : FileAssociation::UnregisterFileAssociation(Request.Extension, Request.AllUsers);
     const QString message = FileAssociation::ResultMessage(Request.Register, result);
     if (result == THelperResult::Succeeded)
         Ports::Messages().Notice(Owner, message);

@@ -5,8 +5,8 @@
 #include "quillane/ui/FormMain.h"
 #include "shared/widgets/ConfigBaseWidgets.h"
 #include "shared/widgets/GuardedApplication.h"
-#include "shared/widgets/ProgramSetup.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/ProgramSetup.h"
 
 #include <QDir>
 #include <QEvent>

@@ -34,7 +34,8 @@ void EnsureRuntimeDir()
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return;
     // Only a real folder of ours, for no one else.
-    struct stat info {};
+    struct stat info
+    {};
     if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != uid)
         return;
     if ((info.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)

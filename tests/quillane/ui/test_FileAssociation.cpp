@@ -140,11 +140,12 @@ TEST(Vestrel, RegistersAndRemovesForTheUser)
     EXPECT_TRUE(entry.contains("MimeType=application/x-quillane-qlm;\n"));
     EXPECT_TRUE(entry.contains("Icon=quillane\n")) << "the program's own icon";
     // Named as the program's installed entry is named.
-    const QByteArray installed = TestFiles::ReadFile(QStringLiteral(RONDEL_FIXTURES_DIR "/../../quillane/resources/rondel-quillane.desktop"));
+    const QByteArray installed =
+        TestFiles::ReadFile(QStringLiteral(RONDEL_FIXTURES_DIR "/../../quillane/resources/rondel-quillane.desktop"));
     for (const QByteArray &line : installed.split('\n')) {
         if (line.startsWith("Name=") || line.startsWith("Name[ja]=")) {
             EXPECT_TRUE(entry.contains(QString::fromUtf8(line) + '\n')) << line.toStdString() << "\n"
-                                                                         << entry.toStdString();
+                                                                        << entry.toStdString();
         }
     }
     EXPECT_EQ(entry.count(QStringLiteral("\nName")), 2) << entry.toStdString();

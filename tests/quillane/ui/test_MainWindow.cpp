@@ -11,13 +11,13 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <climits>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QTimer>
+#include <climits>
 
 using namespace UiTest;
 

@@ -57,7 +57,8 @@ TEST(ProgramSetup, RuntimeFolderIsMadePrivateOnlyWhenNoneIsSet)
         ASSERT_EQ(::chmod(QFile::encodeName(expected).constData(), 0755), 0); // a loose folder is tightened
         Ports::EnsureRuntimeDir();
         EXPECT_EQ(qEnvironmentVariable("XDG_RUNTIME_DIR"), expected);
-        struct stat info {};
+        struct stat info
+        {};
         ASSERT_EQ(::stat(QFile::encodeName(expected).constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u);
     }

@@ -219,7 +219,8 @@ TEST(FormFtpDir, BrowseWithoutServerClosesWithTheDefaultWarning)
     EXPECT_EQ(messages.Messages[0].Kind, "warning");
     EXPECT_TRUE(messages.Messages[0].Text.startsWith(QStringLiteral("FTPサーバーに接続できませんでした。\n")));
     // The failure is said once, then the reason.
-    EXPECT_EQ(messages.Messages[0].Text.count(QStringLiteral("接続できません")), 1) << messages.Messages[0].Text.toStdString();
+    EXPECT_EQ(messages.Messages[0].Text.count(QStringLiteral("接続できません")), 1)
+        << messages.Messages[0].Text.toStdString();
 }
 
 TEST(FormFtpDir, BrowseMovesThroughFoldersAndSetsThePageFolder)

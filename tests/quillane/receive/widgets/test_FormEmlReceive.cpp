@@ -137,7 +137,8 @@ TEST_F(ReceiveWindow, CompletedRunLogsCountsAndClosesByItself)
     EXPECT_EQ(status.first(), "メールサーバーに接続します。(shop@127.0.0.1)");
     EXPECT_TRUE(status.contains("3通の新着メールがあります。"));
     // The client's and the socket library's own lines stay out of the status log.
-    EXPECT_EQ(status.filter(QRegularExpression("^(Connecting|Connected|Disconnect|\\s*Trying|Closing|>|(USER|PASS|STAT|UIDL|RETR|DELE|QUIT)( |$))")),
+    EXPECT_EQ(status.filter(QRegularExpression(
+                  "^(Connecting|Connected|Disconnect|\\s*Trying|Closing|>|(USER|PASS|STAT|UIDL|RETR|DELE|QUIT)( |$))")),
               QStringList())
         << status.join('\n').toStdString();
     // The detailed log holds the status lines and the protocol, never the password.
