@@ -6,6 +6,7 @@
 #include "pelmora/widgets/FormMain.h"
 #include "shared/widgets/GuardedApplication.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/ProgramSetup.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -65,6 +66,8 @@ int main(int argc, char *argv[])
     }
     InstallQuitHandlers();
 
+    // Qt warns on standard error when it has no runtime folder; the output is the program's own.
+    Ports::EnsureRuntimeDir();
     Ports::TGuardedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     PelmoraApp::SetUp(app);

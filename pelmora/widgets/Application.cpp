@@ -1,6 +1,7 @@
 #include "pelmora/widgets/Application.h"
 
 #include "RondelVersion.h"
+#include "shared/widgets/HelpKey.h"
 #include "shared/widgets/ProgramSetup.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ void SetUp(QApplication &App)
     QGuiApplication::setDesktopFileName(QStringLiteral("rondel-pelmora"));
     QApplication::setWindowIcon(ProgramIcon());
     Ports::InstallQtTranslation(App);
+    HelpKey::Install(App);
 }
 
 } // namespace PelmoraApp

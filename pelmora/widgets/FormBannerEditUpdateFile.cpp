@@ -183,6 +183,7 @@ void TFormBannerEditUpdateFile::JvThreadUploadFinish()
     try {
         EditUrl->setText(FUploadPage.GetImageUrl(FQuery) + FUploadName);
         BtnOk->setEnabled(true);
+        ProgressBarUpload->setValue(ProgressBarUpload->maximum());
         Ports::Messages().Notice(this, QStringLiteral("完了しました。"));
     } catch (const std::exception &e) {
         Ports::Messages().Notice(this, Ports::ExceptionText(e));

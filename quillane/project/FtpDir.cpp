@@ -111,7 +111,12 @@ void TFtpDir::Run(std::stop_token stop)
     } catch (const FTP::EFtpAborted &) {
         return;
     } catch (const Exception &e) {
-        ReportError(CONNECT_ERROR + QChar('\n') + e.Message());
+        // The client's text may open with the same sentence as ours: then only its reason follows.
+        static const QString sameSentence = QStringLiteral("FTPサーバーに接続できません。");
+        QString detail = e.Message();
+        if (detail.startsWith(sameSentence))
+            detail.remove(0, sameSentence.size());
+        ReportError(CONNECT_ERROR + QChar('\n') + detail);
         return;
     }
     if (FCallbacks.OnConnected)
@@ -139,6 +144,8 @@ bool TFtpDir::UploadAll()
             FUploadFiles.clear();
             return false;
         }
+        if (FCallbacks.OnFileDone)
+            FCallbacks.OnFileDone();
     }
     return true;
 }

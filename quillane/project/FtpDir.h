@@ -81,6 +81,8 @@ public:
         std::function<TAnswer(const QString &text)> AskOverwrite;
         // Server replies, for the log.
         std::function<void(const QString &)> OnStatus;
+        // A queued file has been handled (uploaded or skipped).
+        std::function<void()> OnFileDone;
     };
 
     static const QString CONNECT_ERROR;     // "FTPサーバーに接続できませんでした。"

@@ -1,6 +1,7 @@
 #include "quillane/ui/Application.h"
 
 #include "RondelVersion.h"
+#include "shared/widgets/HelpKey.h"
 #include "shared/widgets/ProgramSetup.h"
 
 #include <QApplication>
@@ -40,9 +41,10 @@ void SetUp(QApplication &App)
     QCoreApplication::setApplicationName(Title());
     QCoreApplication::setOrganizationName(QStringLiteral("Rondel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(RONDEL_VERSION_TEXT));
-    QGuiApplication::setDesktopFileName(QStringLiteral("quillane"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("rondel-quillane"));
     QApplication::setWindowIcon(ProgramIcon());
     Ports::InstallQtTranslation(App);
+    HelpKey::Install(App);
 }
 
 } // namespace QuillaneApp

@@ -42,14 +42,15 @@ void WriteCommon(Sys::TMemIniFile &ini, int command, bool allUsers)
     ini.WriteInteger(QStringLiteral("USER"), QStringLiteral("ALL"), allUsers ? 1 : 0);
 }
 
-template <typename TWrite> void RunRequest(TWrite write, bool allUsers)
+template <typename TWrite>
+THelperResult RunRequest(TWrite write, bool allUsers)
 {
     QTemporaryFile request(QDir::tempPath() + QStringLiteral("/quillane-association-XXXXXX"));
     if (!request.open())
         throw EFCreateError(QStringLiteral("一時ファイルを作成できません。%1").arg(request.errorString()));
     request.close();
     write(request.fileName());
-    RunAssociationHelper(request.fileName(), HELPER_FILE_NAME, allUsers);
+    return RunAssociationHelper(request.fileName(), HELPER_FILE_NAME, allUsers);
 }
 
 } // namespace
@@ -83,7 +84,7 @@ QStringList HelperCommand(const QString &RequestPath, const QString &HelperPath,
     return {HelperPath, RequestPath};
 }
 
-void RunAssociationHelper(const QString &RequestPath, const QString &HelperFileName, bool AllUsers)
+THelperResult RunAssociationHelper(const QString &RequestPath, const QString &HelperFileName, bool AllUsers)
 {
     const QString helper = QDir(QCoreApplication::applicationDirPath()).filePath(HelperFileName);
     QStringList command = HelperCommand(RequestPath, helper, AllUsers);
@@ -94,21 +95,39 @@ void RunAssociationHelper(const QString &RequestPath, const QString &HelperFileN
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start();
     if (!process.waitForStarted())
-        return;
+        return THelperResult::NotStarted;
     process.waitForFinished(-1);
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? THelperResult::Succeeded
+                                                                                   : THelperResult::Failed;
 }
 
-void RegisterFileAssociation(const QString &CommandPath, const QString &Ext, const QString &FileType,
-                             const QString &IconFile, int IconIndex, bool AllUsers)
+THelperResult RegisterFileAssociation(const QString &CommandPath, const QString &Ext, const QString &FileType,
+                                      const QString &IconFile, int IconIndex, bool AllUsers)
 {
-    RunRequest([&](const QString &path) {
-        WriteRegisterRequest(path, CommandPath, Ext, FileType, IconFile, IconIndex, AllUsers);
-    }, AllUsers);
+    return RunRequest(
+        [&](const QString &path) {
+            WriteRegisterRequest(path, CommandPath, Ext, FileType, IconFile, IconIndex, AllUsers);
+        },
+        AllUsers);
 }
 
-void UnregisterFileAssociation(const QString &Ext, bool AllUsers)
+THelperResult UnregisterFileAssociation(const QString &Ext, bool AllUsers)
 {
-    RunRequest([&](const QString &path) { WriteUnregisterRequest(path, Ext, AllUsers); }, AllUsers);
+    return RunRequest([&](const QString &path) { WriteUnregisterRequest(path, Ext, AllUsers); }, AllUsers);
+}
+
+QString ResultMessage(bool Register, THelperResult Result)
+{
+    switch (Result) {
+    case THelperResult::Succeeded:
+        return Register ? QStringLiteral("ファイルの関連づけを登録しました。")
+                        : QStringLiteral("ファイルの関連づけを削除しました。");
+    case THelperResult::Failed:
+        return Register ? QStringLiteral("ファイルの関連づけを登録できませんでした。")
+                        : QStringLiteral("ファイルの関連づけを削除できませんでした。");
+    case THelperResult::NotStarted: break;
+    }
+    return QString();
 }
 
 } // namespace FileAssociation

@@ -19,12 +19,19 @@ void WriteUnregisterRequest(const QString &RequestPath, const QString &Ext, bool
 // The program and its arguments that start the helper on a request: the helper itself, or pkexec
 // with the helper for all users. Never a shell.
 QStringList HelperCommand(const QString &RequestPath, const QString &HelperPath, bool AllUsers);
-// Starts the helper and waits for its end; a helper that cannot start is not reported.
-void RunAssociationHelper(const QString &RequestPath, const QString &HelperFileName, bool AllUsers);
+// How a request ended: the helper could not start (missing, or not allowed), or it ran and ended
+// with success or with an error.
+enum class THelperResult { NotStarted, Succeeded, Failed };
+
+// Starts the helper and waits for its end.
+THelperResult RunAssociationHelper(const QString &RequestPath, const QString &HelperFileName, bool AllUsers);
 
 // Writes the request to an owner-only temporary file, runs the helper, removes the file.
-void RegisterFileAssociation(const QString &CommandPath, const QString &Ext, const QString &FileType,
-                             const QString &IconFile, int IconIndex, bool AllUsers);
-void UnregisterFileAssociation(const QString &Ext, bool AllUsers);
+THelperResult RegisterFileAssociation(const QString &CommandPath, const QString &Ext, const QString &FileType,
+                                      const QString &IconFile, int IconIndex, bool AllUsers);
+THelperResult UnregisterFileAssociation(const QString &Ext, bool AllUsers);
+
+// What the user is told after a request: "" when the helper could not start.
+QString ResultMessage(bool Register, THelperResult Result);
 
 } // namespace FileAssociation

@@ -38,8 +38,14 @@ using Mall::Types::TOrderTypeUtils;
 namespace {
 
 const QString PROJECT_FILTER = QStringLiteral("プロジェクトファイル(*.QLM);;すべてのファイル(*)");
-const QString PRODUCT_PAGE = QStringLiteral("https://www.rondel.example/quillane/");
-const QString NEWSLETTER_PAGE = QStringLiteral("https://www.rondel.example/quillane/mailmagazine/");
+
+// The product page and the page about new versions are shipped with the help.
+void OpenHelpPage(const QString &Page)
+{
+    const QString path = Ports::HelpPagePath(QStringLiteral("quillane"), Page);
+    if (!path.isEmpty())
+        Ports::Desktop().Open(path);
+}
 
 // The application title.
 QString Title()
@@ -188,6 +194,7 @@ void TFormMain::CreateActions()
     ActionHelpAbout = NewAction("ActionHelpAbout", help, QStringLiteral("バージョン情報(&A)"), {}, &TFormMain::ActionHelpAboutExecute);
     ActionHelpHelp = NewAction("ActionHelpHelp", help, QStringLiteral("ヘルプ(&H)"), QStringLiteral("オンラインヘルプを表示します。"),
               &TFormMain::ActionHelpHelpExecute);
+    ActionHelpHelp->setShortcut(QKeySequence(Qt::Key_F1));
     ActionViewOrderList = NewAction("ActionViewOrderList", view, QStringLiteral("受注データ"), QStringLiteral("取り込み済みの受注データを表示します。"),
               &TFormMain::ActionViewOrderListExecute);
     ActionViewProductList = NewAction("ActionViewProductList", view, QStringLiteral("商品マスタ"), QStringLiteral("商品マスタを編集します。"),
@@ -1000,10 +1007,10 @@ void TFormMain::ActionHelpHelpExecute()
 
 void TFormMain::ActionHelpWebSiteExecute()
 {
-    Ports::Desktop().Open(PRODUCT_PAGE);
+    OpenHelpPage(QStringLiteral("product"));
 }
 
 void TFormMain::ActionHelpShowVersionupMailmagazineExecute()
 {
-    Ports::Desktop().Open(NEWSLETTER_PAGE);
+    OpenHelpPage(QStringLiteral("version"));
 }

@@ -17,6 +17,7 @@
 #include "quillane/receive/widgets/FormEmlReceive.h"
 #include "quillane/ui/FileAssociation.h"
 #include "shared/Clock.h"
+#include "shared/widgets/Ports.h"
 
 namespace Ui {
 
@@ -95,13 +96,19 @@ template <class Form> bool RunOnProject(QWidget *Owner, TProject &Project)
     return form.exec() == QDialog::Accepted;
 }
 
-void HandleAssociation(QWidget *, const TFormConfigGeneral::TAssociationRequest &Request)
+void HandleAssociation(QWidget *Owner, const TFormConfigGeneral::TAssociationRequest &Request)
 {
-    if (Request.Register)
-        FileAssociation::RegisterFileAssociation(Request.Command, Request.Extension, Request.FileTypeName,
-                                                 Request.IconFile, Request.IconIndex, Request.AllUsers);
-    else
-        FileAssociation::UnregisterFileAssociation(Request.Extension, Request.AllUsers);
+    using FileAssociation::THelperResult;
+    const THelperResult result =
+        Request.Register
+            ? FileAssociation::RegisterFileAssociation(Request.Command, Request.Extension, Request.FileTypeName,
+                                                       Request.IconFile, Request.IconIndex, Request.AllUsers)
+            : FileAssociation::UnregisterFileAssociation(Request.Extension, Request.AllUsers);
+    const QString message = FileAssociation::ResultMessage(Request.Register, result);
+    if (result == THelperResult::Succeeded)
+        Ports::Messages().Notice(Owner, message);
+    else if (result == THelperResult::Failed)
+        Ports::Messages().Warning(Owner, message);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "shared/widgets/ConfigBaseWidgets.h"
 #include "shared/widgets/GuardedApplication.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/ProgramSetup.h"
 
 #include <QDir>
 #include <QEvent>
@@ -62,6 +63,8 @@ int main(int argc, char *argv[])
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // Qt warns on standard error when it has no runtime folder; the output is the program's own.
+    Ports::EnsureRuntimeDir();
     Ports::TGuardedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QuillaneApp::SetUp(app);

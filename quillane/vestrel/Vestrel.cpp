@@ -145,7 +145,8 @@ QString DesktopEntry(const TRequest &Request)
 {
     auto plain = [](QString text) { return text.replace(u'\n', u' ').replace(u'\r', u' '); };
     QString entry = QStringLiteral("[Desktop Entry]\nType=Application\n");
-    entry += QStringLiteral("Name=%1\n").arg(plain(QFileInfo(Request.Program).completeBaseName()));
+    // Named as the program's own entry is.
+    entry += QStringLiteral("Name=Quillane\nName[ja]=クイラーン\n");
     if (!Request.FileType.isEmpty())
         entry += QStringLiteral("Comment=%1\n").arg(plain(Request.FileType));
     entry += QStringLiteral("Exec=%1 %f\n").arg(QuoteExecArgument(Request.Program));

@@ -1,9 +1,16 @@
 #include "shared/widgets/ProgramSetup.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Ports {
 
@@ -16,6 +23,24 @@ bool InstallQtTranslation(QCoreApplication &App)
         return false;
     }
     return QCoreApplication::installTranslator(translator);
+}
+
+void EnsureRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const uid_t uid = ::getuid();
+    const QByteArray path = QFile::encodeName(QDir::tempPath()) + "/runtime-" + QByteArray::number(uid);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return;
+    // Only a real folder of ours, for no one else.
+    struct stat info
+    {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != uid)
+        return;
+    if ((info.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+        return;
+    qputenv("XDG_RUNTIME_DIR", path);
 }
 
 namespace {

@@ -17,6 +17,11 @@ bool InstallQtTranslation(QCoreApplication &App);
 // other message goes to the handler that was installed before.
 void SilenceOffscreenSizeHintNotes();
 
+// Before the application object: when XDG_RUNTIME_DIR is not set (a root shell, a container, a CI
+// machine), a private folder <temp>/runtime-<uid> (0700, ours) is made and set as that variable,
+// so Qt finds its runtime folder without a warning. Otherwise nothing changes.
+void EnsureRuntimeDir();
+
 // The desktop theme's icon Name, or the bundled image Fallback (a resource path) when the theme has none.
 QIcon ThemeIcon(const QString &Name, const QString &Fallback);
 

@@ -181,6 +181,16 @@ void TFormEmlLoad::JvThread1Finish()
     FFinished = true;
     LoadedCounts = FEngine.LoadedCounts;
     BtnCancel->setText(QStringLiteral("閉じる"));
+    // Nothing is in progress any more: no busy bar, no phase text such as "CSVファイルの作成中...".
+    const bool complete = !FCancelled && JvThread1->ErrorMessage().isEmpty();
+    for (QProgressBar *bar : {ProgressBarMall, ProgressBarMail}) {
+        if (bar->maximum() == 0)
+            bar->setRange(0, 1);
+        if (complete)
+            bar->setValue(bar->maximum());
+    }
+    if (LabelMail->text().endsWith(QStringLiteral("...")))
+        LabelMail->clear();
     const QString error = JvThread1->ErrorMessage();
     if (!error.isEmpty()) {
         // The worker ended on an error: shown, and the window stays open even with auto close.

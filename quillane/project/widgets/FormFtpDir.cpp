@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -66,6 +67,13 @@ TFormFtpDir::TFormFtpDir(QWidget *owner, QObject * /*antiFreeze*/) : QDialog(own
     MemoLog->setReadOnly(true);
     MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
+    ProgressBarUpload = new QProgressBar(this);
+    ProgressBarUpload->setObjectName(QStringLiteral("ProgressBarUpload"));
+    ProgressBarUpload->setRange(0, 1);
+    ProgressBarUpload->setValue(0);
+    ProgressBarUpload->setFormat(QStringLiteral("%v / %m"));
+    ProgressBarUpload->hide();
+
     BtnHtmlDir = new QPushButton(this);
     BtnHtmlDir->setObjectName(QStringLiteral("BtnHtmlDir"));
     BtnHtmlDir->setText(ActionDirHtml->text());
@@ -97,6 +105,7 @@ TFormFtpDir::TFormFtpDir(QWidget *owner, QObject * /*antiFreeze*/) : QDialog(own
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(splitter, 1);
+    layout->addWidget(ProgressBarUpload);
     layout->addLayout(bottom);
     layout->addWidget(StatusBar1);
     resize(520, 460);
@@ -145,6 +154,7 @@ TFormFtpDir::TFormFtpDir(QWidget *owner, QObject * /*antiFreeze*/) : QDialog(own
         default: return TFtpDir::TAnswer::Cancel;
         }
     });
+    callbacks.OnFileDone = worker.Relay<>([this] { ProgressBarUpload->setValue(ProgressBarUpload->value() + 1); });
     FEngine.SetCallbacks(std::move(callbacks));
 }
 
@@ -162,6 +172,9 @@ void TFormFtpDir::SetFtpConfig(FTP::TFtpConfig *config)
 void TFormFtpDir::AddUploadFile(const QString &remoteDir, const QString &localFileName, const QString &remoteFileName)
 {
     FEngine.AddUploadFile(remoteDir, localFileName, remoteFileName);
+    setWindowTitle(QStringLiteral("FTPアップロード"));
+    ProgressBarUpload->setRange(0, ++FUploadCount);
+    ProgressBarUpload->show();
 }
 
 void TFormFtpDir::SetDirHtmlEnabled(bool enabled)

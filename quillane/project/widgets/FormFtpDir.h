@@ -15,6 +15,7 @@
 class QAction;
 class QComboBox;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QToolButton;
@@ -77,6 +78,8 @@ private:
     QComboBox *ComboBoxDir = nullptr;
     QTreeWidget *ListView1 = nullptr;
     QPlainTextEdit *MemoLog = nullptr;
+    // Upload mode only: the queued files handled so far.
+    QProgressBar *ProgressBarUpload = nullptr;
     QPushButton *BtnHtmlDir = nullptr;
     QPushButton *BtnClose = nullptr;
     QStatusBar *StatusBar1 = nullptr;
@@ -88,5 +91,6 @@ private:
     bool FStarted = false;
     bool FFinished = false;
     bool FCommandRunning = false;
+    int FUploadCount = 0;
     StringUtility::ICursorHourGlassPtr FCursor;
 };

@@ -67,7 +67,10 @@ TFormConfigPop3ConfigConnectTest::TFormConfigPop3ConfigConnectTest(QWidget *Owne
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (an error with its reason) wrap instead of hiding past the right edge.
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     ActionSaveToFile = new QAction(QStringLiteral("名前をつけて保存(&S)"), this);
     ActionSaveToFile->setObjectName(QStringLiteral("ActionSaveToFile"));
@@ -160,7 +163,8 @@ void TFormConfigPop3ConfigConnectTest::Execute(Worker::TWorkerThread &Worker)
         Worker.Relay<QString>([this](const QString &Data) { DetailLog(QStringLiteral(">") + WithoutLineEnd(Data)); });
     const auto sent = Worker.Relay<QString>([this](const QString &Data) { DetailLog(WithoutLineEnd(Data)); });
     std::unique_ptr<Pop3::TPop3Client> client = FPop3Config.CreatePop3(received, sent);
-    client->OnStatus = addLog;
+    // The client's and the socket library's own status lines belong to the detailed log.
+    client->OnStatus = Worker.Relay<QString>([this](const QString &Text) { DetailLog(WithoutLineEnd(Text)); });
     // Closing the window stops the client at its next wait slice.
     client->StopToken = Worker.StopToken();
     if (OnClientCreated)

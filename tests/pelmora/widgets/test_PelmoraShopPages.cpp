@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -262,6 +263,9 @@ TEST_F(ShopPagesTest, ImageUploadSendsTheFileAndGivesItsAddress)
     dialog.WaitForUpload();
     EXPECT_EQ(FMessages.Last(), QStringLiteral("完了しました。"));
     EXPECT_TRUE(ok->isEnabled());
+    auto *bar = Child<QProgressBar>(&dialog, "ProgressBarUpload");
+    EXPECT_GT(bar->maximum(), 0); // not busy, and full after the upload
+    EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_EQ(dialog.Value(), GetShopWebBaseUrl() + QStringLiteral("/myshop/banner/image/logo.png"));
     QFile sent(ftp.Path(QStringLiteral("banner/image/logo.png")));
     ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
@@ -337,6 +341,9 @@ TEST_F(SilentServerTest, ImageUploadStaysResponsiveAndStops)
     EXPECT_FALSE(Child<QPushButton>(&dialog, "BtnOk")->isEnabled());
     EXPECT_TRUE(upload->isEnabled());
     EXPECT_FALSE(stop->isEnabled());
+    auto *bar = Child<QProgressBar>(&dialog, "ProgressBarUpload");
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0); // stopped: nothing was sent
 }
 
 TEST_F(SilentServerTest, FolderMakingStaysResponsiveAndClosingStopsIt)

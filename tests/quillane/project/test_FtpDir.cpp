@@ -289,6 +289,9 @@ TEST_F(FtpDirTest, ClosedPortGivesTheConnectError)
     EXPECT_FALSE(UploadPageAndFeed());
     ASSERT_EQ(FErrors.size(), 1);
     EXPECT_TRUE(FErrors[0].startsWith(QStringLiteral("FTPサーバーに接続できませんでした。\n")));
+    // Said once, then the reason: the client's own opening sentence is not repeated.
+    EXPECT_EQ(FErrors[0].count(QStringLiteral("接続できません")), 1) << FErrors[0].toStdString();
+    EXPECT_GT(FErrors[0].size(), QStringLiteral("FTPサーバーに接続できませんでした。\n").size());
 }
 
 TEST_F(FtpDirTest, EmptyFolderUploadsIntoTheLoginFolder)

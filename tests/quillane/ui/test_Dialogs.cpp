@@ -178,7 +178,11 @@ TEST_F(DialogsTest, AssociationButtonsRunTheHelperForTheUser)
               });
     EXPECT_TRUE(registered);
     EXPECT_FALSE(QFile::exists(desktop));
-    EXPECT_TRUE(Messages.Texts().isEmpty()) << Messages.Texts().join(u'\n').toStdString();
+    // Each request is confirmed once the helper has done it.
+    EXPECT_EQ(Messages.Texts(), QStringList({QStringLiteral("ファイルの関連づけを登録しました。"),
+                                             QStringLiteral("ファイルの関連づけを削除しました。")}));
+    for (const auto &message : Messages.Messages)
+        EXPECT_EQ(message.Kind, "notice");
 }
 
 } // namespace

@@ -63,8 +63,25 @@ TEST(RequestFile, TemporaryRequestIsGoneAfterTheCallEvenWithoutHelper)
     const TestFiles::TScopedEnv data("XDG_DATA_HOME", dir.filePath("data"));
     const TestFiles::TScopedEnv path("PATH", dir.filePath("no-tools"));
     EXPECT_NO_THROW(FileAssociation::UnregisterFileAssociation(".QLM", false));
-    EXPECT_NO_THROW(FileAssociation::RunAssociationHelper(dir.filePath("req"), "no-such-helper", false));
+    EXPECT_EQ(FileAssociation::RunAssociationHelper(dir.filePath("req"), "no-such-helper", false),
+              FileAssociation::THelperResult::NotStarted);
     EXPECT_EQ(QDir(dir.path()).entryList({"quillane-association-*"}), QStringList());
+}
+
+TEST(RequestFile, HelperEndsAreToldApart)
+{
+    // The helper beside the test program refuses a request file that is not there.
+    QTemporaryDir dir;
+    EXPECT_EQ(FileAssociation::RunAssociationHelper(dir.filePath("missing"), FileAssociation::HELPER_FILE_NAME, false),
+              FileAssociation::THelperResult::Failed);
+
+    using FileAssociation::ResultMessage;
+    using FileAssociation::THelperResult;
+    EXPECT_EQ(ResultMessage(true, THelperResult::Succeeded), "ファイルの関連づけを登録しました。");
+    EXPECT_EQ(ResultMessage(false, THelperResult::Succeeded), "ファイルの関連づけを削除しました。");
+    EXPECT_EQ(ResultMessage(true, THelperResult::Failed), "ファイルの関連づけを登録できませんでした。");
+    EXPECT_EQ(ResultMessage(false, THelperResult::Failed), "ファイルの関連づけを削除できませんでした。");
+    EXPECT_EQ(ResultMessage(true, THelperResult::NotStarted), "");
 }
 
 struct TQuoteCase
@@ -122,6 +139,16 @@ TEST(Vestrel, RegistersAndRemovesForTheUser)
     EXPECT_TRUE(entry.contains("Exec=\"/opt/my apps/quillane\" %f\n")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("MimeType=application/x-quillane-qlm;\n"));
     EXPECT_TRUE(entry.contains("Icon=quillane\n")) << "the program's own icon";
+    // Named as the program's installed entry is named.
+    const QByteArray installed =
+        TestFiles::ReadFile(QStringLiteral(RONDEL_FIXTURES_DIR "/../../quillane/resources/rondel-quillane.desktop"));
+    for (const QByteArray &line : installed.split('\n')) {
+        if (line.startsWith("Name=") || line.startsWith("Name[ja]=")) {
+            EXPECT_TRUE(entry.contains(QString::fromUtf8(line) + '\n')) << line.toStdString() << "\n"
+                                                                        << entry.toStdString();
+        }
+    }
+    EXPECT_EQ(entry.count(QStringLiteral("\nName")), 2) << entry.toStdString();
     QFile mime(dir.filePath("data/mime/packages/quillane-qlm.xml"));
     ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
     EXPECT_TRUE(mime.readAll().contains("<glob pattern=\"*.QLM\" case-sensitive=\"true\"/>"));

@@ -11,11 +11,13 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <climits>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTimer>
+#include <climits>
 
 using namespace UiTest;
 
@@ -301,6 +303,24 @@ TEST_F(MainWindowTest, FolderCommandWithoutPageNameDoesNothing)
     Form->Project().HtmlFileName = Path("out/order.html");
     Form->Action("ActionViewDirHtml")->trigger();
     EXPECT_EQ(Desktop.Opened, QStringList{Path("out")});
+}
+
+// The help menu opens the pages shipped with the program: the help contents (also on F1), the
+// product page and the page about new versions.
+TEST_F(MainWindowTest, HelpMenuOpensTheShippedPages)
+{
+    EXPECT_EQ(Form->Action("ActionHelpHelp")->shortcut(), QKeySequence(Qt::Key_F1));
+    Form->Action("ActionHelpHelp")->trigger();
+    Form->Action("ActionHelpWebSite")->trigger();
+    Form->Action("ActionHelpShowVersionupMailmagazine")->trigger();
+    ASSERT_EQ(Desktop.Opened.size(), 3) << Desktop.Opened.join(u'\n').toStdString();
+    const QStringList pages = {"0.html", "product.html", "version.html"};
+    for (int i = 0; i < 3; ++i) {
+        const QFileInfo page(Desktop.Opened[i]);
+        EXPECT_TRUE(page.isFile()) << Desktop.Opened[i].toStdString();
+        EXPECT_EQ(page.fileName(), pages[i]);
+        EXPECT_TRUE(page.absolutePath().endsWith("quillane/help")) << Desktop.Opened[i].toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, SavedMailImportKeepsFilesAndCancelDoesNothing)

@@ -20,7 +20,11 @@ struct TRun
     QString Err;
 };
 
-TRun RunQuillane(const QTemporaryDir &dir, const QStringList &arguments)
+// Without a runtime folder as a root shell, a container or a CI machine has none; the temporary
+// folder is then the test's own.
+enum class TRuntimeDir { Set, Unset };
+
+TRun RunQuillane(const QTemporaryDir &dir, const QStringList &arguments, TRuntimeDir runtime = TRuntimeDir::Set)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -29,7 +33,13 @@ TRun RunQuillane(const QTemporaryDir &dir, const QStringList &arguments)
     env.remove("QT_QPA_PLATFORM"); // the program picks offscreen itself
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     env.insert("XDG_DATA_HOME", dir.filePath("data"));
-    env.insert("XDG_RUNTIME_DIR", dir.path());
+    if (runtime == TRuntimeDir::Set) {
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+    } else {
+        env.remove("XDG_RUNTIME_DIR");
+        QDir().mkpath(dir.filePath("tmp"));
+        env.insert("TMPDIR", dir.filePath("tmp"));
+    }
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(dir.path());
     process.start(QStringLiteral(QUILLANE_EXE), arguments);
@@ -63,6 +73,22 @@ TEST(Program, AutoRunOnTheDemonstrationProjectWritesPageFeedAndScript)
     const QString settings = dir.filePath("config/Rondel/quillane/quillane.ini");
     ASSERT_TRUE(QFile::exists(settings));
     EXPECT_EQ(Sys::TMemIniFile(settings).ReadString("STARTUP", "LastProjectFile", ""), project);
+}
+
+TEST(Program, AutoRunWithoutARuntimeFolderPrintsOnlyItsThreePaths)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath("demo.QLM");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RONDEL_SOURCE_DIR "/examples/demo.QLM"), project));
+    QFile::setPermissions(project, QFile::ReadOwner | QFile::WriteOwner);
+
+    const TRun run = RunQuillane(dir, {"-a", "demo.QLM"}, TRuntimeDir::Unset);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Err, QString()) << "nothing on standard error";
+    const QString out = dir.filePath("demo-output");
+    EXPECT_EQ(run.Out.split('\n', Qt::SkipEmptyParts),
+              QStringList({out + "/order.html", out + "/order.rss", out + "/jquery.min.js"}))
+        << run.Out.toStdString();
 }
 
 TEST(Program, AutoRunWithAFailingStepExitsNonZero)

@@ -1,11 +1,20 @@
 #include "shared/widgets/ProgramSetup.h"
 
+#include "tests/common/TestFiles.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +37,41 @@ TEST(ProgramSetup, OnlyTheOffscreenPlatformsNotesAreDropped)
     qInstallMessageHandler(before);
     EXPECT_EQ(GMessages, (QStringList{QStringLiteral("This plugin does not support propagateSizeHints() either"),
                                       QStringLiteral("This plugin does not support propagateSizeHints()")}));
+}
+
+// Without XDG_RUNTIME_DIR a private folder in the temporary folder becomes it; a set one stays.
+TEST(ProgramSetup, RuntimeFolderIsMadePrivateOnlyWhenNoneIsSet)
+{
+    QTemporaryDir temp;
+    const TestFiles::TScopedEnv tmpdir("TMPDIR", temp.path());
+    const QString expected = QDir(temp.path()).filePath(QStringLiteral("runtime-%1").arg(::getuid()));
+    {
+        const TestFiles::TScopedEnv runtime("XDG_RUNTIME_DIR", QStringLiteral("/given/by/the/session"));
+        Ports::EnsureRuntimeDir();
+        EXPECT_EQ(qEnvironmentVariable("XDG_RUNTIME_DIR"), "/given/by/the/session");
+        EXPECT_FALSE(QFileInfo::exists(expected));
+    }
+    {
+        const TestFiles::TScopedEnv runtime("XDG_RUNTIME_DIR", QString());
+        ASSERT_TRUE(QDir().mkpath(expected));
+        ASSERT_EQ(::chmod(QFile::encodeName(expected).constData(), 0755), 0); // a loose folder is tightened
+        Ports::EnsureRuntimeDir();
+        EXPECT_EQ(qEnvironmentVariable("XDG_RUNTIME_DIR"), expected);
+        struct stat info
+        {};
+        ASSERT_EQ(::stat(QFile::encodeName(expected).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+    {
+        // A file in the way is not taken.
+        ASSERT_TRUE(QDir(expected).removeRecursively());
+        QFile blocker(expected);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const TestFiles::TScopedEnv runtime("XDG_RUNTIME_DIR", QString());
+        Ports::EnsureRuntimeDir();
+        EXPECT_TRUE(qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"));
+    }
 }
 
 TEST(ProgramSetup, BundledIconStandsInForAMissingThemeIcon)

@@ -57,6 +57,18 @@ QStringList FilesIn(const QString &folder)
 
 using TestWidgets::Child;
 
+// After a complete run both bars are full (not busy) and no phase text such as
+// "CSVファイルの作成中..." is left in the mail label.
+void ExpectEndedWithoutBusyState(TFormEmlLoad &form)
+{
+    for (const char *name : {"ProgressBarMall", "ProgressBarMail"}) {
+        auto *bar = Child<QProgressBar>(form, name);
+        EXPECT_GT(bar->maximum(), 0) << name;
+        EXPECT_EQ(bar->value(), bar->maximum()) << name;
+    }
+    EXPECT_EQ(Child<QLabel>(form, "LabelMail")->text(), QString());
+}
+
 class FormEmlLoadTest : public ::testing::Test
 {
 protected:
@@ -138,8 +150,7 @@ TEST_F(FormEmlLoadTest, ImportShowsProgressAndStaysOpenWithACloseButton)
         EXPECT_EQ(Child<QPushButton>(*form, "BtnCancel")->text(), QStringLiteral("閉じる"));
         EXPECT_EQ(Child<QLabel>(*form, "LabelMall")->text(), Summary1);
         EXPECT_EQ(Child<QProgressBar>(*form, "ProgressBarMall")->value(), 2);
-        auto *mail = Child<QProgressBar>(*form, "ProgressBarMail");
-        EXPECT_EQ(mail->value(), mail->maximum());
+        ExpectEndedWithoutBusyState(*form);
         EXPECT_FALSE(Child<QPushButton>(*form, "BtnShowErrorMail")->isEnabled());
     });
 
@@ -194,7 +205,7 @@ TEST_F(FormEmlLoadTest, EmptyFolderMapFinishesWithTheSummaryButDoesNotSucceed)
 {
     auto form = Window({}, true, false);
     EXPECT_EQ(Child<QProgressBar>(*form, "ProgressBarMall")->maximum(), 0);
-    Exec(*form);
+    Exec(*form, [&] { ExpectEndedWithoutBusyState(*form); });
     EXPECT_FALSE(form->IsSucceeded());
     EXPECT_EQ(Memo(*form), QStringList({Summary1, Summary2}));
 }
@@ -203,7 +214,10 @@ TEST_F(FormEmlLoadTest, CancellationFolderAloneIsExportedAndDeletedButDoesNotSuc
 {
     Put("cancel", "1.eml", CancelMail(7));
     auto form = Window({{TOrderType::mtRakutenCancel, Path("cancel")}}, true, false);
-    Exec(*form);
+    Exec(*form, [&] {
+        EXPECT_EQ(Child<QLabel>(*form, "LabelMall")->text(), Summary1);
+        ExpectEndedWithoutBusyState(*form);
+    });
     EXPECT_FALSE(form->IsSucceeded());
     EXPECT_TRUE(FilesIn(Path("cancel")).isEmpty());
     EXPECT_TRUE(ReadFile(Path("csv/cancel.csv")).contains("20240115-0000007"));

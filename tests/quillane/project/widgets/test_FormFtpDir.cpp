@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -102,9 +103,15 @@ TEST_P(FormFtpDirOverwrite, OneQuestionForTheExistingPage)
     WriteFile(data.server.Path("html/ORDER.RSS"), "differs in case only");
     data.messages.Answers = {GetParam()};
     auto form = data.UploadWindow();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("FTPアップロード"));
+    auto *bar = Child<QProgressBar>(*form, "ProgressBarUpload");
+    EXPECT_EQ(bar->maximum(), 2); // the two queued files
     form->exec();
 
     EXPECT_FALSE(form->isVisible()) << "an upload window closes itself";
+    EXPECT_TRUE(bar->isVisibleTo(form.get()));
+    // The bar counts the files handled: both, or none after Cancel on the first.
+    EXPECT_EQ(bar->value(), GetParam() == Ports::TMsgResult::Cancel ? 0 : 2);
     EXPECT_EQ(data.messages.Texts(), QStringList{QStringLiteral("order.htmlは既に存在します。\n上書きしますか？")});
     EXPECT_TRUE(data.errors.isEmpty()) << data.errors.join('|').toStdString();
     EXPECT_FALSE(Child<QPushButton>(*form, "BtnHtmlDir")->isVisibleTo(form.get()));
@@ -204,11 +211,16 @@ TEST(FormFtpDir, BrowseWithoutServerClosesWithTheDefaultWarning)
     FTP::TFtpConfig config = FTP::TFtpConfig::New(true, "127.0.0.1", "u", "p", "", FtpTestServer::ClosedPort(), true, true);
     TFormFtpDir form;
     form.SetFtpConfig(&config);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("FTPフォルダー参照"));
+    EXPECT_FALSE(Child<QProgressBar>(form, "ProgressBarUpload")->isVisibleTo(&form));
     form.exec();
     EXPECT_FALSE(form.isVisible());
     ASSERT_EQ(messages.Messages.size(), 1u);
     EXPECT_EQ(messages.Messages[0].Kind, "warning");
-    EXPECT_TRUE(messages.Messages[0].Text.startsWith(QStringLiteral("FTPサーバーに接続できませんでした。")));
+    EXPECT_TRUE(messages.Messages[0].Text.startsWith(QStringLiteral("FTPサーバーに接続できませんでした。\n")));
+    // The failure is said once, then the reason.
+    EXPECT_EQ(messages.Messages[0].Text.count(QStringLiteral("接続できません")), 1)
+        << messages.Messages[0].Text.toStdString();
 }
 
 TEST(FormFtpDir, BrowseMovesThroughFoldersAndSetsThePageFolder)

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -58,13 +59,11 @@ TEST(ConnectionTest, DovecotWithThreeMailsLogsSuccessAndCount)
                                    server.Pop3Port(), false, true, false));
     RunTest(test);
 
+    // The plain log holds the window's own lines only; the client's and the library's status
+    // lines are in the detailed log.
     const QStringList plain = test.LogLines();
     EXPECT_EQ(MemoLines(test), plain);
-    const qsizetype connected = plain.indexOf(Window::MsgConnected);
-    ASSERT_GE(connected, 0) << plain.join('\n').toStdString();
-    EXPECT_EQ(plain.indexOf("3通のメールがあります。"), connected + 1);
-    EXPECT_GT(plain.size(), 2); // the client's status lines too
-    EXPECT_FALSE(plain.contains(Window::MsgFailed));
+    EXPECT_EQ(plain, QStringList({Window::MsgConnected, "3通のメールがあります。"}));
     EXPECT_TRUE(test.CheckBoxDetailLog->isEnabled());
     EXPECT_TRUE(test.ActionSaveToFile->isEnabled());
     EXPECT_TRUE(test.isVisible()); // stays open
@@ -80,6 +79,7 @@ TEST(ConnectionTest, DovecotWithThreeMailsLogsSuccessAndCount)
     EXPECT_TRUE(detail.indexOf(QRegularExpression(">\\+OK.*")) >= 0);
     EXPECT_TRUE(detail.indexOf(QRegularExpression("^STAT")) >= 0);
     EXPECT_FALSE(detail.join('\n').contains(TDovecotServer::Password1));
+    EXPECT_GT(detail.size(), plain.size() + 3); // status lines and the protocol
 
     test.CheckBoxDetailLog->click();
     EXPECT_EQ(MemoLines(test), detail);
@@ -96,10 +96,16 @@ TEST(ConnectionTest, RefusedConnectionLogsTheErrorAndFailure)
                                    true, false));
     RunTest(test);
     const QStringList plain = test.LogLines();
-    ASSERT_GE(plain.size(), 2);
-    EXPECT_TRUE(plain.at(plain.size() - 2).startsWith("エラー：")) << plain.join('\n').toStdString();
-    EXPECT_GT(plain.at(plain.size() - 2).size(), QStringLiteral("エラー：").size());
+    ASSERT_EQ(plain.size(), 2) << plain.join('\n').toStdString();
+    EXPECT_TRUE(plain.at(0).startsWith("エラー：")) << plain.join('\n').toStdString();
+    EXPECT_GT(plain.at(0).size(), QStringLiteral("エラー：").size());
     EXPECT_EQ(plain.last(), Window::MsgFailed);
+    EXPECT_GT(test.DetailLogLines().size(), plain.size()); // the library's lines
+    // The long error line wraps inside the memo: nothing to scroll sideways.
+    test.Memo1->viewport()->update();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(test.Memo1->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(test.Memo1->horizontalScrollBar()->maximum(), 0);
     EXPECT_FALSE(plain.contains(Window::MsgConnected));
     EXPECT_FALSE(test.DetailLogLines().join('\n').contains("pw-never-shown"));
     EXPECT_TRUE(test.CheckBoxDetailLog->isEnabled());

@@ -136,6 +136,11 @@ TEST_F(ReceiveWindow, CompletedRunLogsCountsAndClosesByItself)
     const QStringList status = Lines(window->MemoStatus);
     EXPECT_EQ(status.first(), "メールサーバーに接続します。(shop@127.0.0.1)");
     EXPECT_TRUE(status.contains("3通の新着メールがあります。"));
+    // The client's and the socket library's own lines stay out of the status log.
+    EXPECT_EQ(status.filter(QRegularExpression(
+                  "^(Connecting|Connected|Disconnect|\\s*Trying|Closing|>|(USER|PASS|STAT|UIDL|RETR|DELE|QUIT)( |$))")),
+              QStringList())
+        << status.join('\n').toStdString();
     // The detailed log holds the status lines and the protocol, never the password.
     const QStringList detail = Lines(window->MemoMailReceiveLog);
     EXPECT_GT(detail.size(), status.size());
