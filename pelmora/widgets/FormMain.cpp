@@ -242,7 +242,11 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
     TrayIcon1->setIcon(PelmoraApp::ProgramIcon());
     TrayIcon1->setToolTip(QStringLiteral("Pelmora"));
     TrayIcon1->hide();
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this] { ApplicationEvents1Restore(); });
+    // A click restores; the icon is hidden after its own event has been handled.
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
+        if (Reason == QSystemTrayIcon::Trigger || Reason == QSystemTrayIcon::DoubleClick)
+            QTimer::singleShot(0, this, Ports::GuardedSlot(this, [this] { ApplicationEvents1Restore(); }));
+    });
 
     FrameBanner1->SetAddLog([this](const QString &m) { AddLog(m); });
     FrameBanner1->SetProgressBar(progressBanner);

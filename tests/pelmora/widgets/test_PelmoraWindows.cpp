@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -460,6 +461,39 @@ TEST_F(PelmoraWindowTest, MinimisingWithoutTheTraySettingKeepsTheWindow)
     form.ApplicationEvents1Restore();
     EXPECT_TRUE(form.isVisible());
 }
+
+struct TrayCase
+{
+    const char *Name;
+    QSystemTrayIcon::ActivationReason Reason;
+    bool Restores;
+};
+
+class TrayActivationTest : public PelmoraWindowTest, public testing::WithParamInterface<TrayCase>
+{
+};
+
+// The icon is left alone inside its own event; a click restores the window afterwards.
+TEST_P(TrayActivationTest, OnlyAClickRestoresAndOnlyAfterTheIconsEvent)
+{
+    PelmoraUi::TFormMain &form = OpenMain();
+    form.show();
+    form.HideToTray();
+    emit form.TrayIcon1->activated(GetParam().Reason);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.TrayIcon1->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.isVisible(), GetParam().Restores);
+    EXPECT_EQ(form.TrayIcon1->isVisible(), !GetParam().Restores);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, TrayActivationTest,
+                         testing::Values(TrayCase{"Click", QSystemTrayIcon::Trigger, true},
+                                         TrayCase{"DoubleClick", QSystemTrayIcon::DoubleClick, true},
+                                         TrayCase{"RightClick", QSystemTrayIcon::Context, false},
+                                         TrayCase{"MiddleClick", QSystemTrayIcon::MiddleClick, false},
+                                         TrayCase{"Unknown", QSystemTrayIcon::Unknown, false}),
+                         [](const testing::TestParamInfo<TrayCase> &info) { return std::string(info.param.Name); });
 
 TEST_F(PelmoraWindowTest, HelpMenuWithoutAddressesHoldsHelpAndASeparator)
 {
