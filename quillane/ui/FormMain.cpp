@@ -832,7 +832,7 @@ void TFormMain::ActionWindowRestoreExecute()
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     raise();
     activateWindow();
 }
@@ -856,7 +856,7 @@ void TFormMain::ActionEmlReceiveExecute()
     if (!ReceiveMail(false))
         return;
     SaveMailReceiveState();
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     LoadReceivedMail(false);
 }
 
