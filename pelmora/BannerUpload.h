@@ -6,6 +6,7 @@
 #include "pelmora/Db.h"
 #include "pelmora/ModelShop.h"
 #include "pelmora/PageUpload.h"
+#include "pelmora/RunReport.h"
 #include "shared/DateTime.h"
 
 #include <QString>
@@ -16,24 +17,17 @@
 
 namespace Model {
 
-class TBannerUpload
+class TBannerUpload : public TRunReport
 {
 public:
     // The user-interface thread's connection and query; not owned.
     TBannerUpload(Db::TConnection &Connection, Db::TQuery &Query);
 
-    // The log sink.
-    std::function<void(const QString &Message)> OnLog;
     // Sends a page; UploadPageFile unless set.
     TPageUploader Uploader;
-    // The current time, read afresh for every decision; the local time unless set.
-    std::function<Sys::TDateTime()> Clock;
-    // Shops done of the shops of the run.
-    std::function<void(int Position, int Max)> OnProgress;
-    // A stop is seen before each shop and each page, and aborts a transfer in progress; the
-    // page being sent then counts as not sent and is not logged.
-    std::stop_token StopToken;
-
+    // Progress: shops done of the shops of the run. A stop is seen before each shop and each
+    // page, and aborts a transfer in progress; the page being sent then counts as not sent and
+    // is not logged.
     // Force (the "アップロード" command): every page of every shop; otherwise (the timer) the
     // pages whose banner set changed. A page whose transfer or history write fails is logged
     // "[shop][page][バナーエラー]message" and the run goes on. Any other failure (building the
@@ -52,7 +46,6 @@ public:
 
 private:
     Sys::TDateTime Now() const;
-    bool StopRequested() const { return StopToken.stop_requested(); }
     void Log(const QString &Message);
     void UploadPage(const TShop &Shop, const TShopPage &Page, const QString &Folder);
 

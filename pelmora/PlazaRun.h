@@ -6,6 +6,7 @@
 #include "pelmora/Db.h"
 #include "pelmora/HttpClient.h"
 #include "pelmora/PageUpload.h"
+#include "pelmora/RunReport.h"
 #include "pelmora/ShopPlaza.h"
 #include "shared/DateTime.h"
 
@@ -16,7 +17,7 @@
 
 namespace Model {
 
-class TShopPlazaRun
+class TShopPlazaRun : public TRunReport
 {
 public:
     enum class TTask { ttUpload, ttSaveFile };
@@ -26,25 +27,13 @@ public:
     TShopPlazaRun(const TShopPlazaRun &) = delete;
     TShopPlazaRun &operator=(const TShopPlazaRun &) = delete;
 
-    // Pages done of the targets.
-    std::function<void(int Position, int Max)> OnProgress;
-    std::function<void(const QString &Message)> OnLog;
-    // An error of a manual run, for a message box (the run waits for it); without it the
-    // message is only logged.
-    std::function<void(const QString &Message)> OnError;
+    // Progress: pages done of the targets. OnError waits until the box is closed.
     // "ページ作成" made its pages in this folder: open it for the user.
     std::function<void(const QString &Folder)> OnOpenFolder;
     // Sends a page; UploadPageFile unless set.
     TPageUploader Uploader;
-    // The local time unless set.
-    std::function<Sys::TDateTime()> Clock;
 
     Http::THttpClient &HttpClient() { return FHttp; }
-
-    // The run's stop: seen before each step, also when made before the run began; a transfer in
-    // progress is aborted.
-    std::stop_token StopToken;
-    bool StopRequested() const { return StopToken.stop_requested(); }
 
     // One run over the targets. The working folder holds 0000.html, 0001.html, ... by target;
     // an uploaded page is moved into a sub-folder of its own (0000/, ...) under its FileName.

@@ -23,8 +23,8 @@ void TKeywordSearchRun::Begin(int TargetCount)
     FHttp.SetStopToken(StopToken);
     if (OnBegin)
         OnBegin(TargetCount);
-    if (OnKeywordProgress)
-        OnKeywordProgress(0, TargetCount);
+    if (OnProgress)
+        OnProgress(0, TargetCount);
     if (OnPageProgress)
         OnPageProgress(0, 0);
     EnsureTransaction(FConnection);
@@ -51,8 +51,8 @@ void TKeywordSearchRun::Execute(const TKeywordSearchConditionList &Targets, bool
                 OnError(message);
             return;
         }
-        if (OnKeywordProgress)
-            OnKeywordProgress(static_cast<int>(i + 1), static_cast<int>(Targets.size()));
+        if (OnProgress)
+            OnProgress(static_cast<int>(i + 1), static_cast<int>(Targets.size()));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "pelmora/Db.h"
 #include "pelmora/HttpClient.h"
 #include "pelmora/KeywordSearch.h"
+#include "pelmora/RunReport.h"
 #include "shared/DateTime.h"
 
 #include <QString>
@@ -15,7 +16,7 @@
 
 namespace Model {
 
-class TKeywordSearchRun
+class TKeywordSearchRun : public TRunReport
 {
 public:
     static constexpr int MaxAttempts = 5;
@@ -28,24 +29,12 @@ public:
 
     // A run starts with this many targets (before the first progress report).
     std::function<void(int TargetCount)> OnBegin;
-    // Conditions done (Position of Max), pages done of the current condition.
-    std::function<void(int Position, int Max)> OnKeywordProgress;
+    // Progress: conditions done (Position of Max); this one: pages done of the current condition.
     std::function<void(int Position, int Max)> OnPageProgress;
-    // The log sink.
-    std::function<void(const QString &Message)> OnLog;
-    // An error of a manual run, for a message box; without it the message is logged.
-    std::function<void(const QString &Message)> OnError;
     // Waits between empty answers; QThread::msleep unless set.
     std::function<void(int Milliseconds)> Sleeper;
-    // The run time; the local time unless set.
-    std::function<Sys::TDateTime()> Clock;
 
     Http::THttpClient &HttpClient() { return FHttp; }
-
-    // The run's stop: seen before each step, also when made before the run began; a transfer in
-    // progress is aborted.
-    std::stop_token StopToken;
-    bool StopRequested() const { return StopToken.stop_requested(); }
 
     // Sets the keyword progress to 0 of TargetCount and the page
     // progress to 0, and makes sure the connection has a transaction.

@@ -19,7 +19,7 @@ int TCreateProcess::ExecAndWait(const QString &Program, const QStringList &Argum
         if (process.state() == QProcess::NotRunning)
             break;
         if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     if (process.exitStatus() != QProcess::NormalExit)
         return -1;

@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 
 namespace PelmoraUi {
 
@@ -116,6 +117,59 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
     setWindowTitle(QStringLiteral("Pelmora"));
     resize(1100, 700);
 
+    CreateActions();
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    QWidget *logTab = CreateLogTab();
+    FrameBanner1 = new TFrameBanner(FDM);
+    FrameKeywordSearchCondition1 = new TFrameKeywordSearchCondition(FDM);
+    FrameShopPlaza1 = new TFrameShopPlaza(FDM);
+    auto tab = [](QWidget *content, const char *name) {
+        auto *page = new QWidget;
+        page->setObjectName(QString::fromLatin1(name));
+        (new QVBoxLayout(page))->addWidget(content);
+        return page;
+    };
+    PageControl1->addTab(logTab, QStringLiteral("タイマーログ(&1)"));
+    PageControl1->addTab(tab(FrameBanner1, "TabSheetBanner"), QStringLiteral("バナー(&2)"));
+    PageControl1->addTab(tab(FrameKeywordSearchCondition1, "TabSheetKeywordSearchCondition"),
+                         QStringLiteral("キーワード検索(&3)"));
+    PageControl1->addTab(tab(FrameShopPlaza1, "TabSheetShopPlaza"), QStringLiteral("店長の部屋(&4)"));
+    PageControl1->setCurrentIndex(0);
+    setCentralWidget(PageControl1);
+
+    auto *status = statusBar();
+    status->setObjectName(QStringLiteral("StatusBar1"));
+
+    CreateMenus();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(600000);
+    connect(Timer1, &QTimer::timeout, this, [this] { Guarded(this, [this] { Timer1Timer(); }); });
+
+    TrayIcon1 = new QSystemTrayIcon(this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setIcon(PelmoraApp::ProgramIcon());
+    TrayIcon1->setToolTip(QStringLiteral("Pelmora"));
+    TrayIcon1->hide();
+    // A click restores; the icon is hidden after its own event has been handled.
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
+        if (Reason == QSystemTrayIcon::Trigger || Reason == QSystemTrayIcon::DoubleClick)
+            QTimer::singleShot(0, this, Ports::GuardedSlot(this, [this] { ApplicationEvents1Restore(); }));
+    });
+
+    ConnectFrames(logTab);
+    ConnectActions();
+    ActionTimerStopExecute();
+    QTimer::singleShot(0, this, &TFormMain::ApplicationFirstIdle);
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::CreateActions()
+{
     ActionTimerStart = MakeAction(this, "ActionTimerStart", QStringLiteral("タイマー開始"), QStringLiteral("タイマーを開始します。"));
     ActionTimerStart->setShortcut(QKeySequence(Qt::Key_F2));
     ActionTimerStop = MakeAction(this, "ActionTimerStop", QStringLiteral("タイマー停止"), QStringLiteral("タイマーを停止します。"));
@@ -137,9 +191,11 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
     toolBar->addSeparator();
     toolBar->addAction(ActionConfigShopEdit);
     toolBar->addAction(ActionConfigSystemEdit);
+}
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+// The timer log with the progress panels of the three jobs.
+QWidget *TFormMain::CreateLogTab()
+{
     auto *logTab = new QWidget;
     logTab->setObjectName(QStringLiteral("TabSheetTimerLog"));
     auto *logLayout = new QVBoxLayout(logTab);
@@ -190,29 +246,11 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
     bannerUpload->addWidget(buttonBannerStop);
     PanelBannerUpload->hide();
     logLayout->addWidget(PanelBannerUpload);
+    return logTab;
+}
 
-    FrameBanner1 = new TFrameBanner(FDM);
-    FrameKeywordSearchCondition1 = new TFrameKeywordSearchCondition(FDM);
-    FrameShopPlaza1 = new TFrameShopPlaza(FDM);
-    buttonSearchStop->setDefaultAction(FrameKeywordSearchCondition1->ActionSearchStop);
-    buttonPlazaStop->setDefaultAction(FrameShopPlaza1->ActionRdfPageStop);
-    buttonBannerStop->setDefaultAction(FrameBanner1->ActionBannerUploadStop);
-    auto tab = [](QWidget *content, const char *name) {
-        auto *page = new QWidget;
-        page->setObjectName(QString::fromLatin1(name));
-        (new QVBoxLayout(page))->addWidget(content);
-        return page;
-    };
-    PageControl1->addTab(logTab, QStringLiteral("タイマーログ(&1)"));
-    PageControl1->addTab(tab(FrameBanner1, "TabSheetBanner"), QStringLiteral("バナー(&2)"));
-    PageControl1->addTab(tab(FrameKeywordSearchCondition1, "TabSheetKeywordSearchCondition"), QStringLiteral("キーワード検索(&3)"));
-    PageControl1->addTab(tab(FrameShopPlaza1, "TabSheetShopPlaza"), QStringLiteral("店長の部屋(&4)"));
-    PageControl1->setCurrentIndex(0);
-    setCentralWidget(PageControl1);
-
-    auto *status = statusBar();
-    status->setObjectName(QStringLiteral("StatusBar1"));
-
+void TFormMain::CreateMenus()
+{
     auto *menu = menuBar();
     menu->setObjectName(QStringLiteral("MainMenu1"));
     QMenu *timerMenu = menu->addMenu(QStringLiteral("タイマー"));
@@ -231,28 +269,25 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
     MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
     MenuHelp->addAction(ActionHelpAbout);
     AddMenuTo(MenuHelp, HelpPageUrl(QStringLiteral("product")), HelpPageUrl(QStringLiteral("version")));
+}
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(600000);
-    connect(Timer1, &QTimer::timeout, this, [this] { Guarded(this, [this] { Timer1Timer(); }); });
-
-    TrayIcon1 = new QSystemTrayIcon(this);
-    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setIcon(PelmoraApp::ProgramIcon());
-    TrayIcon1->setToolTip(QStringLiteral("Pelmora"));
-    TrayIcon1->hide();
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this] { ApplicationEvents1Restore(); });
-
+// The tabs report to the log tab's log and progress panels.
+void TFormMain::ConnectFrames(QWidget *LogTab)
+{
+    auto bar = [LogTab](const char *name) { return LogTab->findChild<QProgressBar *>(QString::fromLatin1(name)); };
+    auto button = [LogTab](const char *name) { return LogTab->findChild<QToolButton *>(QString::fromLatin1(name)); };
+    button("ButtonSearchStop")->setDefaultAction(FrameKeywordSearchCondition1->ActionSearchStop);
+    button("ButtonShopPlazaStop")->setDefaultAction(FrameShopPlaza1->ActionRdfPageStop);
+    button("ButtonBannerUploadStop")->setDefaultAction(FrameBanner1->ActionBannerUploadStop);
     FrameBanner1->SetAddLog([this](const QString &m) { AddLog(m); });
-    FrameBanner1->SetProgressBar(progressBanner);
+    FrameBanner1->SetProgressBar(bar("ProgressBarBannerUpload"));
     FrameBanner1->SetPanelUploading(PanelBannerUpload);
     FrameKeywordSearchCondition1->SetPanelSearching(PanelSearching);
-    FrameKeywordSearchCondition1->SetProgressBarKeyword(progressKeyword);
-    FrameKeywordSearchCondition1->SetProgressBarPage(progressPage);
+    FrameKeywordSearchCondition1->SetProgressBarKeyword(bar("ProgressBarKeyword"));
+    FrameKeywordSearchCondition1->SetProgressBarPage(bar("ProgressBarPage"));
     FrameKeywordSearchCondition1->SetAddLog([this](const QString &m) { AddLog(m); });
     FrameShopPlaza1->SetAddLog([this](const QString &m) { AddLog(m); });
-    FrameShopPlaza1->SetProgressBar(progressPlaza);
+    FrameShopPlaza1->SetProgressBar(bar("ProgressBarShopPlaza"));
     FrameShopPlaza1->SetPanelSearching(PanelShopPlaza);
     // The keyword search shows the log while it runs.
     connect(FrameKeywordSearchCondition1, &TFrameKeywordSearchCondition::SearchBegin, this,
@@ -262,7 +297,10 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
         if (!Timer1->isActive())
             PageControl1->setCurrentIndex(0);
     });
+}
 
+void TFormMain::ConnectActions()
+{
     connect(ActionTimerStart, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionTimerStartExecute(); }); });
     connect(ActionTimerStop, &QAction::triggered, this, [this] { ActionTimerStopExecute(); });
     connect(ActionConfigShopEdit, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionConfigShopEditExecute(); }); });
@@ -272,12 +310,7 @@ TFormMain::TFormMain(UnitDM::TDataModule1 &DM, QWidget *Parent) : QMainWindow(Pa
         box.exec();
     });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) { PageControl1Change(index); });
-
-    ActionTimerStopExecute();
-    QTimer::singleShot(0, this, &TFormMain::ApplicationFirstIdle);
 }
-
-TFormMain::~TFormMain() = default;
 
 void TFormMain::ApplicationFirstIdle()
 {
@@ -371,7 +404,7 @@ void TFormMain::ActionTimerStopExecute()
 
 void TFormMain::Timer1Timer()
 {
-    if (FTickRunning || !FConnected || FClosing)
+    if (FCycle.Running() || !FConnected || FClosing)
         return;
     if (QApplication::activeModalWidget()) {
         // Whatever is due stays due and runs at the first tick after the window closed.
@@ -380,30 +413,47 @@ void TFormMain::Timer1Timer()
     }
     if (Worker::TWorkerThread::RunningCount() > 0)
         return;
-    FTickRunning = true;
-    struct TDone
-    {
-        bool &Flag;
-        ~TDone() { Flag = false; }
-    } done{FTickRunning};
-    // Nobody watches a timer run: a step's error goes to the log and the cycle goes on.
-    auto step = [this](const std::function<void()> &fn) {
-        if (FClosing)
-            return false;
+    // Nobody watches a timer run: errors go to the log and the cycle goes on.
+    Model::TSystemSettings settings;
+    try {
+        settings = Model::ReadSystemSettings(FDM.FDQuery1);
+    } catch (const std::exception &e) {
+        AddLog(Ports::ExceptionText(e).trimmed());
+        return;
+    }
+    const int searchHour = settings.KeywordSearchHour;
+    const int plazaHour = settings.RakutenShopPlazaHour;
+    FCycle.Start({FrameStep(FrameBanner1, [this] { return FrameBanner1->UploadBanner(false); }),
+                  FrameStep(FrameKeywordSearchCondition1,
+                            [this, searchHour] { return FrameKeywordSearchCondition1->TimerSearch(searchHour); }),
+                  FrameStep(FrameShopPlaza1, [this, plazaHour] { return FrameShopPlaza1->TimerUpload(plazaHour); })},
+                 {});
+}
+
+template <class TFrame>
+Model::TJobCycle::TStep TFormMain::FrameStep(TFrame *Frame, std::function<bool()> Start)
+{
+    return [this, Frame, Start](const Model::TJobCycle::TDone &Done) {
+        // The tab logs its job's errors itself; a failure to start is logged here.
+        auto ended = std::make_shared<QMetaObject::Connection>();
+        *ended = connect(Frame, &TFrame::RunEnded, this, [ended, Done] {
+            QObject::disconnect(*ended);
+            Done(QString());
+        });
+        bool started = false;
         try {
-            fn();
-            return true;
+            started = Start();
         } catch (const std::exception &e) {
+            disconnect(*ended);
             AddLog(Ports::ExceptionText(e).trimmed());
-            return false;
+            Done(Ports::ExceptionText(e));
+            return;
+        }
+        if (!started) {
+            disconnect(*ended);
+            Done(QString());
         }
     };
-    Model::TSystemSettings settings;
-    if (!step([&] { settings = Model::ReadSystemSettings(FDM.FDQuery1); }))
-        return;
-    step([this] { FrameBanner1->UploadBanner(false); });
-    step([&] { FrameKeywordSearchCondition1->TimerSearch(settings.KeywordSearchHour); });
-    step([&] { FrameShopPlaza1->TimerUpload(settings.RakutenShopPlazaHour); });
 }
 
 void TFormMain::ActionConfigShopEditExecute()
@@ -468,6 +518,7 @@ void TFormMain::closeEvent(QCloseEvent *Event)
 {
     FClosing = true;
     Timer1->stop();
+    FCycle.Stop();
     FrameBanner1->ActionBannerUploadStopExecute();
     FrameKeywordSearchCondition1->ActionSearchStopExecute();
     FrameShopPlaza1->ActionRdfPageStopExecute();

@@ -2,6 +2,7 @@
 // Pelmora's main window: the database opened on the first idle moment, the four tabs, the timer
 // cycle that runs the three jobs in a fixed order, the tray and the log.
 
+#include "pelmora/JobCycle.h"
 #include "pelmora/UnitDM.h"
 
 #include <QDialog>
@@ -55,10 +56,10 @@ public:
     void ActionTimerStartExecute();
     void ActionTimerStopExecute();
     void SetConfigActionEnabled(bool Enabled);
-    // One tick of the job cycle; skipped while one runs, a modal window is open (logged) or a
-    // worker runs. A step's error is logged and the next step runs.
+    // One tick: starts the job cycle and returns; skipped while one runs, a modal window is
+    // open (logged) or a worker runs. A step's error is logged and the next step runs.
     void Timer1Timer();
-    bool TickRunning() const { return FTickRunning; }
+    bool TickRunning() const { return FCycle.Running(); }
     void ApplicationEvents1Minimize();
     void HideToTray();
     void ApplicationEvents1Restore();
@@ -91,13 +92,21 @@ private:
     void ActionConfigShopEditExecute();
     void ActionConfigSystemEditExecute();
     void InitTabs();
+    void CreateActions();
+    QWidget *CreateLogTab();
+    void CreateMenus();
+    void ConnectFrames(QWidget *LogTab);
+    void ConnectActions();
     void PageControl1Change(int Index);
+    // The cycle's step that starts a tab's timer job and ends with the tab's RunEnded().
+    template <class TFrame>
+    Model::TJobCycle::TStep FrameStep(TFrame *Frame, std::function<bool()> Start);
 
     UnitDM::TDataModule1 &FDM;
     QString FDatabaseFileName;
     bool FFirstIdleDone = false;
     bool FConnected = false;
-    bool FTickRunning = false;
+    Model::TJobCycle FCycle;
     bool FClosing = false;
     QMenu *MenuHelp;
 };

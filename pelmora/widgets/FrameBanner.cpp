@@ -5,7 +5,7 @@
 #include "pelmora/widgets/FormBannerEdit.h"
 #include "pelmora/widgets/FormShop.h"
 #include "pelmora/widgets/FormShopPages.h"
-#include "pelmora/widgets/WorkerWait.h"
+#include "pelmora/widgets/WorkerRun.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
@@ -78,6 +78,12 @@ TFrameBanner::TFrameBanner(UnitDM::TDataModule1 &DM, QWidget *Parent) : QWidget(
     PopupMenuShopPages = new QMenu(this);
     PopupMenuShopPages->setObjectName(QStringLiteral("PopupMenuShopPages"));
 
+    ConnectActions();
+    UpdateSelectionActions();
+}
+
+void TFrameBanner::ConnectActions()
+{
     connect(ActionProjectInsert, &QAction::triggered, this, &TFrameBanner::ActionProjectInsertExecute);
     connect(ActionProjectUpdate, &QAction::triggered, this, &TFrameBanner::ActionProjectUpdateExecute);
     connect(ActionProjectCopy, &QAction::triggered, this, &TFrameBanner::ActionProjectCopyExecute);
@@ -86,38 +92,26 @@ TFrameBanner::TFrameBanner(UnitDM::TDataModule1 &DM, QWidget *Parent) : QWidget(
             ActionProjectUpdateExecute();
     });
     connect(ActionProjectDelete, &QAction::triggered, this, &TFrameBanner::ActionProjectDeleteExecute);
-    connect(ActionConfigTemplateItem, &QAction::triggered, this, [this] {
-        try {
-            TFormConfigTemplateItemList dialog(FDM, this);
-            dialog.exec();
-        } catch (const std::exception &e) {
-            Ports::ShowException(this, e);
-        }
-    });
+    connect(ActionConfigTemplateItem, &QAction::triggered, this, Ports::GuardedSlot(this, [this] {
+                TFormConfigTemplateItemList dialog(FDM, this);
+                dialog.exec();
+            }));
     connect(PopupMenuShopPages, &QMenu::triggered, this, [this](QAction *item) {
-        try {
+        Ports::Guarded(this, [this, item] {
             TFormConfigShopPageList dialog(FDM, this);
             dialog.SetShopId(item->data().toInt());
             dialog.SetShopName(item->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
             dialog.exec();
-        } catch (const std::exception &e) {
-            Ports::ShowException(this, e);
-        }
+        });
     });
     connect(ActionTimerUpload, &QAction::triggered, this, &TFrameBanner::ActionTimerUploadExecute);
     connect(ActionBannerMake, &QAction::triggered, this, &TFrameBanner::ActionBannerMakeExecute);
     connect(ActionConfigShopPage, &QAction::triggered, this, &TFrameBanner::ActionConfigShopPageExecute);
     connect(ActionBannerUploadStop, &QAction::triggered, this, &TFrameBanner::ActionBannerUploadStopExecute);
-    connect(ComboBoxBannerListType, &QComboBox::currentIndexChanged, this, [this] {
-        try {
-            RefreshBannerList();
-        } catch (const std::exception &e) {
-            Ports::ShowException(this, e);
-        }
-    });
+    connect(ComboBoxBannerListType, &QComboBox::currentIndexChanged, this,
+            GuardedMember(this, &TFrameBanner::RefreshBannerList));
     connect(ListViewBanners->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFrameBanner::ListViewBannersColumnClick);
     connect(ListViewBanners, &QTableWidget::itemSelectionChanged, this, &TFrameBanner::UpdateSelectionActions);
-    UpdateSelectionActions();
 }
 
 TFrameBanner::~TFrameBanner()
@@ -260,40 +254,34 @@ bool TFrameBanner::UploadBanner(bool Force)
     SetActionEnabled(false);
     if (FProgressBar)
         FProgressBar->setValue(0);
-    const Db::TConnectionParams params = FDM.FDConnection1.Params();
+    TRunHandlers handlers;
+    handlers.Log = [this](const QString &message) {
+        if (FAddLog)
+            FAddLog(message);
+    };
+    // The panel shows once there is something to send.
+    handlers.Progress = [this](int position, int max) {
+        if (FPanelUploading && max > 0)
+            FPanelUploading->setVisible(true);
+        if (FProgressBar) {
+            FProgressBar->setMaximum(max);
+            FProgressBar->setValue(position);
+        }
+    };
     const Model::TPageUploader uploader = Uploader;
-    const bool started = JvThreadBannerUpload->Execute([this, params, uploader, Force](Worker::TWorkerThread &worker) {
-        Db::TConnection connection;
-        connection.Open(params);
-        Db::TQuery query(connection);
-        Model::TBannerUpload upload(connection, query);
-        upload.Clock = [] { return Now(); };
-        if (uploader)
-            upload.Uploader = uploader;
-        upload.StopToken = worker.StopToken();
-        upload.OnLog = worker.Relay<QString>([this](const QString &message) {
-            if (FAddLog)
-                FAddLog(message);
-        });
-        // The panel shows once there is something to send.
-        upload.OnProgress = worker.Relay<int, int>([this](int position, int max) {
-            if (FPanelUploading && max > 0)
-                FPanelUploading->setVisible(true);
-            if (FProgressBar) {
-                FProgressBar->setMaximum(max);
-                FProgressBar->setValue(position);
-            }
-        });
-        upload.UploadBanner(Force);
-    });
+    const bool started =
+        RunOnWorker<Model::TBannerUpload>(*JvThreadBannerUpload, FDM.FDConnection1.Params(), handlers,
+                                          [uploader, Force](Model::TBannerUpload &upload, Worker::TWorkerThread &) {
+                                              if (uploader)
+                                                  upload.Uploader = uploader;
+                                              upload.UploadBanner(Force);
+                                          });
     if (!started) {
         if (!FTimerIsExecuting)
             SetActionEnabled(true);
         return false;
     }
     FTimerRun = !Force;
-    if (!Force)
-        WaitResponsive(*JvThreadBannerUpload);
     return true;
 }
 
@@ -303,15 +291,8 @@ void TFrameBanner::JvThreadBannerUploadFinish()
         FPanelUploading->setVisible(false);
     if (!FTimerIsExecuting)
         SetActionEnabled(true);
-    const QString error = JvThreadBannerUpload->ErrorMessage();
-    if (error.isEmpty())
-        return;
-    if (FTimerRun) {
-        if (FAddLog)
-            FAddLog(QStringLiteral("[バナーエラー]") + error.trimmed());
-    } else {
-        Ports::Messages().Error(this, error);
-    }
+    ReportRunError(this, *JvThreadBannerUpload, FTimerRun, QStringLiteral("[バナーエラー]"), FAddLog);
+    emit RunEnded();
 }
 
 void TFrameBanner::ActionBannerUploadStopExecute() { JvThreadBannerUpload->Terminate(); }

@@ -27,9 +27,9 @@ public:
 
     void Init();
     // Force: every page of every shop ("アップロード"); otherwise the pages whose banners changed.
-    // The run goes on the worker with a connection of its own; the timer's run (Force false) is
-    // waited for with the window alive and logs its errors, a forced run returns at once and
-    // shows its error when it ends. False when a run is active already.
+    // The run goes on the worker with a connection of its own and RunEnded() tells its end; the
+    // timer's run (Force false) logs its errors, a forced run shows its error. Returns at once;
+    // false when a run is active already.
     bool UploadBanner(bool Force);
     bool Uploading() const { return JvThreadBannerUpload->IsRunning(); }
     void WaitForUpload() { JvThreadBannerUpload->WaitFor(); }
@@ -55,6 +55,10 @@ public:
     QAction *ActionBannerUploadStop;
     Worker::TWorkerThread *JvThreadBannerUpload;
 
+signals:
+    // A run of the worker has ended and its end has been handled.
+    void RunEnded();
+
 public slots:
     void RefreshBannerList();
     void ActionProjectInsertExecute();
@@ -74,6 +78,7 @@ protected:
     virtual bool EditBanner(const Model::TBanner *Banner);
 
 private:
+    void ConnectActions();
     void UpdateSelectionActions();
 
     UnitDM::TDataModule1 &FDM;

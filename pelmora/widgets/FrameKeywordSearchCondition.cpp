@@ -2,7 +2,7 @@
 
 #include "pelmora/Model.h"
 #include "pelmora/SearchRun.h"
-#include "pelmora/widgets/WorkerWait.h"
+#include "pelmora/widgets/WorkerRun.h"
 #include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
 #include "shared/widgets/ViewSizing.h"
@@ -22,9 +22,6 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <atomic>
-#include <memory>
 
 namespace PelmoraUi {
 
@@ -161,15 +158,7 @@ TFrameKeywordSearchCondition::TFrameKeywordSearchCondition(UnitDM::TDataModule1 
     resultLayout->addLayout(resultButtons);
     layout->addWidget(splitter);
 
-    auto guarded = [this](void (TFrameKeywordSearchCondition::*slot)()) {
-        return [this, slot] {
-            try {
-                (this->*slot)();
-            } catch (const std::exception &e) {
-                Ports::ShowException(this, e);
-            }
-        };
-    };
+    auto guarded = [this](void (TFrameKeywordSearchCondition::*slot)()) { return GuardedMember(this, slot); };
     connect(ActionSearchConditionInsert, &QAction::triggered, this, guarded(&TFrameKeywordSearchCondition::ActionSearchConditionInsertExecute));
     connect(ActionSearchConditionDelete, &QAction::triggered, this, guarded(&TFrameKeywordSearchCondition::ActionSearchConditionDeleteExecute));
     connect(ActionResultTimeRemove, &QAction::triggered, this, guarded(&TFrameKeywordSearchCondition::ActionResultTimeRemoveExecute));
@@ -181,11 +170,7 @@ TFrameKeywordSearchCondition::TFrameKeywordSearchCondition(UnitDM::TDataModule1 
     connect(ListViewResultTime, &QTableWidget::itemSelectionChanged, this, guarded(&TFrameKeywordSearchCondition::RefreshResultItemList));
     connect(ListViewSearchCondition->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         FConditionSortField = column == 1 ? TSortField::sfGENRE : column == 2 ? TSortField::sfLASTSEARCH : TSortField::sfKEYWORD;
-        try {
-            RefreshConditionList();
-        } catch (const std::exception &e) {
-            Ports::ShowException(this, e);
-        }
+        Ports::Guarded(this, [this] { RefreshConditionList(); });
     });
     UpdateActions();
 }
@@ -418,37 +403,33 @@ bool TFrameKeywordSearchCondition::StartSearch(const Model::TKeywordSearchCondit
 
 bool TFrameKeywordSearchCondition::StartWorker(bool TimerRun, std::function<void(Model::TKeywordSearchRun &)> Body)
 {
-    const Db::TConnectionParams params = FDM.FDConnection1.Params();
+    TRunHandlers handlers;
+    handlers.Log = [this](const QString &message) { AddLog(message); };
+    handlers.Progress = [this](int position, int max) {
+        if (FProgressBarKeyword) {
+            FProgressBarKeyword->setMaximum(max);
+            FProgressBarKeyword->setValue(position);
+        }
+    };
+    if (!TimerRun)
+        handlers.Error = [this](const QString &message) { Ports::Messages().Error(this, message); };
     const auto sleeper = Sleeper;
-    const bool started = JvThreadKeywordSearch->Execute([this, params, sleeper, TimerRun, Body](Worker::TWorkerThread &worker) {
-        Db::TConnection connection;
-        connection.Open(params);
-        Db::TQuery query(connection);
-        Model::TKeywordSearchRun run(connection, query);
-        run.Clock = [] { return Now(); };
-        if (sleeper)
-            run.Sleeper = sleeper;
-        run.StopToken = worker.StopToken();
-        // A timer run shows its progress only once it found the search due.
-        if (TimerRun)
-            run.OnBegin = worker.Relay<int>([this](int) { JvThreadKeywordSearchBegin(); });
-        run.OnKeywordProgress = worker.Relay<int, int>([this](int position, int max) {
-            if (FProgressBarKeyword) {
-                FProgressBarKeyword->setMaximum(max);
-                FProgressBarKeyword->setValue(position);
-            }
+    const bool started = RunOnWorker<Model::TKeywordSearchRun>(
+        *JvThreadKeywordSearch, FDM.FDConnection1.Params(), handlers,
+        [this, sleeper, TimerRun, Body](Model::TKeywordSearchRun &run, Worker::TWorkerThread &worker) {
+            if (sleeper)
+                run.Sleeper = sleeper;
+            // A timer run shows its progress only once it found the search due.
+            if (TimerRun)
+                run.OnBegin = worker.Relay<int>([this](int) { JvThreadKeywordSearchBegin(); });
+            run.OnPageProgress = worker.Relay<int, int>([this](int position, int max) {
+                if (FProgressBarPage) {
+                    FProgressBarPage->setMaximum(max);
+                    FProgressBarPage->setValue(position);
+                }
+            });
+            Body(run);
         });
-        run.OnPageProgress = worker.Relay<int, int>([this](int position, int max) {
-            if (FProgressBarPage) {
-                FProgressBarPage->setMaximum(max);
-                FProgressBarPage->setValue(position);
-            }
-        });
-        run.OnLog = worker.Relay<QString>([this](const QString &message) { AddLog(message); });
-        if (!TimerRun)
-            run.OnError = worker.Relay<QString>([this](const QString &message) { Ports::Messages().Error(this, message); });
-        Body(run);
-    });
     if (started)
         FTimerRun = TimerRun;
     return started;
@@ -456,24 +437,16 @@ bool TFrameKeywordSearchCondition::StartWorker(bool TimerRun, std::function<void
 
 void TFrameKeywordSearchCondition::JvThreadKeywordSearchFinish()
 {
-    const QString error = JvThreadKeywordSearch->ErrorMessage();
-    if (!error.isEmpty()) {
-        if (FTimerRun)
-            AddLog(QStringLiteral("[キーワード検索エラー]") + error.trimmed());
-        else
-            Ports::Messages().Error(this, error);
-    }
+    ReportRunError(this, *JvThreadKeywordSearch, FTimerRun, QStringLiteral("[キーワード検索エラー]"),
+                   [this](const QString &message) { AddLog(message); });
     SetSearching(false);
     FSearchTargetConditionList.clear();
-    try {
-        RefreshResultTimeList();
-    } catch (const std::exception &e) {
-        Ports::ShowException(this, e);
-    }
+    Ports::Guarded(this, [this] { RefreshResultTimeList(); });
     if (!FTimerIsExecuting)
         SetActionEnabled(true);
     else
         UpdateActions();
+    emit RunEnded();
 }
 
 bool TFrameKeywordSearchCondition::TimerSearch(int Hour)
@@ -482,11 +455,7 @@ bool TFrameKeywordSearchCondition::TimerSearch(int Hour)
         return false;
     // The due test, the list and the run all belong to the engine on the worker's connection.
     const TSortField sortField = FConditionSortField;
-    auto due = std::make_shared<std::atomic<bool>>(false);
-    if (!StartWorker(true, [Hour, sortField, due](Model::TKeywordSearchRun &run) { *due = run.TimerSearch(Hour, sortField); }))
-        return false;
-    WaitResponsive(*JvThreadKeywordSearch);
-    return *due;
+    return StartWorker(true, [Hour, sortField](Model::TKeywordSearchRun &run) { run.TimerSearch(Hour, sortField); });
 }
 
 } // namespace PelmoraUi

@@ -51,8 +51,8 @@ public:
     ~TFrameKeywordSearchCondition() override;
 
     void Init();
-    // When today's search is due at Hour: searches every condition and returns when it ended.
-    // Returns whether it was due.
+    // Starts the worker, which searches every condition when today's search is due at Hour;
+    // RunEnded() tells the end. False when a search runs already.
     bool TimerSearch(int Hour);
     void SetTimerIsExecuting(bool Value);
     bool TimerIsExecuting() const { return FTimerIsExecuting; }
@@ -93,6 +93,8 @@ public slots:
     void JvThreadKeywordSearchFinish();
 
 signals:
+    // A run of the worker has ended and its end has been handled.
+    void RunEnded();
     // A run began (after JvThreadKeywordSearchBegin): the main window shows its log.
     void SearchBegin();
 

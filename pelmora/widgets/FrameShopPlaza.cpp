@@ -1,7 +1,7 @@
 #include "pelmora/widgets/FrameShopPlaza.h"
 
 #include "pelmora/PlazaRun.h"
-#include "pelmora/widgets/WorkerWait.h"
+#include "pelmora/widgets/WorkerRun.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
@@ -17,9 +17,6 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-#include <atomic>
-#include <memory>
 
 namespace PelmoraUi {
 
@@ -146,15 +143,7 @@ TFrameShopPlaza::TFrameShopPlaza(UnitDM::TDataModule1 &DM, QWidget *Parent) : QW
                                       {140, 80, 80, 120});
     layout->addWidget(ListViewShopPlazas);
 
-    auto guarded = [this](void (TFrameShopPlaza::*slot)()) {
-        return [this, slot] {
-            try {
-                (this->*slot)();
-            } catch (const std::exception &e) {
-                Ports::ShowException(this, e);
-            }
-        };
-    };
+    auto guarded = [this](void (TFrameShopPlaza::*slot)()) { return GuardedMember(this, slot); };
     connect(ActionShopPlazaInsert, &QAction::triggered, this, guarded(&TFrameShopPlaza::ActionShopPlazaInsertExecute));
     connect(ActionShopPlazaUpdate, &QAction::triggered, this, guarded(&TFrameShopPlaza::ActionShopPlazaUpdateExecute));
     connect(ActionShopPlazaDelete, &QAction::triggered, this, guarded(&TFrameShopPlaza::ActionShopPlazaDeleteExecute));
@@ -317,35 +306,31 @@ bool TFrameShopPlaza::StartTask(TTask Task, const Model::TShopPlazaDynArray &Sho
 
 bool TFrameShopPlaza::StartWorker(bool TimerRun, std::function<void(Model::TShopPlazaRun &)> Body)
 {
-    const Db::TConnectionParams params = FDM.FDConnection1.Params();
+    TRunHandlers handlers;
+    // A run reports its start with its first progress; a timer run that is not due reports none.
+    handlers.Progress = [this](int position, int max) {
+        if (FPanelSearching)
+            FPanelSearching->setVisible(true);
+        if (FProgressBar) {
+            FProgressBar->setMaximum(max);
+            FProgressBar->setValue(position);
+        }
+    };
+    handlers.Log = [this](const QString &message) {
+        if (FAddLog)
+            FAddLog(message);
+    };
+    if (!TimerRun)
+        handlers.Error = [this](const QString &message) { Ports::Messages().Error(this, message); };
     const Model::TPageUploader uploader = Uploader;
-    const bool started = JvThread1->Execute([this, params, uploader, TimerRun, Body](Worker::TWorkerThread &worker) {
-        Db::TConnection connection;
-        connection.Open(params);
-        Db::TQuery query(connection);
-        Model::TShopPlazaRun run(connection, query);
-        run.Clock = [] { return Now(); };
-        if (uploader)
-            run.Uploader = uploader;
-        run.StopToken = worker.StopToken();
-        // A run reports its start with its first progress; a timer run that is not due reports none.
-        run.OnProgress = worker.Relay<int, int>([this](int position, int max) {
-            if (FPanelSearching)
-                FPanelSearching->setVisible(true);
-            if (FProgressBar) {
-                FProgressBar->setMaximum(max);
-                FProgressBar->setValue(position);
-            }
+    const bool started = RunOnWorker<Model::TShopPlazaRun>(
+        *JvThread1, FDM.FDConnection1.Params(), handlers,
+        [uploader, Body](Model::TShopPlazaRun &run, Worker::TWorkerThread &worker) {
+            if (uploader)
+                run.Uploader = uploader;
+            run.OnOpenFolder = worker.Relay<QString>([](const QString &folder) { Ports::Desktop().Open(folder); });
+            Body(run);
         });
-        run.OnLog = worker.Relay<QString>([this](const QString &message) {
-            if (FAddLog)
-                FAddLog(message);
-        });
-        if (!TimerRun)
-            run.OnError = worker.Relay<QString>([this](const QString &message) { Ports::Messages().Error(this, message); });
-        run.OnOpenFolder = worker.Relay<QString>([](const QString &folder) { Ports::Desktop().Open(folder); });
-        Body(run);
-    });
     if (started)
         FTimerRun = TimerRun;
     return started;
@@ -353,20 +338,11 @@ bool TFrameShopPlaza::StartWorker(bool TimerRun, std::function<void(Model::TShop
 
 void TFrameShopPlaza::JvThread1Finish()
 {
-    const QString error = JvThread1->ErrorMessage();
-    if (!error.isEmpty()) {
-        if (FTimerRun && FAddLog)
-            FAddLog(QStringLiteral("[店長の部屋ページエラー]") + error.trimmed());
-        else if (!FTimerRun)
-            Ports::Messages().Error(this, error);
-    }
+    ReportRunError(this, *JvThread1, FTimerRun, QStringLiteral("[店長の部屋ページエラー]"), FAddLog);
     if (FPanelSearching)
         FPanelSearching->setVisible(false);
-    try {
-        RefreshShopPlazaList();
-    } catch (const std::exception &e) {
-        Ports::ShowException(this, e);
-    }
+    Ports::Guarded(this, [this] { RefreshShopPlazaList(); });
+    emit RunEnded();
 }
 
 bool TFrameShopPlaza::TimerUpload(int Hour)
@@ -374,12 +350,10 @@ bool TFrameShopPlaza::TimerUpload(int Hour)
     if (Running())
         return false;
     // The due test, the day's mark and the run belong to the engine on the worker's connection.
-    auto due = std::make_shared<std::atomic<bool>>(false);
-    if (!StartWorker(true, [Hour, due](Model::TShopPlazaRun &run) { *due = run.TimerUpload(Hour); }))
+    if (!StartWorker(true, [Hour](Model::TShopPlazaRun &run) { run.TimerUpload(Hour); }))
         return false;
     UpdateActions();
-    WaitResponsive(*JvThread1);
-    return *due;
+    return true;
 }
 
 } // namespace PelmoraUi

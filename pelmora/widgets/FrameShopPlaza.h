@@ -61,8 +61,8 @@ public:
     ~TFrameShopPlaza() override;
 
     void Init();
-    // When today's run is due at Hour: marks the day, uploads every page and returns when the
-    // run ended. Returns whether it was due.
+    // Starts the worker, which marks the day and uploads every page when today's run is due at
+    // Hour; RunEnded() tells the end. False when a run is active already.
     bool TimerUpload(int Hour);
     void SetAddLog(TAddLogEvent AddLog) { FAddLog = std::move(AddLog); }
     void SetProgressBar(QProgressBar *Bar) { FProgressBar = Bar; }
@@ -84,6 +84,10 @@ public:
     QAction *ActionRdfPageUpload;
     QAction *ActionRdfPageSaveToFile;
     QAction *ActionRdfPageStop;
+
+signals:
+    // A run of the worker has ended and its end has been handled.
+    void RunEnded();
 
 public slots:
     void RefreshShopPlazaList();

@@ -839,7 +839,7 @@ void TFormMain::ActionWindowRestoreExecute()
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     raise();
     activateWindow();
 }
@@ -863,7 +863,7 @@ void TFormMain::ActionEmlReceiveExecute()
     if (!ReceiveMail(false))
         return;
     SaveMailReceiveState();
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     LoadReceivedMail(false);
 }
 

@@ -36,7 +36,7 @@ ICursorHourGlassPtr CreateCursorHourGlass(const QCursor &Cursor)
 {
     auto handle = std::make_shared<TCursorHourGlass>(Cursor);
     if (OnGuiThread())
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return handle;
 }
 

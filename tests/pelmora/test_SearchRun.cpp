@@ -66,7 +66,7 @@ protected:
         run->OnError = [this](const QString &m) { FErrors.append(m); };
         run->Sleeper = [this](int ms) { FSleeps.append(ms); };
         run->Clock = [] { return kNow; };
-        run->OnKeywordProgress = [this](int position, int max) { FKeywordProgress.append({position, max}); };
+        run->OnProgress = [this](int position, int max) { FKeywordProgress.append({position, max}); };
         return run;
     }
     TKeywordSearchConditionList Conditions() { return TKeywordSearchConditionRepository::GetList(Query(), TSortField::sfKEYWORD); }

@@ -90,6 +90,10 @@ TFormOrderList::TFormOrderList(QWidget *owner, TOrderList *orderList,
     connect(ActionShowOrderNumber, &QAction::triggered, this, guarded(&TFormOrderList::UpdateListView));
     connect(ActionCancel, &QAction::triggered, this, guarded(&TFormOrderList::ActionCancelExecute));
 
+    FFillTimer = new QTimer(this);
+    FFillTimer->setInterval(0);
+    connect(FFillTimer, &QTimer::timeout, this, guarded(&TFormOrderList::FillNextRow));
+
     SetIdleActions(false);
     QTimer::singleShot(0, this, guarded(&TFormOrderList::ApplicationIdle));
 }
@@ -109,7 +113,7 @@ void TFormOrderList::UpdateListView()
 {
     if (FFilling)
         return;
-    const bool mask = !ActionShowOrderNumber->isChecked();
+    FMask = !ActionShowOrderNumber->isChecked();
     FFilling = true;
     FCancel = false;
     PanelStatus->show();
@@ -117,48 +121,56 @@ void TFormOrderList::UpdateListView()
     // A fill started while one runs would make rows and orders disagree.
     ActionShowOrderNumber->setEnabled(false);
     ListView1->setUpdatesEnabled(false);
-    struct TEnd
-    {
-        TFormOrderList *Form;
-        ~TEnd()
-        {
-            Form->ListView1->setUpdatesEnabled(true);
-            Form->PanelStatus->hide();
-            Form->SetIdleActions(true);
-            Form->ActionShowOrderNumber->setEnabled(true);
-            Form->FFilling = false;
-        }
-    } end{this};
-
     ListView1->clear();
     const int count = int(FOrderList->Items.size());
     ProgressBar1->setRange(0, count);
     ProgressBar1->setValue(0);
-    bool complete = true;
-    for (int i = 0; i < int(FOrderList->Items.size()); ++i) {
-        ProgressBar1->setValue(ProgressBar1->value() + 1);
-        QCoreApplication::processEvents();
-        if (FCancel) {
-            complete = false;
-            break;
-        }
-        if (i >= int(FOrderList->Items.size()))
-            break;
-        const OrderItem::TOrderItem &order = *FOrderList->Items[i];
-        const QString number =
-            mask ? order.GetMaskedNumber(FMaskConfigList ? FMaskConfigList->Get(order.FOrderType)
-                                                         : OrderItem::TOrderItemMaskConfig())
-                 : order.FNumber;
-        auto *row = new QTreeWidgetItem(ListView1, {Mall::Types::TOrderTypeUtils::GetName(order.FOrderType),
-                                                    order.FDate.Format(QStringLiteral("yyyy年mm月dd日 hh時nn分")),
-                                                    number, order.FPref, order.GetAmountText()});
-        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        row->setCheckState(0, Qt::Unchecked);
-        row->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+    if (count == 0) {
+        EndFill(true);
+        return;
     }
-    if (complete)
+    // One row per turn of the event loop, so the cancel button is handled between rows.
+    ProgressBar1->setValue(1);
+    FFillTimer->start();
+}
+
+void TFormOrderList::FillNextRow()
+{
+    if (!FFilling)
+        return;
+    const int i = ProgressBar1->value() - 1;
+    if (FCancel || i >= int(FOrderList->Items.size())) {
+        EndFill(!FCancel);
+        return;
+    }
+    const OrderItem::TOrderItem &order = *FOrderList->Items[i];
+    const QString number = FMask ? order.GetMaskedNumber(FMaskConfigList ? FMaskConfigList->Get(order.FOrderType)
+                                                                         : OrderItem::TOrderItemMaskConfig())
+                                 : order.FNumber;
+    auto *row = new QTreeWidgetItem(ListView1, {Mall::Types::TOrderTypeUtils::GetName(order.FOrderType),
+                                                order.FDate.Format(QStringLiteral("yyyy年mm月dd日 hh時nn分")), number,
+                                                order.FPref, order.GetAmountText()});
+    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    row->setCheckState(0, Qt::Unchecked);
+    row->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+    if (i + 1 >= int(FOrderList->Items.size())) {
+        EndFill(true);
+        return;
+    }
+    ProgressBar1->setValue(i + 2);
+}
+
+void TFormOrderList::EndFill(bool Complete)
+{
+    FFillTimer->stop();
+    if (Complete)
         for (int c = 0; c < ListView1->columnCount(); ++c)
             ListView1->resizeColumnToContents(c);
+    ListView1->setUpdatesEnabled(true);
+    PanelStatus->hide();
+    SetIdleActions(true);
+    ActionShowOrderNumber->setEnabled(true);
+    FFilling = false;
 }
 
 void TFormOrderList::ActionItemSelectAllExecute()

@@ -10,6 +10,7 @@ class QKeyEvent;
 
 class QAction;
 class QProgressBar;
+class QTimer;
 class QTreeWidget;
 class QWidget;
 
@@ -20,6 +21,7 @@ public:
     TFormOrderList(QWidget *owner, TOrderList *orderList, const OrderItem::TOrderItemMaskConfigList *maskConfigList);
 
     void ApplicationIdle();
+    // Starts filling the list, a row per turn of the event loop; IsFilling() until it has ended.
     void UpdateListView();
     void ActionItemSelectAllExecute();
     void ActionItemDeleteExecute();
@@ -41,9 +43,13 @@ protected:
 
 private:
     void SetIdleActions(bool enabled);
+    void FillNextRow();
+    void EndFill(bool Complete);
 
     TOrderList *FOrderList;
     const OrderItem::TOrderItemMaskConfigList *FMaskConfigList;
     bool FCancel = false;
     bool FFilling = false;
+    bool FMask = true;
+    QTimer *FFillTimer;
 };

@@ -25,6 +25,10 @@ TFormTestDataReceive::TFormTestDataReceive(QWidget *owner, TProject *project) : 
     BtnCancel->setAutoDefault(false);
     connect(BtnCancel, &QPushButton::clicked, this, &TFormTestDataReceive::BtnCancelClick);
 
+    FStepTimer = new QTimer(this);
+    FStepTimer->setInterval(0);
+    connect(FStepTimer, &QTimer::timeout, this, &TFormTestDataReceive::MakeNextOrder);
+
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(ProgressBar1, 1);
     layout->addWidget(BtnCancel);
@@ -42,26 +46,32 @@ void TFormTestDataReceive::showEvent(QShowEvent *event)
 
 void TFormTestDataReceive::RunOnIdle()
 {
-    Receive();
-    QDialog::done(Succeeded ? QDialog::Accepted : QDialog::Rejected);
-}
-
-void TFormTestDataReceive::Receive()
-{
-    if (!FProject)
+    if (!FProject) {
+        QDialog::done(Succeeded ? QDialog::Accepted : QDialog::Rejected);
         return;
-    const Sys::TDateTime start = Ports::Clock().Now();
+    }
+    FStart = Ports::Clock().Now();
     TOrderList &orders = FProject->OrderList;
+    FMaker = MakeOrderMaker(FProject->TestDataConfig, FStart, orders.ItemSize, Random);
     ProgressBar1->setRange(0, orders.ItemSize);
     ProgressBar1->setValue(0);
-    MakeTestOrders(
-        FProject->TestDataConfig, orders, start, [this] { return !Succeeded; },
-        [this] {
-            ProgressBar1->setValue(ProgressBar1->value() + 1);
-            // Lets the cancel button be pressed.
-            QCoreApplication::processEvents();
-        },
-        Random);
+    // One order per turn of the event loop, so the cancel button is handled between orders.
+    FStepTimer->start();
+}
+
+void TFormTestDataReceive::MakeNextOrder()
+{
+    if (FMaker->HasNext() && Succeeded) {
+        FProject->OrderList.Add(FMaker->MakeNext());
+        ProgressBar1->setValue(ProgressBar1->value() + 1);
+        return;
+    }
+    FStepTimer->stop();
+    // A run that made every order moves the last time; a cancelled one keeps its orders and the old time.
+    if (!FMaker->HasNext())
+        FProject->TestDataConfig.SetLastMakeTime(FStart);
+    FMaker.reset();
+    QDialog::done(Succeeded ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void TFormTestDataReceive::BtnCancelClick()

@@ -7,8 +7,11 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class TProject;
 
 class TFormTestDataReceive : public QDialog
@@ -30,11 +33,14 @@ protected:
 
 private:
     void RunOnIdle();
-    void Receive();
+    void MakeNextOrder();
     void BtnCancelClick();
 
     TProject *FProject;
     QProgressBar *ProgressBar1 = nullptr;
     QPushButton *BtnCancel = nullptr;
     bool FHooked = false;
+    QTimer *FStepTimer = nullptr;
+    std::unique_ptr<TTestOrderMaker> FMaker;
+    Sys::TDateTime FStart;
 };

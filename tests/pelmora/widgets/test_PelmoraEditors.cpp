@@ -8,6 +8,7 @@
 #include "pelmora/widgets/FrameBanner.h"
 #include "pelmora/widgets/FrameKeywordSearchCondition.h"
 #include "pelmora/widgets/FrameShopPlaza.h"
+#include "tests/common/Child.h"
 #include "tests/common/FakePorts.h"
 
 #include <gtest/gtest.h>
@@ -281,8 +282,15 @@ TEST_F(EditorTest, KeywordTabSearchAllIsOffWithoutConditionsAndStopIsTheOpposite
     frame.SetTimerIsExecuting(true);
     EXPECT_FALSE(frame.ActionSearchStartAll->isEnabled());
     EXPECT_TRUE(frame.ActionSearchStop->isEnabled());
-    // Not due before the hour.
-    EXPECT_FALSE(frame.TimerSearch(9));
+    // Not due before the hour: the worker ends without a search.
+    int began = 0, ended = 0;
+    QObject::connect(&frame, &PelmoraUi::TFrameKeywordSearchCondition::SearchBegin, [&began] { ++began; });
+    QObject::connect(&frame, &PelmoraUi::TFrameKeywordSearchCondition::RunEnded, [&ended] { ++ended; });
+    ASSERT_TRUE(frame.TimerSearch(9));
+    EXPECT_TRUE(TestWidgets::WaitUntil([&ended] { return ended > 0; }));
+    EXPECT_FALSE(frame.Searching());
+    EXPECT_EQ(began, 0);
+    EXPECT_EQ(ended, 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -325,8 +333,13 @@ TEST_F(EditorTest, ShopPlazaTabSelectsTheSavedSettingAndTheFirstAfterADelete)
     ASSERT_EQ(frame.ShopPlazas().size(), 1);
     EXPECT_EQ(list->selectionModel()->selectedRows().value(0).row(), 0);
     EXPECT_EQ(FMessages.Texts(), QStringList{QStringLiteral("選択されている項目を削除します。\r\nよろしいですか？")});
-    // Not due before the hour: nothing runs, no mark.
-    EXPECT_FALSE(frame.TimerUpload(9));
+    // Not due before the hour: the worker ends without a run, no mark.
+    int ended = 0;
+    QObject::connect(&frame, &PelmoraUi::TFrameShopPlaza::RunEnded, [&ended] { ++ended; });
+    ASSERT_TRUE(frame.TimerUpload(9));
+    EXPECT_TRUE(TestWidgets::WaitUntil([&ended] { return ended > 0; }));
+    EXPECT_FALSE(frame.Running());
+    EXPECT_EQ(ended, 1);
     EXPECT_EQ(ReadSystemSettings(Q()).RakutenShopPlazaLastUpload, TDateTime());
 }
 

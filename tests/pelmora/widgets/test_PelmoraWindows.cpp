@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -180,6 +181,12 @@ protected:
         return *FForm;
     }
     void Connect() { FDataModule->Connect(DatabaseFile()); }
+    // One timer tick, waited for until its cycle has ended.
+    static void Tick(PelmoraUi::TFormMain &form)
+    {
+        form.Timer1Timer();
+        EXPECT_TRUE(TestWidgets::WaitUntil([&form] { return !form.TickRunning(); }, 60000));
+    }
     Db::TQuery &Query() { return FDataModule->FDQuery1; }
     Db::TConnection &Connection() { return FDataModule->FDConnection1; }
     void WriteSettings(const std::function<void(TSystemSettings &)> &change)
@@ -461,6 +468,39 @@ TEST_F(PelmoraWindowTest, MinimisingWithoutTheTraySettingKeepsTheWindow)
     EXPECT_TRUE(form.isVisible());
 }
 
+struct TrayCase
+{
+    const char *Name;
+    QSystemTrayIcon::ActivationReason Reason;
+    bool Restores;
+};
+
+class TrayActivationTest : public PelmoraWindowTest, public testing::WithParamInterface<TrayCase>
+{
+};
+
+// The icon is left alone inside its own event; a click restores the window afterwards.
+TEST_P(TrayActivationTest, OnlyAClickRestoresAndOnlyAfterTheIconsEvent)
+{
+    PelmoraUi::TFormMain &form = OpenMain();
+    form.show();
+    form.HideToTray();
+    emit form.TrayIcon1->activated(GetParam().Reason);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.TrayIcon1->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.isVisible(), GetParam().Restores);
+    EXPECT_EQ(form.TrayIcon1->isVisible(), !GetParam().Restores);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, TrayActivationTest,
+                         testing::Values(TrayCase{"Click", QSystemTrayIcon::Trigger, true},
+                                         TrayCase{"DoubleClick", QSystemTrayIcon::DoubleClick, true},
+                                         TrayCase{"RightClick", QSystemTrayIcon::Context, false},
+                                         TrayCase{"MiddleClick", QSystemTrayIcon::MiddleClick, false},
+                                         TrayCase{"Unknown", QSystemTrayIcon::Unknown, false}),
+                         [](const testing::TestParamInfo<TrayCase> &info) { return std::string(info.param.Name); });
+
 TEST_F(PelmoraWindowTest, HelpMenuWithoutAddressesHoldsHelpAndASeparator)
 {
     QMenu menu;
@@ -559,7 +599,7 @@ TEST_F(TimerCycleTest, JobsRunInOrderWhenDueAndOnlyOnceADay)
     // 08:05: only the changed banner page; no search began, so the tab shown stays.
     FClock.Time = TDateTime::EncodeDateTime(2024, 5, 10, 8, 5, 0);
     form.PageControl1->setCurrentIndex(1);
-    form.Timer1Timer();
+    Tick(form);
     EXPECT_EQ(form.PageControl1->currentIndex(), 1);
     EXPECT_EQ(form.LogLines(), QStringList{QStringLiteral("[2024/05/10 08:05:00][A店][トップ]バナーページをアップロードしました。")});
     EXPECT_TRUE(ReadText(ftp.Path(QStringLiteral("banner/top.html"))).contains(QStringLiteral("<p><b>"))); // Shift_JIS page
@@ -569,7 +609,7 @@ TEST_F(TimerCycleTest, JobsRunInOrderWhenDueAndOnlyOnceADay)
 
     // 09:00: the search, then the shop-plaza pages; the banners are unchanged.
     FClock.Time = TDateTime::EncodeDateTime(2024, 5, 10, 9, 0, 0);
-    form.Timer1Timer();
+    Tick(form);
     const QStringList lines = form.LogLines();
     ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[2024/05/10 09:00:00][")) && lines[1].endsWith(QStringLiteral("][りんご]キーワード検索を実行しました。")))
@@ -593,7 +633,7 @@ TEST_F(TimerCycleTest, JobsRunInOrderWhenDueAndOnlyOnceADay)
     // 09:10: nothing is due.
     const qsizetype requests = http.Requests().size();
     FClock.Time = TDateTime::EncodeDateTime(2024, 5, 10, 9, 10, 0);
-    form.Timer1Timer();
+    Tick(form);
     EXPECT_EQ(form.LogLines().size(), 3);
     EXPECT_EQ(http.Requests().size(), requests);
     EXPECT_EQ(count(QStringLiteral("KEYWORD_SEARCH_TIMES")), 1);
@@ -629,12 +669,12 @@ TEST_F(PelmoraWindowTest, TickWhileAModalWindowIsOpenIsLoggedAndTheWorkRunsAtThe
     QDialog modal;
     modal.setModal(true);
     modal.show();
-    form.Timer1Timer();
-    form.Timer1Timer();
+    Tick(form);
+    Tick(form);
     EXPECT_EQ(form.LogLines(), QStringList(2, QStringLiteral("[2024/05/10 08:05:00]ダイアログが開いているため、タイマー処理を次回に延期しました。")));
     modal.hide();
     // Without the modal window the tick runs: the transfer to a closed port is logged.
-    form.Timer1Timer();
+    Tick(form);
     ASSERT_EQ(form.LogLines().size(), 3);
     EXPECT_TRUE(form.LogLines()[0].startsWith(kPageFailure)) << form.LogLines()[0].toStdString();
     EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
@@ -670,13 +710,13 @@ TEST_F(PelmoraWindowTest, TimerRunErrorsAreLoggedWithoutABoxAndTheNextTickRuns)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         c.Break();
-        form.Timer1Timer();
+        Tick(form);
         for (const QString &line : c.Lines)
             EXPECT_TRUE(form.LogLines().contains(line)) << form.LogLines().join(u'\n').toStdString();
         EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
         EXPECT_FALSE(QApplication::activeModalWidget());
         c.Mend();
-        form.Timer1Timer();
+        Tick(form);
         EXPECT_TRUE(form.LogLines()[0].startsWith(kPageFailure)) << form.LogLines()[0].toStdString();
         EXPECT_FALSE(form.TickRunning());
     }
@@ -699,7 +739,9 @@ TEST_F(PelmoraWindowTest, BannerUploadToASilentServerLeavesTheWindowWorkingAndSt
     QTimer::singleShot(100, &form, [&handled] { handled = true; });
     EXPECT_TRUE(TestWidgets::WaitUntil([&] { return handled; }, 3000));
     EXPECT_TRUE(frame->Uploading());
-    EXPECT_TRUE(Child<QWidget>(&form, "PanelBannerUpload")->isVisibleTo(&form));
+    // The panel shows with the first progress, after the worker has read the pages.
+    EXPECT_TRUE(TestWidgets::WaitUntil(
+        [&form] { return Child<QWidget>(&form, "PanelBannerUpload")->isVisibleTo(&form); }, 5000));
 
     // "中止" ends the transfer long before the connection would time out (10 s).
     Child<QToolButton>(&form, "ButtonBannerUploadStop")->click();
@@ -711,6 +753,40 @@ TEST_F(PelmoraWindowTest, BannerUploadToASilentServerLeavesTheWindowWorkingAndSt
     EXPECT_FALSE(Child<QWidget>(&form, "PanelBannerUpload")->isVisibleTo(&form));
     // The stopped page still counts as changed.
     EXPECT_TRUE(GetShopsWithNewBanners(Query(), FClock.Time).size() == 1);
+}
+
+// The tick starts the cycle and returns; the window handles its events meanwhile; closing it
+// stops the running job and starts no further one.
+TEST_F(PelmoraWindowTest, TickReturnsAtOnceAndClosingTheWindowStopsItsCycle)
+{
+    TestServers::TSilentListener server;
+    ASSERT_NE(server.Port(), 0);
+    PelmoraUi::TFormMain &form = OpenMain();
+    AddFailingBannerPage(Connection(), Query(), server.Port());
+    int searchRuns = 0;
+    QObject::connect(form.FrameKeywordSearchCondition1, &PelmoraUi::TFrameKeywordSearchCondition::RunEnded,
+                     [&searchRuns] { ++searchRuns; });
+    form.show();
+    form.Timer1Timer();
+    ASSERT_TRUE(form.TickRunning());
+    EXPECT_TRUE(form.FrameBanner1->Uploading());
+    bool handled = false;
+    QTimer::singleShot(100, &form, [&handled] { handled = true; });
+    EXPECT_TRUE(TestWidgets::WaitUntil([&handled] { return handled; }, 3000));
+    EXPECT_TRUE(form.TickRunning());
+    // A tick while the cycle runs is dropped.
+    form.Timer1Timer();
+    EXPECT_TRUE(form.LogLines().isEmpty()) << form.LogLines().join(u'\n').toStdString();
+
+    form.close();
+    EXPECT_FALSE(form.FrameBanner1->Uploading());
+    EXPECT_TRUE(TestWidgets::WaitUntil([&form] { return !form.TickRunning(); }, 5000));
+    // The keyword step never started.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(searchRuns, 0);
+    EXPECT_EQ(Worker::TWorkerThread::RunningCount(), 0);
+    EXPECT_TRUE(form.LogLines().isEmpty()) << form.LogLines().join(u'\n').toStdString();
+    EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------

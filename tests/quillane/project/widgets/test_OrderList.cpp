@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -21,6 +22,15 @@ protected:
     {
         EXPECT_FALSE(form.ActionItemDelete->isEnabled());
         QCoreApplication::processEvents();
+        WaitForFill(form);
+    }
+    // The fill goes on from the event loop; it ends well within the bound.
+    static void WaitForFill(const TFormOrderList &form)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (form.IsFilling() && timer.elapsed() < 30000)
+            QCoreApplication::processEvents();
         ASSERT_FALSE(form.IsFilling());
     }
     QStringList Numbers() const
@@ -50,6 +60,7 @@ TEST_F(OrderListWindow, FillsOnFirstIdleWithMaskedNumbers)
     EXPECT_TRUE(form.PanelStatus->isHidden());
 
     form.ActionShowOrderNumber->trigger();
+    WaitForFill(form);
     EXPECT_EQ(form.ListView1->topLevelItem(0)->text(2), Orders.Items[0]->FNumber);
 }
 
@@ -68,6 +79,7 @@ TEST_F(OrderListWindow, DeletesExactlyTheCheckedOrders)
     EXPECT_EQ(Numbers(), expected);
     ASSERT_EQ(form.ListView1->topLevelItemCount(), 3);
     form.ActionShowOrderNumber->trigger();
+    WaitForFill(form);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(form.ListView1->topLevelItem(i)->text(2), expected[i]);
 
@@ -95,12 +107,16 @@ TEST_F(OrderListWindow, CancelKeepsRowsAndNextFillStartsAfresh)
     });
     timer->start(0);
     form.ActionShowOrderNumberExecute();
+    // The command returns at once; the rows come from the event loop.
+    EXPECT_TRUE(form.IsFilling());
+    WaitForFill(form);
     timer->stop();
     ASSERT_EQ(nestedTried, 1);
     EXPECT_EQ(form.ListView1->topLevelItemCount(), 2);
     EXPECT_TRUE(form.ActionShowOrderNumber->isEnabled());
     // The next fill is not stopped by the earlier cancel.
     form.ActionShowOrderNumber->trigger();
+    WaitForFill(form);
     EXPECT_EQ(form.ListView1->topLevelItemCount(), 5);
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+// The timer's job cycle without widgets: its steps run one after another, each started when the
+// previous one has ended; a step's failure is kept and the next step runs.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace Model {
+
+class TJobCycle
+{
+public:
+    // Called once when a step's job has ended: empty, or the failure that ended it.
+    using TDone = std::function<void(const QString &Error)>;
+    // Starts a step's job. Done may be called at once or later from the event loop; a step that
+    // throws has ended with the exception's message.
+    using TStep = std::function<void(const TDone &Done)>;
+
+    struct TOutcome
+    {
+        int Started = 0;      // steps started
+        QStringList Errors;   // the failures of the steps, in order
+        bool Stopped = false; // Stop() kept the remaining steps from starting
+    };
+    using TEnd = std::function<void(const TOutcome &Outcome)>;
+
+    TJobCycle();
+    ~TJobCycle();
+    TJobCycle(const TJobCycle &) = delete;
+    TJobCycle &operator=(const TJobCycle &) = delete;
+
+    // Runs Steps in order and hands OnEnd what happened after the last one has ended. False, and
+    // nothing starts, while a cycle runs.
+    bool Start(QList<TStep> Steps, TEnd OnEnd);
+    bool Running() const;
+    // The running step ends as it will; no later step starts.
+    void Stop();
+
+private:
+    struct TState;
+    void Next();
+    void StepEnded(int Step, const QString &Error);
+
+    std::shared_ptr<TState> FState;
+};
+
+} // namespace Model

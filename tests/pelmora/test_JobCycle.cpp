@@ -1,0 +1,147 @@
+#include "pelmora/JobCycle.h"
+#include "shared/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+
+using Model::TJobCycle;
+
+namespace {
+
+// Steps whose jobs end when the test says so; the order in which they were started is kept.
+class JobCycleTest : public testing::Test
+{
+protected:
+    TJobCycle::TStep Pending(const QString &Name)
+    {
+        return [this, Name](const TJobCycle::TDone &done) {
+            FStarted.append(Name);
+            FDone.append(done);
+        };
+    }
+    TJobCycle::TStep Ending(const QString &Name, const QString &Error = QString())
+    {
+        return [this, Name, Error](const TJobCycle::TDone &done) {
+            FStarted.append(Name);
+            done(Error);
+        };
+    }
+    bool Start(QList<TJobCycle::TStep> steps)
+    {
+        return FCycle.Start(std::move(steps), [this](const TJobCycle::TOutcome &outcome) {
+            EXPECT_FALSE(FOutcome) << "the end is reported once";
+            EXPECT_FALSE(FCycle.Running());
+            FOutcome = outcome;
+        });
+    }
+
+    TJobCycle FCycle;
+    QStringList FStarted;
+    QList<TJobCycle::TDone> FDone;
+    std::optional<TJobCycle::TOutcome> FOutcome;
+};
+
+} // namespace
+
+TEST_F(JobCycleTest, EachStepStartsOnlyWhenThePreviousOneHasEnded)
+{
+    ASSERT_TRUE(Start(
+        {Pending(QStringLiteral("banner")), Pending(QStringLiteral("search")), Pending(QStringLiteral("plaza"))}));
+    EXPECT_EQ(FStarted, QStringList{QStringLiteral("banner")});
+    EXPECT_TRUE(FCycle.Running());
+    // A second tick while the first one waits starts nothing.
+    EXPECT_FALSE(Start({Ending(QStringLiteral("other"))}));
+    FDone[0](QString());
+    EXPECT_EQ(FStarted, (QStringList{QStringLiteral("banner"), QStringLiteral("search")}));
+    FDone[1](QStringLiteral("search failed"));
+    EXPECT_EQ(FStarted.size(), 3);
+    EXPECT_FALSE(FOutcome);
+    FDone[2](QStringLiteral("plaza failed"));
+    ASSERT_TRUE(FOutcome);
+    EXPECT_EQ(FOutcome->Started, 3);
+    EXPECT_EQ(FOutcome->Errors, (QStringList{QStringLiteral("search failed"), QStringLiteral("plaza failed")}));
+    EXPECT_FALSE(FOutcome->Stopped);
+    EXPECT_FALSE(FCycle.Running());
+}
+
+TEST_F(JobCycleTest, StepsThatEndAtOnceOrThrowLetTheNextOneRun)
+{
+    ASSERT_TRUE(Start({Ending(QStringLiteral("a"), QStringLiteral("a failed")),
+                       [this](const TJobCycle::TDone &) {
+                           FStarted.append(QStringLiteral("b"));
+                           throw Exception(QStringLiteral("b threw"));
+                       },
+                       [this](const TJobCycle::TDone &) {
+                           FStarted.append(QStringLiteral("c"));
+                           throw std::runtime_error("c threw");
+                       },
+                       Ending(QStringLiteral("d"))}));
+    EXPECT_EQ(FStarted,
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
+    ASSERT_TRUE(FOutcome);
+    EXPECT_EQ(FOutcome->Started, 4);
+    EXPECT_EQ(FOutcome->Errors,
+              (QStringList{QStringLiteral("a failed"), QStringLiteral("b threw"), QStringLiteral("c threw")}));
+    // The next cycle starts afresh.
+    FOutcome.reset();
+    ASSERT_TRUE(Start({Ending(QStringLiteral("e"))}));
+    ASSERT_TRUE(FOutcome);
+    EXPECT_EQ(FOutcome->Started, 1);
+    EXPECT_TRUE(FOutcome->Errors.isEmpty());
+}
+
+TEST_F(JobCycleTest, StopLetsTheRunningStepEndAndStartsNoOther)
+{
+    ASSERT_TRUE(Start({Pending(QStringLiteral("a")), Pending(QStringLiteral("b"))}));
+    FCycle.Stop();
+    EXPECT_TRUE(FCycle.Running());
+    EXPECT_FALSE(FOutcome);
+    FDone[0](QStringLiteral("stopped"));
+    EXPECT_EQ(FStarted, QStringList{QStringLiteral("a")});
+    ASSERT_TRUE(FOutcome);
+    EXPECT_TRUE(FOutcome->Stopped);
+    EXPECT_EQ(FOutcome->Started, 1);
+    EXPECT_EQ(FOutcome->Errors, QStringList{QStringLiteral("stopped")});
+    // A stop while idle is no stop of the next cycle.
+    FCycle.Stop();
+    FOutcome.reset();
+    ASSERT_TRUE(Start({Ending(QStringLiteral("c"))}));
+    ASSERT_TRUE(FOutcome);
+    EXPECT_FALSE(FOutcome->Stopped);
+}
+
+TEST_F(JobCycleTest, LateOrRepeatedEndsAreIgnored)
+{
+    ASSERT_TRUE(Start({Pending(QStringLiteral("a")), Pending(QStringLiteral("b"))}));
+    FDone[0](QString());
+    FDone[0](QStringLiteral("again")); // step a ended already: b still runs
+    EXPECT_FALSE(FOutcome);
+    FDone[1](QString());
+    ASSERT_TRUE(FOutcome);
+    EXPECT_TRUE(FOutcome->Errors.isEmpty());
+
+    // An end of the earlier cycle's step does not end the same step of the next cycle.
+    FOutcome.reset();
+    ASSERT_TRUE(Start({Pending(QStringLiteral("c"))}));
+    FDone[0](QStringLiteral("late"));
+    EXPECT_FALSE(FOutcome);
+    EXPECT_TRUE(FCycle.Running());
+    FDone[2](QString());
+    ASSERT_TRUE(FOutcome);
+    EXPECT_TRUE(FOutcome->Errors.isEmpty());
+}
+
+TEST(JobCycle, EndAfterTheCycleIsGoneIsHarmless)
+{
+    TJobCycle::TDone done;
+    bool ended = false;
+    {
+        TJobCycle cycle;
+        cycle.Start({[&done](const TJobCycle::TDone &d) { done = d; }},
+                    [&ended](const TJobCycle::TOutcome &) { ended = true; });
+    }
+    done(QStringLiteral("late"));
+    EXPECT_FALSE(ended);
+}
