@@ -60,6 +60,8 @@ public:
     // The step operations, also used by the single commands.
     bool ReceiveTestData();
     bool ReceiveMail(bool AutoMode);
+    // Whether the last receive reached the server (it may have saved mails before failing).
+    bool ReceiveRan() const { return FReceiveRan; }
     void SaveMailReceiveState();
     bool LoadReceivedMail(bool AutoClose);
     bool LoadEml(bool AutoClose, const TMailFolders &Folders, bool DeleteFiles);

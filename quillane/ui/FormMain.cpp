@@ -860,7 +860,8 @@ void TFormMain::ActionTestDataReceiveExecute()
 
 void TFormMain::ActionEmlReceiveExecute()
 {
-    if (!ReceiveMail(false))
+    // A receive that failed part-way keeps what it saved: its state is written and its mails imported.
+    if (!ReceiveMail(false) && !FBatch.ReceiveRan())
         return;
     SaveMailReceiveState();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -596,6 +596,31 @@ TEST_F(BatchTest, TickDroppedWhileACommandRuns)
     EXPECT_TRUE(Steps->Calls.contains("receive"));
 }
 
+// A mail command whose receive failed part-way still writes the receive state and imports the
+// mails it saved; a receive that never reached the server does neither.
+TEST_F(BatchTest, MailCommandKeepsWhatAFailedReceiveSaved)
+{
+    SetUpFullProject();
+    const QString file = Path("p.QLM");
+    Form->Project().SaveToFile(file);
+    Form->OpenProject(file);
+    Steps->ReceiveState = 2;
+    Steps->During = [this](const QString &step) {
+        if (step == "receive")
+            Form->Project().MailReceive.Pop3Configs.push_back(Form->Project().MailReceive.Pop3Configs.front());
+    };
+    Form->Action(QStringLiteral("ActionEmlReceive"))->trigger();
+    EXPECT_EQ(Steps->Calls, (QStringList{"receive", "load"}));
+    EXPECT_EQ(Sys::TMemIniFile(file).ReadInteger("POP3", "POP3_COUNT", 0), 2);
+
+    Steps->Calls.clear();
+    Steps->During = {};
+    for (TPop3Config &config : Form->Project().MailReceive.Pop3Configs)
+        config.Host.clear();
+    Form->Action(QStringLiteral("ActionEmlReceive"))->trigger();
+    EXPECT_TRUE(Steps->Calls.isEmpty());
+}
+
 TEST(OrderCountSummary, NamesFollowedByCountsInParentheses)
 {
     EXPECT_EQ(TFormMain::MakeOrderCountSummary({1, 2, 3, 9, 9}), RECEIVED);
