@@ -114,7 +114,8 @@ QString SystemMessage(int error)
 
 // ---- temporary and backup names of running saves
 
-// The temporary and backup files of this process's running saves.
+// The names of the temporary and backup files of this process's running saves. The name alone
+// is unique in the process (its counter), however the folder is spelled.
 std::mutex liveMutex;
 std::set<QByteArray> &LiveNames()
 {
@@ -122,22 +123,27 @@ std::set<QByteArray> &LiveNames()
     return *names;
 }
 
+QByteArray BaseName(const QByteArray &Path)
+{
+    return Path.mid(Path.lastIndexOf('/') + 1);
+}
+
 void Hold(const QByteArray &Path)
 {
     const std::lock_guard<std::mutex> lock(liveMutex);
-    LiveNames().insert(Path);
+    LiveNames().insert(BaseName(Path));
 }
 
 void Release(const QByteArray &Path)
 {
     const std::lock_guard<std::mutex> lock(liveMutex);
-    LiveNames().erase(Path);
+    LiveNames().erase(BaseName(Path));
 }
 
-bool IsLive(const QByteArray &Path)
+bool IsLive(const QByteArray &Name)
 {
     const std::lock_guard<std::mutex> lock(liveMutex);
-    return LiveNames().count(Path) != 0;
+    return LiveNames().count(Name) != 0;
 }
 
 // An open descriptor holding an advisory lock on the file, -1 when it cannot be had.
@@ -206,9 +212,9 @@ void RemoveStale(const QByteArray &Folder)
         const pid_t owner = OwnerOfSibling(entry->d_name);
         if (owner == 0)
             continue;
-        const QByteArray path = Folder + '/' + entry->d_name;
-        if (owner == self ? IsLive(path) : MayBeRunning(owner))
+        if (owner == self ? IsLive(QByteArray(entry->d_name)) : MayBeRunning(owner))
             continue;
+        const QByteArray path = Folder + '/' + entry->d_name;
         int fd = LockFile(path);
         if (fd < 0)
             continue;
