@@ -236,8 +236,8 @@ void RemoveStale(const QByteArray &Folder)
 QByteArray SiblingName(const QByteArray &Target, const char *Tag)
 {
     static std::atomic<unsigned> counter{0};
-    const QByteArray suffix = ".~" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++counter) +
-                              '.' + Tag;
+    const QByteArray suffix =
+        ".~" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++counter) + '.' + Tag;
     constexpr qsizetype nameMax = 255;
     const qsizetype slash = Target.lastIndexOf('/');
     QByteArray name = Target.mid(slash + 1);
@@ -665,7 +665,8 @@ bool TryMove(const QString &Source, const QString &Target, QString &Error, bool 
         return false;
     };
     if ((NoReplace ? RenameNoReplace(source, target) : RenameFile(source, target)) == 0) {
-        const bool synced = SyncDirectoryOf(target) && (FolderOf(source) == FolderOf(target) || SyncDirectoryOf(source));
+        const bool synced =
+            SyncDirectoryOf(target) && (FolderOf(source) == FolderOf(target) || SyncDirectoryOf(source));
         return synced || fail(errno);
     }
     if (errno != EXDEV)

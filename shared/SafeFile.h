@@ -67,7 +67,7 @@ private:
     bool FDirect = false;  // the target is a device or pipe: written in place
     bool FNoReplace = false;
     int FFd = -1;
-    int FLockFd = -1;      // holds the temporary file's lock until it is renamed or removed
+    int FLockFd = -1; // holds the temporary file's lock until it is renamed or removed
     bool FFailed = false;
     bool FFinished = false;
     bool FRenamed = false; // the new file is in place (its folder maybe not synced)

@@ -126,9 +126,7 @@ TUniqueFile OpenUniqueFile(const QString &FileName, const QString &Folder, TAtta
 
 // ---- TAttachmentStream ----
 
-TAttachmentStream::TAttachmentStream(const QString &FileName) : FFileName(FileName), FWriter(FileName)
-{
-}
+TAttachmentStream::TAttachmentStream(const QString &FileName) : FFileName(FileName), FWriter(FileName) {}
 
 TAttachmentStream::~TAttachmentStream()
 {

@@ -369,8 +369,8 @@ TEST_F(FtpServerTest, DownloadThatCannotBeSyncedLeavesNoFile)
     QDir().mkpath(dest);
     {
         const SaveFaults::TFault fault(SafeFile::Testing::TStep::Sync, EIO);
-        EXPECT_THROW(TFtp::Download(Server().Host(), Server().User(), Server().Password(), Server().Port(), true,
-                                    "/in", dest, "*.csv", Recorder()),
+        EXPECT_THROW(TFtp::Download(Server().Host(), Server().User(), Server().Password(), Server().Port(), true, "/in",
+                                    dest, "*.csv", Recorder()),
                      EFCreateError);
     }
     EXPECT_EQ(SaveFaults::Entries(dest), QStringList());

@@ -483,8 +483,8 @@ TEST_F(SafeFileTest, CommitAllOnAFullDisk)
 struct NoReplaceCase
 {
     const char *name;
-    const char *before;   // "", "file" or "link": what stands under the name at Open
-    bool takenAfterOpen;  // a file takes the name between Open and Commit
+    const char *before;  // "", "file" or "link": what stands under the name at Open
+    bool takenAfterOpen; // a file takes the name between Open and Commit
 };
 
 class NoReplace : public SafeFileTest, public ::testing::WithParamInterface<NoReplaceCase>
