@@ -4,6 +4,7 @@
 #include "pelmora/Model.h"
 #include "pelmora/ModelShop.h"
 #include "shared/Exceptions.h"
+#include "shared/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +96,8 @@ void TShopPlazaRun::UploadShopPlazaPage(const TShopPlaza &ShopPlaza, const QStri
         if (!QDir().mkpath(folder))
             throw EInOutError(QStringLiteral("フォルダー %1 を作成できません。").arg(folder));
         const QString uploadFile = CombinePath({folder, ShopPlaza.FileName});
-        if (!QFile::rename(PageFile, uploadFile))
+        QString moveError;
+        if (!SafeFile::TryMove(PageFile, uploadFile, moveError, true))
             throw EInOutError(QStringLiteral("ファイル %1 を %2 に移動できません。").arg(PageFile, uploadFile));
 
         if (Uploader)

@@ -286,8 +286,8 @@ QString TFileUtils::CreateTempDirectory(const QString &DirName, const QString &P
 
 bool TFileUtils::CreateDummyFile(const QString &FileName)
 {
-    QFile file(FileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QString error;
+    return SafeFile::TrySave(FileName, QByteArray(), error);
 }
 
 QString TFileUtils::GetSpecialFolderLocation(int CSIDL)

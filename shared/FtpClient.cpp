@@ -1,10 +1,10 @@
 #include "shared/FtpClient.h"
 
+#include "shared/SafeFile.h"
 #include "shared/ServerText.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -135,7 +135,7 @@ struct TFtpClient::TPerform
     QByteArray Url;
     bool NoBody = false;
     QFile *Upload = nullptr;
-    QIODevice *Sink = nullptr;
+    SafeFile::TWriter *Sink = nullptr;
     QByteArray *Buffer = nullptr;
     QList<QByteArray> PostQuote;
     bool Text = false;
@@ -179,7 +179,7 @@ size_t WriteCallback(char *data, size_t size, size_t count, void *user)
         perform->Buffer->append(data, bytes);
         return size * count;
     }
-    if (perform->Sink && perform->Sink->write(data, bytes) == bytes)
+    if (perform->Sink && perform->Sink->Write(data, bytes))
         return size * count;
     perform->SinkFailed = true;
     return 0;
@@ -584,25 +584,19 @@ bool TFtpClient::TryDelete(const QString &remoteName)
 void TFtpClient::Get(const QString &remoteName, const QString &localFile)
 {
     CheckRemoteName(remoteName);
-    const QString cannotCreate = QStringLiteral("ファイル %1 を作成できません。%2");
-    if (QFileInfo::exists(localFile) || QFileInfo(localFile).isSymLink())
-        throw EFCreateError(cannotCreate.arg(localFile, QStringLiteral("File exists")));
-    // Written beside the target and renamed once complete; the rename never replaces a file.
-    QTemporaryFile file(QFileInfo(localFile).absolutePath() + QStringLiteral("/.download-XXXXXX"));
-    if (!file.open())
-        throw EFCreateError(cannotCreate.arg(localFile, file.errorString()));
+    // Saved through SafeFile once complete; the download never replaces a file.
+    SafeFile::TWriter writer(localFile);
+    writer.SetNoReplace();
+    if (!writer.Open())
+        throw EFCreateError(writer.ErrorString());
     TPerform perform;
     perform.Action = TFtpAction::Download;
     perform.Url = FileUrl(remoteName);
-    perform.Sink = &file;
+    perform.Sink = &writer;
     perform.Text = !TransferBinary;
     Perform(perform);
-    if (!file.flush())
-        throw EFCreateError(cannotCreate.arg(localFile, file.errorString()));
-    file.close();
-    if (!file.rename(localFile))
-        throw EFCreateError(cannotCreate.arg(localFile, file.errorString()));
-    file.setAutoRemove(false);
+    if (!writer.Commit())
+        throw EFCreateError(writer.ErrorString());
 }
 
 } // namespace FTP

@@ -8,9 +8,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <set>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,18 +82,162 @@ int RenameFile(const QByteArray &From, const QByteArray &To)
     return Injected(Testing::TStep::Rename) ? -1 : ::rename(From.constData(), To.constData());
 }
 
+// A rename that fails with EEXIST instead of replacing To.
+int RenameNoReplace(const QByteArray &From, const QByteArray &To)
+{
+    if (Injected(Testing::TStep::Rename))
+        return -1;
+    if (::renameat2(AT_FDCWD, From.constData(), AT_FDCWD, To.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return -1;
+    // A file system without the flag: a second link also refuses a taken name.
+    if (::link(From.constData(), To.constData()) == 0) {
+        ::unlink(From.constData());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return -1;
+    // Nor links: look first (a race with another writer of that name remains).
+    struct stat existing {};
+    if (::lstat(To.constData(), &existing) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(From.constData(), To.constData());
+}
+
 QString SystemMessage(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A name beside Target that nobody else uses: "<target>.<pid>-<n>.<tag>", the target's name cut
+// ---- temporary and backup names of running saves
+
+// The names of the temporary and backup files of this process's running saves. The name alone
+// is unique in the process (its counter), however the folder is spelled.
+std::mutex liveMutex;
+std::set<QByteArray> &LiveNames()
+{
+    static auto *names = new std::set<QByteArray>;
+    return *names;
+}
+
+QByteArray BaseName(const QByteArray &Path)
+{
+    return Path.mid(Path.lastIndexOf('/') + 1);
+}
+
+void Hold(const QByteArray &Path)
+{
+    const std::lock_guard<std::mutex> lock(liveMutex);
+    LiveNames().insert(BaseName(Path));
+}
+
+void Release(const QByteArray &Path)
+{
+    const std::lock_guard<std::mutex> lock(liveMutex);
+    LiveNames().erase(BaseName(Path));
+}
+
+bool IsLive(const QByteArray &Name)
+{
+    const std::lock_guard<std::mutex> lock(liveMutex);
+    return LiveNames().count(Name) != 0;
+}
+
+// An open descriptor holding an advisory lock on the file, -1 when it cannot be had.
+int LockFile(const QByteArray &Path)
+{
+    const int fd = ::open(Path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void CloseLock(int &Fd)
+{
+    if (Fd >= 0)
+        ::close(Fd);
+    Fd = -1;
+}
+
+// The process that made a name of SiblingName ("<name>.~<pid>-<n>.tmp" or ".old"); 0 for any
+// other name.
+pid_t OwnerOfSibling(std::string_view Name)
+{
+    if (Name.size() < 4 || (!Name.ends_with(".tmp") && !Name.ends_with(".old")))
+        return 0;
+    Name.remove_suffix(4);
+    const auto digitsBefore = [&Name](size_t end) {
+        size_t start = end;
+        while (start > 0 && Name[start - 1] >= '0' && Name[start - 1] <= '9')
+            --start;
+        return start;
+    };
+    const size_t counter = digitsBefore(Name.size());
+    if (counter == Name.size() || counter == 0 || Name[counter - 1] != '-')
+        return 0;
+    const size_t pidEnd = counter - 1;
+    const size_t pidStart = digitsBefore(pidEnd);
+    if (pidStart == pidEnd || pidEnd - pidStart > 9 || pidStart < 2 || Name.substr(pidStart - 2, 2) != ".~")
+        return 0;
+    long pid = 0;
+    for (size_t i = pidStart; i < pidEnd; ++i)
+        pid = pid * 10 + (Name[i] - '0');
+    return pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
+}
+
+// Whether the process may still be running a save.
+bool MayBeRunning(pid_t Pid)
+{
+    return ::kill(Pid, 0) == 0 || errno != ESRCH;
+}
+
+bool SyncFolder(const QByteArray &Folder);
+
+// Removes from the folder the temporary and backup files of saves that were killed: ours by name,
+// not held by a save of this process, of no running process, ours (same owner), regular and not
+// locked by a running save (also one of another process namespace sharing the folder).
+void RemoveStale(const QByteArray &Folder)
+{
+    DIR *dir = ::opendir(Folder.constData());
+    if (dir == nullptr)
+        return;
+    const pid_t self = ::getpid();
+    bool removed = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const pid_t owner = OwnerOfSibling(entry->d_name);
+        if (owner == 0)
+            continue;
+        if (owner == self ? IsLive(QByteArray(entry->d_name)) : MayBeRunning(owner))
+            continue;
+        const QByteArray path = Folder + '/' + entry->d_name;
+        int fd = LockFile(path);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+            ::unlink(path.constData()) == 0)
+            removed = true;
+        CloseLock(fd);
+    }
+    ::closedir(dir);
+    if (removed)
+        SyncFolder(Folder);
+}
+
+// A name beside Target that nobody else uses: "<target>.~<pid>-<n>.<tag>", the target's name cut
 // where the whole would be longer than a file name may be.
 QByteArray SiblingName(const QByteArray &Target, const char *Tag)
 {
     static std::atomic<unsigned> counter{0};
-    const QByteArray suffix = '.' + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++counter) +
-                              '.' + Tag;
+    const QByteArray suffix =
+        ".~" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++counter) + '.' + Tag;
     constexpr qsizetype nameMax = 255;
     const qsizetype slash = Target.lastIndexOf('/');
     QByteArray name = Target.mid(slash + 1);
@@ -133,10 +284,15 @@ bool SyncFolder(const QByteArray &Folder)
     return ok;
 }
 
-bool SyncDirectoryOf(const QByteArray &FilePath)
+QByteArray FolderOf(const QByteArray &FilePath)
 {
     const qsizetype slash = FilePath.lastIndexOf('/');
-    return SyncFolder(slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : FilePath.left(slash));
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : FilePath.left(slash);
+}
+
+bool SyncDirectoryOf(const QByteArray &FilePath)
+{
+    return SyncFolder(FolderOf(FilePath));
 }
 
 // Copies Source to a new file Copy with Source's mode (and owner where allowed), synced. False
@@ -238,6 +394,8 @@ bool TWriter::Fail(const QString &Reason)
 
 bool TWriter::FailErrno(int Error)
 {
+    if (!FFailed)
+        FErrorNumber = Error;
     return Fail(SystemMessage(Error));
 }
 
@@ -249,7 +407,12 @@ bool TWriter::Open()
         return Fail(QStringLiteral("ファイル名がありません。"));
     struct stat existing {};
     bool replacing = false;
-    if (::stat(FTarget.constData(), &existing) == 0) {
+    if (FNoReplace) {
+        // The name itself counts, a link included.
+        FTarget = QFile::encodeName(QFileInfo(FFileName).absoluteFilePath());
+        if (::lstat(FTarget.constData(), &existing) == 0)
+            return FailErrno(EEXIST);
+    } else if (::stat(FTarget.constData(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode))
             return FailErrno(EISDIR);
         if (!S_ISREG(existing.st_mode)) {
@@ -269,15 +432,29 @@ bool TWriter::Open()
             return FailErrno(errno);
         replacing = true;
     }
-    FTempName = SiblingName(FTarget, "tmp");
+    RemoveStale(FolderOf(FTarget));
     // A new file is created with 0666 and the kernel applies the umask (changing the umask to read
     // it would race with other threads creating files).
     const bool setMode = replacing || FMode >= 0;
-    FFd = OpenFile(FTempName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FOwnerOnly || setMode ? 0600 : 0666);
-    if (FFd < 0) {
-        FTempName.clear();
-        return FailErrno(errno);
+    // A name left by an earlier process of the same number is passed over.
+    for (int attempt = 0; FFd < 0 && attempt < 100; ++attempt) {
+        FTempName = SiblingName(FTarget, "tmp");
+        Hold(FTempName);
+        FFd = OpenFile(FTempName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FOwnerOnly || setMode ? 0600 : 0666);
+        if (FFd < 0) {
+            const int error = errno;
+            Release(FTempName);
+            FTempName.clear();
+            if (error != EEXIST)
+                return FailErrno(error);
+            errno = error;
+        }
     }
+    if (FFd < 0)
+        return FailErrno(errno);
+    // Held while the save runs, on the file description (the copy outlives the write descriptor).
+    if (::flock(FFd, LOCK_EX | LOCK_NB) == 0)
+        FLockFd = ::fcntl(FFd, F_DUPFD_CLOEXEC, 0);
     if (replacing && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) &&
         ::fchown(FFd, existing.st_uid, existing.st_gid) != 0) {
         // keeps our owner where the old one cannot be given
@@ -324,11 +501,18 @@ bool TWriter::Finish()
     return true;
 }
 
+void TWriter::ReleaseTemporary()
+{
+    Release(FTempName);
+    FTempName.clear();
+    CloseLock(FLockFd);
+}
+
 bool TWriter::Rename()
 {
-    if (RenameFile(FTempName, FTarget) != 0)
+    if ((FNoReplace ? RenameNoReplace(FTempName, FTarget) : RenameFile(FTempName, FTarget)) != 0)
         return FailErrno(errno);
-    FTempName.clear();
+    ReleaseTemporary();
     FRenamed = true;
     return true;
 }
@@ -357,7 +541,7 @@ void TWriter::Discard()
     }
     if (!FTempName.isEmpty()) {
         ::unlink(FTempName.constData());
-        FTempName.clear();
+        ReleaseTemporary();
     }
 }
 
@@ -399,6 +583,12 @@ bool CommitAll(const std::vector<TWriter *> &Writers, QString &Error)
     {
         TWriter *Writer;
         QByteArray Backup; // empty: the target did not exist
+        int LockFd = -1;   // holds the backup's lock while it stands
+    };
+    // The backup's name is left (removed or renamed back): it is no longer held.
+    const auto letGo = [](TUndo &Entry) {
+        Release(Entry.Backup);
+        CloseLock(Entry.LockFd);
     };
     std::vector<TUndo> undo;
     TWriter *failed = nullptr;
@@ -415,18 +605,23 @@ bool CommitAll(const std::vector<TWriter *> &Writers, QString &Error)
         TUndo entry{writer, QByteArray()};
         if (!writer->FDirect && ::access(writer->FTarget.constData(), F_OK) == 0) {
             entry.Backup = SiblingName(writer->FTarget, "old");
+            Hold(entry.Backup);
             if (!KeepOldFile(writer->FTarget, entry.Backup)) {
                 writer->FailErrno(errno);
+                letGo(entry);
                 failed = writer;
                 break;
             }
+            entry.LockFd = LockFile(entry.Backup);
         }
         const bool committed = writer->Commit();
         // A rename whose folder could not be synced is in place: it is taken back with the rest.
-        if (writer->FRenamed)
+        if (writer->FRenamed) {
             undo.push_back(entry);
-        else if (!entry.Backup.isEmpty())
+        } else if (!entry.Backup.isEmpty()) {
             ::unlink(entry.Backup.constData());
+            letGo(entry);
+        }
         if (!committed)
             failed = writer;
     }
@@ -438,6 +633,7 @@ bool CommitAll(const std::vector<TWriter *> &Writers, QString &Error)
                 ::unlink(target.constData());
             else
                 ::rename(it->Backup.constData(), target.constData());
+            letGo(*it);
             SyncDirectoryOf(target);
             it->Writer->FCommitted = false;
             it->Writer->FRenamed = false;
@@ -446,12 +642,76 @@ bool CommitAll(const std::vector<TWriter *> &Writers, QString &Error)
             writer->Discard();
         return false;
     }
-    for (const TUndo &entry : undo) {
+    for (TUndo &entry : undo) {
         if (!entry.Backup.isEmpty()) {
             ::unlink(entry.Backup.constData());
+            letGo(entry);
             SyncDirectoryOf(entry.Writer->FTarget);
         }
     }
+    return true;
+}
+
+bool TryMove(const QString &Source, const QString &Target, QString &Error, bool NoReplace, bool *TargetExists)
+{
+    if (TargetExists)
+        *TargetExists = false;
+    const QByteArray source = QFile::encodeName(QFileInfo(Source).absoluteFilePath());
+    const QByteArray target = QFile::encodeName(QFileInfo(Target).absoluteFilePath());
+    const auto fail = [&](int error) {
+        if (TargetExists)
+            *TargetExists = error == EEXIST;
+        Error = QStringLiteral("%1 を %2 へ移動できません。%3").arg(Source, Target, SystemMessage(error));
+        return false;
+    };
+    if ((NoReplace ? RenameNoReplace(source, target) : RenameFile(source, target)) == 0) {
+        const bool synced =
+            SyncDirectoryOf(target) && (FolderOf(source) == FolderOf(target) || SyncDirectoryOf(source));
+        return synced || fail(errno);
+    }
+    if (errno != EXDEV)
+        return fail(errno);
+
+    // Another file system: the whole copy is on disk under Target before Source goes.
+    const int in = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        return fail(errno);
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = S_ISREG(info.st_mode) ? errno : EINVAL;
+        ::close(in);
+        return fail(error);
+    }
+    TWriter writer(Target);
+    if (NoReplace)
+        writer.SetNoReplace();
+    writer.SetMode(info.st_mode & 07777);
+    bool ok = writer.Open();
+    char buffer[64 * 1024];
+    int readError = 0;
+    while (ok) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            readError = errno;
+        if (got <= 0)
+            break;
+        ok = writer.Write(buffer, got);
+    }
+    ::close(in);
+    if (readError != 0) {
+        writer.Discard();
+        return fail(readError);
+    }
+    if (!ok || !writer.Commit()) {
+        if (TargetExists)
+            *TargetExists = writer.ErrorNumber() == EEXIST;
+        Error = writer.ErrorString();
+        return false;
+    }
+    if (::unlink(source.constData()) != 0 || !SyncDirectoryOf(source))
+        return fail(errno);
     return true;
 }
 

@@ -2,6 +2,8 @@
 // Saving files whole or not at all: the new bytes go to a temporary file beside the target, every
 // write, the flush and the sync are checked, and only then does a rename put the new file in place
 // and a sync of the folder make the rename durable. On any failure the old file stays as it was.
+// The temporary and backup names are "<name>.~<pid>-<n>.tmp" and ".old"; while a save runs it holds
+// an advisory lock on them, and a save into a folder first removes those of saves that were killed.
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +27,9 @@ public:
     // Before Open: the new file gets this mode (for example 0755 for a script) whatever the old one
     // had.
     void SetMode(unsigned Mode) { FMode = int(Mode & 07777); }
+    // Before Open: the save never replaces a file (nor a link): Open and Commit fail with EEXIST
+    // when something stands under the target's name, and leave it as it is.
+    void SetNoReplace() { FNoReplace = true; }
     // Creates the temporary file. False with ErrorString set.
     bool Open();
     // Appends bytes; false (and every later step false) once one write failed.
@@ -43,6 +48,8 @@ public:
     const QString &FileName() const { return FFileName; }
     // "ファイル <name> を保存できません。<reason>" after a failure, else empty.
     const QString &ErrorString() const { return FError; }
+    // The system's error number of the failure (EEXIST for a refused no-replace save); 0 when none.
+    int ErrorNumber() const { return FErrorNumber; }
     bool IsCommitted() const { return FCommitted; }
 
 private:
@@ -50,6 +57,7 @@ private:
     bool Fail(const QString &Reason);
     bool FailErrno(int Error);
     bool Rename();
+    void ReleaseTemporary();
 
     QString FFileName;
     QByteArray FTarget;    // resolved target, encoded
@@ -57,12 +65,15 @@ private:
     bool FOwnerOnly;
     int FMode = -1;        // set by SetMode
     bool FDirect = false;  // the target is a device or pipe: written in place
+    bool FNoReplace = false;
     int FFd = -1;
+    int FLockFd = -1; // holds the temporary file's lock until it is renamed or removed
     bool FFailed = false;
     bool FFinished = false;
     bool FRenamed = false; // the new file is in place (its folder maybe not synced)
     bool FCommitted = false;
     QString FError;
+    int FErrorNumber = 0;
 };
 
 // Saves the bytes as FileName. Raises EFCreateError with the writer's message on failure; the old
@@ -73,6 +84,13 @@ bool TrySave(const QString &FileName, const QByteArray &Bytes, QString &Error, b
 // Saves a copy of the file Source as Target; false with Error set when Source cannot be read whole
 // or Target cannot be saved.
 bool TryCopy(const QString &Source, const QString &Target, QString &Error);
+
+// Moves the file Source to Target for good: a rename on one file system; across file systems a
+// synced copy saved as Target, then Source removed. Both folders are synced. With NoReplace an
+// existing Target is never replaced: false with *TargetExists set (when given). False with Error
+// set on any failure; Source then still stands unless Target holds its whole copy.
+bool TryMove(const QString &Source, const QString &Target, QString &Error, bool NoReplace = false,
+             bool *TargetExists = nullptr);
 
 // Commits writers (opened and written) in order, as one change: when one cannot be committed, the
 // files committed before it get their old contents back (a file that was new is removed again) and

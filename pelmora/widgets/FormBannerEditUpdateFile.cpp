@@ -1,6 +1,7 @@
 #include "pelmora/widgets/FormBannerEditUpdateFile.h"
 
 #include "shared/Ftp.h"
+#include "shared/SafeFile.h"
 #include "shared/widgets/Ports.h"
 
 #include <QComboBox>
@@ -147,7 +148,8 @@ void TFormBannerEditUpdateFile::JvFooterBtn1Click()
             throw std::runtime_error(QStringLiteral("登録ファイル名が不正です。").toStdString());
         const QString folder = Model::CreateTempDirectory();
         copy = QDir(folder).filePath(FUploadName);
-        if (!QFile::copy(EditLocalFile->text(), copy))
+        QString copyError;
+        if (!SafeFile::TryCopy(EditLocalFile->text(), copy, copyError))
             throw std::runtime_error(QStringLiteral("ファイルをコピーできませんでした。").toStdString());
         shop = Model::GetShop(FQuery, FUploadPage.ShopId);
     } catch (const std::exception &e) {

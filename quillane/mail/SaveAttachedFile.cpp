@@ -8,6 +8,7 @@
 #include "shared/TextConversion.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -45,7 +46,8 @@ QString CandidateName(const QString &base, const QString &number, const QString 
     return FitBytes(base, room) + number + extension;
 }
 
-// Creates the file only when nothing stands under its name; a link is never followed.
+// Reserves the name with an empty file, made only when nothing stands under it (a link is never
+// followed); the content goes through SafeFile.
 TUniqueFile CreateExclusive(const QString &path, int &error)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -53,9 +55,9 @@ TUniqueFile CreateExclusive(const QString &path, int &error)
     error = fd < 0 ? errno : 0;
     if (fd < 0)
         return {};
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    ::close(fd);
+    auto file = std::make_unique<TAttachmentStream>(path);
+    if (!file->Start()) {
         ::unlink(native.constData());
         error = EIO;
         return {};
@@ -122,6 +124,41 @@ TUniqueFile OpenUniqueFile(const QString &FileName, const QString &Folder, TAtta
     return {};
 }
 
+// ---- TAttachmentStream ----
+
+TAttachmentStream::TAttachmentStream(const QString &FileName) : FFileName(FileName), FWriter(FileName) {}
+
+TAttachmentStream::~TAttachmentStream()
+{
+    if (isOpen()) {
+        QIODevice::close();
+        FWriter.Discard();
+        QFile::remove(FFileName);
+    }
+}
+
+bool TAttachmentStream::Start()
+{
+    return FWriter.Open() && open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+bool TAttachmentStream::Commit()
+{
+    if (!isOpen())
+        return FWriter.IsCommitted();
+    QIODevice::close();
+    if (FWriter.Commit())
+        return true;
+    FWriter.Discard();
+    QFile::remove(FFileName);
+    return false;
+}
+
+qint64 TAttachmentStream::writeData(const char *Data, qint64 Size)
+{
+    return FWriter.Write(Data, Size) ? Size : -1;
+}
+
 // ---- TSaveAttachedFile ----
 
 std::unique_ptr<TSaveAttachedFile> TSaveAttachedFile::Create(TTransferEncodingKind Kind, const QString &FileName,
@@ -143,7 +180,11 @@ TSaveAttachedFile::TSaveAttachedFile(const QString &FileName, const QString &Fol
     FFileName = file.FileName;
 }
 
-TSaveAttachedFile::~TSaveAttachedFile() = default;
+TSaveAttachedFile::~TSaveAttachedFile()
+{
+    if (FStream)
+        FStream->Commit();
+}
 
 QString TSaveAttachedFile::GetFileName() const
 {
@@ -152,8 +193,8 @@ QString TSaveAttachedFile::GetFileName() const
 
 void TSaveAttachedFile::Finish()
 {
-    if (FStream)
-        FStream->flush();
+    if (FStream && !FStream->Commit())
+        throw EFCreateError(FStream->ErrorString());
 }
 
 void TSaveAttachedFile::Append(const QByteArray &Bytes)

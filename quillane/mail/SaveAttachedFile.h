@@ -2,10 +2,11 @@
 // Writers that store an attachment, decoded by its transfer encoding, in a file of a folder.
 
 #include "quillane/mail/HeaderFields.h"
+#include "shared/SafeFile.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QHash>
+#include <QIODevice>
 #include <QString>
 
 #include <cstdint>
@@ -16,10 +17,33 @@
 // characters removed, "." and ".." made empty.
 QString CleanAttachmentFileName(const QString &FileName);
 
+// The content of an attachment file: written through SafeFile, it replaces the file (reserved
+// empty under its name) once Commit succeeds. Closed without a successful Commit, the reserved
+// file is removed again.
+class TAttachmentStream : public QIODevice
+{
+public:
+    explicit TAttachmentStream(const QString &FileName);
+    ~TAttachmentStream() override;
+    // Opens the writer; false when it cannot.
+    bool Start();
+    // The bytes are on disk under the file's name; false with ErrorString set otherwise.
+    bool Commit();
+    QString ErrorString() const { return FWriter.ErrorString(); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *Data, qint64 Size) override;
+
+private:
+    QString FFileName;
+    SafeFile::TWriter FWriter;
+};
+
 // A file made by OpenUniqueFile: the open stream and its full path (null and empty when none).
 struct TUniqueFile
 {
-    std::unique_ptr<QFile> Stream;
+    std::unique_ptr<TAttachmentStream> Stream;
     QString FileName;
 };
 
@@ -53,7 +77,8 @@ public:
     virtual void WriteText(const QString &Line) = 0;
     // One raw line of the attachment's body; nothing happens without a file.
     virtual void Write(const QByteArray &Line) = 0;
-    // Completes the file; it is also completed when the writer is destroyed.
+    // Completes the file: its bytes are on disk. Raises EFCreateError when they cannot be; the
+    // file is then removed. It is also completed when the writer is destroyed.
     virtual void Finish();
 
 protected:
@@ -62,7 +87,7 @@ protected:
     // Raises EStreamError when the bytes cannot all be written.
     void Append(const QByteArray &Bytes);
 
-    std::unique_ptr<QFile> FStream;
+    std::unique_ptr<TAttachmentStream> FStream;
     QString FFileName;
 };
 

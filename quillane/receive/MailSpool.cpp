@@ -1,7 +1,6 @@
 #include "quillane/receive/MailSpool.h"
 
 #include "quillane/receive/DataFolders.h"
-#include "quillane/receive/DurableFile.h"
 #include "shared/Exceptions.h"
 #include "shared/SafeFile.h"
 
@@ -160,7 +159,7 @@ bool MoveMails(const QString &Folder, const QString &Target)
         for (int attempt = 1; attempt <= 100000 && !moved; ++attempt) {
             bool exists = false;
             QString error;
-            moved = Durable::RenameNoReplace(from, QDir(Target).filePath(CandidateName(name, attempt)), exists, error);
+            moved = SafeFile::TryMove(from, QDir(Target).filePath(CandidateName(name, attempt)), error, true, &exists);
             if (!moved && !exists)
                 break;
         }

@@ -1,6 +1,5 @@
 #include "quillane/receive/SaveMail.h"
 
-#include "quillane/receive/DurableFile.h"
 #include "shared/SafeFile.h"
 #include "shared/Exceptions.h"
 #include "shared/FileUtils.h"
@@ -9,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace MailReceiver {
 
@@ -38,23 +39,15 @@ QString TSaveMail::Save(const QString &Folder, Sys::TDateTime ReceiveTime, const
     const QString folder = FolderWithSeparator(Folder);
     const QString stamp = ReceiveTime.Format(QStringLiteral("yyyymmddhhnnss"));
     for (int counter = 1; counter <= kMaxCounter; ++counter) {
-        const QString base = folder + stamp + QStringLiteral("%1").arg(counter, 4, 10, QLatin1Char('0'));
-        const QString path = base + QStringLiteral(".eml");
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            continue;
-        const QString temporary = base + QStringLiteral(".tmp");
-        QString error;
-        if (!Durable::WriteSynced(temporary, Mail, error))
-            throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(path, error));
-        bool exists = false;
-        if (Durable::RenameNoReplace(temporary, path, exists, error)) {
-            SafeFile::SyncDirectory(folder);
+        const QString path =
+            folder + stamp + QStringLiteral("%1").arg(counter, 4, 10, QLatin1Char('0')) + QStringLiteral(".eml");
+        SafeFile::TWriter writer(path);
+        writer.SetNoReplace();
+        if (writer.Open() && writer.Write(Mail) && writer.Commit())
             return path;
-        }
-        QFile::remove(temporary);
-        if (!exists)
-            throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(path, error));
-        // Taken meanwhile: try the next counter.
+        // Taken, also meanwhile: try the next counter.
+        if (writer.ErrorNumber() != EEXIST)
+            throw EFCreateError(writer.ErrorString());
     }
     throw EInOutError(kSaveFailed);
 }
@@ -67,23 +60,19 @@ QString TSaveMail::Save(const QString &Folder, Sys::TDateTime ReceiveTime, const
 void TSaveMail::Backup(const QString &Folder, const QByteArray &Mail)
 {
     MakeFolder(Folder);
+    // The fresh temporary file reserves the name; the mail is saved under its ".EML" name, which
+    // replaces an older file of that name in one step, and then the reservation goes.
     const QString temporary = StringUtility::TFileUtils::CreateTempFileName(Folder, QString());
-    QString error;
-    if (!Durable::WriteSynced(temporary, Mail, error))
-        throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(temporary, error));
     const QFileInfo info(temporary);
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString target =
         info.absolutePath() + QLatin1Char('/') + (dot > 0 ? name.left(dot) : name) + QStringLiteral(".EML");
-    if (QFileInfo::exists(target)) {
-        QFile old(target);
-        if (!old.remove())
-            throw EInOutError(old.errorString());
-    }
-    // A failed rename leaves the complete temporary file in the folder.
-    if (QFile::rename(temporary, target))
-        SafeFile::SyncDirectory(info.absolutePath());
+    QString error;
+    const bool saved = SafeFile::TrySave(target, Mail, error);
+    QFile::remove(temporary);
+    if (!saved)
+        throw EFCreateError(error);
 }
 
 void TSaveMail::Backup(const QString &Folder, const QBuffer &Stream)

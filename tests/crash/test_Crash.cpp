@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,20 @@ public:
         return mails;
     }
 
+    // Temporary and backup files of saves anywhere in the world.
+    QStringList LeftBySaves() const
+    {
+        static const QRegularExpression pattern(QStringLiteral("\\.~\\d+-\\d+\\.(tmp|old)$"));
+        QStringList left;
+        QDirIterator it(FRoot, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (pattern.match(path).hasMatch())
+                left << path.mid(FRoot.size() + 1);
+        }
+        return left;
+    }
+
     // Mails the server has deleted for good.
     QSet<QByteArray> DeletedOnServer() const
     {
@@ -269,6 +284,7 @@ TEST(Crash, NoMailLostNoOrderDoubledWhenKilledAtAnyFileOperation)
         for (int i = 1; i <= MailCount; ++i)
             EXPECT_EQ(final.count(OrderNumber(i)) ? final.at(OrderNumber(i)) : 0, 1) << OrderNumber(i).toStdString();
         EXPECT_TRUE(world.MailFiles().empty()) << Describe(world.MailFiles()).toStdString();
+        EXPECT_EQ(world.LeftBySaves(), QStringList()) << "temporary or backup files of the killed run stay";
     }
     qputenv("XDG_DATA_HOME", oldData);
 }

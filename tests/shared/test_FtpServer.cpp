@@ -2,6 +2,7 @@
 
 #include "shared/Ftp.h"
 
+#include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
 #include "tests/servers/ftp/FtpTestServer.h"
 
@@ -357,6 +358,22 @@ TEST_F(FtpServerTest, DownloadTakesMatchingPlainFilesOnly)
     EXPECT_EQ(std::count_if(FEvents.begin(), FEvents.end(), [](const auto &e) { return e.Event == eeDOWNLOAD; }), 2);
     EXPECT_EQ(std::count_if(FEvents.begin(), FEvents.end(), [](const auto &e) { return e.Event == eeDOWNLOADED; }),
               2);
+}
+
+// A downloaded file is on disk when Download reports it; one that cannot be synced is an error
+// and leaves no file behind.
+TEST_F(FtpServerTest, DownloadThatCannotBeSyncedLeavesNoFile)
+{
+    WriteFile(Server().Path("in/a.csv"), "alpha");
+    const QString dest = FLocal.filePath("down");
+    QDir().mkpath(dest);
+    {
+        const SaveFaults::TFault fault(SafeFile::Testing::TStep::Sync, EIO);
+        EXPECT_THROW(TFtp::Download(Server().Host(), Server().User(), Server().Password(), Server().Port(), true, "/in",
+                                    dest, "*.csv", Recorder()),
+                     EFCreateError);
+    }
+    EXPECT_EQ(SaveFaults::Entries(dest), QStringList());
 }
 
 TEST_F(FtpServerTest, DeleteRemovesListedNamesOnly)

@@ -14,8 +14,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using SafeFile::TWriter;
@@ -472,4 +476,173 @@ TEST_F(SafeFileTest, CommitAllOnAFullDisk)
     EXPECT_EQ(ReadFile(page), OLD_BYTES);
     EXPECT_EQ(ReadFile(feed), QByteArray("old feed"));
     EXPECT_EQ(Entries(disk.Path()), (QStringList{"order.rss", "page.html"}));
+}
+
+// ---- saves that never replace a file
+
+struct NoReplaceCase
+{
+    const char *name;
+    const char *before;  // "", "file" or "link": what stands under the name at Open
+    bool takenAfterOpen; // a file takes the name between Open and Commit
+};
+
+class NoReplace : public SafeFileTest, public ::testing::WithParamInterface<NoReplaceCase>
+{
+};
+
+TEST_P(NoReplace, SavesOnlyUnderAFreeName)
+{
+    const NoReplaceCase &c = GetParam();
+    const QString file = Path("mail.eml");
+    const QString before = QString::fromLatin1(c.before);
+    if (before == "file") {
+        WriteFile(file, OLD_BYTES);
+    } else if (before == "link") {
+        ASSERT_TRUE(QFile::link(Path("elsewhere"), file));
+    }
+
+    TWriter writer(file);
+    writer.SetNoReplace();
+    const bool opened = writer.Open() && writer.Write(NEW_BYTES);
+    if (c.takenAfterOpen)
+        WriteFile(file, OLD_BYTES);
+    const bool saved = opened && writer.Commit();
+    const bool free = before.isEmpty() && !c.takenAfterOpen;
+    EXPECT_EQ(saved, free) << writer.ErrorString().toStdString();
+    EXPECT_EQ(writer.ErrorNumber(), free ? 0 : EEXIST);
+    if (before == "link") {
+        EXPECT_TRUE(QFileInfo(file).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(Path("elsewhere")));
+    } else {
+        EXPECT_EQ(ReadFile(file), free ? NEW_BYTES : OLD_BYTES);
+    }
+    writer.Discard();
+    EXPECT_EQ(Entries(Root.path()), QStringList{"mail.eml"}) << "no temporary file is left";
+}
+
+const NoReplaceCase kNoReplaceCases[] = {
+    {"FreeName", "", false},
+    {"FileThere", "file", false},
+    {"DanglingLinkThere", "link", false},
+    {"TakenWhileWriting", "", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(SafeFile, NoReplace, ::testing::ValuesIn(kNoReplaceCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- moving files
+
+struct MoveCase
+{
+    const char *name;
+    bool otherFileSystem; // the rename is refused with EXDEV: the file is copied
+    bool targetExists;
+    bool noReplace;
+};
+
+class Move : public SafeFileTest, public ::testing::WithParamInterface<MoveCase>
+{
+};
+
+TEST_P(Move, MovesWholeOrLeavesTheSource)
+{
+    const MoveCase &c = GetParam();
+    const QString source = Path("from/a.eml");
+    const QString target = Path("to/b.eml");
+    ASSERT_TRUE(QDir().mkpath(Path("from")) && QDir().mkpath(Path("to")));
+    WriteFile(source, NEW_BYTES);
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0640), 0);
+    if (c.targetExists)
+        WriteFile(target, OLD_BYTES);
+
+    QString error;
+    bool exists = true;
+    bool moved = false;
+    {
+        std::optional<TFault> fault;
+        if (c.otherFileSystem)
+            fault.emplace(TStep::Rename, EXDEV);
+        moved = SafeFile::TryMove(source, target, error, c.noReplace, &exists);
+    }
+    const bool refused = c.noReplace && c.targetExists;
+    EXPECT_EQ(moved, !refused) << error.toStdString();
+    EXPECT_EQ(exists, refused);
+    EXPECT_EQ(ReadFile(target), refused ? OLD_BYTES : NEW_BYTES);
+    EXPECT_EQ(QFileInfo::exists(source), refused);
+    if (!refused) {
+        EXPECT_EQ(ModeOf(target), mode_t(0640));
+    }
+    EXPECT_EQ(Entries(Path("to")), QStringList{"b.eml"});
+    EXPECT_EQ(Entries(Path("from")), refused ? QStringList{"a.eml"} : QStringList());
+}
+
+const MoveCase kMoveCases[] = {
+    {"Rename", false, false, false},
+    {"RenameOverAFile", false, true, false},
+    {"RenameRefusedByAFile", false, true, true},
+    {"CopyToAnotherFileSystem", true, false, true},
+    {"CopyOverAFile", true, true, false},
+    {"CopyRefusedByAFile", true, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(SafeFile, Move, ::testing::ValuesIn(kMoveCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- files left by saves that were killed
+
+namespace {
+
+// The number of a process that has ended.
+pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+QString Sibling(const QString &name, pid_t pid, int n, const char *tag)
+{
+    return QStringLiteral("%1.~%2-%3.%4").arg(name).arg(pid).arg(n).arg(QLatin1String(tag));
+}
+
+} // namespace
+
+TEST_F(SafeFileTest, SaveRemovesWhatKilledSavesLeftInItsFolder)
+{
+    const pid_t ended = EndedProcess();
+    const QString out = Path("out");
+    ASSERT_TRUE(QDir().mkpath(out) && QDir().mkpath(Path("elsewhere")));
+    const QString deadTemp = Sibling("page.html", ended, 1, "tmp");
+    const QString deadBackup = Sibling("order.rss", ended, 7, "old");
+    const QString ownPast = Sibling("feed.xml", ::getpid(), 999999, "tmp"); // an earlier process of our number
+    const QString liveOther = Sibling("page.html", ::getppid(), 1, "tmp");
+    const QString lockedDead = Sibling("shared.html", ended, 2, "tmp"); // a save seen from another namespace
+    const QString userFile = "notes.2024-01.old";
+    const QString userTilde = "notes.~x-1.tmp";
+    for (const QString &name : {deadTemp, deadBackup, ownPast, liveOther, lockedDead, userFile, userTilde})
+        WriteFile(out + '/' + name, "partial");
+    WriteFile(Path("elsewhere/") + deadTemp, "partial");
+    const int lock = ::open(QFile::encodeName(out + '/' + lockedDead).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+    // A save of this process that is still running.
+    TWriter running(out + "/running.html");
+    ASSERT_TRUE(running.Open() && running.Write(NEW_BYTES));
+
+    SafeFile::Save(out + "/page.html", NEW_BYTES);
+    ::close(lock);
+
+    QStringList expected = {"page.html", liveOther, lockedDead, userFile, userTilde};
+    QStringList entries = Entries(out);
+    entries.removeIf([](const QString &name) { return name.startsWith("running.html.~"); });
+    expected.sort();
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(Entries(Path("elsewhere")), QStringList{deadTemp}) << "only the folder saved into is cleaned";
+    EXPECT_TRUE(running.Commit()) << running.ErrorString().toStdString();
+    EXPECT_EQ(ReadFile(out + "/running.html"), NEW_BYTES);
 }

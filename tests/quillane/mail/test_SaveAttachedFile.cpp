@@ -1,5 +1,8 @@
 #include "quillane/mail/SaveAttachedFile.h"
 
+#include "shared/Exceptions.h"
+#include "tests/common/SaveFaults.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -116,6 +119,34 @@ TEST_F(SaveAttachedFileTest, NoFileWhenTheFolderCannotBeMade)
     writer->Write("QUJD"); // nothing happens
     writer->WriteText(QStringLiteral("QUJD"));
     writer->Finish();
+}
+
+// The attachment is complete and on disk when Finish returns; one that cannot be written or
+// synced is an error and leaves no file, not even the empty one that reserved its name.
+TEST_F(SaveAttachedFileTest, AttachmentThatCannotBeSavedRaisesAndLeavesNoFile)
+{
+    using SafeFile::Testing::TStep;
+    for (const TStep step : {TStep::Write, TStep::Sync, TStep::Rename}) {
+        SCOPED_TRACE(int(step));
+        {
+            auto writer = TSaveAttachedFile::Create(teNone, QStringLiteral("a.txt"), Folder());
+            ASSERT_FALSE(writer->GetFileName().isEmpty());
+            const SaveFaults::TFault fault(step, EIO);
+            bool raised = false;
+            try {
+                writer->Write("line");
+                writer->Finish();
+            } catch (const EInOutError &) {
+                raised = true;
+            }
+            EXPECT_TRUE(raised);
+        }
+        EXPECT_EQ(SaveFaults::Entries(Folder()), QStringList());
+    }
+    // Completed when the writer goes without Finish.
+    TSaveAttachedFile::Create(teNone, QStringLiteral("b.txt"), Folder())->Write("kept");
+    EXPECT_EQ(SaveFaults::Entries(Folder()), QStringList{"b.txt"});
+    EXPECT_EQ(Content(QStringLiteral("b.txt")), "kept\r\n");
 }
 
 TEST_F(SaveAttachedFileTest, NoFileWhenEveryNumberIsTaken)

@@ -4,13 +4,17 @@
 #include "quillane/receive/DataFolders.h"
 #include "quillane/receive/MailReceive.h"
 #include "quillane/receive/SaveMail.h"
+#include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,6 +183,34 @@ TEST_F(MailSpoolTest, MoveMailsTakesOnlyMails)
     EXPECT_EQ(QDir(to).entryList(QDir::Files, QDir::Name), QStringList({"B.EML", "a.eml"}));
     EXPECT_EQ(QDir(from).entryList(QDir::Files), QStringList{"c.txt"});
     EXPECT_TRUE(MailReceiver::MoveMails(HomePath() + QStringLiteral("/missing"), to));
+}
+
+// Mails moved to another file system: each is whole and on disk at the target before it leaves
+// the source; one whose copy cannot be synced stays where it was.
+TEST_F(MailSpoolTest, MoveMailsToAnotherFileSystem)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/rondel-spool-XXXXXX"));
+    struct stat home {};
+    struct stat shm {};
+    if (!other.isValid() || ::stat(QFile::encodeName(HomePath()).constData(), &home) != 0 ||
+        ::stat(QFile::encodeName(other.path()).constData(), &shm) != 0 || home.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const QString from = other.filePath(QStringLiteral("from"));
+    const QString to = HomePath() + QStringLiteral("/to");
+    TestFiles::WriteFile(from + QStringLiteral("/a.eml"), "a");
+    {
+        const SaveFaults::TFault fault(SafeFile::Testing::TStep::Sync, EIO);
+        EXPECT_FALSE(MailReceiver::MoveMails(from, to));
+    }
+    EXPECT_EQ(TestFiles::ReadFile(from + QStringLiteral("/a.eml")), "a");
+    EXPECT_EQ(SaveFaults::Entries(to), QStringList());
+
+    TestFiles::WriteFile(to + QStringLiteral("/a.eml"), "taken");
+    EXPECT_TRUE(MailReceiver::MoveMails(from, to));
+    EXPECT_EQ(SaveFaults::Entries(from), QStringList());
+    EXPECT_EQ(SaveFaults::Entries(to), QStringList({"a.eml", "a_2.eml"}));
+    EXPECT_EQ(TestFiles::ReadFile(to + QStringLiteral("/a.eml")), "taken");
+    EXPECT_EQ(TestFiles::ReadFile(to + QStringLiteral("/a_2.eml")), "a");
 }
 
 } // namespace

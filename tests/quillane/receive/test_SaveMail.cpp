@@ -1,8 +1,9 @@
 #include "quillane/receive/SaveMail.h"
 
 #include "ReceiveTestSupport.h"
-#include "tests/common/TestFiles.h"
 #include "shared/Exceptions.h"
+#include "tests/common/SaveFaults.h"
+#include "tests/common/TestFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -74,13 +75,41 @@ TEST_F(SaveMailTest, WholeBufferWhateverItsPosition)
     EXPECT_EQ(TestFiles::ReadFile(TSaveMail::Save(Folder(), kTime, buffer)), kMail);
 }
 
-TEST_F(SaveMailTest, FailedWriteLeavesNoMailFile)
+// A mail whose bytes cannot be written or synced is an error, and no file is left: neither a
+// saved nor a backup mail, nor a temporary file.
+struct FailedSaveCase
 {
-    // The temporary name is taken by a folder, so the file cannot be written.
-    ASSERT_TRUE(QDir().mkpath(Folder() + QStringLiteral("/201402151230050001.tmp")));
-    EXPECT_THROW(TSaveMail::Save(Folder(), kTime, kMail), EInOutError);
-    EXPECT_EQ(QDir(Folder()).entryList({QStringLiteral("*.eml")}, QDir::Files), QStringList());
+    const char *name;
+    bool backup;
+    SafeFile::Testing::TStep step;
+};
+
+class FailedMailSave : public SaveMailTest, public ::testing::WithParamInterface<FailedSaveCase>
+{
+};
+
+TEST_P(FailedMailSave, RaisesAndLeavesNoFile)
+{
+    const FailedSaveCase &c = GetParam();
+    {
+        const SaveFaults::TFault fault(c.step, EIO);
+        if (c.backup)
+            EXPECT_THROW(TSaveMail::Backup(Folder(), kMail), EFCreateError);
+        else
+            EXPECT_THROW(TSaveMail::Save(Folder(), kTime, kMail), EFCreateError);
+    }
+    EXPECT_EQ(Files(), QStringList());
 }
+
+const FailedSaveCase kFailedSaveCases[] = {
+    {"SaveWrite", false, SafeFile::Testing::TStep::Write},
+    {"SaveSync", false, SafeFile::Testing::TStep::Sync},
+    {"BackupWrite", true, SafeFile::Testing::TStep::Write},
+    {"BackupSync", true, SafeFile::Testing::TStep::Sync},
+};
+
+INSTANTIATE_TEST_SUITE_P(SaveMail, FailedMailSave, ::testing::ValuesIn(kFailedSaveCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SaveMailTest, FolderThatCannotBeMadeRaises)
 {
