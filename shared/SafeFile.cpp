@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -198,17 +200,54 @@ bool MayBeRunning(pid_t Pid)
 
 bool SyncFolder(const QByteArray &Folder);
 
+// A folder of many files (a mail spool) is read for leftovers at most every few seconds, so that
+// saving many files into it costs time in proportion to their number; a small one at every save.
+class TStaleScans
+{
+public:
+    bool Due(const QByteArray &Folder)
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        const auto found = FLarge.find(Folder);
+        return found == FLarge.end() || std::chrono::steady_clock::now() - found->second >= Interval;
+    }
+    void Done(const QByteArray &Folder, size_t Entries)
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        if (Entries < LargeFolder)
+            FLarge.erase(Folder);
+        else if (FLarge.size() < 256 || FLarge.count(Folder) != 0)
+            FLarge[Folder] = std::chrono::steady_clock::now();
+    }
+
+private:
+    static constexpr size_t LargeFolder = 512;
+    static constexpr std::chrono::seconds Interval{5};
+    std::mutex FMutex;
+    std::map<QByteArray, std::chrono::steady_clock::time_point> FLarge;
+};
+
+TStaleScans &StaleScans()
+{
+    static TStaleScans scans;
+    return scans;
+}
+
 // Removes from the folder the temporary and backup files of saves that were killed: ours by name,
 // not held by a save of this process, of no running process, ours (same owner), regular and not
 // locked by a running save (also one of another process namespace sharing the folder).
 void RemoveStale(const QByteArray &Folder)
 {
+    if (!StaleScans().Due(Folder))
+        return;
     DIR *dir = ::opendir(Folder.constData());
     if (dir == nullptr)
         return;
     const pid_t self = ::getpid();
     bool removed = false;
+    size_t entries = 0;
     while (const dirent *entry = ::readdir(dir)) {
+        ++entries;
         const pid_t owner = OwnerOfSibling(entry->d_name);
         if (owner == 0)
             continue;
@@ -227,6 +266,7 @@ void RemoveStale(const QByteArray &Folder)
         CloseLock(fd);
     }
     ::closedir(dir);
+    StaleScans().Done(Folder, entries);
     if (removed)
         SyncFolder(Folder);
 }

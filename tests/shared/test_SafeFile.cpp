@@ -646,3 +646,18 @@ TEST_F(SafeFileTest, SaveRemovesWhatKilledSavesLeftInItsFolder)
     EXPECT_TRUE(running.Commit()) << running.ErrorString().toStdString();
     EXPECT_EQ(ReadFile(out + "/running.html"), NEW_BYTES);
 }
+
+// A folder of many files (a mail spool) is cleaned too: at its first save, and again after a while.
+TEST_F(SafeFileTest, SaveCleansAFolderOfManyFiles)
+{
+    const pid_t ended = EndedProcess();
+    const QString spool = Path("spool");
+    ASSERT_TRUE(QDir().mkpath(spool));
+    for (int i = 0; i < 600; ++i)
+        WriteFile(spool + QStringLiteral("/%1.eml").arg(i), "mail");
+    const QString left = Sibling("1.eml", ended, 1, "tmp");
+    WriteFile(spool + '/' + left, "partial");
+    SafeFile::Save(spool + "/new.eml", NEW_BYTES);
+    EXPECT_FALSE(QFile::exists(spool + '/' + left));
+    EXPECT_EQ(Entries(spool).size(), 601);
+}
