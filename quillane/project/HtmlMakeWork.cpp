@@ -207,10 +207,8 @@ bool THtmlMakeWork::MakeFiles(std::stop_token Stop)
     FErrorMessage.clear();
     try {
         Make();
-    } catch (const Exception &e) {
-        FErrorMessage = e.Message();
     } catch (const std::exception &e) {
-        FErrorMessage = QString::fromUtf8(e.what());
+        FErrorMessage = Sys::ExceptionText(e);
     }
     if (!FErrorMessage.isEmpty() && OnError)
         OnError(FErrorMessage);
