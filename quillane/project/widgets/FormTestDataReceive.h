@@ -25,9 +25,6 @@ public:
 
     void reject() override;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void RunOnIdle();
     void Receive();
@@ -36,5 +33,4 @@ private:
     TProject *FProject;
     QProgressBar *ProgressBar1 = nullptr;
     QPushButton *BtnCancel = nullptr;
-    bool FHooked = false;
 };
