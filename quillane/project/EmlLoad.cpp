@@ -257,7 +257,7 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
 
 void TEmlLoad::ExportAndDeleteFolder(TOrderType type, const QStringList &folders)
 {
-    // An error here no longer ends the whole import: it is written as an error line and the next
+    // An error here does not end the whole import: it is written as an error line and the next
     // folder follows.
     try {
         QStringList files;
