@@ -70,7 +70,7 @@ TEST(Dialogs, StartOnShowStartsOnceAfterTheFirstShow)
 class EncodingFileDialogTest : public testing::Test
 {
 protected:
-    Dialogs::TEncodingFileDialog Setup()
+    Dialogs::TEncodingFileDialog FileDialogSetup()
     {
         Dialogs::TEncodingFileDialog setup;
         setup.DefaultSuffix = QStringLiteral("txt");
@@ -90,11 +90,11 @@ TEST_F(EncodingFileDialogTest, AnswersTheChosenFileAndEncoding)
         EXPECT_EQ(encoding->count(), 2);
         encoding->setCurrentIndex(1);
         dialog.selectFile(wanted);
-        dialog.accept();
+        static_cast<QDialog &>(dialog).accept(); // QFileDialog::accept through its public base
     });
     QString path;
     int encoding = -1;
-    ASSERT_TRUE(Dialogs::ExecEncodingFileDialog(nullptr, Setup(), path, encoding));
+    ASSERT_TRUE(Dialogs::ExecEncodingFileDialog(nullptr, FileDialogSetup(), path, encoding));
     EXPECT_EQ(path, wanted);
     EXPECT_EQ(encoding, 1);
 }
@@ -104,7 +104,7 @@ TEST_F(EncodingFileDialogTest, CancelLeavesPathAndEncoding)
     TestWidgets::WhenModal<QFileDialog>([](QFileDialog &dialog) { dialog.reject(); });
     QString path = Dir.filePath(QStringLiteral("old.txt"));
     int encoding = -1;
-    EXPECT_FALSE(Dialogs::ExecEncodingFileDialog(nullptr, Setup(), path, encoding));
+    EXPECT_FALSE(Dialogs::ExecEncodingFileDialog(nullptr, FileDialogSetup(), path, encoding));
     EXPECT_EQ(path, Dir.filePath(QStringLiteral("old.txt")));
     EXPECT_EQ(encoding, -1);
 }
