@@ -25,13 +25,6 @@ private:
 
 } // namespace
 
-QString ExceptionMessage(const std::exception &e)
-{
-    if (const auto *exception = dynamic_cast<const Exception *>(&e))
-        return exception->Message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 TBannerUpload::TBannerUpload(Db::TConnection &Connection, Db::TQuery &Query) : FConnection(Connection), FQuery(Query)
 {
 }
@@ -58,7 +51,7 @@ void TBannerUpload::UploadBanner(bool Force)
             try {
                 UploadShopBanners(shops[i], false);
             } catch (const std::exception &e) {
-                Log(QStringLiteral("[%1][バナーエラー]%2").arg(shops[i].Name, ExceptionMessage(e).trimmed()));
+                Log(QStringLiteral("[%1][バナーエラー]%2").arg(shops[i].Name, Sys::ExceptionText(e).trimmed()));
             }
         }
         if (OnProgress && !StopRequested())
@@ -83,7 +76,7 @@ void TBannerUpload::UploadShopBanners(const TShop &Shop, bool Force)
                 continue;
             UploadPage(Shop, page, folder);
         } catch (const std::exception &e) {
-            Log(QStringLiteral("[%1][%2][バナーエラー]%3").arg(Shop.Name, page.Name, ExceptionMessage(e).trimmed()));
+            Log(QStringLiteral("[%1][%2][バナーエラー]%3").arg(Shop.Name, page.Name, Sys::ExceptionText(e).trimmed()));
         }
     }
 }
@@ -103,7 +96,7 @@ void TBannerUpload::UploadPage(const TShop &Shop, const TShopPage &Page, const Q
     } catch (const std::exception &e) {
         if (StopRequested())
             return;
-        Log(QStringLiteral("[%1][%2][バナーエラー]%3").arg(Shop.Name, Page.Name, ExceptionMessage(e).trimmed()));
+        Log(QStringLiteral("[%1][%2][バナーエラー]%3").arg(Shop.Name, Page.Name, Sys::ExceptionText(e).trimmed()));
     }
 }
 

@@ -53,7 +53,4 @@ private:
     Db::TQuery &FQuery;
 };
 
-// The message of an exception for a log line.
-QString ExceptionMessage(const std::exception &e);
-
 } // namespace Model

@@ -2,7 +2,7 @@
 // The HTTP client of Pelmora's jobs: one libcurl handle kept for the job's lifetime, cookies held
 // in memory between requests, no redirect following, a non-2xx answer raising, a 10 s connect
 // timeout, a low-speed limit, a limit on the body's size and on the whole request's time, and a
-// stop flag or stop token that aborts a transfer in progress.
+// stop token that aborts a transfer in progress.
 
 #include "shared/Exceptions.h"
 
@@ -26,7 +26,7 @@ private:
     int FStatus;
 };
 
-// A transfer aborted because the stop flag was set or a stop was requested.
+// A transfer aborted because a stop was requested.
 class EHttpAborted : public EHttpError
 {
 public:

@@ -1,6 +1,7 @@
 #include "pelmora/JobCycle.h"
 
 #include "pelmora/BannerUpload.h"
+#include "shared/Exceptions.h"
 
 #include <exception>
 
@@ -73,7 +74,7 @@ void TJobCycle::Next()
     try {
         state.Steps[step](done);
     } catch (const std::exception &e) {
-        done(ExceptionMessage(e));
+        done(Sys::ExceptionText(e));
     }
 }
 

@@ -64,7 +64,7 @@ void TShopPlazaRun::Execute(TTask Task, const TShopPlazaDynArray &Targets, bool 
     } catch (const Http::EHttpAborted &) {
         // a stop during a feed fetch
     } catch (const std::exception &e) {
-        const QString message = ExceptionMessage(e);
+        const QString message = Sys::ExceptionText(e);
         if (TimerRun || !OnError) {
             Log(QStringLiteral("[%1][店長の部屋ページエラー][%2/%3]%4")
                     .arg(current ? current->ShopName() : QString(), current ? current->Dir : QString(),
@@ -116,7 +116,7 @@ void TShopPlazaRun::UploadShopPlazaPage(const TShopPlaza &ShopPlaza, const QStri
         Log(QStringLiteral("[%1]店長の部屋ページをアップロードしました。(%2/%3)")
                 .arg(shop.Name, ShopPlaza.Dir, ShopPlaza.FileName));
     } catch (const std::exception &e) {
-        const QString message = ExceptionMessage(e);
+        const QString message = Sys::ExceptionText(e);
         Report(message, TimerRun);
         Log(QStringLiteral("[%1][店長の部屋ページエラー][%2/%3]%4")
                 .arg(shop.Name, ShopPlaza.Dir, ShopPlaza.FileName, message.trimmed()));

@@ -2,6 +2,7 @@
 
 #include "pelmora/Model.h"
 #include "pelmora/ModelShop.h"
+#include "shared/Exceptions.h"
 
 #include <QThread>
 
@@ -41,9 +42,7 @@ void TKeywordSearchRun::Execute(const TKeywordSearchConditionList &Targets, bool
         } catch (const Http::EHttpAborted &) {
             return; // a stop during a transfer
         } catch (const std::exception &e) {
-            const QString message = dynamic_cast<const Exception *>(&e)
-                                        ? static_cast<const Exception &>(e).Message()
-                                        : QString::fromLocal8Bit(e.what());
+            const QString message = Sys::ExceptionText(e);
             if (TimerRun || !OnError)
                 Log(QStringLiteral("[%1][%2][キーワード検索エラー]%3")
                         .arg(condition.GenreName(), condition.Keyword(), message.trimmed()));

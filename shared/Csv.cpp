@@ -449,10 +449,8 @@ bool TCsv::LoadFromFile(const QString &fileName, int headerRow)
         }
         const QString text = StringUtility::TUtility::ToUnicode(file);
         return LoadFromString(text, headerRow);
-    } catch (const Exception &e) {
-        FErrorMessage = e.Message();
     } catch (const std::exception &e) {
-        FErrorMessage = QString::fromLocal8Bit(e.what());
+        FErrorMessage = Sys::ExceptionText(e);
     }
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace Sys {
@@ -105,11 +106,58 @@ struct TFormatProgram
     }
 };
 
+using TRunStep = std::pair<TFormatProgram::TOp, qsizetype>;
+
+// The step of a run of Count letters Letter (upper case: Y M N D H S Z T) and its longest text.
+TRunStep RunStep(char16_t Letter, qsizetype Count)
+{
+    using P = TFormatProgram;
+    switch (Letter) {
+    case u'Y':
+        return Count <= 2 ? TRunStep{P::opYear2, 2} : TRunStep{P::opYear4, 4};
+    case u'M':
+        return Count <= 2 ? TRunStep{Count == 1 ? P::opMonth1 : P::opMonth2, 2} : TRunStep{P::opMonthName, 3};
+    case u'N':
+        return {Count == 1 ? P::opMinute1 : P::opMinute2, 2};
+    case u'D': {
+        static constexpr TRunStep days[] = {{P::opDay1, 2}, {P::opDay2, 2}, {P::opDayShort, 1}, {P::opDayLong, 3}};
+        return Count <= 4 ? days[Count - 1] : TRunStep{P::opDate, 10};
+    }
+    case u'H':
+        return {Count == 1 ? P::opHour1 : P::opHour2, 2};
+    case u'S':
+        return {Count == 1 ? P::opSecond1 : P::opSecond2, 2};
+    case u'Z':
+        return {Count == 1 ? P::opMsec1 : P::opMsec3, 3};
+    default: // T
+        return Count > 1 ? TRunStep{P::opTime2, 8} : TRunStep{P::opTime1, 5};
+    }
+}
+
+// An AM/PM field at Pos ("am/pm", "a/p" or "ampm") added to Program: its length, 0 when there is none.
+qsizetype AddAmPm(TFormatProgram &Program, const QString &Format, qsizetype Pos)
+{
+    using P = TFormatProgram;
+    const QString rest = Format.mid(Pos);
+    if (rest.startsWith(QStringLiteral("am/pm"), Qt::CaseInsensitive)) {
+        Program.Add(rest.left(5) == rest.left(5).toUpper() ? P::opAmPmUpper : P::opAmPmLower, 2);
+        return 5;
+    }
+    if (rest.startsWith(QStringLiteral("a/p"), Qt::CaseInsensitive)) {
+        Program.Add(rest.left(1) == QStringLiteral("A") ? P::opAPUpper : P::opAPLower, 1);
+        return 3;
+    }
+    if (rest.startsWith(QStringLiteral("ampm"), Qt::CaseInsensitive)) {
+        Program.Add(P::opAmPmJapanese, 2);
+        return 4;
+    }
+    return 0;
+}
+
 // The format read letter by letter into steps.
 TFormatProgram Compile(const QString &format)
 {
-    using P = TFormatProgram;
-    P program;
+    TFormatProgram program;
     const QString lower = format.toLower();
     program.TwelveHour = lower.contains(QStringLiteral("am/pm")) || lower.contains(QStringLiteral("a/p")) ||
                          lower.contains(QStringLiteral("ampm"));
@@ -132,100 +180,24 @@ TFormatProgram Compile(const QString &format)
                 token = u'N';
             lastToken = token;
         }
-        switch (token) {
-        case u'Y': {
-            const qsizetype c = count(u'Y');
-            c <= 2 ? program.Add(P::opYear2, 2) : program.Add(P::opYear4, 4);
+        if (token != 0 && QStringView(u"YMNDHSZT").contains(QChar(token))) {
+            const qsizetype c = token == u'N' ? std::max<qsizetype>(count(u'N'), count(u'M')) : count(token);
+            const auto [op, maxSize] = RunStep(token, c);
+            program.Add(op, maxSize);
             i += c;
-            break;
-        }
-        case u'M': {
-            const qsizetype c = count(u'M');
-            if (c <= 2)
-                c == 1 ? program.Add(P::opMonth1, 2) : program.Add(P::opMonth2, 2);
-            else
-                program.Add(P::opMonthName, 3);
-            i += c;
-            break;
-        }
-        case u'N': {
-            const qsizetype c = std::max<qsizetype>(count(u'N'), count(u'M'));
-            c == 1 ? program.Add(P::opMinute1, 2) : program.Add(P::opMinute2, 2);
-            i += c;
-            break;
-        }
-        case u'D': {
-            const qsizetype c = count(u'D');
-            if (c == 1)
-                program.Add(P::opDay1, 2);
-            else if (c == 2)
-                program.Add(P::opDay2, 2);
-            else if (c == 3)
-                program.Add(P::opDayShort, 1);
-            else if (c == 4)
-                program.Add(P::opDayLong, 3);
-            else
-                program.Add(P::opDate, 10);
-            i += c;
-            break;
-        }
-        case u'H': {
-            const qsizetype c = count(u'H');
-            c == 1 ? program.Add(P::opHour1, 2) : program.Add(P::opHour2, 2);
-            i += c;
-            break;
-        }
-        case u'S': {
-            const qsizetype c = count(u'S');
-            c == 1 ? program.Add(P::opSecond1, 2) : program.Add(P::opSecond2, 2);
-            i += c;
-            break;
-        }
-        case u'Z': {
-            const qsizetype c = count(u'Z');
-            c == 1 ? program.Add(P::opMsec1, 3) : program.Add(P::opMsec3, 3);
-            i += c;
-            break;
-        }
-        case u'A': {
-            const QString rest = format.mid(i);
-            if (rest.startsWith(QStringLiteral("am/pm"), Qt::CaseInsensitive)) {
-                rest.left(5) == rest.left(5).toUpper() ? program.Add(P::opAmPmUpper, 2)
-                                                       : program.Add(P::opAmPmLower, 2);
-                i += 5;
-            } else if (rest.startsWith(QStringLiteral("a/p"), Qt::CaseInsensitive)) {
-                rest.left(1) == QStringLiteral("A") ? program.Add(P::opAPUpper, 1) : program.Add(P::opAPLower, 1);
-                i += 3;
-            } else if (rest.startsWith(QStringLiteral("ampm"), Qt::CaseInsensitive)) {
-                program.Add(P::opAmPmJapanese, 2);
-                i += 4;
-            } else {
-                program.AddLiteral(QStringView(&ch, 1));
-                ++i;
-            }
-            break;
-        }
-        case u'C':
-            program.Add(P::opDateTime, 19);
+        } else if (token == u'C') {
+            program.Add(TFormatProgram::opDateTime, 19);
             ++i;
-            break;
-        case u'T': {
-            const qsizetype c = count(u'T');
-            c > 1 ? program.Add(P::opTime2, 8) : program.Add(P::opTime1, 5);
-            i += c;
-            break;
-        }
-        default:
-            if (ch == u'\'' || ch == u'"') {
-                const qsizetype close = format.indexOf(ch, i + 1);
-                const qsizetype end = close < 0 ? n : close;
-                program.AddLiteral(QStringView(format).mid(i + 1, end - i - 1));
-                i = close < 0 ? n : close + 1;
-            } else {
-                program.AddLiteral(QStringView(&ch, 1));
-                ++i;
-            }
-            break;
+        } else if (const qsizetype used = token == u'A' ? AddAmPm(program, format, i) : 0; used > 0) {
+            i += used;
+        } else if (ch == u'\'' || ch == u'"') {
+            const qsizetype close = format.indexOf(ch, i + 1);
+            const qsizetype end = close < 0 ? n : close;
+            program.AddLiteral(QStringView(format).mid(i + 1, end - i - 1));
+            i = close < 0 ? n : close + 1;
+        } else {
+            program.AddLiteral(QStringView(&ch, 1));
+            ++i;
         }
     }
     return program;

@@ -40,6 +40,12 @@ RONDEL_DECLARE_EXCEPTION(EInvalidOperation, Exception)
 #undef RONDEL_DECLARE_EXCEPTION
 
 namespace Sys {
+// The text of an exception: an own exception's message, otherwise what() read as UTF-8.
+QString ExceptionText(const std::exception &E);
+// Inside a catch block: the text of the exception being handled; one that is no std::exception
+// reads "不明なエラーが発生しました。".
+QString CurrentExceptionText();
+
 // Message of the list-index failure: "リストのインデックスが範囲を超えています (%d)".
 [[noreturn]] void ThrowListIndexError(qsizetype index);
 }

@@ -332,93 +332,92 @@ inline void ReadPairs(const uchar *p, qsizetype n, qsizetype &i, const DecodeTab
     w = to;
 }
 
+// The state of a decode: SO remembers the mode that SI returns to; a designation sets both
+// (outside a shift the two are the same).
+struct TDecodeState
+{
+    Mode Current = Mode::Ascii;
+    Mode ShiftIn = Mode::Ascii;
+};
+
+// Runs of plain characters in the current mode, without the checks of DecodeByte. The usual
+// switches between them (ESC $ B after ASCII, ESC ( B after JIS X 0208) are taken at once, in ASCII
+// without leaving it. False when the bytes have ended; otherwise i is at a byte for DecodeByte.
+inline bool ReadRuns(const uchar *p, qsizetype n, qsizetype &i, const DecodeTable &table, char16_t *out,
+                     qsizetype &w, TDecodeState &state)
+{
+    if (state.Current == Mode::Ascii) {
+        for (;;) {
+            Codec::WidenAscii<ESC, SO, SI>(p, n, i, out, w);
+            if (i == n)
+                return false;
+            if (!IsSequenceAt(p, i, n, '$', 'B'))
+                return true;
+            i += 3;
+            ReadPairs(p, n, i, table, out, w);
+            if (i == n)
+                return false;
+            if (!IsSequenceAt(p, i, n, '(', 'B')) {
+                state.Current = state.ShiftIn = Mode::Kanji;
+                return true;
+            }
+            i += 3;
+        }
+    }
+    if (state.Current == Mode::Kanji) {
+        ReadPairs(p, n, i, table, out, w);
+        if (i == n)
+            return false;
+        if (IsSequenceAt(p, i, n, '(', 'B')) {
+            state.Current = state.ShiftIn = Mode::Ascii;
+            i += 3;
+            return i < n && ReadRuns(p, n, i, table, out, w, state);
+        }
+    }
+    return true;
+}
+
+// The byte at i: an escape sequence, a shift, or one character of the current mode. Answers the
+// number of bytes taken.
+inline qsizetype DecodeByte(const uchar *p, qsizetype n, qsizetype i, char16_t *out, qsizetype &w,
+                            TDecodeState &state)
+{
+    const uchar b = p[i];
+    if (b == uchar(ESC)) {
+        if (const int length = Designation(p, i, n, state.Current)) {
+            state.ShiftIn = state.Current;
+            return length;
+        }
+        out[w++] = char16_t(b);
+    } else if (b == uchar(SO)) {
+        state.ShiftIn = state.Current;
+        state.Current = Mode::Kana;
+    } else if (b == uchar(SI)) {
+        state.Current = state.ShiftIn;
+    } else if (b >= 0x80) {
+        out[w++] = b >= 0xA1 && b <= 0xDF ? char16_t(0xFF61 + (b - 0xA1)) : kReplacement;
+    } else if (b <= 0x20 || b == 0x7F) {
+        out[w++] = char16_t(b);
+    } else if (state.Current == Mode::Kana) {
+        out[w++] = b <= 0x5F ? char16_t(0xFF61 + (b - 0x21)) : kReplacement;
+    } else if (state.Current == Mode::Kanji) {
+        // A lead byte without a trail byte of its range (pairs were read before).
+        out[w++] = kReplacement;
+    } else {
+        out[w++] = char16_t(b);
+    }
+    return 1;
+}
+
 // Decodes the n bytes at p into out, which has room for n code units (no byte makes more than
 // one); answers the number written.
 qsizetype DecodeInto(const uchar *p, qsizetype n, const DecodeTable &table, char16_t *out)
 {
     qsizetype w = 0;
-    // SO remembers the mode that SI returns to; a designation sets both (outside a shift the
-    // two are the same).
-    Mode mode = Mode::Ascii;
-    Mode shiftInMode = Mode::Ascii;
+    TDecodeState state;
     qsizetype i = 0;
-    while (i < n) {
-        // Runs of plain characters in the current mode, without the checks below. The usual
-        // switches between them (ESC $ B after ASCII, ESC ( B after JIS X 0208) are taken at once,
-        // in ASCII without leaving it.
-        if (mode == Mode::Ascii) {
-            for (;;) {
-                Codec::WidenAscii<ESC, SO, SI>(p, n, i, out, w);
-                if (i == n)
-                    return w;
-                if (!IsSequenceAt(p, i, n, '$', 'B'))
-                    break;
-                i += 3;
-                ReadPairs(p, n, i, table, out, w);
-                if (i == n)
-                    return w;
-                if (!IsSequenceAt(p, i, n, '(', 'B')) {
-                    mode = shiftInMode = Mode::Kanji;
-                    break;
-                }
-                i += 3;
-            }
-        } else if (mode == Mode::Kanji) {
-            ReadPairs(p, n, i, table, out, w);
-            if (i == n)
-                break;
-            if (IsSequenceAt(p, i, n, '(', 'B')) {
-                mode = shiftInMode = Mode::Ascii;
-                i += 3;
-                continue;
-            }
-        }
-        const uchar b = p[i];
-        if (b == uchar(ESC)) {
-            if (const int length = Designation(p, i, n, mode)) {
-                shiftInMode = mode;
-                i += length;
-                continue;
-            }
-            out[w++] = char16_t(b);
-            ++i;
-            continue;
-        }
-        if (b == uchar(SO)) {
-            shiftInMode = mode;
-            mode = Mode::Kana;
-            ++i;
-            continue;
-        }
-        if (b == uchar(SI)) {
-            mode = shiftInMode;
-            ++i;
-            continue;
-        }
-        if (b >= 0x80) {
-            out[w++] = b >= 0xA1 && b <= 0xDF ? char16_t(0xFF61 + (b - 0xA1)) : kReplacement;
-            ++i;
-            continue;
-        }
-        if (b <= 0x20 || b == 0x7F) {
-            out[w++] = char16_t(b);
-            ++i;
-            continue;
-        }
-        if (mode == Mode::Kana) {
-            out[w++] = b <= 0x5F ? char16_t(0xFF61 + (b - 0x21)) : kReplacement;
-            ++i;
-            continue;
-        }
-        if (mode == Mode::Kanji) {
-            // A lead byte without a trail byte of its range (pairs were read above).
-            out[w++] = kReplacement;
-            ++i;
-            continue;
-        }
-        out[w++] = char16_t(b);
-        ++i;
-    }
+    while (i < n && ReadRuns(p, n, i, table, out, w, state))
+        i += DecodeByte(p, n, i, out, w, state);
     return w;
 }
 
@@ -459,99 +458,136 @@ qsizetype TFixedDecoder::DecodeTo(QByteArrayView bytes, char16_t *out) const
     return DecodeInto(reinterpret_cast<const uchar *>(bytes.data()), bytes.size(), *FTable, out);
 }
 
-QByteArray Encode(QStringView text, quint16 codePage)
+namespace {
+
+// Code page 50220 writes half-width katakana as their full-width forms; the text itself otherwise.
+QStringView FoldHalfWidthKana(QStringView text, quint16 codePage, QString &folded)
 {
-    QString source;
-    if (codePage == 50220) {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i].unicode();
-            if (c >= 0xFF61 && c <= 0xFF9F) {
-                if (source.isNull())
-                    source = text.toString();
-                source[i] = QChar(kFullWidthKana[c - 0xFF61]);
-            }
+    if (codePage != 50220)
+        return text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0xFF61 && c <= 0xFF9F) {
+            if (folded.isNull())
+                folded = text.toString();
+            folded[i] = QChar(kFullWidthKana[c - 0xFF61]);
         }
-        if (!source.isNull())
-            text = source;
     }
-    const QByteArray sjis = Codec::Encode(text, 932);
-    const Tables &tables = GetTables();
-    QByteArray result;
-    result.reserve(sjis.size() + sjis.size() / 2 + 8);
-    Mode mode = Mode::Ascii;
-    bool shifted = false;
-    auto leaveShift = [&] {
-        if (shifted) {
-            result.append(SI);
-            shifted = false;
+    return folded.isNull() ? text : QStringView(folded);
+}
+
+// The JIS X 0208 code of a Shift_JIS pair, IBM extensions by their NEC code; false for a pair
+// without one (the user-defined area, an IBM extension NEC lacks).
+bool JisPairOf(uchar lead, uchar trail, const Tables &tables, uchar &first, uchar &second)
+{
+    if (lead >= 0xFA) {
+        const quint16 nec = tables.ibmToNec[(lead - 0xFA) * 256 + trail];
+        if (nec == 0)
+            return false;
+        lead = uchar(nec >> 8);
+        trail = uchar(nec & 0xFF);
+    } else if (lead >= 0xF0) {
+        return false;
+    }
+    SjisToJis(lead, trail, first, second);
+    return true;
+}
+
+// The bytes of the encoded text with the escape sequences and shifts their modes need.
+class TJisWriter
+{
+public:
+    explicit TJisWriter(qsizetype reserve) { FResult.reserve(reserve); }
+
+    void Ascii(char c)
+    {
+        LeaveShift();
+        ToMode(Mode::Ascii);
+        FResult.append(c);
+    }
+    // A half-width katakana (0xA1-0xDF): shifted out (50222) or in the katakana set.
+    void Kana(uchar b, bool shiftOut)
+    {
+        if (shiftOut) {
+            if (FMode == Mode::Kanji)
+                ToMode(Mode::Ascii);
+            if (!FShifted) {
+                FResult.append(SO);
+                FShifted = true;
+            }
+        } else {
+            ToMode(Mode::Kana);
         }
-    };
-    auto toMode = [&](Mode wanted) {
-        if (mode == wanted)
+        FResult.append(char(b - 0x80));
+    }
+    void Kanji(uchar first, uchar second)
+    {
+        LeaveShift();
+        ToMode(Mode::Kanji);
+        FResult.append(char(first));
+        FResult.append(char(second));
+    }
+    // Ends in ASCII, unshifted.
+    QByteArray Finish()
+    {
+        LeaveShift();
+        ToMode(Mode::Ascii);
+        return FResult;
+    }
+
+private:
+    void LeaveShift()
+    {
+        if (FShifted) {
+            FResult.append(SI);
+            FShifted = false;
+        }
+    }
+    void ToMode(Mode wanted)
+    {
+        if (FMode == wanted)
             return;
         switch (wanted) {
-        case Mode::Ascii: result.append("\x1B(B", 3); break;
-        case Mode::Kanji: result.append("\x1B$B", 3); break;
-        case Mode::Kana: result.append("\x1B(I", 3); break;
+        case Mode::Ascii: FResult.append("\x1B(B", 3); break;
+        case Mode::Kanji: FResult.append("\x1B$B", 3); break;
+        case Mode::Kana: FResult.append("\x1B(I", 3); break;
         }
-        mode = wanted;
-    };
-    auto putAscii = [&](char c) {
-        leaveShift();
-        toMode(Mode::Ascii);
-        result.append(c);
-    };
+        FMode = wanted;
+    }
+
+    QByteArray FResult;
+    Mode FMode = Mode::Ascii;
+    bool FShifted = false;
+};
+
+} // namespace
+
+QByteArray Encode(QStringView text, quint16 codePage)
+{
+    QString folded;
+    const QByteArray sjis = Codec::Encode(FoldHalfWidthKana(text, codePage, folded), 932);
+    const Tables &tables = GetTables();
+    TJisWriter writer(sjis.size() + sjis.size() / 2 + 8);
     const auto *p = reinterpret_cast<const uchar *>(sjis.constData());
     const qsizetype n = sjis.size();
     for (qsizetype i = 0; i < n; ++i) {
         const uchar b = p[i];
         if (b < 0x80) {
-            putAscii(char(b));
-            continue;
-        }
-        if (b >= 0xA1 && b <= 0xDF) {
-            if (codePage == 50222) {
-                if (mode == Mode::Kanji)
-                    toMode(Mode::Ascii);
-                if (!shifted) {
-                    result.append(SO);
-                    shifted = true;
-                }
-            } else {
-                toMode(Mode::Kana);
-            }
-            result.append(char(b - 0x80));
-            continue;
-        }
-        if (IsSjisLead(b) && i + 1 < n && IsSjisTrail(p[i + 1])) {
-            uchar lead = b;
-            uchar trail = p[++i];
-            if (lead >= 0xFA) {
-                const quint16 nec = tables.ibmToNec[(lead - 0xFA) * 256 + trail];
-                if (nec == 0) {
-                    putAscii('?');
-                    continue;
-                }
-                lead = uchar(nec >> 8);
-                trail = uchar(nec & 0xFF);
-            } else if (lead >= 0xF0) { // user-defined area: no JIS X 0208 code
-                putAscii('?');
-                continue;
-            }
+            writer.Ascii(char(b));
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            writer.Kana(b, codePage == 50222);
+        } else if (IsSjisLead(b) && i + 1 < n && IsSjisTrail(p[i + 1])) {
             uchar first;
             uchar second;
-            SjisToJis(lead, trail, first, second);
-            leaveShift();
-            toMode(Mode::Kanji);
-            result.append(char(first));
-            result.append(char(second));
-            continue;
+            if (JisPairOf(b, p[++i], tables, first, second))
+                writer.Kanji(first, second);
+            else
+                writer.Ascii('?');
+        } else {
+            writer.Ascii('?');
         }
-        putAscii('?');
     }
-    leaveShift();
-    toMode(Mode::Ascii);
-    return result;
+    return writer.Finish();
 }
 
 } // namespace Iso2022Jp

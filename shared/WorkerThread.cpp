@@ -63,12 +63,8 @@ bool TWorkerThread::Execute(TExecute Fn)
         QString error;
         try {
             Fn(*this);
-        } catch (const Exception &e) {
-            error = e.Message();
-        } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
         } catch (...) {
-            error = QStringLiteral("不明なエラーが発生しました。");
+            error = Sys::CurrentExceptionText();
         }
         {
             QMutexLocker lock(&FMutex);

@@ -1,50 +1,13 @@
 #include "pelmora/widgets/Application.h"
 
-#include "RondelVersion.h"
-#include "shared/widgets/HelpKey.h"
-#include "shared/widgets/ProgramSetup.h"
-
-#include <QApplication>
-#include <QGuiApplication>
-
-namespace PelmoraApp {
-
-QString Title()
+const Ports::TProgramIdentity &PelmoraIdentity()
 {
-    return QStringLiteral("Pelmora");
+    static const Ports::TProgramIdentity identity{
+        QStringLiteral("Pelmora"),
+        QStringLiteral("バナーの入れ替え、キーワード検索順位の記録、店長の部屋ページの更新を自動で行います。"),
+        QStringLiteral("Rondel.co.ltd"),
+        QStringLiteral("rondel-pelmora"),
+        QStringLiteral("pelmora.svg"),
+        QStringLiteral(":/pelmora")};
+    return identity;
 }
-
-QString LegalCopyright()
-{
-    return QStringLiteral("2026 Rondel.co.ltd");
-}
-
-QString Comments()
-{
-    return QStringLiteral("バナーの入れ替え、キーワード検索順位の記録、店長の部屋ページの更新を自動で行います。");
-}
-
-QIcon ProgramIcon()
-{
-    return QIcon(QStringLiteral(":/pelmora/pelmora.svg"));
-}
-
-QIcon ActionIcon(const QString &ThemeName)
-{
-    return Ports::ThemeIcon(ThemeName, QStringLiteral(":/pelmora/actions/%1.svg").arg(ThemeName));
-}
-
-void SetUp(QApplication &App)
-{
-    Ports::SilenceOffscreenSizeHintNotes();
-    // No display name: the platform would append it to every caption.
-    QCoreApplication::setApplicationName(Title());
-    QCoreApplication::setOrganizationName(QStringLiteral("Rondel.co.ltd"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(RONDEL_VERSION_TEXT));
-    QGuiApplication::setDesktopFileName(QStringLiteral("rondel-pelmora"));
-    QApplication::setWindowIcon(ProgramIcon());
-    Ports::InstallQtTranslation(App);
-    HelpKey::Install(App);
-}
-
-} // namespace PelmoraApp

@@ -1,9 +1,5 @@
-#include <QRegularExpressionValidator>
-#include <QPushButton>
 #include <QLineEdit>
-#include <QDialogButtonBox>
-#include <QDialog>
-#include "shared/widgets/Ports.h"
+#include "shared/widgets/Dialogs.h"
 #include "pelmora/widgets/Common.h"
 #include "shared/widgets/ViewSizing.h"
 
@@ -68,20 +64,8 @@ QLineEdit *MakeEdit(QWidget *parent, const char *name, int maxLength, bool digit
     edit->setObjectName(QString::fromLatin1(name));
     edit->setMaxLength(maxLength);
     if (digitsOnly)
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        edit->setValidator(Dialogs::DigitsValidator(edit));
     return edit;
-}
-
-QDialogButtonBox *MakeDialogFooter(QDialog *dialog, int helpContext)
-{
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Help | QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtnOk"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
-    buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("ヘルプ"));
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog,
-                     [helpContext] { Ports::ShowHelp(QStringLiteral("pelmora"), helpContext); });
-    return buttons;
 }
 
 } // namespace PelmoraUi

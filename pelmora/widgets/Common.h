@@ -9,8 +9,6 @@
 #include <functional>
 
 class QAction;
-class QDialog;
-class QDialogButtonBox;
 class QLineEdit;
 class QTableWidget;
 class QWidget;
@@ -33,8 +31,6 @@ void SetRow(QTableWidget *List, int Row, const QStringList &Texts);
 
 // A named edit box of at most MaxLength characters; DigitsOnly takes only 0-9.
 QLineEdit *MakeEdit(QWidget *Parent, const char *Name, int MaxLength, bool DigitsOnly = false);
-// Help, OK and Cancel (rejects the dialog) of an editing dialog; OK is left to the caller.
-QDialogButtonBox *MakeDialogFooter(QDialog *Dialog, int HelpContext);
 
 QAction *MakeAction(QObject *Parent, const char *Name, const QString &Caption, const QString &Hint);
 

@@ -4,6 +4,7 @@
 #include "shared/Clock.h"
 #include "shared/CommaText.h"
 #include "shared/SysUtils.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QTemporaryFile>
 #include <QTimeEdit>
@@ -98,7 +98,7 @@ TFormBannerEdit::TFormBannerEdit(UnitDM::TDataModule1 &DM, const QList<Model::TS
 
     EditScore = new QLineEdit(this);
     EditScore->setObjectName(QStringLiteral("EditScore"));
-    EditScore->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditScore));
+    EditScore->setValidator(Dialogs::DigitsValidator(EditScore));
     EditScore->setToolTip(QStringLiteral("掲載終了日時が一致する場合は、値が大きいほど優先して掲載します。"));
     left->addWidget(Group(this, QStringLiteral("掲載優先度"), EditScore));
 
@@ -137,17 +137,13 @@ TFormBannerEdit::TFormBannerEdit(UnitDM::TDataModule1 &DM, const QList<Model::TS
     PopupMenuPreview->setObjectName(QStringLiteral("PopupMenuPreview"));
     preview->setMenu(PopupMenuPreview);
     footer->addWidget(preview);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto *buttons = Dialogs::HelpOkCancelBox(this, QStringLiteral("pelmora"), 0);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BitBtnOk"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BitBtnCancel"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
     buttons->button(QDialogButtonBox::Help)->setObjectName(QStringLiteral("BitBtnHelp"));
-    buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("ヘルプ"));
     footer->addWidget(buttons);
     layout->addLayout(footer);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFormBannerEdit::BtnOkClick);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { Ports::ShowHelp(QStringLiteral("pelmora"), 0); });
     connect(button1, &QPushButton::clicked, this, &TFormBannerEdit::Button1Click);
     // The value cell of an upload field opens the image upload.
     connect(ValueListEditorItemTemplate, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {

@@ -2,6 +2,7 @@
 
 #include "shared/Ftp.h"
 #include "shared/SafeFile.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 
 #include <QComboBox>
@@ -62,20 +63,14 @@ TFormBannerEditUpdateFile::TFormBannerEditUpdateFile(Db::TQuery &Query, QWidget 
     JvThreadUpload->setObjectName(QStringLiteral("JvThreadUpload"));
     connect(JvThreadUpload, &Worker::TWorkerThread::Finished, this, &TFormBannerEditUpdateFile::JvThreadUploadFinish);
     connect(ButtonUploadStop, &QPushButton::clicked, this, &TFormBannerEditUpdateFile::ButtonUploadStopClick);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto *buttons = Dialogs::HelpOkCancelBox(this, QStringLiteral("pelmora"), 0);
     BtnOk = buttons->button(QDialogButtonBox::Ok);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnOk->setDefault(true);
     BtnOk->setEnabled(false);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
-    buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("ヘルプ"));
     auto *footer = new QHBoxLayout;
     footer->addWidget(upload);
     footer->addWidget(buttons);
     layout->addRow(footer);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { Ports::ShowHelp(QStringLiteral("pelmora"), 0); });
     connect(browse, &QToolButton::clicked, this, &TFormBannerEditUpdateFile::EditLocalFileRightButtonClick);
     connect(upload, &QPushButton::clicked, this, &TFormBannerEditUpdateFile::JvFooterBtn1Click);
 

@@ -2,6 +2,7 @@
 #include "pelmora/widgets/FormShop.h"
 
 #include "shared/SysUtils.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -75,7 +75,7 @@ TFormShopEdit::TFormShopEdit(Db::TConnection &Connection, Db::TQuery &Query, QWi
     PageControl1->addTab(TabSheetFTP, QStringLiteral("楽天Gold FTP設定"));
     layout->addWidget(PageControl1);
 
-    auto *buttons = MakeDialogFooter(this, 104);
+    auto *buttons = Dialogs::HelpOkCancelBox(this, QStringLiteral("pelmora"), 104);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFormShopEdit::BtnOkClick);
     layout->addWidget(buttons);
 

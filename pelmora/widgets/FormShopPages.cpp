@@ -3,6 +3,7 @@
 #include "pelmora/widgets/Common.h"
 #include "shared/Ftp.h"
 #include "shared/SysUtils.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -172,7 +172,7 @@ TFormConfigShopPageEdit::TFormConfigShopPageEdit(Db::TQuery &Query, const Model:
     makeFolders->setObjectName(QStringLiteral("BtnCreateUploadFolder"));
     makeFolders->setAutoDefault(false);
     footer->addWidget(makeFolders);
-    auto *buttons = MakeDialogFooter(this, 113);
+    auto *buttons = Dialogs::HelpOkCancelBox(this, QStringLiteral("pelmora"), 113);
     footer->addWidget(buttons);
     layout->addLayout(footer);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFormConfigShopPageEdit::BtnOkClick);
@@ -332,7 +332,7 @@ TFormConfigTemplateItemEdit::TFormConfigTemplateItemEdit(QWidget *Parent) : QDia
     MemoTemplate->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addRow(QStringLiteral("設定名(&N)"), EditName);
     layout->addRow(QStringLiteral("テンプレートHTML(&H)"), MemoTemplate);
-    auto *buttons = MakeDialogFooter(this, 115);
+    auto *buttons = Dialogs::HelpOkCancelBox(this, QStringLiteral("pelmora"), 115);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFormConfigTemplateItemEdit::BtnOkClick);
     layout->addRow(buttons);
     resize(sizeHint().expandedTo(QSize(640, 420)));

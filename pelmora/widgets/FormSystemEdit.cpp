@@ -2,6 +2,7 @@
 
 #include "pelmora/widgets/Autostart.h"
 #include "shared/SysUtils.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace PelmoraUi {
@@ -26,7 +26,7 @@ QLineEdit *NumberEdit(QWidget *parent, const char *name, int maxLength, bool dig
     edit->setMaxLength(maxLength);
     edit->setAlignment(Qt::AlignRight);
     if (digitsOnly)
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        edit->setValidator(Dialogs::DigitsValidator(edit));
     return edit;
 }
 
@@ -95,15 +95,9 @@ TFormSystemEdit::TFormSystemEdit(Db::TQuery &Query, QWidget *Parent, const QStri
                                             QStringLiteral("時に店長の部屋ページを更新する")));
     layout->addWidget(plaza);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Help | QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtnOk"));
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
-    buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("ヘルプ"));
+    auto *buttons = Dialogs::HelpOkCancelBox(this, QStringLiteral("pelmora"), 105);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFormSystemEdit::BtnOkClick);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { Ports::ShowHelp(QStringLiteral("pelmora"), 105); });
     connect(ButtonShortcutCreate, &QPushButton::clicked, this, &TFormSystemEdit::ButtonShortcutCreateClick);
     connect(ButtonShortcutDelete, &QPushButton::clicked, this, &TFormSystemEdit::ButtonShortcutDeleteClick);
 

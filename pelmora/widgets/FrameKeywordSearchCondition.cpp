@@ -4,6 +4,7 @@
 #include "pelmora/SearchRun.h"
 #include "pelmora/widgets/WorkerRun.h"
 #include "shared/SysUtils.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 #include "shared/widgets/ViewSizing.h"
 
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QToolButton>
@@ -48,7 +48,7 @@ TFormSearchCondition::TFormSearchCondition(Db::TQuery &Query, const TKeywordSear
     EditPageCount->setObjectName(QStringLiteral("EditPageCount"));
     EditPageCount->setMaxLength(1);
     EditPageCount->setAlignment(Qt::AlignRight);
-    EditPageCount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditPageCount));
+    EditPageCount->setValidator(Dialogs::DigitsValidator(EditPageCount));
     form->addRow(QStringLiteral("キーワード(&W)"), EditKeyword);
     form->addRow(QStringLiteral("対象ジャンル"), ComboBoxGenreId);
     form->addRow(QStringLiteral("取得ページ数(&P)"), EditPageCount);

@@ -321,96 +321,81 @@ bool IsPlainTail(QByteArrayView bytes)
     return true;
 }
 
-// DecodeHeaderWith for the usual value: complete B-encoded words that name one charset with a code
-// page, single blanks or nothing between them, then plain ASCII without "=?" that the code page
-// after the words reads as it stands. The words are one run, decoded as the general loop decodes
-// it. False, Result untouched, for a value of any other shape.
-bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Result)
+// The B-encoded words at the start of a usual value: up to 8 texts of one charset, with single
+// blanks or nothing between them (texts left uninitialised: only the first Count are read).
+struct TUsualWords
 {
-    if (!value.startsWith("=?"))
-        return false;
-    // The words' texts, up to 8 of them (left uninitialised: only the first count are read).
     struct TText
     {
         const char *Data;
         qsizetype Size;
     };
-    TText texts[8];
-    constexpr size_t kMaxWords = std::size(texts);
-    size_t count = 0;
-    qsizetype letters = 0;
-    QByteArrayView charset;
-    qsizetype rest = 0;
-    TWordParts word = WordAt(value);
-    for (;;) {
-        if (word.Raw.isNull() || !IsEncoding(word.Encoding, 'B') || count == kMaxWords)
-            return false;
-        if (count == 0)
-            charset = word.Charset;
-        else if (word.Charset != charset || word.Charset.isNull() != charset.isNull())
-            return false;
-        texts[count++] = TText{word.Text.data(), word.Text.size()};
-        letters += word.Text.size();
-        rest += word.Raw.size();
-        const QByteArrayView after = value.sliced(rest);
-        if (after.startsWith("=?")) {
-            word = WordAt(after);
-            continue;
-        }
-        // A single blank before another complete word is folding; before anything else it is text.
-        if (after.size() > 2 && after.startsWith(" =?")) {
-            word = WordAt(after.sliced(1));
-            if (!word.Raw.isNull()) {
-                ++rest;
+    TText Texts[8];
+    size_t Count = 0;
+    qsizetype Letters = 0;
+    QByteArrayView Charset;
+    qsizetype End = 0; // where the tail starts in the value
+
+    // False for a value that does not start so.
+    bool Read(QByteArrayView value)
+    {
+        TWordParts word = WordAt(value);
+        for (;;) {
+            if (word.Raw.isNull() || !IsEncoding(word.Encoding, 'B') || Count == std::size(Texts))
+                return false;
+            if (Count == 0)
+                Charset = word.Charset;
+            else if (word.Charset != Charset || word.Charset.isNull() != Charset.isNull())
+                return false;
+            Texts[Count++] = TText{word.Text.data(), word.Text.size()};
+            Letters += word.Text.size();
+            End += word.Raw.size();
+            const QByteArrayView after = value.sliced(End);
+            if (after.startsWith("=?")) {
+                word = WordAt(after);
                 continue;
             }
+            // A single blank before another complete word is folding; before anything else it is text.
+            if (after.size() > 2 && after.startsWith(" =?")) {
+                word = WordAt(after.sliced(1));
+                if (!word.Raw.isNull()) {
+                    ++End;
+                    continue;
+                }
+            }
+            return true;
         }
-        break;
     }
-    const QByteArrayView tail = value.sliced(rest);
-    const int32_t tailCodePage = afterCodePage == -1 ? TCharNkfConv::DetectCodePage : afterCodePage;
-    if (!TCharNkfConv::ReadsPlainAsciiUnchanged(tailCodePage) || !IsPlainTail(tail))
-        return false;
-    const int32_t codePage = CharsetCodePage(charset);
-    if (codePage == TCharNkfConv::DetectCodePage)
-        return false;
 
-    // The words' bytes, on the stack when they fit.
-    std::array<char, 768> stackBytes;
-    const qsizetype room = Base64::TBase64::DecodedRoom(letters) + 3 * qsizetype(count);
-    const bool onStack = room <= qsizetype(stackBytes.size());
-    QByteArray &kept = RunBytes();
-    if (!onStack)
-        kept.resize(room);
-    char *const bytes = onStack ? stackBytes.data() : kept.data();
-    qsizetype size = 0;
-    for (size_t i = 0; i < count; ++i)
-        size += Base64::TBase64::DecodeTo(QByteArrayView(texts[i].Data, texts[i].Size), bytes + size);
-    const auto release = [&kept] {
-        kept.resize(0);
-        if (kept.capacity() > kKeptRunBytes)
-            kept = QByteArray();
-    };
-    if (size > 0) {
+    // The words' bytes decoded into bytes, which has room for DecodedRoom; their number.
+    qsizetype Decode(char *bytes) const
+    {
+        qsizetype size = 0;
+        for (size_t i = 0; i < Count; ++i)
+            size += Base64::TBase64::DecodeTo(QByteArrayView(Texts[i].Data, Texts[i].Size), bytes + size);
+        return size;
+    }
+    qsizetype DecodedRoom() const { return Base64::TBase64::DecodedRoom(Letters) + 3 * qsizetype(Count); }
+};
+
+// The words' text followed by the plain ASCII tail, as DecodeUsualValue gives it.
+QString UsualText(QByteArrayView bytes, int32_t codePage, QByteArrayView tail)
+{
+    if (!bytes.isEmpty()) {
         // Decoded straight into the value, which has room for the tail.
-        QString text(size + tail.size(), Qt::Uninitialized);
+        QString text(bytes.size() + tail.size(), Qt::Uninitialized);
         char16_t *const out = reinterpret_cast<char16_t *>(text.data());
-        const qsizetype units = StringUtility::TUtility::ToUnicodeInto(QByteArrayView(bytes, size), codePage, out);
+        const qsizetype units = StringUtility::TUtility::ToUnicodeInto(bytes, codePage, out);
         if (units >= 0) {
             qsizetype from = 0;
             qsizetype to = units;
             Codec::WidenAscii(reinterpret_cast<const uchar *>(tail.data()), tail.size(), from, out, to);
             text.truncate(to);
-            if (!onStack)
-                release();
-            Result = std::move(text);
-            return true;
+            return text;
         }
     }
     // A run without bytes is converted as the null byte string.
-    QString text = TCharNkfConv::ToUnicode(size == 0 ? QByteArray() : QByteArray(bytes, size), codePage);
-    if (!onStack)
-        release();
+    QString text = TCharNkfConv::ToUnicode(bytes.isEmpty() ? QByteArray() : bytes.toByteArray(), codePage);
     if (!text.isNull() && !tail.isEmpty()) {
         QString joined;
         joined.reserve(text.size() + tail.size());
@@ -419,90 +404,153 @@ bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Resu
     }
     if (!tail.isEmpty())
         text.append(QLatin1String(tail.data(), tail.size()));
-    Result = std::move(text);
+    return text;
+}
+
+// DecodeHeaderWith for the usual value: complete B-encoded words that name one charset with a code
+// page, single blanks or nothing between them, then plain ASCII without "=?" that the code page
+// after the words reads as it stands. The words are one run, decoded as the general loop decodes
+// it. False, Result untouched, for a value of any other shape.
+bool DecodeUsualValue(QByteArrayView value, int32_t afterCodePage, QString &Result)
+{
+    if (!value.startsWith("=?"))
+        return false;
+    TUsualWords words;
+    if (!words.Read(value))
+        return false;
+    const QByteArrayView tail = value.sliced(words.End);
+    const int32_t tailCodePage = afterCodePage == -1 ? TCharNkfConv::DetectCodePage : afterCodePage;
+    if (!TCharNkfConv::ReadsPlainAsciiUnchanged(tailCodePage) || !IsPlainTail(tail))
+        return false;
+    const int32_t codePage = CharsetCodePage(words.Charset);
+    if (codePage == TCharNkfConv::DetectCodePage)
+        return false;
+
+    // The words' bytes, on the stack when they fit.
+    std::array<char, 768> stackBytes;
+    const qsizetype room = words.DecodedRoom();
+    if (room <= qsizetype(stackBytes.size())) {
+        Result = UsualText(QByteArrayView(stackBytes.data(), words.Decode(stackBytes.data())), codePage, tail);
+        return true;
+    }
+    QByteArray &kept = RunBytes();
+    kept.resize(room);
+    Result = UsualText(QByteArrayView(kept.data(), words.Decode(kept.data())), codePage, tail);
+    kept.resize(0);
+    if (kept.capacity() > kKeptRunBytes)
+        kept = QByteArray();
     return true;
 }
 
-// DecodeHeader with the code pages of the plain bytes before a word and after the last one.
-QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_t afterCodePage)
+// The decoded text of a header value, appended piece by piece. The first piece becomes it without a
+// copy when it is the last one; when more follows, the text gets room for the rest of the value
+// too. The text stays null while every piece is null.
+class THeaderText
 {
-    if (Value.isEmpty())
-        return QString();
-    if (QString usual; DecodeUsualValue(Value, afterCodePage, usual))
-        return usual;
-    // The pieces are read in place, as raw data over Value, not copied.
-    const QByteArrayView value(Value);
-    const auto piece = [&value](qsizetype from, qsizetype length) {
-        return QByteArray::fromRawData(value.data() + from, length);
-    };
-    // The pieces are appended into one text. The first piece becomes it without a copy when it is
-    // the last one; when more follows, the text gets room for the rest of the value too. The text
-    // stays null while every piece is null.
-    QString result;
-    bool nonNull = false;
-    qsizetype rest = 0; // where the part not yet read starts
-    const auto makeRoom = [&result, &value, &rest](qsizetype pieceSize) {
-        if (result.isNull() && rest < value.size())
-            result.reserve(pieceSize + value.size() - rest);
-    };
-    const auto append = [&result, &nonNull, &makeRoom](const QString &piece) {
+public:
+    explicit THeaderText(QByteArrayView value) : FValue(value) {}
+
+    // Where the part of the value not yet read starts.
+    qsizetype Rest = 0;
+
+    // Plain ASCII as it stands; WithRoom gives a first piece room for the rest of the value.
+    void AppendAscii(QByteArrayView ascii, bool withRoom)
+    {
+        FNonNull = true;
+        if (withRoom)
+            MakeRoom(0);
+        FResult.append(QLatin1String(ascii.data(), ascii.size()));
+    }
+
+    void Append(const QString &piece)
+    {
         if (!piece.isNull()) {
-            nonNull = true;
-            makeRoom(piece.size());
-            result += piece;
+            FNonNull = true;
+            MakeRoom(piece.size());
+            FResult += piece;
         }
-    };
+    }
+
     // Converts a run's bytes and appends the text. The value's first piece, when its bytes are
     // complete characters of a code page with such a decoder, is decoded straight into the text,
     // which gets room for the rest of the value too.
-    const auto convert = [&result, &nonNull, &append, &value, &rest](const QByteArray &runBytes, int32_t codePage,
-                                                                  bool quoted) {
-        if (!nonNull && !runBytes.isEmpty() && StringUtility::TUtility::DecodesComplete(runBytes, codePage)) {
-            result.reserve(runBytes.size() + value.size() - rest);
-            if (StringUtility::TUtility::ToUnicodeComplete(runBytes, quint16(codePage), result)) {
-                nonNull = true;
+    void Convert(const QByteArray &runBytes, int32_t codePage, bool quoted)
+    {
+        if (!FNonNull && !runBytes.isEmpty() && StringUtility::TUtility::DecodesComplete(runBytes, codePage)) {
+            FResult.reserve(runBytes.size() + FValue.size() - Rest);
+            if (StringUtility::TUtility::ToUnicodeComplete(runBytes, quint16(codePage), FResult)) {
+                FNonNull = true;
                 // After the conversion, so that a trail byte 5F of a double-byte character survives.
                 if (quoted)
-                    result.replace(QLatin1Char('_'), QLatin1Char(' '));
+                    FResult.replace(QLatin1Char('_'), QLatin1Char(' '));
                 return;
             }
-            result = QString();
+            FResult = QString();
         }
         // A run without bytes is converted as the null byte string.
         QString text = TCharNkfConv::ToUnicode(runBytes.isEmpty() ? QByteArray() : runBytes, codePage);
         if (quoted)
             text.replace(QLatin1Char('_'), QLatin1Char(' '));
-        append(text);
+        Append(text);
+    }
+
+    QString Finish()
+    {
+        if (!FNonNull)
+            return QString();
+        if (FResult.isNull())
+            return QString(QLatin1String("")); // only empty pieces, one of them not null
+        return std::move(FResult);
+    }
+
+private:
+    void MakeRoom(qsizetype pieceSize)
+    {
+        if (FResult.isNull() && Rest < FValue.size())
+            FResult.reserve(pieceSize + FValue.size() - Rest);
+    }
+
+    QByteArrayView FValue;
+    QString FResult;
+    bool FNonNull = false;
+};
+
+// The words and the plain text between them from Text.Rest on, into Text; the plain bytes before a
+// word read in BeforeCodePage. Text.Rest ends after the last word.
+void DecodeWords(const QByteArray &Value, int32_t beforeCodePage, THeaderText &text)
+{
+    // The pieces are read in place, as raw data over Value, not copied.
+    const QByteArrayView value(Value);
+    const auto convert = [&text](const QByteArray &runBytes, int32_t codePage, bool quoted) {
+        text.Convert(runBytes, codePage, quoted);
     };
     QByteArray &bytes = RunBytes();
     TWordRun run(bytes);
-    TWordParts known;   // the complete word found where the part not yet read starts
+    TWordParts known; // the complete word found where the part not yet read starts
+    qsizetype &rest = text.Rest;
     for (qsizetype p = FindWordStart(value, rest); p >= 0; p = FindWordStart(value, rest)) {
         if (p > rest) {
             run.Flush(convert);
             const QByteArrayView plain = value.sliced(rest, p - rest);
             if (StringUtility::TUtility::ReadsPlainAsciiUnchanged(quint16(beforeCodePage)) &&
-                TCharNkfConv::IsPlainAscii(plain)) {
-                nonNull = true;
-                makeRoom(0);
-                result.append(QLatin1String(plain.data(), plain.size()));
-            } else {
-                append(StringUtility::TUtility::ToUnicode(piece(rest, p - rest), beforeCodePage));
-            }
+                TCharNkfConv::IsPlainAscii(plain))
+                text.AppendAscii(plain, true);
+            else
+                text.Append(StringUtility::TUtility::ToUnicode(QByteArray::fromRawData(plain.data(), plain.size()),
+                                                               beforeCodePage));
         }
         rest = p;
         const TWordParts word = known.Raw.data() == value.data() + rest ? known : WordAt(value.sliced(rest));
         known = TWordParts{};
         if (word.Raw.isNull()) {
             run.Flush(convert);
-            nonNull = true;
-            result.append(QLatin1String("=?"));
+            text.AppendAscii("=?", false);
             rest += 2;
             continue;
         }
         const int32_t codePage = run.CodePageOf(word.Charset);
         if (!run.Add(word, codePage, convert))
-            append(DecodeWordParts(word, codePage));
+            text.Append(DecodeWordParts(word, codePage));
         rest += word.Raw.size();
         // A single blank between two complete words is folding, not text.
         const QByteArrayView after = value.sliced(rest);
@@ -515,21 +563,28 @@ QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_
     run.Flush(convert);
     if (bytes.capacity() > kKeptRunBytes)
         bytes = QByteArray();
-    if (rest < value.size()) {
-        const int32_t codePage = afterCodePage == -1 ? TCharNkfConv::DetectCodePage : afterCodePage;
-        const QByteArrayView plain = value.sliced(rest);
-        if (TCharNkfConv::ReadsPlainAsciiUnchanged(codePage) && TCharNkfConv::IsPlainAscii(plain)) {
-            nonNull = true;
-            result.append(QLatin1String(plain.data(), plain.size()));
-        } else {
-            append(TCharNkfConv::ToUnicode(rest == 0 ? Value : piece(rest, value.size() - rest), codePage));
-        }
-    }
-    if (!nonNull)
+}
+
+// DecodeHeader with the code pages of the plain bytes before a word and after the last one.
+QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_t afterCodePage)
+{
+    if (Value.isEmpty())
         return QString();
-    if (result.isNull())
-        result = QString(QLatin1String("")); // only empty pieces, one of them not null
-    return result;
+    if (QString usual; DecodeUsualValue(Value, afterCodePage, usual))
+        return usual;
+    THeaderText text(Value);
+    DecodeWords(Value, beforeCodePage, text);
+    const qsizetype rest = text.Rest;
+    if (rest < Value.size()) {
+        const int32_t codePage = afterCodePage == -1 ? TCharNkfConv::DetectCodePage : afterCodePage;
+        const QByteArrayView plain = QByteArrayView(Value).sliced(rest);
+        if (TCharNkfConv::ReadsPlainAsciiUnchanged(codePage) && TCharNkfConv::IsPlainAscii(plain))
+            text.AppendAscii(plain, false);
+        else
+            text.Append(TCharNkfConv::ToUnicode(
+                rest == 0 ? Value : QByteArray::fromRawData(plain.data(), plain.size()), codePage));
+    }
+    return text.Finish();
 }
 
 } // namespace

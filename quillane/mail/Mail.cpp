@@ -127,10 +127,12 @@ void TMail::ParseLines(TLineViews Lines)
 
     // The header lines are decoded when first asked for: nothing on the way of an import reads
     // most of them. They are copied into one block of their own, so that lines sharing the
-    // storage of a whole file cannot keep it in memory. Lines read in place, each directly after
-    // the line end of the one before it (a CR LF or LF, no more), are copied at once with their
-    // line ends; others one by one.
-    THeaderLines &headerLines = FHeaderLines;
+    // storage of a whole file cannot keep it in memory.
+    KeepHeaderLines(FHeaderLines, Lines, headerEnd);
+}
+
+void TMail::KeepHeaderLines(THeaderLines &headerLines, TLineViews Lines, qsizetype headerEnd)
+{
     headerLines.Starts.resize(headerEnd);
     headerLines.Gaps.resize(headerEnd);
     bool inOrder = headerEnd > 0;

@@ -93,6 +93,10 @@ private:
 
     // The values of the keys asked for while the map is not made, and of those looked for with
     // them, kept for the next asks (a few keys at most).
+    // The header lines copied into Kept: in one piece when they were read in place, each directly
+    // after the line end of the one before it (a CR LF or LF, no more); otherwise one by one.
+    static void KeepHeaderLines(THeaderLines &Kept, TLineViews Lines, qsizetype HeaderEnd);
+
     struct TKeptValues
     {
         QBasicMutex Lock;

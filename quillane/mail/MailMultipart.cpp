@@ -216,39 +216,56 @@ void AppendViewList(QList<QStringView> &Lines, const QStringView *views, size_t 
 
 // AppendTextLineViews's lines written into Views from its start, sized ahead where it is short;
 // answers how many there are.
-template <bool EndAtNul>
-size_t TextLineViews(const QString &Text, std::vector<QStringView> &Views)
+// The line ends of a text found block by block: the lines they end written at Out.
+struct TLineEnds
 {
-    const QChar *const chars = Text.constData();
-    const char16_t *const data = reinterpret_cast<const char16_t *>(chars);
-    qsizetype size = Text.size(); // cut at the first NUL where EndAtNul is set
-    qsizetype start = 0;
-    QStringView *out = nullptr;
+    explicit TLineEnds(const QString &Text)
+        : Chars(Text.constData()), Data(reinterpret_cast<const char16_t *>(Chars)), Size(Text.size())
+    {
+    }
+
     // The lines that end among the 16 units at Block, given the masks of their CRs and LFs (bit k:
     // unit k; none at or past Size). A line ends at each CR and at each LF that no CR stands
     // before; a CR with an LF after it ends its line with both.
-    uint32_t crCarry = 0; // whether the unit before the block is a CR
-    const auto lines = [&](qsizetype block, uint32_t cr, uint32_t lf) {
-        const uint32_t crBefore = (cr << 1 | crCarry) & 0xFFFF;
-        crCarry = cr >> 15;
+    void Lines(qsizetype block, uint32_t cr, uint32_t lf)
+    {
+        const uint32_t crBefore = (cr << 1 | CrCarry) & 0xFFFF;
+        CrCarry = cr >> 15;
         uint32_t crLf = cr & (lf >> 1);
-        if (crCarry != 0 && block + 16 < size && data[block + 16] == u'\n')
+        if (CrCarry != 0 && block + 16 < Size && Data[block + 16] == u'\n')
             crLf |= 0x8000;
         for (uint32_t ends = cr | (lf & ~crBefore); ends != 0; ends &= ends - 1) {
             const int bit = std::countr_zero(ends);
             const qsizetype at = block + bit;
-            *out++ = QStringView(chars + start, at - start);
-            start = at + 1 + qsizetype((crLf >> bit) & 1);
+            *Out++ = QStringView(Chars + Start, at - Start);
+            Start = at + 1 + qsizetype((crLf >> bit) & 1);
         }
-    };
+    }
+
     // Where a NUL stands among the 16 units at Block (bits as the masks), the masks are cut before
     // it and the text ends there.
-    const auto cutAtNul = [&size](qsizetype block, uint32_t nul, uint32_t &cr, uint32_t &lf) {
+    void CutAtNul(qsizetype block, uint32_t nul, uint32_t &cr, uint32_t &lf)
+    {
         const uint32_t before = (nul & (0u - nul)) - 1;
         cr &= before;
         lf &= before;
-        size = block + std::countr_zero(nul);
-    };
+        Size = block + std::countr_zero(nul);
+    }
+
+    const QChar *const Chars;
+    const char16_t *const Data;
+    qsizetype Size; // cut at the first NUL where the text ends there
+    qsizetype Start = 0;
+    QStringView *Out = nullptr;
+    uint32_t CrCarry = 0; // whether the unit before the block is a CR
+};
+
+template <bool EndAtNul>
+size_t TextLineViews(const QString &Text, std::vector<QStringView> &Views)
+{
+    TLineEnds ends(Text);
+    const char16_t *const data = ends.Data;
+    qsizetype &size = ends.Size;
     // Blocks of 16 units in runs of up to kRun units, room made for the lines of a run before it
     // (every unit may end one) and for the last line after them.
     constexpr qsizetype kRun = 256;
@@ -257,7 +274,7 @@ size_t TextLineViews(const QString &Text, std::vector<QStringView> &Views)
     while (block < size) {
         if (Views.size() - count < size_t(kRun) + 1)
             Views.resize(std::max(Views.size() * 2, count + size_t(kRun) + 1));
-        out = Views.data() + count;
+        ends.Out = Views.data() + count;
         const qsizetype runEnd = std::min(block + kRun, size);
 #if defined(__SSE2__)
         const __m128i crs = _mm_set1_epi16(u'\r');
@@ -273,17 +290,17 @@ size_t TextLineViews(const QString &Text, std::vector<QStringView> &Views)
             uint32_t lf = bits(low, high, lfs);
             if (EndAtNul) {
                 if (const uint32_t nul = bits(low, high, _mm_setzero_si128()); nul != 0) {
-                    cutAtNul(block, nul, cr, lf);
-                    lines(block, cr, lf);
+                    ends.CutAtNul(block, nul, cr, lf);
+                    ends.Lines(block, cr, lf);
                     block = size;
                     break;
                 }
             }
             if ((cr | lf) == 0) {
-                crCarry = 0;
+                ends.CrCarry = 0;
                 continue;
             }
-            lines(block, cr, lf);
+            ends.Lines(block, cr, lf);
         }
 #endif
         // The units of the run left (fewer than a block, or all of them without SSE2).
@@ -298,16 +315,16 @@ size_t TextLineViews(const QString &Text, std::vector<QStringView> &Views)
                 nul |= uint32_t(data[i] == 0) << (i - block);
             }
             if (EndAtNul && nul != 0)
-                cutAtNul(block, nul, cr, lf);
-            lines(block, cr, lf);
+                ends.CutAtNul(block, nul, cr, lf);
+            ends.Lines(block, cr, lf);
         }
-        count = size_t(out - Views.data());
+        count = size_t(ends.Out - Views.data());
     }
     // A last line without line end follows the line ends.
-    if (start < size) {
+    if (ends.Start < size) {
         if (Views.size() == count)
             Views.resize(count + 1);
-        Views[count++] = QStringView(chars + start, size - start);
+        Views[count++] = QStringView(ends.Chars + ends.Start, size - ends.Start);
     }
     return count;
 }
@@ -855,6 +872,33 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, Q
         Out[i] = lines.Lines.at(i).toString();
 }
 
+qsizetype TRawLineDecoder::DecodeDirect(QByteArrayView line, char16_t *out, bool &null) const
+{
+    // The fix's table is looked up once for the program.
+    static const Iso2022Jp::TFixedDecoder iso2022Jp(&MECSUtils::MecsMappingFix_JISX0208ToUnicode);
+    if (line.isEmpty()) {
+        // Decode reads an empty line as an empty text, null where the line is, wherever it reads
+        // ASCII unchanged.
+        if (!FAsciiSame)
+            return -1;
+        null = line.isNull();
+        return 0;
+    }
+    if (FIso2022Jp && iso2022Jp.HasTable()) {
+        // The decoder reads a plain ASCII line as Decode does: no test for one first.
+        return iso2022Jp.DecodeTo(line, out);
+    }
+    if (FAsciiSame && TCharNkfConv::IsPlainAscii(line)) {
+        const uchar *const bytes = reinterpret_cast<const uchar *>(line.data());
+        for (qsizetype b = 0; b < line.size(); ++b)
+            out[b] = char16_t(bytes[b]);
+        return line.size();
+    }
+    if (FAsciiSame && !FIso2022Jp && FCodePage != TCharNkfConv::DetectCodePage)
+        return StringUtility::TUtility::ToUnicodeInto(line, FCodePage, out);
+    return -1;
+}
+
 void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, TTextLines &Out) const
 {
     if (Count <= 0)
@@ -884,32 +928,11 @@ void TRawLineDecoder::DecodeInto(const QByteArrayView *Lines, qsizetype Count, T
     QStringView *const view = views.data();
     bool moved = false;
     qsizetype written = 0;
-    // The fix's table is looked up once for the program.
-    static const Iso2022Jp::TFixedDecoder iso2022Jp(&MECSUtils::MecsMappingFix_JISX0208ToUnicode);
-    const bool fixed = FIso2022Jp && iso2022Jp.HasTable();
     for (qsizetype i = 0; i < Count; ++i) {
         const QByteArrayView line = Lines[i];
         rest -= line.size();
-        qsizetype units = -1;
         bool null = false;
-        if (line.isEmpty()) {
-            // Decode reads an empty line as an empty text, null where the line is, wherever it
-            // reads ASCII unchanged.
-            if (FAsciiSame) {
-                units = 0;
-                null = line.isNull();
-            }
-        } else if (fixed) {
-            // The decoder reads a plain ASCII line as Decode does: no test for one first.
-            units = iso2022Jp.DecodeTo(line, out + written);
-        } else if (FAsciiSame && TCharNkfConv::IsPlainAscii(line)) {
-            const uchar *const bytes = reinterpret_cast<const uchar *>(line.data());
-            for (qsizetype b = 0; b < line.size(); ++b)
-                out[written + b] = char16_t(bytes[b]);
-            units = line.size();
-        } else if (FAsciiSame && !FIso2022Jp && FCodePage != TCharNkfConv::DetectCodePage) {
-            units = StringUtility::TUtility::ToUnicodeInto(line, FCodePage, out + written);
-        }
+        qsizetype units = DecodeDirect(line, out + written, null);
         if (units < 0) {
             const QString decoded = Decode(line);
             units = decoded.size();

@@ -227,6 +227,9 @@ public:
 private:
     // One line, inlined into the loop of DecodeInto.
     [[gnu::always_inline]] inline QString Decode(QByteArrayView Line) const;
+    // Line decoded straight to Out (room for a unit a byte) where a decoder of its own reads it:
+    // its units, Null set for a null text; -1 where Decode is needed.
+    [[gnu::always_inline]] inline qsizetype DecodeDirect(QByteArrayView Line, char16_t *Out, bool &Null) const;
 
     int32_t FCodePage;
     bool FAsciiSame;

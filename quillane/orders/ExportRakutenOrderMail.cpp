@@ -51,10 +51,8 @@ TExportRakutenOrderMail::TOrderMails TExportRakutenOrderMail::LoadEmlFiles()
         try {
             if (auto mail = TRakutenOrderMail::ParseMail(fileName))
                 mails.push_back(std::move(mail));
-        } catch (const Exception &e) {
-            FErrors.append(QStringLiteral("%1: %2").arg(fileName, e.Message()));
         } catch (const std::exception &e) {
-            FErrors.append(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(e.what())));
+            FErrors.append(QStringLiteral("%1: %2").arg(fileName, Sys::ExceptionText(e)));
         }
     }
     return mails;

@@ -428,15 +428,85 @@ bool ReadFooterLine(QStringView line, TOrderValues &v)
     return false;
 }
 
+// A recipient's text; equal to the orderer's, when given, it shares the orderer's string.
+QString OrdererText(QStringView text, const TOrderValues *orderer, QString TOrderValues::*field)
+{
+    const QString *own = orderer ? &(orderer->*field) : nullptr;
+    return OrderText::SharesString(text, own) ? *own : text.toString();
+}
+
+// The recipient whose label line is at i into Data; answers the line after its block.
+qsizetype ReadRecipient(TLines lines, qsizetype i, const TOrderValues *orderer, TRakutenOrderParser::TItemData &data)
+{
+    const auto [name, reading] = CustomerNameViewsOf(AfterLabel(kRecipient, lines[size_t(i)]));
+    data.ReceiverName = OrdererText(name, orderer, &TOrderValues::CustomerName);
+    data.ReceiverYomi = OrdererText(reading, orderer, &TOrderValues::CustomerYomi);
+    const auto [post, address] = CustomerPostAddressViewsOf(ViewAfter(kPost, LineAt(lines, i + 1)));
+    data.ReceiverPost = OrdererText(post, orderer, &TOrderValues::CustomerPost);
+    data.ReceiverAddress = OrdererText(address, orderer, &TOrderValues::CustomerAddress);
+    data.ReceiverTel = OrdererText(ViewAfter(kTel, LineAt(lines, i + 2)), orderer, &TOrderValues::CustomerTel);
+    const QStringView giftLine = LineAt(lines, i + 3);
+    if (!OrderText::StartsWith(giftLine, kGift))
+        return i + 3;
+    data.ReceiverGift = OrderText::Recurring(AfterLabel(kGift, giftLine));
+    return i + 4;
+}
+
+// The price line at Last and what follows it (acquisition points, wrappings) into Data; answers the
+// last line read.
+qsizetype ReadPriceAndWrappings(TLines lines, qsizetype last, TRakutenOrderParser::TItemData &data)
+{
+    const qsizetype count = qsizetype(lines.size());
+    const TRakutenOrderParser::TPrice price = PriceOf(lines[size_t(last)]);
+    data.Price = price.Price;
+    data.Quantity = price.Quantity;
+    data.Total = price.Total;
+    if (last + 1 < count && Find(lines[size_t(last + 1)], kAcquisitionPoint) >= 0) {
+        ++last;
+        data.AcquisitionPoint = OrderText::Recurring(ViewAfter(kAcquisitionPoint, lines[size_t(last)]));
+    }
+    // A wrapping label with its two lines after it; the run of them is counted first.
+    auto wrappingAt = [&](qsizetype at) {
+        return at + 2 < count && lines[size_t(at)].size() == kWrapping.size() &&
+               OrderText::StartsWith(lines[size_t(at)], kWrapping);
+    };
+    qsizetype wrappings = 0;
+    while (wrappingAt(last + 1 + 3 * wrappings))
+        ++wrappings;
+    data.WrappingItems.reserve(size_t(wrappings));
+    for (; wrappings > 0; --wrappings) {
+        std::optional<OrderItem::TRakutenWrappingItem> wrapping =
+            WrappingOf(lines[size_t(last + 2)], lines[size_t(last + 3)]);
+        if (!wrapping)
+            break;
+        data.WrappingItems.push_back(std::move(*wrapping));
+        last += 3;
+    }
+    return last;
+}
+
+// The product whose name line is at i into Data; answers the last line of its block.
+qsizetype ReadProduct(TLines lines, qsizetype i, TRakutenOrderParser::TItemData &data)
+{
+    const qsizetype count = qsizetype(lines.size());
+    data.Name = OrderText::Recurring(lines[size_t(i)]);
+    // The option lines run up to the price line (or the end of the block).
+    qsizetype last = i + 1;
+    while (last < count && !OrderText::StartsWith(lines[size_t(last)], kPriceLine))
+        ++last;
+    data.ItemChoices.reserve(size_t(last - i - 1));
+    for (qsizetype j = i + 1; j < last; ++j)
+        data.ItemChoices.push_back(ItemChoiceOf(lines[size_t(j)]));
+    if (last == count)
+        return count - 1;
+    return ReadPriceAndWrappings(lines, last, data);
+}
+
 // The product lines; a recipient's text equal to the orderer's, when given, shares the orderer's
 // string.
 template <class Pointer>
 std::vector<Pointer> OrderItemsOf(TLines lines, const TOrderValues *orderer = nullptr)
 {
-    auto ordererText = [orderer](QStringView text, QString TOrderValues::*field) {
-        const QString *own = orderer ? &(orderer->*field) : nullptr;
-        return OrderText::SharesString(text, own) ? *own : text.toString();
-    };
     std::vector<Pointer> result;
     result.reserve(4); // most orders have a few lines
     bool blockStartExpected = true;
@@ -447,72 +517,66 @@ std::vector<Pointer> OrderItemsOf(TLines lines, const TOrderValues *orderer = nu
     while (i < count) {
         const QStringView line = lines[size_t(i)];
         if (blockStartExpected && OrderText::StartsWith(line, kRecipient)) {
-            const auto [name, reading] = CustomerNameViewsOf(AfterLabel(kRecipient, line));
-            data.ReceiverName = ordererText(name, &TOrderValues::CustomerName);
-            data.ReceiverYomi = ordererText(reading, &TOrderValues::CustomerYomi);
-            const auto [post, address] = CustomerPostAddressViewsOf(ViewAfter(kPost, LineAt(lines, i + 1)));
-            data.ReceiverPost = ordererText(post, &TOrderValues::CustomerPost);
-            data.ReceiverAddress = ordererText(address, &TOrderValues::CustomerAddress);
-            data.ReceiverTel = ordererText(ViewAfter(kTel, LineAt(lines, i + 2)), &TOrderValues::CustomerTel);
-            const QStringView giftLine = LineAt(lines, i + 3);
-            if (OrderText::StartsWith(giftLine, kGift)) {
-                data.ReceiverGift = OrderText::Recurring(AfterLabel(kGift, giftLine));
-                i += 4;
-            } else {
-                i += 3;
-            }
+            i = ReadRecipient(lines, i, orderer, data);
             blockStartExpected = productExpected = false;
-            continue;
-        }
-        if (blockStartExpected || productExpected) {
-            data.Name = OrderText::Recurring(line);
-            // The option lines run up to the price line (or the end of the block).
-            qsizetype last = i + 1;
-            while (last < count && !OrderText::StartsWith(lines[size_t(last)], kPriceLine))
-                ++last;
-            const bool priced = last < count;
-            data.ItemChoices.reserve(size_t(last - i - 1));
-            for (qsizetype j = i + 1; j < last; ++j)
-                data.ItemChoices.push_back(ItemChoiceOf(lines[size_t(j)]));
-            if (!priced) {
-                last = count - 1;
-            } else {
-                const TRakutenOrderParser::TPrice price = PriceOf(lines[size_t(last)]);
-                data.Price = price.Price;
-                data.Quantity = price.Quantity;
-                data.Total = price.Total;
-                if (last + 1 < count && Find(lines[size_t(last + 1)], kAcquisitionPoint) >= 0) {
-                    ++last;
-                    data.AcquisitionPoint = OrderText::Recurring(ViewAfter(kAcquisitionPoint, lines[size_t(last)]));
-                }
-                // A wrapping label with its two lines after it; the run of them is counted first.
-                auto wrappingAt = [&](qsizetype at) {
-                    return at + 2 < count && lines[size_t(at)].size() == kWrapping.size() &&
-                           OrderText::StartsWith(lines[size_t(at)], kWrapping);
-                };
-                qsizetype wrappings = 0;
-                while (wrappingAt(last + 1 + 3 * wrappings))
-                    ++wrappings;
-                data.WrappingItems.reserve(size_t(wrappings));
-                for (; wrappings > 0; --wrappings) {
-                    std::optional<OrderItem::TRakutenWrappingItem> wrapping =
-                        WrappingOf(lines[size_t(last + 2)], lines[size_t(last + 3)]);
-                    if (!wrapping)
-                        break;
-                    data.WrappingItems.push_back(std::move(*wrapping));
-                    last += 3;
-                }
-            }
+        } else if (blockStartExpected || productExpected) {
+            i = ReadProduct(lines, i, data) + 1;
             result.push_back(TakeProductItem<Pointer>(data));
             blockStartExpected = productExpected = false;
-            i = last + 1;
-            continue;
+        } else {
+            blockStartExpected = line.size() == kBlockStart.size() && OrderText::StartsWith(line, kBlockStart);
+            productExpected = line.size() == kProduct.size() && OrderText::StartsWith(line, kProduct);
+            ++i;
         }
-        blockStartExpected = line.size() == kBlockStart.size() && OrderText::StartsWith(line, kBlockStart);
-        productExpected = line.size() == kProduct.size() && OrderText::StartsWith(line, kProduct);
-        ++i;
     }
     return result;
+}
+
+// The labels of the order's head (states 0 to 7 of ParseOrderMail), each read from its own line in
+// this order: the state after Line, -1 for an order without a number or a readable date.
+int ReadHeadLine(QStringView line, int state, TOrderValues &v)
+{
+    switch (state) {
+    case 0:
+        if (!OrderText::StartsWith(line, kNumber))
+            return state;
+        v.Number = AfterLabel(kNumber, line).toString();
+        return v.Number.isEmpty() ? -1 : 1;
+    case 1:
+        if (!OrderText::StartsWith(line, kDate))
+            return state;
+        return OrderDateReader::TryReadDateTime(AfterLabel(kDate, line), v.Date) ? 2 : -1;
+    case 2:
+        if (!OrderText::StartsWith(line, kCustomer))
+            return state;
+        std::tie(v.CustomerName, v.CustomerYomi) = CustomerNameOf(AfterLabel(kCustomer, line));
+        return 3;
+    case 3:
+        if (!OrderText::StartsWith(line, kPost))
+            return state;
+        std::tie(v.CustomerPost, v.CustomerAddress) = CustomerPostAddressOf(AfterLabel(kPost, line));
+        return 4;
+    case 4:
+        if (!OrderText::StartsWith(line, kTel))
+            return state;
+        v.CustomerTel = AfterLabel(kTel, line).toString();
+        return 5;
+    case 5:
+        if (!OrderText::StartsWith(line, kPayment))
+            return state;
+        v.PaymentMethod = OrderText::Recurring(AfterLabel(kPayment, line));
+        return 6;
+    case 6:
+        if (!OrderText::StartsWith(line, kPointMethod))
+            return state;
+        v.PointMethod = OrderText::Recurring(AfterLabel(kPointMethod, line));
+        return 7;
+    default: // 7
+        if (!OrderText::StartsWith(line, kDeliveryMethod))
+            return state;
+        v.DeliveryMethod = OrderText::Recurring(AfterLabel(kDeliveryMethod, line));
+        return 8;
+    }
 }
 
 } // namespace
@@ -537,58 +601,13 @@ std::unique_ptr<OrderItem::TOrderItem> TRakutenOrderParser::ParseOrderMail(const
     int state = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const QStringView line = lines[size_t(i)];
+        if (state < 8) {
+            state = ReadHeadLine(line, state, v);
+            if (state < 0)
+                return nullptr;
+            continue;
+        }
         switch (state) {
-        case 0:
-            if (OrderText::StartsWith(line, kNumber)) {
-                v.Number = AfterLabel(kNumber, line).toString();
-                if (v.Number.isEmpty())
-                    return nullptr;
-                state = 1;
-            }
-            break;
-        case 1:
-            if (OrderText::StartsWith(line, kDate)) {
-                if (!OrderDateReader::TryReadDateTime(AfterLabel(kDate, line), v.Date))
-                    return nullptr;
-                state = 2;
-            }
-            break;
-        case 2:
-            if (OrderText::StartsWith(line, kCustomer)) {
-                std::tie(v.CustomerName, v.CustomerYomi) = CustomerNameOf(AfterLabel(kCustomer, line));
-                state = 3;
-            }
-            break;
-        case 3:
-            if (OrderText::StartsWith(line, kPost)) {
-                std::tie(v.CustomerPost, v.CustomerAddress) = CustomerPostAddressOf(AfterLabel(kPost, line));
-                state = 4;
-            }
-            break;
-        case 4:
-            if (OrderText::StartsWith(line, kTel)) {
-                v.CustomerTel = AfterLabel(kTel, line).toString();
-                state = 5;
-            }
-            break;
-        case 5:
-            if (OrderText::StartsWith(line, kPayment)) {
-                v.PaymentMethod = OrderText::Recurring(AfterLabel(kPayment, line));
-                state = 6;
-            }
-            break;
-        case 6:
-            if (OrderText::StartsWith(line, kPointMethod)) {
-                v.PointMethod = OrderText::Recurring(AfterLabel(kPointMethod, line));
-                state = 7;
-            }
-            break;
-        case 7:
-            if (OrderText::StartsWith(line, kDeliveryMethod)) {
-                v.DeliveryMethod = OrderText::Recurring(AfterLabel(kDeliveryMethod, line));
-                state = 8;
-            }
-            break;
         case 8:
             if (OrderText::StartsWith(line, kDeliveryDate)) {
                 qsizetype index = i + 1;

@@ -31,13 +31,6 @@ const QString TEmlLoad::DELETE_ERROR = QStringLiteral("メールファイルの�
 
 namespace {
 
-QString MessageOf(const std::exception &e)
-{
-    if (const auto *own = dynamic_cast<const Exception *>(&e))
-        return own->Message();
-    return QString::fromUtf8(e.what());
-}
-
 QString MailLine(const QString &name, int number, const QString &reason)
 {
     return QStringLiteral("%1 %2通目：%3").arg(name, QString::number(number), reason);
@@ -242,7 +235,7 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
                         AddExportMail(*mail, order.get(), exportRows);
                 } catch (const std::exception &e) {
                     // The mail stays where it is, for a later import.
-                    AddErrorLine(MailLine(name, number, MessageOf(e)));
+                    AddErrorLine(MailLine(name, number, Sys::ExceptionText(e)));
                     if (read)
                         KeepFailedMail(path);
                 }
@@ -258,13 +251,13 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
     } catch (const std::exception &e) {
         FFolderError = true;
         if (FCallbacks.ShowWarning)
-            FCallbacks.ShowWarning(MessageOf(e));
+            FCallbacks.ShowWarning(Sys::ExceptionText(e));
     }
 }
 
 void TEmlLoad::ExportAndDeleteFolder(TOrderType type, const QStringList &folders)
 {
-    // An error here no longer ends the whole import: it is written as an error line and the next
+    // An error here does not end the whole import: it is written as an error line and the next
     // folder follows.
     try {
         QStringList files;
@@ -300,7 +293,7 @@ void TEmlLoad::ExportAndDeleteFolder(TOrderType type, const QStringList &folders
         DeleteMailFiles(exported, written);
     } catch (const std::exception &e) {
         FFolderError = true;
-        AddErrorLine(QStringLiteral("%1：%2").arg(TOrderTypeUtils::GetName(type), MessageOf(e)));
+        AddErrorLine(QStringLiteral("%1：%2").arg(TOrderTypeUtils::GetName(type), Sys::ExceptionText(e)));
     }
 }
 

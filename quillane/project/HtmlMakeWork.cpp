@@ -166,6 +166,53 @@ private:
     std::unordered_map<char32_t, bool> FOther;
 };
 
+// The files of one make: the page, handed its text in pieces in its code page, and the feed, which
+// goes to its file as it grows when its folder is there already.
+class THtmlMakeWork::TOutput
+{
+public:
+    TOutput(const QString &PageName, quint16 CodePage, const QString &FeedName)
+        : Page(PageName), FeedName(FeedName), FEncoder(CodePage)
+    {
+        Pending.reserve(FLUSH_SIZE + FLUSH_SIZE / 4);
+    }
+
+    // The feed's file, when its folder is there and it can be opened now; otherwise it is kept and
+    // written after the page, where the error is reported.
+    void OpenFeedEarly()
+    {
+        if (FeedName.isEmpty() || !QFileInfo(QFileInfo(FeedName).absolutePath()).isDir())
+            return;
+        Feed = std::make_unique<SafeFile::TWriter>(FeedName);
+        if (!Feed->Open())
+            Feed.reset();
+    }
+
+    void Flush()
+    {
+        const QByteArray bytes = FEncoder.Encode(Pending);
+        Pending.truncate(0); // keeps the buffer
+        if (!Page.Write(bytes))
+            throw EFCreateError(Page.ErrorString());
+    }
+
+    void FlushWhenFull()
+    {
+        if (Pending.size() >= FLUSH_SIZE)
+            Flush();
+    }
+
+    EFCreateError FeedError() const { return EFCreateError(Feed->ErrorString()); }
+
+    SafeFile::TWriter Page;
+    const QString FeedName;
+    std::unique_ptr<SafeFile::TWriter> Feed;
+    QString Pending;
+
+private:
+    TPageEncoder FEncoder;
+};
+
 THtmlMakeWork::THtmlMakeWork() : Clock([] { return Sys::TDateTime::Now(); }), ScriptSource(DEFAULT_SCRIPT_SOURCE) {}
 
 THtmlMakeWork::~THtmlMakeWork() = default;
@@ -207,10 +254,8 @@ bool THtmlMakeWork::MakeFiles(std::stop_token Stop)
     FErrorMessage.clear();
     try {
         Make();
-    } catch (const Exception &e) {
-        FErrorMessage = e.Message();
     } catch (const std::exception &e) {
-        FErrorMessage = QString::fromUtf8(e.what());
+        FErrorMessage = Sys::ExceptionText(e);
     }
     if (!FErrorMessage.isEmpty() && OnError)
         OnError(FErrorMessage);
@@ -225,61 +270,60 @@ void THtmlMakeWork::Make()
     const QString folder = QFileInfo(FHtmlFileName).absolutePath();
     if (FHtmlFileName.isEmpty() || !QDir().mkpath(folder))
         throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(folder));
-    SafeFile::TWriter page(FHtmlFileName);
-    if (!page.Open())
-        throw EFCreateError(page.ErrorString());
+    TOutput out(FHtmlFileName, FCodePage, FRssMaker->GetRssConfig().FileName);
+    if (!out.Page.Open())
+        throw EFCreateError(out.Page.ErrorString());
 
     const int orderCount = std::max(FHtmlMaker->GetOrderCount(), 0);
     if (OnProgressMax)
         OnProgressMax(orderCount + 2);
-    const auto step = [this] {
-        if (OnProgressStep)
-            OnProgressStep();
-    };
     if (IsCancelled())
         return;
-
-    TPageEncoder encoder(FCodePage);
-    QString pending;
-    pending.reserve(FLUSH_SIZE + FLUSH_SIZE / 4);
-    const auto flush = [&] {
-        const QByteArray bytes = encoder.Encode(pending);
-        pending.truncate(0); // keeps the buffer
-        if (!page.Write(bytes))
-            throw EFCreateError(page.ErrorString());
-    };
-    const auto flushWhenFull = [&] {
-        if (pending.size() >= FLUSH_SIZE)
-            flush();
-    };
 
     const auto productIndex = FProducts != nullptr ? std::make_shared<const TProductMatcher>(*FProducts) : nullptr;
     FHtmlMaker->UseProductIndex(productIndex);
     FRssMaker->UseProductIndex(productIndex);
+    out.OpenFeedEarly();
+
+    FHtmlMaker->AppendHeader(out.Pending);
+    out.FlushWhenFull();
+    FRssMaker->CreateDocument(Clock());
+    if (!AppendOrders(out, orderCount))
+        return;
+
+    if (OnProgressStep)
+        OnProgressStep();
+    if (IsCancelled())
+        return;
+    FHtmlMaker->AppendFooter(out.Pending);
+    out.Flush();
+
+    // The feed is written before either file replaces its earlier version.
+    WriteFeed(out);
+    if (IsCancelled())
+        return;
+    // Page and feed are replaced as one change: when the feed cannot be put in place, the page
+    // goes back to its earlier version too.
+    std::vector<SafeFile::TWriter *> files{&out.Page};
+    if (out.Feed)
+        files.push_back(out.Feed.get());
+    QString error;
+    if (!SafeFile::CommitAll(files, error))
+        throw EFCreateError(error);
+    FCompleted = true;
+}
+
+bool THtmlMakeWork::AppendOrders(TOutput &Out, int OrderCount)
+{
     const TProductMatcher excluded(FExcludeProductList);
     const auto isExcluded = [&excluded](const OrderItem::IProductItem &line) {
         return excluded.IndexOf(line.GetName()) >= 0;
     };
-
-    // The feed goes to its file as it grows when its folder is there already; otherwise, or when
-    // it cannot be opened now, it is kept and written after the page, where the error is reported.
-    const QString feedName = FRssMaker->GetRssConfig().FileName;
-    std::unique_ptr<SafeFile::TWriter> feed;
-    if (!feedName.isEmpty() && QFileInfo(QFileInfo(feedName).absolutePath()).isDir()) {
-        feed = std::make_unique<SafeFile::TWriter>(feedName);
-        if (!feed->Open())
-            feed.reset();
-    }
-    const auto feedWriteError = [&] { return EFCreateError(feed->ErrorString()); };
-
-    FHtmlMaker->AppendHeader(pending);
-    flushWhenFull();
-    FRssMaker->CreateDocument(Clock());
-
-    for (int i = 0; i < orderCount; ++i) {
-        step();
+    for (int i = 0; i < OrderCount; ++i) {
+        if (OnProgressStep)
+            OnProgressStep();
         if (IsCancelled())
-            return;
+            return false;
         const OrderItem::IProductItemList *lines = FOrders->Items[std::size_t(i)]->GetProductItems();
         const int lineCount = lines == nullptr ? 0 : lines->GetCount();
         bool allExcluded = true;
@@ -287,53 +331,39 @@ void THtmlMakeWork::Make()
             allExcluded = isExcluded(*lines->GetItem(j));
         if (allExcluded)
             continue;
-        FHtmlMaker->AppendOrderHeader(pending, i);
-        flushWhenFull();
+        FHtmlMaker->AppendOrderHeader(Out.Pending, i);
+        Out.FlushWhenFull();
         for (int j = 0; j < lineCount; ++j) {
             if (isExcluded(*lines->GetItem(j)))
                 continue;
-            FHtmlMaker->AppendProduct(pending, i, j, i + 1);
-            flushWhenFull();
+            FHtmlMaker->AppendProduct(Out.Pending, i, j, i + 1);
+            Out.FlushWhenFull();
             FRssMaker->AddItem(i, j);
-            if (feed && FRssMaker->PendingSize() >= FLUSH_SIZE && !FRssMaker->WriteItems(*feed))
-                throw feedWriteError();
+            if (Out.Feed && FRssMaker->PendingSize() >= FLUSH_SIZE && !FRssMaker->WriteItems(*Out.Feed))
+                throw Out.FeedError();
             if (IsCancelled())
-                return;
+                return false;
         }
-        FHtmlMaker->AppendOrderFooter(pending, i);
-        flushWhenFull();
+        FHtmlMaker->AppendOrderFooter(Out.Pending, i);
+        Out.FlushWhenFull();
     }
+    return true;
+}
 
-    step();
-    if (IsCancelled())
+void THtmlMakeWork::WriteFeed(TOutput &Out)
+{
+    if (Out.FeedName.isEmpty())
         return;
-    FHtmlMaker->AppendFooter(pending);
-    flush();
-
-    // The feed is written before either file replaces its earlier version.
-    if (!feedName.isEmpty()) {
-        if (!feed) {
-            const QString feedFolder = QFileInfo(feedName).absolutePath();
-            if (!QDir().mkpath(feedFolder))
-                throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(feedFolder));
-            feed = std::make_unique<SafeFile::TWriter>(feedName);
-            if (!feed->Open())
-                throw feedWriteError();
-        }
-        if (!FRssMaker->WriteXml(*feed))
-            throw feedWriteError();
+    if (!Out.Feed) {
+        const QString feedFolder = QFileInfo(Out.FeedName).absolutePath();
+        if (!QDir().mkpath(feedFolder))
+            throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(feedFolder));
+        Out.Feed = std::make_unique<SafeFile::TWriter>(Out.FeedName);
+        if (!Out.Feed->Open())
+            throw Out.FeedError();
     }
-    if (IsCancelled())
-        return;
-    // Page and feed are replaced as one change: when the feed cannot be put in place, the page
-    // goes back to its earlier version too.
-    std::vector<SafeFile::TWriter *> files{&page};
-    if (feed)
-        files.push_back(feed.get());
-    QString error;
-    if (!SafeFile::CommitAll(files, error))
-        throw EFCreateError(error);
-    FCompleted = true;
+    if (!FRssMaker->WriteXml(*Out.Feed))
+        throw Out.FeedError();
 }
 
 bool THtmlMakeWork::CopyScriptFile() const

@@ -71,8 +71,13 @@ public:
 
 private:
     class TPageEncoder;
+    class TOutput;
 
     void Make();
+    // Each order not wholly excluded, on the page and in the feed; false when stopped.
+    bool AppendOrders(TOutput &Out, int OrderCount);
+    // The feed written whole, its file opened now when it was not before the page.
+    void WriteFeed(TOutput &Out);
 
     QString FHtmlFileName;
     quint16 FCodePage = 932;

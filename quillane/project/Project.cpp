@@ -317,7 +317,7 @@ void TProject::LoadFromFile(const QString &fileName)
             FHeldParts.push_back(std::move(held));
             FLoadWarnings.append(QStringLiteral("「%1」の設定を読み込めなかったため初期値にしました。"
                                                 "この設定を変えない限り、ファイルのこの部分は元のまま保存されます。(%2)")
-                                     .arg(reader.Name, QString::fromUtf8(e.what())));
+                                     .arg(reader.Name, Sys::ExceptionText(e)));
         }
     }
 }
@@ -453,7 +453,7 @@ void TProject::LoadOrderList(const Sys::TMemIniFile &ini, const QString &section
         } catch (const std::exception &e) {
             // The line is skipped; the sections after it still load.
             FLoadWarnings.append(QStringLiteral("注文データ %1 を読み込めなかったため読み飛ばしました。(%2)")
-                                     .arg(key, QString::fromUtf8(e.what())));
+                                     .arg(key, Sys::ExceptionText(e)));
         }
     }
 }

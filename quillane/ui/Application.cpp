@@ -1,50 +1,13 @@
 #include "quillane/ui/Application.h"
 
-#include "RondelVersion.h"
-#include "shared/widgets/HelpKey.h"
-#include "shared/widgets/ProgramSetup.h"
-
-#include <QApplication>
-#include <QGuiApplication>
-
-namespace QuillaneApp {
-
-QString Title()
+const Ports::TProgramIdentity &QuillaneIdentity()
 {
-    return QStringLiteral("クイラーン");
+    static const Ports::TProgramIdentity identity{
+        QStringLiteral("クイラーン"),
+        QStringLiteral("注文メールを受信して最新の注文ページとRSSを作成し、FTPでアップロードします。"),
+        QStringLiteral("Rondel"),
+        QStringLiteral("rondel-quillane"),
+        QStringLiteral("quillane.svg"),
+        QStringLiteral(":/quillane")};
+    return identity;
 }
-
-QString LegalCopyright()
-{
-    return QStringLiteral("2026 Rondel.co.ltd");
-}
-
-QString Comments()
-{
-    return QStringLiteral("注文メールを受信して最新の注文ページとRSSを作成し、FTPでアップロードします。");
-}
-
-QIcon ProgramIcon()
-{
-    return QIcon(QStringLiteral(":/quillane/quillane.svg"));
-}
-
-QIcon ActionIcon(const QString &ThemeName)
-{
-    return Ports::ThemeIcon(ThemeName, QStringLiteral(":/quillane/actions/%1.svg").arg(ThemeName));
-}
-
-void SetUp(QApplication &App)
-{
-    Ports::SilenceOffscreenSizeHintNotes();
-    // No display name: the platform would append it to every caption ("クイラーン - a.QLM — クイラーン").
-    QCoreApplication::setApplicationName(Title());
-    QCoreApplication::setOrganizationName(QStringLiteral("Rondel"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(RONDEL_VERSION_TEXT));
-    QGuiApplication::setDesktopFileName(QStringLiteral("rondel-quillane"));
-    QApplication::setWindowIcon(ProgramIcon());
-    Ports::InstallQtTranslation(App);
-    HelpKey::Install(App);
-}
-
-} // namespace QuillaneApp

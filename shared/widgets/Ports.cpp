@@ -125,27 +125,9 @@ void SetMessages(IMessagePort *Port) { GMessages = Port; }
 void SetFileDialogs(IFileDialogPort *Port) { GFileDialogs = Port; }
 void SetDesktop(IDesktopPort *Port) { GDesktop = Port; }
 
-QString ExceptionText(const std::exception &E)
-{
-    if (const auto *own = dynamic_cast<const Exception *>(&E))
-        return own->Message();
-    return QString::fromUtf8(E.what());
-}
-
 void ShowException(QWidget *Parent, const std::exception &E)
 {
     Messages().Error(Parent, ExceptionText(E));
-}
-
-QString CurrentExceptionText()
-{
-    try {
-        throw;
-    } catch (const std::exception &e) {
-        return ExceptionText(e);
-    } catch (...) {
-        return QStringLiteral("不明なエラーが発生しました。");
-    }
 }
 
 void ShowCurrentException(QWidget *Parent)

@@ -2,6 +2,8 @@
 // Message boxes, file dialogs, opening files and addresses, and help go through these ports, so that
 // every window runs offscreen in tests and a test answers its questions. User-interface thread only.
 
+#include "shared/Exceptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -87,12 +89,11 @@ void SetMessages(IMessagePort *Port);
 void SetFileDialogs(IFileDialogPort *Port);
 void SetDesktop(IDesktopPort *Port);
 
-// The message of an exception, as an error box.
+// The text of an exception (the core's, for windows alike) and its error box.
+using Sys::CurrentExceptionText;
+using Sys::ExceptionText;
 void ShowException(QWidget *Parent, const std::exception &E);
-QString ExceptionText(const std::exception &E);
-// Inside a catch block: the exception being handled, its text and its error box; one that is no
-// std::exception reads "不明なエラーが発生しました。".
-QString CurrentExceptionText();
+// Inside a catch block: the exception being handled, as an error box.
 void ShowCurrentException(QWidget *Parent);
 
 // Runs Fn; an exception that ends it is shown as an error box instead of leaving the slot.

@@ -1,5 +1,10 @@
 #include "shared/widgets/ProgramSetup.h"
 
+#include "shared/widgets/HelpKey.h"
+
+#include "RondelVersion.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -68,6 +73,29 @@ void SilenceOffscreenSizeHintNotes()
 QIcon ThemeIcon(const QString &Name, const QString &Fallback)
 {
     return QIcon::fromTheme(Name, QIcon(Fallback));
+}
+
+QIcon ProgramIcon(const TProgramIdentity &Program)
+{
+    return QIcon(Program.Resources + QLatin1Char('/') + Program.IconFile);
+}
+
+QIcon ActionIcon(const TProgramIdentity &Program, const QString &ThemeName)
+{
+    return ThemeIcon(ThemeName, QStringLiteral("%1/actions/%2.svg").arg(Program.Resources, ThemeName));
+}
+
+void SetUpProgram(QApplication &App, const TProgramIdentity &Program)
+{
+    SilenceOffscreenSizeHintNotes();
+    // No display name: the platform would append it to every caption ("クイラーン - a.QLM — クイラーン").
+    QCoreApplication::setApplicationName(Program.Title);
+    QCoreApplication::setOrganizationName(Program.Organization);
+    QCoreApplication::setApplicationVersion(QStringLiteral(RONDEL_VERSION_TEXT));
+    QGuiApplication::setDesktopFileName(Program.DesktopFileName);
+    QApplication::setWindowIcon(ProgramIcon(Program));
+    InstallQtTranslation(App);
+    HelpKey::Install(App);
 }
 
 } // namespace Ports

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QString>
 
+class QApplication;
 class QCoreApplication;
 
 namespace Ports {
@@ -24,5 +25,39 @@ void EnsureRuntimeDir();
 
 // The desktop theme's icon Name, or the bundled image Fallback (a resource path) when the theme has none.
 QIcon ThemeIcon(const QString &Name, const QString &Fallback);
+
+// What tells one program from the other: its names, the texts of its about box and the resource
+// folder of its images (Resources + "/<DesktopName>.svg" and Resources + "/actions/<name>.svg").
+struct TProgramIdentity
+{
+    QString Title; // message boxes, the main caption, the product name
+    QString Comments;
+    QString Organization;
+    QString DesktopFileName;
+    QString IconFile;
+    QString Resources;
+    QString LegalCopyright = QStringLiteral("2026 Rondel.co.ltd");
+};
+
+// The program's own icon (windows, tray, about box).
+QIcon ProgramIcon(const TProgramIdentity &Program);
+// The image of an action: the desktop theme's ThemeName, else the program's bundled one of that name.
+QIcon ActionIcon(const TProgramIdentity &Program, const QString &ThemeName);
+// Names (application, organisation, desktop entry), the window icon, Qt's Japanese texts and a quiet
+// offscreen platform. The settings, data and database folders do not depend on these names.
+void SetUpProgram(QApplication &App, const TProgramIdentity &Program);
+
+// One program's names, icons and Qt texts, set once before the first window, from the identity
+// that Identity returns.
+template <const TProgramIdentity &(*Identity)()>
+struct TProgram
+{
+    static QString Title() { return Identity().Title; }
+    static QString LegalCopyright() { return Identity().LegalCopyright; }
+    static QString Comments() { return Identity().Comments; }
+    static QIcon ProgramIcon() { return Ports::ProgramIcon(Identity()); }
+    static QIcon ActionIcon(const QString &ThemeName) { return Ports::ActionIcon(Identity(), ThemeName); }
+    static void SetUp(QApplication &App) { SetUpProgram(App, Identity()); }
+};
 
 } // namespace Ports

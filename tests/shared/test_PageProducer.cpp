@@ -101,7 +101,7 @@ TEST(PageProducer, TagsVanishWithoutHandlerOrWithEmptyReplacement)
     EXPECT_EQ(producer.Content(), QStringLiteral("ab\r\n"));
 }
 
-// Unclosed tags used to be scanned to the end of the text one by one: hours for this text.
+// Each unclosed tag scanned to the end of the text on its own would take hours for this text.
 TEST(PageProducer, ManyUnclosedTagsAreCopiedInOnePass)
 {
     QString text;

@@ -4,6 +4,7 @@
 #include "quillane/project/widgets/FormConfigSettings.h"
 #include "quillane/receive/widgets/FrameFilterRule.h"
 #include "quillane/receive/widgets/FramePop3ConfigList.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 
 #include <QCloseEvent>
@@ -56,18 +57,11 @@ TFormConfigEmailReceive::TFormConfigEmailReceive(QWidget *owner, void *, const T
     PageControl1->setCurrentIndex(0);
     layout->addWidget(PageControl1, 1);
 
-    auto *row = new QHBoxLayout;
-    row->addWidget(ConfigDialogs::AddHelpButton(this, 33));
-    row->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    // Cancel rejects the dialog, which asks before changes are dropped.
+    const Dialogs::TOkCancelRow buttons = Dialogs::OkCancelRow(this, ConfigDialogs::AddHelpButton(this, 33));
+    QPushButton *ok = buttons.Ok;
     ok->setObjectName(QStringLiteral("BitBtn1"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    cancel->setAutoDefault(false);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
+    layout->addLayout(buttons.Row);
     auto *bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
     layout->addWidget(bar);
@@ -76,7 +70,6 @@ TFormConfigEmailReceive::TFormConfigEmailReceive(QWidget *owner, void *, const T
         return Ports::GuardedSlot(this, [this, handler] { (this->*handler)(); });
     };
     connect(ok, &QPushButton::clicked, this, guarded(&TFormConfigEmailReceive::BitBtn1Click));
-    connect(cancel, &QPushButton::clicked, this, guarded(&TFormConfigEmailReceive::BtnCancelClick));
     connect(BtnPop3UidlClear, &QPushButton::clicked, this, guarded(&TFormConfigEmailReceive::BtnPop3UidlClearClick));
 
     FramePop3ConfigList1->Pop3Configs = FMailReceive.Pop3Configs;

@@ -6,6 +6,7 @@
 #include "quillane/project/HtmlTemplate.h"
 #include "quillane/project/widgets/FormConfigSettings.h"
 #include "shared/SysUtils.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,7 +22,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -44,24 +43,12 @@ QStringList EncodingNames()
 // Qt's own save dialog with an encoding choice below the file types.
 bool DefaultSaveDialog(QWidget *owner, QString &path, int &encoding)
 {
-    QFileDialog dialog(owner);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setDefaultSuffix(QStringLiteral("HTML"));
-    dialog.setNameFilters({QStringLiteral("HTMLファイル(*.html)"), QStringLiteral("すべてのファイル(*.*)")});
-    dialog.selectFile(path);
-    auto *combo = new QComboBox(&dialog);
-    combo->addItems(EncodingNames());
-    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
-        const int row = grid->rowCount();
-        grid->addWidget(new QLabel(QStringLiteral("文字コード"), &dialog), row, 0);
-        grid->addWidget(combo, row, 1);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    path = dialog.selectedFiles().first();
-    encoding = combo->currentIndex();
-    return true;
+    Dialogs::TEncodingFileDialog setup;
+    setup.DefaultSuffix = QStringLiteral("HTML");
+    setup.NameFilters = {QStringLiteral("HTMLファイル(*.html)"), QStringLiteral("すべてのファイル(*.*)")};
+    setup.EncodingLabel = QStringLiteral("文字コード");
+    setup.Encodings = EncodingNames();
+    return Dialogs::ExecEncodingFileDialog(owner, setup, path, encoding);
 }
 
 TFormConfigHtmlTemplate::TSaveDialog &SaveDialog()
@@ -70,18 +57,13 @@ TFormConfigHtmlTemplate::TSaveDialog &SaveDialog()
     return dialog;
 }
 
-TFormConfigHtmlTemplate::TItemDialogRunner &ItemRunner()
-{
-    static TFormConfigHtmlTemplate::TItemDialogRunner runner;
-    return runner;
-}
 
 QLineEdit *DigitsEdit(QWidget *parent, const char *name, int maxLength, const QString &hint = {})
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setMaxLength(maxLength);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    edit->setValidator(Dialogs::DigitsValidator(edit));
     edit->setToolTip(hint);
     return edit;
 }
@@ -294,7 +276,7 @@ void TFormConfigHtmlTemplate::SetSaveDialog(TSaveDialog dialog)
 
 void TFormConfigHtmlTemplate::SetItemDialogRunner(TItemDialogRunner runner)
 {
-    ItemRunner() = std::move(runner);
+    Dialogs::TDialogRunner<TFormConfigHtmlTemplateItem>::Set(std::move(runner));
 }
 
 void TFormConfigHtmlTemplate::SetProject(TProject *project)
@@ -382,8 +364,7 @@ void TFormConfigHtmlTemplate::EditFolderHtmlRightButtonClick()
 void TFormConfigHtmlTemplate::EditHtmlTemplateNameRightButtonClick()
 {
     TFormConfigHtmlTemplateItem dialog(this);
-    const bool ok = ItemRunner() ? ItemRunner()(dialog) : dialog.exec() == QDialog::Accepted;
-    if (!ok)
+    if (!Dialogs::TDialogRunner<TFormConfigHtmlTemplateItem>::Run(dialog))
         return;
     const THtmlTemplate t = CreateHtmlTemplate(dialog.IsOrderDate(), dialog.IsOrderNumber(), dialog.IsAddress(),
                                                dialog.IsTotal(), dialog.IsProductName(), dialog.IsMallName());

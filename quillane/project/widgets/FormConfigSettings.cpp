@@ -5,6 +5,7 @@
 #include "quillane/project/widgets/FormFtpDir.h"
 #include "shared/FtpConfig.h"
 #include "shared/SysUtils.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -64,19 +64,9 @@ private:
 
 QHBoxLayout *OkCancelRow(QDialog *dialog, int helpContext, QPushButton *&ok)
 {
-    auto *row = new QHBoxLayout;
-    row->addWidget(ConfigDialogs::AddHelpButton(dialog, helpContext));
-    row->addStretch();
-    ok = new QPushButton(QStringLiteral("OK"), dialog);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), dialog);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    cancel->setAutoDefault(false);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
+    const Dialogs::TOkCancelRow buttons = Dialogs::OkCancelRow(dialog, AddHelpButton(dialog, helpContext));
+    ok = buttons.Ok;
+    return buttons.Row;
 }
 
 void ShowHintsIn(QWidget *dialog, QStatusBar *bar)
@@ -96,7 +86,7 @@ QLineEdit *DigitsEdit(QWidget *parent, const char *name, int maxLength)
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setMaxLength(maxLength);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    edit->setValidator(Dialogs::DigitsValidator(edit));
     return edit;
 }
 

@@ -6,6 +6,7 @@
 #include "quillane/project/widgets/View.h"
 #include "shared/widgets/ViewSizing.h"
 #include "shared/widgets/CursorHourGlass.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
 
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -33,22 +33,9 @@ using ConfigDialogs::Guarded;
 
 namespace {
 
-QRegularExpressionValidator *Digits(QObject *parent)
-{
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
-}
-
-TFormConfigTestData::TProductDialogRunner &ProductRunner()
-{
-    static TFormConfigTestData::TProductDialogRunner runner;
-    return runner;
-}
-
 bool RunProductDialog(TFormConfigTestDataProduct &dialog)
 {
-    if (ProductRunner())
-        return ProductRunner()(dialog);
-    return dialog.exec() == QDialog::Accepted;
+    return Dialogs::TDialogRunner<TFormConfigTestDataProduct>::Run(dialog);
 }
 
 bool IsIntAtLeast(const QString &text, int minimum)
@@ -109,23 +96,14 @@ TFormConfigTestDataProduct::TFormConfigTestDataProduct(QWidget *owner) : QDialog
     EditPrice = new QLineEdit(QStringLiteral("0"), this);
     EditPrice->setObjectName(QStringLiteral("EditPrice"));
     EditPrice->setMaxLength(8);
-    EditPrice->setValidator(Digits(EditPrice));
+    EditPrice->setValidator(Dialogs::DigitsValidator(EditPrice));
     EditPrice->setAttribute(Qt::WA_InputMethodEnabled, false);
     form->addRow(QStringLiteral("商品名(&N)"), EditName);
     form->addRow(QStringLiteral("金額(&P)"), EditPrice);
     layout->addLayout(form);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
-    connect(ok, &QPushButton::clicked, this, [this] { BtnOkClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const Dialogs::TOkCancelRow buttons = Dialogs::OkCancelRow(this);
+    layout->addLayout(buttons.Row);
+    connect(buttons.Ok, &QPushButton::clicked, this, [this] { BtnOkClick(); });
 }
 
 void TFormConfigTestDataProduct::SetProduct(const TTestDataProduct &product)
@@ -175,7 +153,7 @@ TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
     EditNumber = new QLineEdit(receive);
     EditNumber->setObjectName(QStringLiteral("EditNumber"));
     EditNumber->setMaxLength(6);
-    EditNumber->setValidator(Digits(EditNumber));
+    EditNumber->setValidator(Dialogs::DigitsValidator(EditNumber));
     EditNumber->setAttribute(Qt::WA_InputMethodEnabled, false);
     numberRow->addWidget(EditNumber);
     numberRow->addStretch();
@@ -195,7 +173,7 @@ TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
     auto *minuteRow = new QHBoxLayout;
     EditMinute = new QLineEdit(group);
     EditMinute->setObjectName(QStringLiteral("EditMinute"));
-    EditMinute->setValidator(Digits(EditMinute));
+    EditMinute->setValidator(Dialogs::DigitsValidator(EditMinute));
     LabelMinute = new QLabel(QStringLiteral("分ごとに受信する"), group);
     minuteRow->addWidget(EditMinute);
     minuteRow->addWidget(LabelMinute);
@@ -289,7 +267,7 @@ TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
 
 void TFormConfigTestData::SetProductDialogRunner(TProductDialogRunner runner)
 {
-    ProductRunner() = std::move(runner);
+    Dialogs::TDialogRunner<TFormConfigTestDataProduct>::Set(std::move(runner));
 }
 
 QString TFormConfigTestData::GetIntervalName(int hour)

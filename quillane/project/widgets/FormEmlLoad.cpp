@@ -11,7 +11,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 const QString TFormEmlLoad::SUPPORT_ADDRESS = QStringLiteral("support@rondel.example");
@@ -29,7 +28,7 @@ QGroupBox *Group(const QString &title, QWidget *parent)
 
 TFormEmlLoad::TFormEmlLoad(QWidget *owner, bool deleteFiles, bool autoClose, TOrderList *orderList,
                            const TEmlLoad::TFolders *folders)
-    : QDialog(owner), FEngine(deleteFiles, autoClose, orderList, folders)
+    : TWorkerDialog(owner), FEngine(deleteFiles, autoClose, orderList, folders)
 {
     setObjectName(QStringLiteral("FormEmlLoad"));
     setWindowTitle(QStringLiteral("メール解析"));
@@ -90,8 +89,6 @@ TFormEmlLoad::TFormEmlLoad(QWidget *owner, bool deleteFiles, bool autoClose, TOr
     connect(BtnCancel, &QPushButton::clicked, this, &TFormEmlLoad::BtnCancelClick);
     connect(BtnShowErrorMail, &QPushButton::clicked, this, &TFormEmlLoad::BtnShowErrorMailClick);
 
-    JvThread1 = new Worker::TWorkerThread(this);
-    JvThread1->setObjectName(QStringLiteral("JvThread1"));
     connect(JvThread1, &Worker::TWorkerThread::Finished, this, &TFormEmlLoad::JvThread1Finish);
 
     Worker::TWorkerThread &worker = *JvThread1;
@@ -116,8 +113,7 @@ TFormEmlLoad::TFormEmlLoad(QWidget *owner, bool deleteFiles, bool autoClose, TOr
 TFormEmlLoad::~TFormEmlLoad()
 {
     // The worker uses this window's members: it ends before they go.
-    if (JvThread1->IsRunning())
-        JvThread1->TerminateWaitFor();
+    StopWorker();
 }
 
 void TFormEmlLoad::SetExportCsvListMap(const Project::TOrderTypeRakutenExportCsvListMap *map)
@@ -132,19 +128,8 @@ bool TFormEmlLoad::IsSucceeded() const
     return FFinished && !FCancelled && FEngine.IsCompleted() && FEngine.IsSucceeded();
 }
 
-void TFormEmlLoad::showEvent(QShowEvent *event)
+void TFormEmlLoad::StartWorker()
 {
-    QDialog::showEvent(event);
-    if (!FStarted) {
-        FStarted = true;
-        QTimer::singleShot(0, this, &TFormEmlLoad::StartOnIdle);
-    }
-}
-
-void TFormEmlLoad::StartOnIdle()
-{
-    if (JvThread1->IsRunning() || FFinished)
-        return;
     JvThread1->Execute([this](Worker::TWorkerThread &worker) { FEngine.Execute(worker.StopToken()); });
 }
 

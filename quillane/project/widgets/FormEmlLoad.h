@@ -6,8 +6,7 @@
 // close button; the caller reads IsSucceeded and LoadedCounts afterwards.
 
 #include "quillane/project/EmlLoad.h"
-
-#include <QDialog>
+#include "shared/widgets/WorkerDialog.h"
 
 #include <array>
 
@@ -18,11 +17,7 @@ class QPushButton;
 class QStatusBar;
 class TOrderList;
 
-namespace Worker {
-class TWorkerThread;
-}
-
-class TFormEmlLoad : public QDialog
+class TFormEmlLoad : public TWorkerDialog
 {
     Q_OBJECT
 public:
@@ -47,11 +42,10 @@ public:
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void StartWorker() override;
 
 private:
-    void StartOnIdle();
     void BtnCancelClick();
     void BtnShowErrorMailClick();
     void JvThread1CancelExecute();
@@ -65,11 +59,8 @@ private:
     QPushButton *BtnShowErrorMail = nullptr;
     QPushButton *BtnCancel = nullptr;
     QStatusBar *StatusBar1 = nullptr;
-    Worker::TWorkerThread *JvThread1 = nullptr;
 
     TEmlLoad FEngine;
     bool FCancelled = false;
-    bool FStarted = false;
-    bool FFinished = false;
     bool FAsking = false;
 };

@@ -2,6 +2,7 @@
 
 #include "quillane/project/widgets/FormConfigSettings.h"
 #include "shared/widgets/ViewSizing.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
 
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSplitter>
 #include <QStyle>
 #include <QHeaderView>
@@ -109,21 +109,13 @@ QLineEdit *CountEdit(QWidget *parent, const char *name)
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setMaxLength(2);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    edit->setValidator(Dialogs::DigitsValidator(edit));
     return edit;
-}
-
-TFormConfigCsvOrderList::TEditRunner &EditRunner()
-{
-    static TFormConfigCsvOrderList::TEditRunner runner;
-    return runner;
 }
 
 bool RunEdit(TFormConfigCsvOrderEdit &dialog)
 {
-    if (EditRunner())
-        return EditRunner()(dialog);
-    return dialog.exec() == QDialog::Accepted;
+    return Dialogs::TDialogRunner<TFormConfigCsvOrderEdit>::Run(dialog);
 }
 
 } // namespace
@@ -296,24 +288,13 @@ TFormConfigCsvOrderEdit::TFormConfigCsvOrderEdit(QWidget *owner) : QDialog(owner
     layout->addWidget(EditCsvFileName);
     FrameConfigCsvOrderEdit1 = new TFrameConfigCsvOrderEdit(this);
     layout->addWidget(FrameConfigCsvOrderEdit1, 1);
-    auto *row = new QHBoxLayout;
     auto *help = new QPushButton(QStringLiteral("ヘルプ(&H)"), this);
     help->setObjectName(QStringLiteral("BtnHelp"));
     help->setAutoDefault(false);
     connect(help, &QPushButton::clicked, this, [this] { Ports::ShowHelp(QStringLiteral("quillane"), FHelpContext); });
-    row->addWidget(help);
-    row->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    cancel->setAutoDefault(false);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
-    connect(ok, &QPushButton::clicked, this, [this] { Guarded(this, [this] { BtnOkClick(); }); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const Dialogs::TOkCancelRow buttons = Dialogs::OkCancelRow(this, help);
+    layout->addLayout(buttons.Row);
+    connect(buttons.Ok, &QPushButton::clicked, this, [this] { Guarded(this, [this] { BtnOkClick(); }); });
     FrameConfigCsvOrderEdit1->Init();
 }
 
@@ -418,7 +399,7 @@ TFormConfigCsvOrderList::TFormConfigCsvOrderList(QWidget *owner) : QDialog(owner
 
 void TFormConfigCsvOrderList::SetEditRunner(TEditRunner runner)
 {
-    EditRunner() = std::move(runner);
+    Dialogs::TDialogRunner<TFormConfigCsvOrderEdit>::Set(std::move(runner));
 }
 
 void TFormConfigCsvOrderList::SetList(Project::TRakutenExportCsvList *List, TOrderType OrderType)

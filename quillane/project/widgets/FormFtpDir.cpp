@@ -17,12 +17,11 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TFormFtpDir::TFormFtpDir(QWidget *owner, QObject * /*antiFreeze*/) : QDialog(owner)
+TFormFtpDir::TFormFtpDir(QWidget *owner, QObject * /*antiFreeze*/) : TWorkerDialog(owner)
 {
     setObjectName(QStringLiteral("FormFtpDir"));
     setWindowTitle(QStringLiteral("FTPフォルダー参照"));
@@ -127,8 +126,6 @@ TFormFtpDir::TFormFtpDir(QWidget *owner, QObject * /*antiFreeze*/) : QDialog(own
         return ok;
     };
 
-    JvThread1 = new Worker::TWorkerThread(this);
-    JvThread1->setObjectName(QStringLiteral("JvThread1"));
     connect(JvThread1, &Worker::TWorkerThread::Finished, this, &TFormFtpDir::JvThread1Finish);
 
     // The engine runs on the worker only; everything it shows or asks runs on the user-interface
@@ -230,19 +227,8 @@ void TFormFtpDir::ShowDirectory(const std::vector<TFtpItem> &items, const QStrin
     ListView1->setUpdatesEnabled(true);
 }
 
-void TFormFtpDir::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!FStarted) {
-        FStarted = true;
-        QTimer::singleShot(0, this, &TFormFtpDir::StartWorker);
-    }
-}
-
 void TFormFtpDir::StartWorker()
 {
-    if (JvThread1->IsRunning() || FFinished)
-        return;
     JvThread1->Execute([this](Worker::TWorkerThread &worker) { FEngine.Run(worker.StopToken()); });
 }
 
@@ -266,12 +252,6 @@ void TFormFtpDir::JvThread1Finish()
         hide();
         QDialog::done(FEngine.IsSucceeded() ? QDialog::Accepted : QDialog::Rejected);
     }
-}
-
-void TFormFtpDir::StopWorker()
-{
-    if (JvThread1->IsRunning())
-        JvThread1->TerminateWaitFor();
 }
 
 void TFormFtpDir::RunCommand(const std::function<void(std::stop_token)> &command)

@@ -6,8 +6,7 @@
 
 #include "quillane/project/FtpDir.h"
 #include "shared/widgets/CursorHourGlass.h"
-
-#include <QDialog>
+#include "shared/widgets/WorkerDialog.h"
 
 #include <functional>
 #include <stop_token>
@@ -21,11 +20,7 @@ class QStatusBar;
 class QToolButton;
 class QTreeWidget;
 
-namespace Worker {
-class TWorkerThread;
-}
-
-class TFormFtpDir : public QDialog
+class TFormFtpDir : public TWorkerDialog
 {
     Q_OBJECT
 public:
@@ -53,11 +48,10 @@ public:
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void StartWorker() override;
 
 private:
-    void StartWorker();
     void JvThread1Finish();
     void ListView1DblClick();
     void ComboBoxDirChange(int index);
@@ -69,7 +63,6 @@ private:
     void ReportError(const QString &text);
     void AddLog(const QString &text);
     void ShowDirectory(const std::vector<TFtpItem> &items, const QStringList &history);
-    void StopWorker();
     // Runs a browse command on the worker with the run's stop token; ignored while one runs.
     void RunCommand(const std::function<void(std::stop_token)> &command);
     bool Busy() const;
@@ -85,11 +78,8 @@ private:
     QStatusBar *StatusBar1 = nullptr;
     QAction *ActionDirMoveUp = nullptr;
     QAction *ActionDirHtml = nullptr;
-    Worker::TWorkerThread *JvThread1 = nullptr;
 
     TFtpDir FEngine;
-    bool FStarted = false;
-    bool FFinished = false;
     bool FCommandRunning = false;
     int FUploadCount = 0;
     StringUtility::ICursorHourGlassPtr FCursor;

@@ -11,10 +11,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
-TFormHtmlMake::TFormHtmlMake(QWidget *owner) : QDialog(owner)
+TFormHtmlMake::TFormHtmlMake(QWidget *owner) : TWorkerDialog(owner)
 {
     setObjectName(QStringLiteral("FormHtmlMake"));
     setWindowTitle(QStringLiteral("HTMLファイル作成"));
@@ -45,8 +44,6 @@ TFormHtmlMake::TFormHtmlMake(QWidget *owner) : QDialog(owner)
     if (QFileInfo(shipped).isFile())
         FWork.ScriptSource = shipped;
 
-    JvThread1 = new Worker::TWorkerThread(this);
-    JvThread1->setObjectName(QStringLiteral("JvThread1"));
     connect(JvThread1, &Worker::TWorkerThread::Finished, this, &TFormHtmlMake::JvThread1Finish);
     connect(BtnCancel, &QPushButton::clicked, this, &TFormHtmlMake::BtnCancelClick);
 
@@ -62,8 +59,7 @@ TFormHtmlMake::TFormHtmlMake(QWidget *owner) : QDialog(owner)
 TFormHtmlMake::~TFormHtmlMake()
 {
     // The worker uses this window's members: it ends before they go.
-    if (JvThread1->IsRunning())
-        JvThread1->TerminateWaitFor();
+    StopWorker();
 }
 
 void TFormHtmlMake::SetHtmlFile(const QString &fileName, quint16 codePage)
@@ -88,19 +84,8 @@ bool TFormHtmlMake::IsCancelled() const
     return FCancelled || FWork.IsCancelled();
 }
 
-void TFormHtmlMake::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!FStarted) {
-        FStarted = true;
-        QTimer::singleShot(0, this, &TFormHtmlMake::StartWorker);
-    }
-}
-
 void TFormHtmlMake::StartWorker()
 {
-    if (JvThread1->IsRunning() || FFinished)
-        return;
     if (FCancelled) {
         // Cancelled before the make began: nothing is made.
         JvThread1Finish();
@@ -137,7 +122,7 @@ void TFormHtmlMake::reject()
 {
     // Esc and the close box cancel; the window closes when the worker has ended.
     Cancel();
-    if (!JvThread1->IsRunning() && (FFinished || !FStarted))
+    if (!JvThread1->IsRunning() && (FFinished || !Started()))
         QDialog::reject();
 }
 

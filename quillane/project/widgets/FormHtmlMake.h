@@ -4,18 +4,13 @@
 // caller reads IsSucceeded afterwards. Cancel (also Esc and closing) stops the make at its next check.
 
 #include "quillane/project/HtmlMakeWork.h"
-
-#include <QDialog>
+#include "shared/widgets/WorkerDialog.h"
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace Worker {
-class TWorkerThread;
-}
-
-class TFormHtmlMake : public QDialog
+class TFormHtmlMake : public TWorkerDialog
 {
     Q_OBJECT
 public:
@@ -39,11 +34,10 @@ public:
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void StartWorker() override;
 
 private:
-    void StartWorker();
     void Cancel();
     void BtnCancelClick();
     void JvThread1Finish();
@@ -51,9 +45,6 @@ private:
     QLabel *Label1 = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
     QPushButton *BtnCancel = nullptr;
-    Worker::TWorkerThread *JvThread1 = nullptr;
     THtmlMakeWork FWork;
-    bool FStarted = false;
-    bool FFinished = false;
     bool FCancelled = false;
 };

@@ -6,17 +6,14 @@
 #include "shared/widgets/ViewSizing.h"
 #include "shared/Exceptions.h"
 #include "shared/widgets/CursorHourGlass.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -31,11 +28,6 @@
 
 namespace {
 
-TFormlMasterProduct::TEditRunner &EditRunner()
-{
-    static TFormlMasterProduct::TEditRunner runner;
-    return runner;
-}
 TFormlMasterProduct::TCsvDialog &CsvDialog()
 {
     static TFormlMasterProduct::TCsvDialog dialog;
@@ -44,28 +36,18 @@ TFormlMasterProduct::TCsvDialog &CsvDialog()
 
 bool RunEdit(TFormMasterProductEdit &dialog)
 {
-    return EditRunner() ? EditRunner()(dialog) : dialog.exec() == QDialog::Accepted;
+    return Dialogs::TDialogRunner<TFormMasterProductEdit>::Run(dialog);
 }
 
 bool DefaultCsvDialog(QWidget *owner, bool save, QString &path, int &encoding)
 {
-    QFileDialog dialog(owner);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setDefaultSuffix(QStringLiteral("CSV"));
-    dialog.setNameFilters({QStringLiteral("CSVファイル(*.CSV *.csv)"), QStringLiteral("すべてのファイル(*.*)")});
-    auto *combo = new QComboBox(&dialog);
-    combo->addItems({QStringLiteral("ANSI(Shift_JIS)"), QStringLiteral("UTF-8")});
-    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
-        const int row = grid->rowCount();
-        grid->addWidget(new QLabel(QStringLiteral("文字コード"), &dialog), row, 0);
-        grid->addWidget(combo, row, 1);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    path = dialog.selectedFiles().first();
-    encoding = combo->currentIndex();
-    return true;
+    Dialogs::TEncodingFileDialog setup;
+    setup.Save = save;
+    setup.DefaultSuffix = QStringLiteral("CSV");
+    setup.NameFilters = {QStringLiteral("CSVファイル(*.CSV *.csv)"), QStringLiteral("すべてのファイル(*.*)")};
+    setup.EncodingLabel = QStringLiteral("文字コード");
+    setup.Encodings = {QStringLiteral("ANSI(Shift_JIS)"), QStringLiteral("UTF-8")};
+    return Dialogs::ExecEncodingFileDialog(owner, setup, path, encoding);
 }
 
 } // namespace
@@ -153,19 +135,10 @@ TFormMasterProductEdit::TFormMasterProductEdit(QWidget *owner, bool exclusion) :
         more->addRow(QStringLiteral("画像ファイルのURL(&I)"), EditImage);
         layout->addLayout(more);
     }
-    auto *row = new QHBoxLayout;
-    row->addWidget(ConfigDialogs::AddHelpButton(this, exclusion ? 25 : 21));
-    row->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
-    connect(ok, &QPushButton::clicked, this, [this] { BtnOkClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const Dialogs::TOkCancelRow buttons =
+        Dialogs::OkCancelRow(this, ConfigDialogs::AddHelpButton(this, exclusion ? 25 : 21));
+    layout->addLayout(buttons.Row);
+    connect(buttons.Ok, &QPushButton::clicked, this, [this] { BtnOkClick(); });
 }
 
 void TFormMasterProductEdit::SetProduct(const TProduct &product)
@@ -199,7 +172,10 @@ void TFormMasterProductEdit::BtnOkClick()
 
 // ---- window ----
 
-void TFormlMasterProduct::SetEditRunner(TEditRunner runner) { EditRunner() = std::move(runner); }
+void TFormlMasterProduct::SetEditRunner(TEditRunner runner)
+{
+    Dialogs::TDialogRunner<TFormMasterProductEdit>::Set(std::move(runner));
+}
 void TFormlMasterProduct::SetCsvDialog(TCsvDialog dialog) { CsvDialog() = std::move(dialog); }
 
 TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
@@ -323,23 +299,13 @@ TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
     PageControlMain->setCurrentIndex(0);
     layout->addWidget(PageControlMain, 1);
 
-    auto *row = new QHBoxLayout;
     QPushButton *help = ConfigDialogs::AddHelpButton(this, 20);
     help->setToolTip(QStringLiteral("商品マスタのヘルプを表示します。"));
-    row->addWidget(help);
-    row->addStretch();
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    ok->setToolTip(QStringLiteral("設定されたデータを登録します。"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    cancel->setToolTip(QStringLiteral("変更を破棄し、元の画面に戻ります。"));
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
-    connect(ok, &QPushButton::clicked, this, Ports::GuardedSlot(this, [this] { BtnOkClick(); }));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const Dialogs::TOkCancelRow buttons = Dialogs::OkCancelRow(this, help);
+    buttons.Ok->setToolTip(QStringLiteral("設定されたデータを登録します。"));
+    buttons.Cancel->setToolTip(QStringLiteral("変更を破棄し、元の画面に戻ります。"));
+    layout->addLayout(buttons.Row);
+    connect(buttons.Ok, &QPushButton::clicked, this, Ports::GuardedSlot(this, [this] { BtnOkClick(); }));
     Refresh(ListViewProducts);
     Refresh(ListViewExcludeProducts);
 }

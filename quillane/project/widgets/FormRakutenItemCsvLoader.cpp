@@ -7,6 +7,7 @@
 #include "shared/Exceptions.h"
 #include "shared/SysUtils.h"
 #include "shared/widgets/CursorHourGlass.h"
+#include "shared/widgets/Dialogs.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 using Mall::Rakuten::TRakutenCsvParser;
@@ -36,7 +36,7 @@ QLineEdit *SizeBox(QWidget *parent, const char *name)
 {
     auto *box = new QLineEdit(QStringLiteral("64"), parent);
     box->setObjectName(QLatin1String(name));
-    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
+    box->setValidator(Dialogs::DigitsValidator(box));
     box->setAlignment(Qt::AlignRight);
     box->setAttribute(Qt::WA_InputMethodEnabled, false);
     return box;

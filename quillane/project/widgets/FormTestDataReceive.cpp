@@ -2,6 +2,7 @@
 
 #include "quillane/project/Project.h"
 #include "shared/Clock.h"
+#include "shared/widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -33,15 +34,7 @@ TFormTestDataReceive::TFormTestDataReceive(QWidget *owner, TProject *project) : 
     layout->addWidget(ProgressBar1, 1);
     layout->addWidget(BtnCancel);
     setMinimumWidth(320);
-}
-
-void TFormTestDataReceive::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!FHooked) {
-        FHooked = true;
-        QTimer::singleShot(0, this, &TFormTestDataReceive::RunOnIdle);
-    }
+    new Dialogs::TStartOnShow(this, [this] { RunOnIdle(); });
 }
 
 void TFormTestDataReceive::RunOnIdle()

@@ -28,9 +28,6 @@ public:
 
     void reject() override;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void RunOnIdle();
     void MakeNextOrder();
@@ -39,7 +36,6 @@ private:
     TProject *FProject;
     QProgressBar *ProgressBar1 = nullptr;
     QPushButton *BtnCancel = nullptr;
-    bool FHooked = false;
     QTimer *FStepTimer = nullptr;
     std::unique_ptr<TTestOrderMaker> FMaker;
     Sys::TDateTime FStart;

@@ -4,16 +4,13 @@
 #include "shared/Codec.h"
 #include "shared/FileUtils.h"
 #include "shared/WorkerThread.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFileDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,24 +29,15 @@ namespace {
 
 bool ShowSaveTextFileDialog(QWidget *Parent, QString &FileName, QString &Encoding)
 {
-    QFileDialog dialog(Parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setOption(QFileDialog::ReadOnly, false);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setNameFilters({QStringLiteral("テキスト文書(*.txt)"), QStringLiteral("すべてのファイル(*)")});
-    auto *encoding = new QComboBox(&dialog);
-    encoding->setObjectName(QStringLiteral("Encoding"));
-    encoding->addItems({QStringLiteral("ANSI"), QStringLiteral("UTF-8")});
-    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
-        const int row = grid->rowCount();
-        grid->addWidget(new QLabel(QStringLiteral("エンコード"), &dialog), row, 0);
-        grid->addWidget(encoding, row, 1);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    Dialogs::TEncodingFileDialog setup;
+    setup.DefaultSuffix = QStringLiteral("txt");
+    setup.NameFilters = {QStringLiteral("テキスト文書(*.txt)"), QStringLiteral("すべてのファイル(*)")};
+    setup.EncodingLabel = QStringLiteral("エンコード");
+    setup.Encodings = {QStringLiteral("ANSI"), QStringLiteral("UTF-8")};
+    int encoding = 0;
+    if (!Dialogs::ExecEncodingFileDialog(Parent, setup, FileName, encoding))
         return false;
-    FileName = dialog.selectedFiles().constFirst();
-    Encoding = encoding->currentText();
+    Encoding = setup.Encodings.at(encoding);
     return true;
 }
 

@@ -30,14 +30,7 @@ using Sys::TDateTime;
 
 namespace {
 
-template <typename T>
-T *Child(QObject *parent, const char *name)
-{
-    T *child = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!child)
-        ADD_FAILURE() << "no child named " << name;
-    return child;
-}
+using TestWidgets::Child;
 
 const TDateTime kNow = TDateTime::EncodeDateTime(2024, 5, 10, 8, 5, 0);
 

@@ -29,14 +29,7 @@ using namespace Model;
 
 namespace {
 
-template <typename T>
-T *Child(QObject *parent, const char *name)
-{
-    T *child = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!child)
-        ADD_FAILURE() << "no child named " << name;
-    return child;
-}
+using TestWidgets::Child;
 
 class ShopPagesTest : public testing::Test
 {

@@ -53,14 +53,7 @@ using Sys::TDateTime;
 
 namespace {
 
-template <typename T>
-T *Child(QObject *parent, const char *name)
-{
-    T *child = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!child)
-        ADD_FAILURE() << "no child named " << name;
-    return child;
-}
+using TestWidgets::Child;
 
 QString ReadText(const QString &path)
 {
