@@ -685,13 +685,13 @@ struct TValueBytes
     bool High = false;      // a byte above 7F
     bool WordStart = false; // "=?" within a line
 
-    void Add(const TLineScan &scan, unsigned side)
+    Q_ALWAYS_INLINE void Add(const TLineScan &scan, unsigned side)
     {
         Odd = Odd || scan.Odd(side);
         High = High || scan.High(side);
         WordStart = WordStart || scan.WordStart(side);
     }
-    void Add(const TValueBytes &bytes)
+    Q_ALWAYS_INLINE void Add(const TValueBytes &bytes)
     {
         Odd = Odd || bytes.Odd;
         High = High || bytes.High;
@@ -903,7 +903,7 @@ private:
     // so that a block of many distinct names costs time in proportion to its lines.
     static constexpr qsizetype HashFrom = 16;
 
-    void ReadLine(qsizetype i)
+    Q_ALWAYS_INLINE void ReadLine(qsizetype i)
     {
         if (FPicking && PassesOver(FHeaderLines[i])) {
             FSkipping = true;
@@ -949,7 +949,7 @@ private:
         FFields.last().Bytes.Add(bytes);
     }
 
-    void ReadFieldStart(qsizetype i, QByteArrayView line, const TLineScan &scan)
+    Q_ALWAYS_INLINE void ReadFieldStart(qsizetype i, QByteArrayView line, const TLineScan &scan)
     {
         TValueBytes bytes;
         bytes.Add(scan, TLineScan::AfterColon);
@@ -961,7 +961,7 @@ private:
 
     // A new field of the key, chained after the key's last one; none for a key below 0, and its
     // continuations are left out with it.
-    void StartField(qsizetype key, qsizetype line, qsizetype valueStart, const TValueBytes &bytes)
+    Q_ALWAYS_INLINE void StartField(qsizetype key, qsizetype line, qsizetype valueStart, const TValueBytes &bytes)
     {
         FSkipping = key < 0;
         if (FSkipping)
@@ -980,7 +980,7 @@ private:
     qsizetype LooseLineKey() { return FPicking ? -1 : KeyOf(QString()); }
 
     // The key of a name through its colon; -1 when it is left out.
-    qsizetype NameKey(QByteArrayView name, bool plainAscii)
+    Q_ALWAYS_INLINE qsizetype NameKey(QByteArrayView name, bool plainAscii)
     {
         if (FContentOnly)
             return ContentKeyOf(name, plainAscii);
@@ -1130,7 +1130,7 @@ private:
     }
 
     // The values of a key, its fields decoded in their order.
-    QStringList ValuesOf(const TKey &key) const
+    Q_ALWAYS_INLINE QStringList ValuesOf(const TKey &key) const
     {
         if (IsSubject(key))
             return SubjectValues(key);
@@ -1162,7 +1162,7 @@ private:
         return values;
     }
 
-    QString FieldValue(const TField &field) const
+    Q_ALWAYS_INLINE QString FieldValue(const TField &field) const
     {
         if (field.Count == 1) {
             const QByteArrayView value = ValueLine(field);
@@ -1207,7 +1207,7 @@ private:
                 others.append(&key);
             }
         }
-        std::sort(others.begin(), others.end(), KeyLess);
+        std::sort(others.begin(), others.end(), [](const TKey *a, const TKey *b) { return KeyLess(a, b); });
         TKeyOrder order;
         const TKey *const *other = others.cbegin();
         for (const TKey *key : commons) {
@@ -1504,11 +1504,11 @@ public:
                 std::optional<int32_t> GivenCodePage)
         : FHeaderLines(HeaderLines), FCount(Count), FKeys(Keys), FKeyCount(KeyCount), FGivenCodePage(GivenCodePage)
     {
-        // The first letters of the keys, one bit each (all are printable ASCII).
+        FLetters.FindContentType = !GivenCodePage;
         for (qsizetype k = 0; k < FKeyCount; ++k) {
             if (FKeys[k].Key) {
                 const uchar first = uchar(FKeys[k].Bytes[0]);
-                FFirsts[first >> 6] |= quint64(1) << (first & 63);
+                FLetters.Firsts[first >> 6] |= quint64(1) << (first & 63);
             }
         }
     }
@@ -1547,6 +1547,18 @@ private:
     };
     // The field a line continues.
     enum class TCurrent { None, OfKey, OfContentType };
+    // The first letters that start a field looked for: those of the keys, and the C of the
+    // Content-Type while its code page is to be found.
+    struct TLetters
+    {
+        quint64 Firsts[2] = {0, 0}; // the first letters of the keys, one bit each (all are printable ASCII)
+        bool FindContentType = false;
+
+        bool MayStartField(char upper) const
+        {
+            return ((Firsts[uchar(upper) >> 6] >> (upper & 63)) & 1) != 0 || (upper == 'C' && FindContentType);
+        }
+    };
     // What a name through its colon is.
     struct TNameMatch
     {
@@ -1558,8 +1570,13 @@ private:
     // Done, or Other; throws what the reading of the Content-Type throws.
     TKeyLookup ReadLines()
     {
-        for (qsizetype i = 0; i < FCount; ++i) {
-            if (!ReadLine(FHeaderLines[i]))
+        // Local copies, which the loop keeps in registers.
+        const TLetters letters = FLetters;
+        const QByteArrayView *const lines = FHeaderLines;
+        const qsizetype count = FCount;
+        TCurrent current = TCurrent::None;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!ReadLine(lines[i], letters, current))
                 return TKeyLookup::Other;
         }
         // The code page is found even for absent keys: its failure fails every lookup.
@@ -1572,19 +1589,18 @@ private:
         return TKeyLookup::Done;
     }
 
-    bool KeyFirst(char upper) const { return ((FFirsts[uchar(upper) >> 6] >> (upper & 63)) & 1) != 0; }
-
-    // False when the line leaves the lookup to TBlockParser.
-    bool ReadLine(QByteArrayView whole)
+    // False when the line leaves the lookup to TBlockParser. Current: the field the line
+    // continues, and then the field the next line may continue.
+    Q_ALWAYS_INLINE bool ReadLine(QByteArrayView whole, const TLetters &letters, TCurrent &current)
     {
         const char first = whole.isEmpty() ? '\0' : whole[0];
         if (IsBlank(first)) {
-            ReadContinuation(whole);
+            ReadContinuation(whole, current);
             return true;
         }
-        FCurrent = TCurrent::None;
+        current = TCurrent::None;
         const char upper = UpperAscii(first);
-        if (uchar(first) < 0x80 && !KeyFirst(upper) && (upper != 'C' || FGivenCodePage))
+        if (uchar(first) < 0x80 && !letters.MayStartField(upper))
             return true;
         const TLineScan scan = ScanLine(whole);
         if (scan.Colon < 0)
@@ -1594,20 +1610,23 @@ private:
         const TNameMatch match = scan.Odd(0) ? MatchOtherName(name, upper) : MatchPlainName(name, upper);
         if (match.Other)
             return false;
-        if (match.Key >= 0)
+        if (match.Key >= 0) {
             StartKeyField(match.Key, line, scan);
-        else if (match.ContentType)
+            current = TCurrent::OfKey;
+        } else if (match.ContentType) {
             StartContentTypeField(line, scan);
+            current = TCurrent::OfContentType;
+        }
         return true;
     }
 
-    void ReadContinuation(QByteArrayView whole)
+    void ReadContinuation(QByteArrayView whole, TCurrent current)
     {
-        if (FCurrent == TCurrent::None)
+        if (current == TCurrent::None)
             return;
         const TLineScan scan = ScanLine(whole);
         const QByteArrayView line = whole.first(scan.Size);
-        if (FCurrent == TCurrent::OfKey) {
+        if (current == TCurrent::OfKey) {
             FRaw.append(line);
             FFields.last().Bytes.Add(scan, 0);
             FFields.last().Bytes.Add(scan, TLineScan::AfterColon);
@@ -1655,9 +1674,8 @@ private:
         return match;
     }
 
-    void StartKeyField(qsizetype key, QByteArrayView line, const TLineScan &scan)
+    Q_ALWAYS_INLINE void StartKeyField(qsizetype key, QByteArrayView line, const TLineScan &scan)
     {
-        FCurrent = TCurrent::OfKey;
         FFields.append(TField{key, FRaw.size(), TValueBytes()});
         FFields.last().Bytes.Add(scan, TLineScan::AfterColon);
         FRaw.append(line.sliced(scan.Colon + 1));
@@ -1665,7 +1683,6 @@ private:
 
     void StartContentTypeField(QByteArrayView line, const TLineScan &scan)
     {
-        FCurrent = TCurrent::OfContentType;
         FContentTypeLines.append(line.sliced(scan.Colon + 1));
         FContentTypePlain = FContentTypePlain && !scan.Odd(TLineScan::AfterColon);
     }
@@ -1743,7 +1760,7 @@ private:
     const TKeyScan *const FKeys;
     const qsizetype FKeyCount;
     const std::optional<int32_t> FGivenCodePage;
-    quint64 FFirsts[2] = {0, 0};
+    TLetters FLetters;
     // The raw lines of the keys' fields (the first line of each from behind its colon), and
     // whose each field is and where its lines start among them; those of the Content-Type's
     // fields alike.
@@ -1751,7 +1768,6 @@ private:
     QVarLengthArray<TField, 4> FFields;
     QVarLengthArray<QByteArrayView, 4> FContentTypeLines;
     bool FContentTypePlain = true;
-    TCurrent FCurrent = TCurrent::None;
     int32_t FCodePage = TCharNkfConv::DetectCodePage;
     bool FPlainReadsUnchanged = false;
 };
