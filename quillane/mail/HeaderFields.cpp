@@ -1620,7 +1620,7 @@ private:
         return true;
     }
 
-    void ReadContinuation(QByteArrayView whole, TCurrent current)
+    Q_ALWAYS_INLINE void ReadContinuation(QByteArrayView whole, TCurrent current)
     {
         if (current == TCurrent::None)
             return;
@@ -1637,7 +1637,7 @@ private:
     }
 
     // A name of printable ASCII: a key's letters in either case.
-    TNameMatch MatchPlainName(QByteArrayView name, char upper) const
+    Q_ALWAYS_INLINE TNameMatch MatchPlainName(QByteArrayView name, char upper) const
     {
         TNameMatch match;
         for (qsizetype k = 0; match.Key < 0 && k < FKeyCount; ++k) {
@@ -1678,7 +1678,8 @@ private:
     {
         FFields.append(TField{key, FRaw.size(), TValueBytes()});
         FFields.last().Bytes.Add(scan, TLineScan::AfterColon);
-        FRaw.append(line.sliced(scan.Colon + 1));
+        const QByteArrayView value = line.sliced(scan.Colon + 1);
+        FRaw.append(value);
     }
 
     void StartContentTypeField(QByteArrayView line, const TLineScan &scan)
