@@ -1504,13 +1504,6 @@ public:
                 std::optional<int32_t> GivenCodePage)
         : FHeaderLines(HeaderLines), FCount(Count), FKeys(Keys), FKeyCount(KeyCount), FGivenCodePage(GivenCodePage)
     {
-        FLetters.FindContentType = !GivenCodePage;
-        for (qsizetype k = 0; k < FKeyCount; ++k) {
-            if (FKeys[k].Key) {
-                const uchar first = uchar(FKeys[k].Bytes[0]);
-                FLetters.Firsts[first >> 6] |= quint64(1) << (first & 63);
-            }
-        }
     }
 
     // The values of the keys into Values, the answers into Results. Other (for every key): a name
@@ -1570,8 +1563,8 @@ private:
     // Done, or Other; throws what the reading of the Content-Type throws.
     TKeyLookup ReadLines()
     {
-        // Local copies, which the loop keeps in registers.
-        const TLetters letters = FLetters;
+        // Locals, which the loop keeps in registers.
+        const TLetters letters = Letters();
         const QByteArrayView *const lines = FHeaderLines;
         const qsizetype count = FCount;
         TCurrent current = TCurrent::None;
@@ -1587,6 +1580,19 @@ private:
                 ContentTypeLinesCodePage(FContentTypeLines.constData(), FContentTypeLines.size(), FContentTypePlain);
         FPlainReadsUnchanged = TCharNkfConv::ReadsPlainAsciiUnchanged(FCodePage);
         return TKeyLookup::Done;
+    }
+
+    TLetters Letters() const
+    {
+        TLetters letters;
+        letters.FindContentType = !FGivenCodePage;
+        for (qsizetype k = 0; k < FKeyCount; ++k) {
+            if (FKeys[k].Key) {
+                const uchar first = uchar(FKeys[k].Bytes[0]);
+                letters.Firsts[first >> 6] |= quint64(1) << (first & 63);
+            }
+        }
+        return letters;
     }
 
     // False when the line leaves the lookup to TBlockParser. Current: the field the line
@@ -1761,7 +1767,6 @@ private:
     const TKeyScan *const FKeys;
     const qsizetype FKeyCount;
     const std::optional<int32_t> FGivenCodePage;
-    TLetters FLetters;
     // The raw lines of the keys' fields (the first line of each from behind its colon), and
     // whose each field is and where its lines start among them; those of the Content-Type's
     // fields alike.
