@@ -24,13 +24,6 @@
 #include <string_view>
 #include <vector>
 
-// A lambda inlined wherever it is called.
-#if defined(__GNUC__)
-#define KEEP_INLINE __attribute__((always_inline))
-#else
-#define KEEP_INLINE
-#endif
-
 namespace {
 
 constexpr int32_t kHeaderNameCodePage = 932;
@@ -431,6 +424,21 @@ struct TLineScan
     bool WordStart(unsigned side) const { return (Flags >> side) & WordStartBit; }
 };
 
+#if defined(__SSE2__)
+// One bit for each of the sixteen bytes from From that may matter to ScanLine: ":", "=" and those
+// that are neither printable ASCII nor a tab (NUL among them). Adding 60 moves 20-7E to 80-DE,
+// the lowest signed bytes, and every other byte above them.
+Q_ALWAYS_INLINE unsigned MarkedBytes(const char *from)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+    const __m128i printable = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(0x60)), _mm_set1_epi8(char(0xDF)));
+    const __m128i plain = _mm_or_si128(printable, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+    const __m128i marked =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(':')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
+    return unsigned(_mm_movemask_epi8(_mm_andnot_si128(marked, plain))) ^ 0xFFFFu;
+}
+#endif
+
 Q_ALWAYS_INLINE TLineScan ScanLine(QByteArrayView line)
 {
     TLineScan scan;
@@ -466,25 +474,12 @@ Q_ALWAYS_INLINE TLineScan ScanLine(QByteArrayView line)
         return scan;
     };
 #if defined(__SSE2__)
-    // Sixteen bytes at a time, only those that may matter looked at one by one: ":", "=" and
-    // those that are neither printable ASCII nor a tab (NUL among them). Adding 60 moves 20-7E to
-    // 80-DE, the lowest signed bytes, and every other byte above them. The last bytes of a line
-    // are looked at as its last sixteen, those looked at before shifted out; a line shorter than
-    // that is copied into a block padded with plain bytes.
-    const __m128i shift = _mm_set1_epi8(0x60);
-    const __m128i limit = _mm_set1_epi8(char(0xDF));
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i colon = _mm_set1_epi8(':');
-    const __m128i equals = _mm_set1_epi8('=');
-    const auto marks = [&](const char *from) KEEP_INLINE {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-        const __m128i plain = _mm_or_si128(_mm_cmplt_epi8(_mm_add_epi8(bytes, shift), limit), _mm_cmpeq_epi8(bytes, tab));
-        const __m128i marked = _mm_or_si128(_mm_cmpeq_epi8(bytes, colon), _mm_cmpeq_epi8(bytes, equals));
-        return unsigned(_mm_movemask_epi8(_mm_andnot_si128(marked, plain))) ^ 0xFFFFu;
-    };
+    // Sixteen bytes at a time, only those that may matter looked at one by one. The last bytes
+    // of a line are looked at as its last sixteen, those looked at before shifted out; a line
+    // shorter than that is copied into a block padded with plain bytes.
     qsizetype at = 0;
     for (; at + 16 <= size; at += 16) {
-        for (unsigned found = marks(data + at); found != 0; found &= found - 1) {
+        for (unsigned found = MarkedBytes(data + at); found != 0; found &= found - 1) {
             if (!visit(at + std::countr_zero(found)))
                 return finish();
         }
@@ -493,12 +488,12 @@ Q_ALWAYS_INLINE TLineScan ScanLine(QByteArrayView line)
         return finish();
     unsigned found;
     if (size >= 16) {
-        found = marks(data + size - 16) >> (16 - (size - at));
+        found = MarkedBytes(data + size - 16) >> (16 - (size - at));
     } else {
         char padded[16];
         std::memset(padded, 'x', sizeof padded);
         std::memcpy(padded, data, size_t(size));
-        found = marks(padded);
+        found = MarkedBytes(padded);
     }
     for (; found != 0; found &= found - 1) {
         if (!visit(at + std::countr_zero(found)))
@@ -690,13 +685,13 @@ struct TValueBytes
     bool High = false;      // a byte above 7F
     bool WordStart = false; // "=?" within a line
 
-    void Add(const TLineScan &scan, unsigned side)
+    Q_ALWAYS_INLINE void Add(const TLineScan &scan, unsigned side)
     {
         Odd = Odd || scan.Odd(side);
         High = High || scan.High(side);
         WordStart = WordStart || scan.WordStart(side);
     }
-    void Add(const TValueBytes &bytes)
+    Q_ALWAYS_INLINE void Add(const TValueBytes &bytes)
     {
         Odd = Odd || bytes.Odd;
         High = High || bytes.High;
@@ -839,17 +834,51 @@ QStringList PlainOneLineValues(QByteArrayView value)
     return *std::move(values);
 }
 
-// Hands the entries of the header lines to Add(key, values) in the order of the map; with
-// ContentOnly, only those of the Content-Type, Content-Transfer-Encoding and Content-Disposition
-// keys; with OnlyKey, only that key's. The code page the values are read in goes to CodePageOut
-// when given. Throws what the decoding throws, the entries completed before it handed over.
-template <typename TAdd>
-void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool ContentOnly, const QString *OnlyKey,
-                    const TAdd &Add, int32_t *CodePageOut = nullptr)
+// The entries of a header block, read in two steps: Read takes the lines into fields, chained
+// per key, and finds the code page of the Content-Type; HandOver decodes the fields of each key
+// and hands its values over. Every key is read; with ContentOnly, only the Content-Type,
+// Content-Transfer-Encoding and Content-Disposition keys; with OnlyKey, only that key and the
+// Content-Type (whose code page the values are read in).
+class TBlockParser
 {
-    const TCommonKeys &common = CommonKeys();
-    // Each field is a run of lines: its first line (from behind the colon) and the
-    // continuations after it. The fields of a key are chained in their order.
+public:
+    TBlockParser(const QByteArrayView *HeaderLines, qsizetype Count, bool ContentOnly, const QString *OnlyKey)
+        : FHeaderLines(HeaderLines), FCount(Count), FContentOnly(ContentOnly), FOnlyKey(OnlyKey),
+          FPicking(ContentOnly || (OnlyKey && !OnlyKey->isEmpty()))
+    {
+        FCommonKeys.fill(-1);
+    }
+
+    // Throws what the reading of the Content-Type throws.
+    void Read()
+    {
+        FLines.reserve(FCount);
+        for (qsizetype i = 0; i < FCount; ++i)
+            ReadLine(i);
+        FCodePage = ContentTypeCodePage();
+        FPlainReadsUnchanged = TCharNkfConv::ReadsPlainAsciiUnchanged(FCodePage);
+    }
+
+    // The code page the values are read in, once read.
+    int32_t CodePage() const { return FCodePage; }
+
+    // Hands the entries to Add(key, values) in the order of the map; with OnlyKey, that key's
+    // alone. Throws what the decoding throws, the entries completed before it handed over.
+    template <typename TAdd>
+    void HandOver(const TAdd &Add) const
+    {
+        if (FOnlyKey) {
+            if (const TKey *key = FindOnlyKey())
+                Add(key->Text, ValuesOf(*key));
+            return;
+        }
+        for (const TKey *key : KeysInMapOrder())
+            Add(key->Text, ValuesOf(*key));
+    }
+
+private:
+    // Each field is a run of lines: its first line (from behind the colon) and the continuations
+    // after it. The fields of a key are chained in their order.
     struct TField
     {
         qsizetype First;      // its first line
@@ -868,274 +897,357 @@ void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool Con
         qsizetype Rank;  // a common key's place in the order of the map
         bool Content;    // Content-Type, Content-Transfer-Encoding or Content-Disposition
     };
-    QVarLengthArray<QByteArrayView, 64> lines;
-    QVarLengthArray<TField, 32> fields;
-    QVarLengthArray<TKey, 24> keys;
-    // The keys of the common names, by their place among them; -1 when not met.
-    std::array<qsizetype, TCommonKeys::Count> commonKeys;
-    commonKeys.fill(-1);
-    // Other keys are looked up one by one while they are few, through a hash once they are
-    // many, so that a block of many distinct names costs time in proportion to its lines.
-    constexpr qsizetype hashFrom = 16;
-    QHash<QString, qsizetype> index;
-    const auto addKey = [&keys](QString text, quint64 prefix) {
-        keys.append(TKey{std::move(text), prefix, -1, -1, false, -1, false});
-        return keys.size() - 1;
-    };
-    const auto commonKeyOf = [&common, &commonKeys, &keys](const TCommonKey &key) {
-        qsizetype &at = commonKeys[size_t(key.Index)];
-        if (at < 0) {
-            keys.append(TKey{key.Text, key.Prefix, -1, -1, true, common.Rank[size_t(key.Index)],
-                             key.Index < TCommonKeys::ContentCount});
-            at = keys.size() - 1;
+    using TKeyOrder = QVarLengthArray<const TKey *, 24>;
+
+    // Other keys are looked up one by one while they are few, through a hash once they are many,
+    // so that a block of many distinct names costs time in proportion to its lines.
+    static constexpr qsizetype HashFrom = 16;
+
+    Q_ALWAYS_INLINE void ReadLine(qsizetype i)
+    {
+        if (FPicking && PassesOver(FHeaderLines[i])) {
+            FSkipping = true;
+            FLines.append(FHeaderLines[i]);
+            return;
         }
+        const TLineScan scan = ScanLine(FHeaderLines[i]);
+        const QByteArrayView line = FHeaderLines[i].first(scan.Size);
+        FLines.append(line);
+        if (!line.isEmpty() && IsBlank(line[0]))
+            ReadContinuation(i, scan);
+        else
+            ReadFieldStart(i, line, scan);
+    }
+
+    // Whether a line is passed over without a look at the rest while keys are picked out: a line
+    // of a field left out, or a continuation of one. The content keys start with a C, a name of
+    // printable ASCII has the key's first letter in either case.
+    bool PassesOver(QByteArrayView line) const
+    {
+        const char first = line.isEmpty() ? '\0' : line[0];
+        if (IsBlank(first))
+            return FSkipping || FFields.isEmpty();
+        const char upper = UpperAscii(first);
+        if (FContentOnly)
+            return upper != 'C';
+        return uchar(first) < 0x80 && upper != 'C' && char16_t(uchar(upper)) != FOnlyKey->front().unicode();
+    }
+
+    void ReadContinuation(qsizetype i, const TLineScan &scan)
+    {
+        if (FSkipping)
+            return; // a continuation of a field left out
+        TValueBytes bytes;
+        bytes.Add(scan, 0);
+        bytes.Add(scan, TLineScan::AfterColon);
+        if (FFields.isEmpty()) {
+            // A continuation with no field before it stands alone under the empty key.
+            StartField(LooseLineKey(), i, 0, bytes);
+            return;
+        }
+        ++FFields.last().Count;
+        FFields.last().Bytes.Add(bytes);
+    }
+
+    Q_ALWAYS_INLINE void ReadFieldStart(qsizetype i, QByteArrayView line, const TLineScan &scan)
+    {
+        TValueBytes bytes;
+        bytes.Add(scan, TLineScan::AfterColon);
+        if (scan.Colon < 0)
+            StartField(LooseLineKey(), i, 0, bytes);
+        else
+            StartField(NameKey(line.first(scan.Colon + 1), !scan.Odd(0)), i, scan.Colon + 1, bytes);
+    }
+
+    // A new field of the key, chained after the key's last one; none for a key below 0, and its
+    // continuations are left out with it.
+    Q_ALWAYS_INLINE void StartField(qsizetype key, qsizetype line, qsizetype valueStart, const TValueBytes &bytes)
+    {
+        FSkipping = key < 0;
+        if (FSkipping)
+            return;
+        FFields.append(TField{line, 1, valueStart, -1, bytes});
+        TKey &owner = FKeys[key];
+        if (owner.Last < 0)
+            owner.First = FFields.size() - 1;
+        else
+            FFields[owner.Last].Next = FFields.size() - 1;
+        owner.Last = FFields.size() - 1;
+    }
+
+    // The key of a line without a colon, or of a continuation with no field before it: the empty
+    // key, left out while keys are picked out.
+    qsizetype LooseLineKey() { return FPicking ? -1 : KeyOf(QString()); }
+
+    // The key of a name through its colon; -1 when it is left out.
+    Q_ALWAYS_INLINE qsizetype NameKey(QByteArrayView name, bool plainAscii)
+    {
+        if (FContentOnly)
+            return ContentKeyOf(name, plainAscii);
+        if (FOnlyKey)
+            return OnlyKeyOf(name, plainAscii);
+        const TCommonKey *found = plainAscii ? FCommon.Find(name) : nullptr;
+        return found ? CommonKeyOf(*found) : OtherNameKeyOf(name, plainAscii);
+    }
+
+    qsizetype AddKey(QString text, quint64 prefix, bool isCommon, qsizetype rank, bool content)
+    {
+        FKeys.append(TKey{std::move(text), prefix, -1, -1, isCommon, rank, content});
+        return FKeys.size() - 1;
+    }
+
+    qsizetype CommonKeyOf(const TCommonKey &key)
+    {
+        qsizetype &at = FCommonKeys[size_t(key.Index)];
+        if (at < 0)
+            at = AddKey(key.Text, key.Prefix, true, FCommon.Rank[size_t(key.Index)],
+                        key.Index < TCommonKeys::ContentCount);
         return at;
-    };
+    }
+
     // The key of a text that is no common key.
-    const auto keyOf = [&keys, &index, &addKey](QString text) -> qsizetype {
+    qsizetype KeyOf(QString text)
+    {
         const quint64 prefix = KeyPrefix(text);
-        if (keys.size() < hashFrom) {
-            for (qsizetype k = 0; k < keys.size(); ++k) {
-                if (keys[k].Prefix == prefix && keys[k].Text == text)
+        if (FKeys.size() < HashFrom) {
+            for (qsizetype k = 0; k < FKeys.size(); ++k) {
+                if (FKeys[k].Prefix == prefix && FKeys[k].Text == text)
                     return k;
             }
-        } else {
-            if (index.isEmpty()) {
-                for (qsizetype k = 0; k < keys.size(); ++k)
-                    index.insert(keys[k].Text, k);
-            }
-            const auto found = index.constFind(text);
-            if (found != index.cend())
-                return found.value();
-            index.insert(text, keys.size());
+            return AddKey(std::move(text), prefix, false, -1, false);
         }
-        return addKey(std::move(text), prefix);
-    };
+        if (FIndex.isEmpty()) {
+            for (qsizetype k = 0; k < FKeys.size(); ++k)
+                FIndex.insert(FKeys[k].Text, k);
+        }
+        const auto found = FIndex.constFind(text);
+        if (found != FIndex.cend())
+            return found.value();
+        FIndex.insert(text, FKeys.size());
+        return AddKey(std::move(text), prefix, false, -1, false);
+    }
+
     // The key of a name through its colon that is no common name of printable ASCII.
-    const auto otherNameKeyOf = [&common, &commonKeyOf, &keyOf](QByteArrayView name, bool plainAscii)
-                                    Q_DECL_COLD_FUNCTION {
+    Q_DECL_COLD_FUNCTION qsizetype OtherNameKeyOf(QByteArrayView name, bool plainAscii)
+    {
         if (plainAscii)
-            return keyOf(UncommonKey(name, true));
+            return KeyOf(UncommonKey(name, true));
         QString text = UncommonKey(name, false);
-        if (const TCommonKey *key = common.FindText(text))
-            return commonKeyOf(*key);
-        return keyOf(std::move(text));
-    };
+        if (const TCommonKey *key = FCommon.FindText(text))
+            return CommonKeyOf(*key);
+        return KeyOf(std::move(text));
+    }
+
     // With ContentOnly, the key of a name through its colon when it is a content key; -1
     // otherwise.
-    const auto contentKeyOf = [&common, &commonKeyOf](QByteArrayView name, bool plainAscii) -> qsizetype {
-        const TCommonKey *found = plainAscii ? common.Find(name) : common.FindText(UncommonKey(name, false));
-        return found && found->Index < TCommonKeys::ContentCount ? commonKeyOf(*found) : -1;
-    };
-    // With OnlyKey, the key of a name through its colon when it is that key or the
-    // Content-Type's (whose code page the values are read in); -1 otherwise.
-    const auto onlyKeyOf = [&common, &commonKeyOf, &keyOf, OnlyKey](QByteArrayView name,
-                                                                    bool plainAscii) -> qsizetype {
-        QString text;
-        const TCommonKey *found = nullptr;
-        if (plainAscii) {
-            found = common.Find(name);
-            if (!found) {
-                if (name.size() != OnlyKey->size())
-                    return -1;
-                for (qsizetype i = 0; i < name.size(); ++i) {
-                    if (char16_t(uchar(UpperAscii(name[i]))) != (*OnlyKey)[i].unicode())
-                        return -1;
-                }
-                return keyOf(*OnlyKey);
-            }
-        } else {
-            text = UncommonKey(name, false);
-            found = common.FindText(text);
-        }
-        if (found)
-            return found->Index == TCommonKeys::ContentType || found->Text == *OnlyKey ? commonKeyOf(*found) : -1;
-        return text == *OnlyKey ? keyOf(std::move(text)) : -1;
-    };
-    lines.reserve(Count);
-    bool skipping = false; // the lines belong to a field left out
-    for (qsizetype i = 0; i < Count; ++i) {
-        if (ContentOnly || (OnlyKey && !OnlyKey->isEmpty())) {
-            // The content keys start with a C, a name of printable ASCII has the key's first
-            // letter in either case: a line of another field, or a continuation of one, is
-            // passed without a look at the rest.
-            const QByteArrayView whole = HeaderLines[i];
-            const char first = whole.isEmpty() ? '\0' : whole[0];
-            const char upper = UpperAscii(first);
-            const bool other = ContentOnly ? upper != 'C'
-                                           : uchar(first) < 0x80 && upper != 'C' &&
-                                                 char16_t(uchar(upper)) != OnlyKey->front().unicode();
-            if (IsBlank(first) ? skipping || fields.isEmpty() : other) {
-                skipping = true;
-                lines.append(whole);
-                continue;
-            }
-        }
-        const TLineScan scan = ScanLine(HeaderLines[i]);
-        const QByteArrayView line = HeaderLines[i].first(scan.Size);
-        lines.append(line);
-        TValueBytes bytes;
-        qsizetype key;
-        qsizetype valueStart = 0;
-        if (!line.isEmpty() && IsBlank(line[0])) {
-            if (skipping)
-                continue; // a continuation of a field left out
-            bytes.Add(scan, 0);
-            bytes.Add(scan, TLineScan::AfterColon);
-            if (!fields.isEmpty()) {
-                ++fields.last().Count;
-                fields.last().Bytes.Add(bytes);
-                continue;
-            }
-            // A continuation with no field before it stands alone under the empty key.
-            key = OnlyKey && !OnlyKey->isEmpty() ? -1 : keyOf(QString());
-        } else {
-            bytes.Add(scan, TLineScan::AfterColon);
-            if (scan.Colon < 0) {
-                key = ContentOnly || (OnlyKey && !OnlyKey->isEmpty()) ? -1 : keyOf(QString());
-            } else {
-                const QByteArrayView name = line.first(scan.Colon + 1);
-                if (ContentOnly) {
-                    key = contentKeyOf(name, !scan.Odd(0));
-                } else if (OnlyKey) {
-                    key = onlyKeyOf(name, !scan.Odd(0));
-                } else {
-                    const TCommonKey *found = scan.Odd(0) ? nullptr : common.Find(name);
-                    key = found ? commonKeyOf(*found) : otherNameKeyOf(name, !scan.Odd(0));
-                }
-                valueStart = scan.Colon + 1;
-            }
-        }
-        skipping = key < 0;
-        if (skipping)
-            continue;
-        // A new field, chained after the key's last one.
-        fields.append(TField{i, 1, valueStart, -1, bytes});
-        TKey &owner = keys[key];
-        if (owner.Last < 0)
-            owner.First = fields.size() - 1;
-        else
-            fields[owner.Last].Next = fields.size() - 1;
-        owner.Last = fields.size() - 1;
+    qsizetype ContentKeyOf(QByteArrayView name, bool plainAscii)
+    {
+        const TCommonKey *found = plainAscii ? FCommon.Find(name) : FCommon.FindText(UncommonKey(name, false));
+        return found && found->Index < TCommonKeys::ContentCount ? CommonKeyOf(*found) : -1;
     }
+
+    // With OnlyKey, the key of a name through its colon when it is that key or the
+    // Content-Type's; -1 otherwise.
+    qsizetype OnlyKeyOf(QByteArrayView name, bool plainAscii)
+    {
+        if (!plainAscii)
+            return OnlyKeyOfText(UncommonKey(name, false));
+        if (const TCommonKey *found = FCommon.Find(name))
+            return OnlyCommonKeyOf(*found);
+        if (name.size() != FOnlyKey->size())
+            return -1;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            if (char16_t(uchar(UpperAscii(name[i]))) != (*FOnlyKey)[i].unicode())
+                return -1;
+        }
+        return KeyOf(*FOnlyKey);
+    }
+
+    // OnlyKeyOf of a name read beyond ASCII.
+    qsizetype OnlyKeyOfText(QString text)
+    {
+        if (const TCommonKey *found = FCommon.FindText(text))
+            return OnlyCommonKeyOf(*found);
+        return text == *FOnlyKey ? KeyOf(std::move(text)) : -1;
+    }
+
+    qsizetype OnlyCommonKeyOf(const TCommonKey &found)
+    {
+        return found.Index == TCommonKeys::ContentType || found.Text == *FOnlyKey ? CommonKeyOf(found) : -1;
+    }
+
+    // The first line of a field, from behind its colon.
+    QByteArrayView ValueLine(const TField &field) const { return FLines[field.First].sliced(field.ValueStart); }
+
+    // The raw lines of a field, the first one from behind its colon.
+    void FieldLines(const TField &field, TRawValues &raw) const
+    {
+        raw.push_back(ValueLine(field));
+        for (qsizetype i = 1; i < field.Count; ++i)
+            raw.push_back(FLines[field.First + i]);
+    }
+
     // Whether the values of the chain of fields from First hold printable ASCII and tabs alone.
-    const auto plainFields = [](const auto &all, qsizetype first) {
-        for (qsizetype f = first; f >= 0; f = all[f].Next) {
-            if (all[f].Bytes.Odd)
+    bool PlainFields(qsizetype first) const
+    {
+        for (qsizetype f = first; f >= 0; f = FFields[f].Next) {
+            if (FFields[f].Bytes.Odd)
                 return false;
         }
         return true;
-    };
-    // The raw lines of a field, the first one from behind its colon.
-    const auto fieldLines = [&lines](const TField &field, TRawValues &raw) {
-        raw.push_back(lines[field.First].sliced(field.ValueStart));
-        for (qsizetype i = 1; i < field.Count; ++i)
-            raw.push_back(lines[field.First + i]);
-    };
+    }
+
+    qsizetype FieldCount(const TKey &key) const
+    {
+        qsizetype count = 0;
+        for (qsizetype f = key.First; f >= 0; f = FFields[f].Next)
+            ++count;
+        return count;
+    }
 
     // The code page of the block's Content-Type.
-    int32_t codePage = TCharNkfConv::DetectCodePage;
-    if (const qsizetype contentTypeKey = commonKeys[TCommonKeys::ContentType]; contentTypeKey >= 0) {
-        const TKey &key = keys[contentTypeKey];
-        const TField &first = fields[key.First];
+    int32_t ContentTypeCodePage() const
+    {
+        const qsizetype contentTypeKey = FCommonKeys[TCommonKeys::ContentType];
+        if (contentTypeKey < 0)
+            return TCharNkfConv::DetectCodePage;
+        const TKey &key = FKeys[contentTypeKey];
+        const TField &first = FFields[key.First];
         if (first.Next < 0 && first.Count == 1 && !first.Bytes.Odd) {
             // One line of plain ASCII, the usual case.
-            codePage = PlainContentTypeCodePage(lines[first.First].sliced(first.ValueStart));
-        } else {
-            TRawValues raw;
-            for (qsizetype f = key.First; f >= 0; f = fields[f].Next)
-                fieldLines(fields[f], raw);
-            codePage = ContentTypeLinesCodePage(raw.constData(), raw.size(), plainFields(fields, key.First));
+            return PlainContentTypeCodePage(ValueLine(first));
         }
+        TRawValues raw;
+        for (qsizetype f = key.First; f >= 0; f = FFields[f].Next)
+            FieldLines(FFields[f], raw);
+        return ContentTypeLinesCodePage(raw.constData(), raw.size(), PlainFields(key.First));
     }
-    if (CodePageOut)
-        *CodePageOut = codePage;
-    const bool plainReadsUnchanged = TCharNkfConv::ReadsPlainAsciiUnchanged(codePage);
 
-    const qsizetype subjectKey = commonKeys[TCommonKeys::Subject];
-    // Hands over the values of a key, its fields decoded in their order.
-    const auto addValues = [&](const TKey *key) {
-        if (subjectKey >= 0 && key == &keys[subjectKey]) {
-            // Every subject line, of every Subject field, makes one value.
-            TRawValues raw;
-            TValueBytes bytes;
-            for (qsizetype f = key->First; f >= 0; f = fields[f].Next) {
-                fieldLines(fields[f], raw);
-                bytes.Add(fields[f].Bytes);
-            }
-            QStringList values(1);
-            values.first() = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, bytes);
-            Add(key->Text, std::move(values));
-            return;
-        }
-        qsizetype count = 0;
-        for (qsizetype f = key->First; f >= 0; f = fields[f].Next)
-            ++count;
-        if (count == 1 && key->Content) {
-            const TField &field = fields[key->First];
-            if (field.Count == 1 && plainReadsUnchanged && !field.Bytes.Odd && !field.Bytes.WordStart) {
-                Add(key->Text, PlainOneLineValues(lines[field.First].sliced(field.ValueStart)));
-                return;
-            }
+    bool IsSubject(const TKey &key) const
+    {
+        const qsizetype subjectKey = FCommonKeys[TCommonKeys::Subject];
+        return subjectKey >= 0 && &key == &FKeys[subjectKey];
+    }
+
+    // The values of a key, its fields decoded in their order.
+    Q_ALWAYS_INLINE QStringList ValuesOf(const TKey &key) const
+    {
+        if (IsSubject(key))
+            return SubjectValues(key);
+        const qsizetype count = FieldCount(key);
+        if (count == 1 && key.Content) {
+            const TField &field = FFields[key.First];
+            if (field.Count == 1 && FPlainReadsUnchanged && !field.Bytes.Odd && !field.Bytes.WordStart)
+                return PlainOneLineValues(ValueLine(field));
         }
         // Made at its size, each value decoded into its place.
         QStringList values(count);
         QString *out = values.data();
-        for (qsizetype f = key->First; f >= 0; f = fields[f].Next) {
-            const TField &field = fields[f];
-            if (field.Count == 1) {
-                const QByteArrayView value = lines[field.First].sliced(field.ValueStart);
-                *out++ = DecodedValue(&value, 1, codePage, plainReadsUnchanged, field.Bytes);
-            } else {
-                TRawValues raw;
-                fieldLines(field, raw);
-                *out++ = DecodedValue(raw.data(), raw.size(), codePage, plainReadsUnchanged, field.Bytes);
-            }
-        }
-        Add(key->Text, std::move(values));
-    };
-    if (OnlyKey) {
-        // One key at most: no order to keep.
-        for (const TKey &key : keys) {
-            if (key.Text == *OnlyKey) {
-                addValues(&key);
-                break;
-            }
-        }
-        return;
+        for (qsizetype f = key.First; f >= 0; f = FFields[f].Next)
+            *out++ = FieldValue(FFields[f]);
+        return values;
     }
 
-    // The keys are decoded in the order of the map. The common keys met are taken in their known
-    // order, the others (few) sorted and merged in; keys are compared by their first code units,
-    // then all of them as THeaderKeyLess does.
-    const auto less = [](const TKey *a, const TKey *b) {
-        return a->Prefix != b->Prefix ? a->Prefix < b->Prefix : THeaderKeyLess()(a->Text, b->Text);
-    };
-    QVarLengthArray<const TKey *, 8> others;
-    QVarLengthArray<const TKey *, TCommonKeys::Count> commons;
-    for (const TKey &key : keys) {
-        if (key.Common) {
-            // Few: each put in its place as it comes.
-            qsizetype at = commons.size();
-            commons.append(&key);
-            for (; at > 0 && commons[at - 1]->Rank > key.Rank; --at)
-                commons[at] = commons[at - 1];
-            commons[at] = &key;
-        } else {
-            others.append(&key);
+    // Every subject line, of every Subject field, makes one value.
+    QStringList SubjectValues(const TKey &key) const
+    {
+        TRawValues raw;
+        TValueBytes bytes;
+        for (qsizetype f = key.First; f >= 0; f = FFields[f].Next) {
+            FieldLines(FFields[f], raw);
+            bytes.Add(FFields[f].Bytes);
         }
+        QStringList values(1);
+        values.first() = DecodedValue(raw.data(), raw.size(), FCodePage, FPlainReadsUnchanged, bytes);
+        return values;
     }
-    std::sort(others.begin(), others.end(), less);
-    QVarLengthArray<const TKey *, 24> order;
-    const TKey *const *other = others.cbegin();
-    for (const TKey *key : commons) {
-        for (; other != others.cend() && less(*other, key); ++other)
-            order.append(*other);
-        order.append(key);
+
+    Q_ALWAYS_INLINE QString FieldValue(const TField &field) const
+    {
+        if (field.Count == 1) {
+            const QByteArrayView value = ValueLine(field);
+            return DecodedValue(&value, 1, FCodePage, FPlainReadsUnchanged, field.Bytes);
+        }
+        TRawValues raw;
+        FieldLines(field, raw);
+        return DecodedValue(raw.data(), raw.size(), FCodePage, FPlainReadsUnchanged, field.Bytes);
     }
-    order.append(other, others.cend() - other);
-    for (const TKey *key : order)
-        addValues(key);
+
+    // The key OnlyKey names; null when the block has none.
+    const TKey *FindOnlyKey() const
+    {
+        for (const TKey &key : FKeys) {
+            if (key.Text == *FOnlyKey)
+                return &key;
+        }
+        return nullptr;
+    }
+
+    // Keys are compared by their first code units, then all of them as THeaderKeyLess does.
+    static bool KeyLess(const TKey *a, const TKey *b)
+    {
+        return a->Prefix != b->Prefix ? a->Prefix < b->Prefix : THeaderKeyLess()(a->Text, b->Text);
+    }
+
+    // The keys in the order of the map. The common keys met are taken in their known order, the
+    // others (few) sorted and merged in.
+    TKeyOrder KeysInMapOrder() const
+    {
+        QVarLengthArray<const TKey *, 8> others;
+        QVarLengthArray<const TKey *, TCommonKeys::Count> commons;
+        for (const TKey &key : FKeys) {
+            if (key.Common) {
+                // Few: each put in its place as it comes.
+                qsizetype at = commons.size();
+                commons.append(&key);
+                for (; at > 0 && commons[at - 1]->Rank > key.Rank; --at)
+                    commons[at] = commons[at - 1];
+                commons[at] = &key;
+            } else {
+                others.append(&key);
+            }
+        }
+        std::sort(others.begin(), others.end(), [](const TKey *a, const TKey *b) { return KeyLess(a, b); });
+        TKeyOrder order;
+        const TKey *const *other = others.cbegin();
+        for (const TKey *key : commons) {
+            for (; other != others.cend() && KeyLess(*other, key); ++other)
+                order.append(*other);
+            order.append(key);
+        }
+        order.append(other, others.cend() - other);
+        return order;
+    }
+
+    const TCommonKeys &FCommon = CommonKeys();
+    const QByteArrayView *const FHeaderLines;
+    const qsizetype FCount;
+    const bool FContentOnly;
+    const QString *const FOnlyKey;
+    const bool FPicking;    // ContentOnly, or a key not empty picked out: lines are passed over
+    bool FSkipping = false; // the lines belong to a field left out
+    QVarLengthArray<QByteArrayView, 64> FLines;
+    QVarLengthArray<TField, 32> FFields;
+    QVarLengthArray<TKey, 24> FKeys;
+    // The keys of the common names, by their place among them; -1 when not met.
+    std::array<qsizetype, TCommonKeys::Count> FCommonKeys;
+    QHash<QString, qsizetype> FIndex;
+    int32_t FCodePage = TCharNkfConv::DetectCodePage;
+    bool FPlainReadsUnchanged = false;
+};
+
+// Hands the entries of the header lines to Add(key, values) in the order of the map, as
+// TBlockParser reads them. The code page the values are read in goes to CodePageOut when given.
+// Throws what the decoding throws, the entries completed before it handed over.
+template <typename TAdd>
+void ParseBlockInto(const QByteArrayView *HeaderLines, qsizetype Count, bool ContentOnly, const QString *OnlyKey,
+                    const TAdd &Add, int32_t *CodePageOut = nullptr)
+{
+    TBlockParser parser(HeaderLines, Count, ContentOnly, OnlyKey);
+    parser.Read();
+    if (CodePageOut)
+        *CodePageOut = parser.CodePage();
+    parser.HandOver(Add);
 }
 
 // The same into Result.
@@ -1166,8 +1278,8 @@ bool PlainScan(const TLineScan &scan, QByteArrayView line, unsigned side)
 }
 
 // Reads the content fields of a block that has them in the plain form. With ContentOnly the other
-// fields are passed over as ParseBlockInto passes them; without it the block may hold nothing
-// else. False when the block is of any other form: ParseBlockInto reads it.
+// fields are passed over as TBlockParser passes them; without it the block may hold nothing
+// else. False when the block is of any other form: TBlockParser reads it.
 bool ReadPlainContentFields(const QByteArrayView *lines, qsizetype count, bool contentOnly, TPlainContentFields &out)
 {
     const TCommonKeys &common = CommonKeys();
@@ -1227,7 +1339,7 @@ bool ReadPlainContentFields(const QByteArrayView *lines, qsizetype count, bool c
 
 // Hands the entries of the content fields of a block that has them in the plain form (as
 // ReadPlainContentFields reads it) to Add(key text, values) in the order of the map, as
-// ParseBlockInto does, and gives the code page they are read in. False, nothing handed over, for a
+// TBlockParser does, and gives the code page they are read in. False, nothing handed over, for a
 // block of another form, or when there are values and that code page does not read plain ASCII as
 // it stands.
 template <typename TAdd>
@@ -1344,7 +1456,7 @@ namespace {
 
 enum class TKeyLookup { Done, Failed, Other };
 
-// A key FindKeysValues looks for; no key (Key null) is passed over.
+// A key TKeysFinder looks for; no key (Key null) is passed over.
 struct TKeyScan
 {
     static constexpr qsizetype LongestKey = 64;
@@ -1355,8 +1467,8 @@ struct TKeyScan
     char Bytes[LongestKey];
 };
 
-// Whether FindKeysValues can look for the key, filling Scan (its Key left null when not): not
-// where ParseBlockInto is left to read it (a content key, a key not of printable ASCII capitals
+// Whether TKeysFinder can look for the key, filling Scan (its Key left null when not): not
+// where TBlockParser is left to read it (a content key, a key not of printable ASCII capitals
 // through one colon at its end).
 bool PrepareKeyScan(const TCommonKeys &common, const QString &Key, TKeyScan &Scan)
 {
@@ -1381,188 +1493,292 @@ bool PrepareKeyScan(const TCommonKeys &common, const QString &Key, TKeyScan &Sca
     return true;
 }
 
-// The values of the keys (those prepared by PrepareKeyScan, no two alike) over the header lines,
-// into Values, one pass over the lines for all: only the lines that may matter are scanned, those
-// whose first letter is a key's, or a C while the Content-Type's code page is not given. Other
-// (for every key): a name beyond ASCII names the Content-Type while its code page is given, left
-// to ParseBlockInto. Failed: the Content-Type's code page failed (for every key), or the key's
-// values failed to decode. Decodes as ParseBlockInto does.
-void FindKeysValues(const QByteArrayView *HeaderLines, qsizetype Count, const TKeyScan *Keys, qsizetype KeyCount,
-                    std::optional<int32_t> GivenCodePage, QStringList *Values, TKeyLookup *Results)
+// Looks for the keys (those prepared by PrepareKeyScan, no two alike) over the header lines, one
+// pass over the lines for all: only the lines that may matter are scanned, those whose first
+// letter is a key's, or a C while the Content-Type's code page is not given. Decodes as
+// TBlockParser does.
+class TKeysFinder
 {
-    const TCommonKeys &common = CommonKeys();
-    const bool findContentType = !GivenCodePage;
-    const auto answerAll = [&](TKeyLookup result) {
-        for (qsizetype k = 0; k < KeyCount; ++k) {
-            if (Keys[k].Key) {
+public:
+    TKeysFinder(const QByteArrayView *HeaderLines, qsizetype Count, const TKeyScan *Keys, qsizetype KeyCount,
+                std::optional<int32_t> GivenCodePage)
+        : FHeaderLines(HeaderLines), FCount(Count), FKeys(Keys), FKeyCount(KeyCount), FGivenCodePage(GivenCodePage)
+    {
+    }
+
+    // The values of the keys into Values, the answers into Results. Other (for every key): a name
+    // beyond ASCII names the Content-Type while its code page is given, left to TBlockParser.
+    // Failed: the Content-Type's code page failed (for every key), or the key's values failed to
+    // decode.
+    void Find(QStringList *Values, TKeyLookup *Results)
+    {
+        TKeyLookup read = TKeyLookup::Failed;
+        try {
+            read = ReadLines();
+        } catch (...) {
+            read = TKeyLookup::Failed;
+        }
+        for (qsizetype k = 0; k < FKeyCount; ++k) {
+            if (!FKeys[k].Key)
+                continue;
+            if (read == TKeyLookup::Done) {
+                DecodeKey(k, Values[k], Results[k]);
+            } else {
                 Values[k].clear();
-                Results[k] = result;
+                Results[k] = read;
             }
         }
-    };
-    // The first letters of the keys, one bit each (all are printable ASCII).
-    quint64 firsts[2] = {0, 0};
-    for (qsizetype k = 0; k < KeyCount; ++k) {
-        if (Keys[k].Key) {
-            const uchar first = uchar(Keys[k].Bytes[0]);
-            firsts[first >> 6] |= quint64(1) << (first & 63);
-        }
     }
-    const auto keyFirst = [&firsts](char upper) { return ((firsts[uchar(upper) >> 6] >> (upper & 63)) & 1) != 0; };
 
-    // The raw lines of the keys' fields (the first line of each from behind its colon), and
-    // whose each field is and where its lines start among them; those of the Content-Type's
-    // fields alike.
+private:
+    // A field of a key: the key and where its lines start among the raw lines.
     struct TField
     {
         qsizetype Key;
         qsizetype First;
         TValueBytes Bytes;
     };
-    QVarLengthArray<QByteArrayView, 8> raw;
-    QVarLengthArray<TField, 4> fields;
-    QVarLengthArray<QByteArrayView, 4> contentTypeLines;
-    bool contentTypePlain = true;
-    enum { None, OfKey, OfContentType } current = None; // the field the line continues
-    int32_t codePage = TCharNkfConv::DetectCodePage;
-    try {
-        for (qsizetype i = 0; i < Count; ++i) {
-            const QByteArrayView whole = HeaderLines[i];
-            const char first = whole.isEmpty() ? '\0' : whole[0];
-            if (IsBlank(first)) {
-                if (current == None)
-                    continue;
-                const TLineScan scan = ScanLine(whole);
-                const QByteArrayView line = whole.first(scan.Size);
-                if (current == OfKey) {
-                    raw.append(line);
-                    fields.last().Bytes.Add(scan, 0);
-                    fields.last().Bytes.Add(scan, TLineScan::AfterColon);
-                } else {
-                    contentTypeLines.append(line);
-                    contentTypePlain = contentTypePlain && !scan.Odd(0) && !scan.Odd(TLineScan::AfterColon);
-                }
-                continue;
-            }
-            const char upper = UpperAscii(first);
-            current = None;
-            if (uchar(first) < 0x80 && !keyFirst(upper) && (upper != 'C' || !findContentType))
-                continue;
-            const TLineScan scan = ScanLine(whole);
-            if (scan.Colon < 0)
-                continue;
-            const QByteArrayView line = whole.first(scan.Size);
-            const QByteArrayView name = line.first(scan.Colon + 1);
-            qsizetype ofKey = -1;
-            bool contentType = false;
-            if (!scan.Odd(0)) {
-                // Printable ASCII: a key's letters in either case.
-                for (qsizetype k = 0; ofKey < 0 && k < KeyCount; ++k) {
-                    const TKeyScan &key = Keys[k];
-                    bool same = key.Key && name.size() == key.Size;
-                    for (qsizetype b = 0; same && b < key.Size; ++b)
-                        same = UpperAscii(name[b]) == key.Bytes[b];
-                    if (same)
-                        ofKey = k;
-                }
-                if (ofKey < 0 && upper == 'C' && findContentType) {
-                    const TCommonKey *found = common.Find(name);
-                    contentType = found && found->Index == TCommonKeys::ContentType;
-                }
-            } else {
-                const QString text = UncommonKey(name, false);
-                const TCommonKey *found = common.FindText(text);
-                contentType = found && found->Index == TCommonKeys::ContentType;
-                for (qsizetype k = 0; !contentType && ofKey < 0 && k < KeyCount; ++k) {
-                    if (Keys[k].Key && text == *Keys[k].Key)
-                        ofKey = k;
-                }
-                if (contentType && !findContentType) {
-                    // Unless this line's first letter is a C, the given code page was found
-                    // without it.
-                    if (upper != 'C')
-                        return answerAll(TKeyLookup::Other);
-                    contentType = false;
-                }
-            }
-            if (ofKey >= 0) {
-                current = OfKey;
-                fields.append(TField{ofKey, raw.size(), TValueBytes()});
-                fields.last().Bytes.Add(scan, TLineScan::AfterColon);
-                raw.append(line.sliced(scan.Colon + 1));
-            } else if (contentType) {
-                current = OfContentType;
-                contentTypeLines.append(line.sliced(scan.Colon + 1));
-                contentTypePlain = contentTypePlain && !scan.Odd(TLineScan::AfterColon);
-            }
+    // The field a line continues.
+    enum class TCurrent { None, OfKey, OfContentType };
+    // The first letters that start a field looked for: those of the keys, and the C of the
+    // Content-Type while its code page is to be found.
+    struct TLetters
+    {
+        quint64 Firsts[2] = {0, 0}; // the first letters of the keys, one bit each (all are printable ASCII)
+        bool FindContentType = false;
+
+        bool MayStartField(char upper) const
+        {
+            return ((Firsts[uchar(upper) >> 6] >> (upper & 63)) & 1) != 0 || (upper == 'C' && FindContentType);
+        }
+    };
+    // What a name through its colon is.
+    struct TNameMatch
+    {
+        qsizetype Key = -1;       // the key it names; -1 for none
+        bool ContentType = false; // the Content-Type, whose code page is to be found
+        bool Other = false;       // the Content-Type beyond ASCII while its code page is given
+    };
+
+    // Done, or Other; throws what the reading of the Content-Type throws.
+    TKeyLookup ReadLines()
+    {
+        // Locals, which the loop keeps in registers.
+        const TLetters letters = Letters();
+        const QByteArrayView *const lines = FHeaderLines;
+        const qsizetype count = FCount;
+        TCurrent current = TCurrent::None;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!ReadLine(lines[i], letters, current))
+                return TKeyLookup::Other;
         }
         // The code page is found even for absent keys: its failure fails every lookup.
-        if (GivenCodePage)
-            codePage = *GivenCodePage;
-        else if (!contentTypeLines.isEmpty())
-            codePage = ContentTypeLinesCodePage(contentTypeLines.constData(), contentTypeLines.size(), contentTypePlain);
-    } catch (...) {
-        return answerAll(TKeyLookup::Failed);
+        if (FGivenCodePage)
+            FCodePage = *FGivenCodePage;
+        else if (!FContentTypeLines.isEmpty())
+            FCodePage =
+                ContentTypeLinesCodePage(FContentTypeLines.constData(), FContentTypeLines.size(), FContentTypePlain);
+        FPlainReadsUnchanged = TCharNkfConv::ReadsPlainAsciiUnchanged(FCodePage);
+        return TKeyLookup::Done;
     }
-    const bool plainReadsUnchanged = TCharNkfConv::ReadsPlainAsciiUnchanged(codePage);
-    const qsizetype fieldCount = fields.size();
-    // The lines of a field run to the next field's first line.
-    const auto fieldEnd = [&](qsizetype f) { return f + 1 < fieldCount ? fields[f + 1].First : raw.size(); };
-    for (qsizetype k = 0; k < KeyCount; ++k) {
-        const TKeyScan &key = Keys[k];
-        if (!key.Key)
-            continue;
-        Results[k] = TKeyLookup::Done;
-        try {
-            qsizetype count = 0;
-            qsizetype only = -1;
-            for (qsizetype f = 0; f < fieldCount; ++f) {
-                if (fields[f].Key == k) {
-                    ++count;
-                    only = f;
-                }
+
+    TLetters Letters() const
+    {
+        TLetters letters;
+        letters.FindContentType = !FGivenCodePage;
+        for (qsizetype k = 0; k < FKeyCount; ++k) {
+            if (FKeys[k].Key) {
+                const uchar first = uchar(FKeys[k].Bytes[0]);
+                letters.Firsts[first >> 6] |= quint64(1) << (first & 63);
             }
-            if (count == 0) {
-                Values[k].clear();
-            } else if (key.Subject) {
-                // Every subject line, of every Subject field, makes one value.
-                TValueBytes bytes;
-                QVarLengthArray<QByteArrayView, 8> lines;
-                for (qsizetype f = 0; f < fieldCount; ++f) {
-                    if (fields[f].Key != k)
-                        continue;
-                    bytes.Add(fields[f].Bytes);
-                    if (count > 1)
-                        lines.append(raw.constData() + fields[f].First, fieldEnd(f) - fields[f].First);
-                }
-                QStringList values(1);
-                if (count == 1) {
-                    const qsizetype first = fields[only].First;
-                    values.first() = DecodedValue(raw.constData() + first, fieldEnd(only) - first, codePage,
-                                                  plainReadsUnchanged, bytes);
-                } else {
-                    values.first() =
-                        DecodedValue(lines.constData(), lines.size(), codePage, plainReadsUnchanged, bytes);
-                }
-                Values[k] = std::move(values);
-            } else {
-                QStringList values(count);
-                QString *out = values.data();
-                for (qsizetype f = 0; f < fieldCount; ++f) {
-                    if (fields[f].Key == k)
-                        *out++ = DecodedValue(raw.constData() + fields[f].First, fieldEnd(f) - fields[f].First,
-                                              codePage, plainReadsUnchanged, fields[f].Bytes);
-                }
-                Values[k] = std::move(values);
-            }
-        } catch (...) {
-            Values[k].clear();
-            Results[k] = TKeyLookup::Failed;
+        }
+        return letters;
+    }
+
+    // False when the line leaves the lookup to TBlockParser. Current: the field the line
+    // continues, and then the field the next line may continue.
+    Q_ALWAYS_INLINE bool ReadLine(QByteArrayView whole, const TLetters &letters, TCurrent &current)
+    {
+        const char first = whole.isEmpty() ? '\0' : whole[0];
+        if (IsBlank(first)) {
+            ReadContinuation(whole, current);
+            return true;
+        }
+        current = TCurrent::None;
+        const char upper = UpperAscii(first);
+        if (uchar(first) < 0x80 && !letters.MayStartField(upper))
+            return true;
+        const TLineScan scan = ScanLine(whole);
+        if (scan.Colon < 0)
+            return true;
+        const QByteArrayView line = whole.first(scan.Size);
+        const QByteArrayView name = line.first(scan.Colon + 1);
+        const TNameMatch match = scan.Odd(0) ? MatchOtherName(name, upper) : MatchPlainName(name, upper);
+        if (match.Other)
+            return false;
+        if (match.Key >= 0) {
+            StartKeyField(match.Key, line, scan);
+            current = TCurrent::OfKey;
+        } else if (match.ContentType) {
+            StartContentTypeField(line, scan);
+            current = TCurrent::OfContentType;
+        }
+        return true;
+    }
+
+    Q_ALWAYS_INLINE void ReadContinuation(QByteArrayView whole, TCurrent current)
+    {
+        if (current == TCurrent::None)
+            return;
+        const TLineScan scan = ScanLine(whole);
+        const QByteArrayView line = whole.first(scan.Size);
+        if (current == TCurrent::OfKey) {
+            FRaw.append(line);
+            FFields.last().Bytes.Add(scan, 0);
+            FFields.last().Bytes.Add(scan, TLineScan::AfterColon);
+        } else {
+            FContentTypeLines.append(line);
+            FContentTypePlain = FContentTypePlain && !scan.Odd(0) && !scan.Odd(TLineScan::AfterColon);
         }
     }
-}
 
-// ParseHeaderKey where FindKeysValues leaves the key: ParseBlockInto over the key alone.
+    // A name of printable ASCII: a key's letters in either case.
+    Q_ALWAYS_INLINE TNameMatch MatchPlainName(QByteArrayView name, char upper) const
+    {
+        TNameMatch match;
+        for (qsizetype k = 0; match.Key < 0 && k < FKeyCount; ++k) {
+            const TKeyScan &key = FKeys[k];
+            bool same = key.Key && name.size() == key.Size;
+            for (qsizetype b = 0; same && b < key.Size; ++b)
+                same = UpperAscii(name[b]) == key.Bytes[b];
+            if (same)
+                match.Key = k;
+        }
+        if (match.Key < 0 && upper == 'C' && !FGivenCodePage) {
+            const TCommonKey *found = FCommon.Find(name);
+            match.ContentType = found && found->Index == TCommonKeys::ContentType;
+        }
+        return match;
+    }
+
+    // A name beyond ASCII, read in code page 932.
+    TNameMatch MatchOtherName(QByteArrayView name, char upper) const
+    {
+        TNameMatch match;
+        const QString text = UncommonKey(name, false);
+        const TCommonKey *found = FCommon.FindText(text);
+        match.ContentType = found && found->Index == TCommonKeys::ContentType;
+        for (qsizetype k = 0; !match.ContentType && match.Key < 0 && k < FKeyCount; ++k) {
+            if (FKeys[k].Key && text == *FKeys[k].Key)
+                match.Key = k;
+        }
+        if (match.ContentType && FGivenCodePage) {
+            // Unless this line's first letter is a C, the given code page was found without it.
+            match.Other = upper != 'C';
+            match.ContentType = false;
+        }
+        return match;
+    }
+
+    Q_ALWAYS_INLINE void StartKeyField(qsizetype key, QByteArrayView line, const TLineScan &scan)
+    {
+        FFields.append(TField{key, FRaw.size(), TValueBytes()});
+        FFields.last().Bytes.Add(scan, TLineScan::AfterColon);
+        const QByteArrayView value = line.sliced(scan.Colon + 1);
+        FRaw.append(value);
+    }
+
+    void StartContentTypeField(QByteArrayView line, const TLineScan &scan)
+    {
+        FContentTypeLines.append(line.sliced(scan.Colon + 1));
+        FContentTypePlain = FContentTypePlain && !scan.Odd(TLineScan::AfterColon);
+    }
+
+    // The values of the key K into Values, the answer into Result.
+    void DecodeKey(qsizetype k, QStringList &Values, TKeyLookup &Result) const
+    {
+        Result = TKeyLookup::Done;
+        try {
+            const qsizetype count = FieldCount(k);
+            if (count == 0)
+                Values.clear();
+            else if (FKeys[k].Subject)
+                Values = SubjectValues(k, count);
+            else
+                Values = FieldValues(k, count);
+        } catch (...) {
+            Values.clear();
+            Result = TKeyLookup::Failed;
+        }
+    }
+
+    qsizetype FieldCount(qsizetype k) const
+    {
+        qsizetype count = 0;
+        for (const TField &field : FFields)
+            count += field.Key == k ? 1 : 0;
+        return count;
+    }
+
+    // The lines of a field run to the next field's first line.
+    qsizetype FieldEnd(qsizetype f) const { return f + 1 < FFields.size() ? FFields[f + 1].First : FRaw.size(); }
+
+    QString FieldValue(qsizetype f, const TValueBytes &bytes) const
+    {
+        const qsizetype first = FFields[f].First;
+        return DecodedValue(FRaw.constData() + first, FieldEnd(f) - first, FCodePage, FPlainReadsUnchanged, bytes);
+    }
+
+    // Every subject line, of every Subject field, makes one value.
+    QStringList SubjectValues(qsizetype k, qsizetype count) const
+    {
+        TValueBytes bytes;
+        QVarLengthArray<QByteArrayView, 8> lines;
+        qsizetype only = -1;
+        for (qsizetype f = 0; f < FFields.size(); ++f) {
+            if (FFields[f].Key != k)
+                continue;
+            bytes.Add(FFields[f].Bytes);
+            only = f;
+            if (count > 1)
+                lines.append(FRaw.constData() + FFields[f].First, FieldEnd(f) - FFields[f].First);
+        }
+        QStringList values(1);
+        values.first() = count == 1
+                             ? FieldValue(only, bytes)
+                             : DecodedValue(lines.constData(), lines.size(), FCodePage, FPlainReadsUnchanged, bytes);
+        return values;
+    }
+
+    QStringList FieldValues(qsizetype k, qsizetype count) const
+    {
+        QStringList values(count);
+        QString *out = values.data();
+        for (qsizetype f = 0; f < FFields.size(); ++f) {
+            if (FFields[f].Key == k)
+                *out++ = FieldValue(f, FFields[f].Bytes);
+        }
+        return values;
+    }
+
+    const TCommonKeys &FCommon = CommonKeys();
+    const QByteArrayView *const FHeaderLines;
+    const qsizetype FCount;
+    const TKeyScan *const FKeys;
+    const qsizetype FKeyCount;
+    const std::optional<int32_t> FGivenCodePage;
+    // The raw lines of the keys' fields (the first line of each from behind its colon), and
+    // whose each field is and where its lines start among them; those of the Content-Type's
+    // fields alike.
+    QVarLengthArray<QByteArrayView, 8> FRaw;
+    QVarLengthArray<TField, 4> FFields;
+    QVarLengthArray<QByteArrayView, 4> FContentTypeLines;
+    bool FContentTypePlain = true;
+    int32_t FCodePage = TCharNkfConv::DetectCodePage;
+    bool FPlainReadsUnchanged = false;
+};
+
+// ParseHeaderKey where TKeysFinder leaves the key: TBlockParser over the key alone.
 bool ParseOtherKey(const QByteArrayView *HeaderLines, qsizetype Count, const QString &Key, QStringList &Values)
 {
     Values.clear();
@@ -1599,7 +1815,7 @@ void ParseHeaderKeys(const QByteArrayView *HeaderLines, qsizetype Count, const Q
         scanned = PrepareKeyScan(common, *Keys[k], scans[k]) || scanned;
     TKeyLookup results[kMostKeysTogether];
     if (scanned)
-        FindKeysValues(HeaderLines, Count, scans, KeyCount, CodePage, Values, results);
+        TKeysFinder(HeaderLines, Count, scans, KeyCount, CodePage).Find(Values, results);
     for (qsizetype k = 0; k < KeyCount; ++k) {
         if (scans[k].Key && results[k] != TKeyLookup::Other)
             Parsed[k] = results[k] == TKeyLookup::Done;
