@@ -64,7 +64,7 @@ for path in glob.glob(results + "/*-*-*-*.json"):
     round_, side, input_, warm = os.path.basename(path)[:-5].split("-")
     for b in json.load(open(path))["benchmarks"]:
         loads[(int(round_), side, input_, warm)] = (b["real_time"], b.get("minflt", 0.0))
-alone = {b["run_name"]: b["real_time"] for b in json.load(open(results + "/alone.json"))["benchmarks"]
+alone = {"/".join(b["run_name"].split("/")[:2]): b["real_time"] for b in json.load(open(results + "/alone.json"))["benchmarks"]
          if b.get("aggregate_name") == "median"}
 have_libcsv = any(k[1] == "BM_Libcsv" for k in loads)
 med = lambda xs: statistics.median(xs) if xs else float("nan")
