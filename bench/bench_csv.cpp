@@ -1,10 +1,14 @@
-// Reading a 50 MB order CSV (UTF-8, quoted cells with commas, doubled quotes and line breaks):
-// the whole load, the reader alone on decoded text, the bare file read, read + decode, and
-// (where installed) libcsv reading the same file into rows of QString cells.
+// Reading two 50 MB order CSVs (UTF-8, quoted cells with commas, doubled quotes and line
+// breaks), "repeated" of few distinct cells and "unique" of mostly unique ones: the whole load,
+// the reader alone on decoded text, the bare file read, read + decode, and (where installed)
+// libcsv reading the same file into rows of QString cells.
 //
-//   bench_csv                     writes a temporary file, runs the benchmarks, removes it
-//   bench_csv --make-file=PATH    only writes the file (for run_csv_bench.sh)
-//   CSV_BENCH_FILE=PATH bench_csv runs the benchmarks on that file
+//   bench_csv                      writes the files into a temporary folder, runs the benchmarks
+//   bench_csv --make-files=DIR     only writes repeated.csv and unique.csv into DIR
+//   CSV_BENCH_DIR=DIR bench_csv    runs the benchmarks on the files in DIR
+//
+// A load's "first" case is meaningful only as the one benchmark of its process
+// (run_csv_bench.sh runs each case so).
 
 #include "shared/Csv.h"
 #include "shared/TextConversion.h"
