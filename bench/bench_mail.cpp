@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -212,9 +213,11 @@ void BM_ParseFolderWithHeaderMaps(benchmark::State &state)
 
 #if defined(RONDEL_HAVE_GMIME)
 // The same files parsed by GMime: each file read as BM_ParseFolder reads it, parsed into a
-// message, its subject decoded and the text of each text part decoded to UTF-8, as TEMLMail
-// decodes its body.
-void BM_GMimeParseFolder(benchmark::State &state)
+// message and the text of each text part decoded to UTF-8, as TEMLMail decodes its body; with
+// Headers, the subject and the recipients decoded as well, the headers
+// BM_ParseFolderWithSubjects reads.
+template <bool Headers>
+void GMimeParseFolder(benchmark::State &state)
 {
     int64_t textBytes = 0;
     qsizetype count = 0;
@@ -230,8 +233,16 @@ void BM_GMimeParseFolder(benchmark::State &state)
             GMimeParser *mimeParser = g_mime_parser_new_with_stream(stream);
             GMimeMessage *message = g_mime_parser_construct_message(mimeParser, nullptr);
             if (message) {
-                if (const char *subject = g_mime_message_get_subject(message))
-                    textBytes += int64_t(std::strlen(subject));
+                if (Headers) {
+                    if (const char *subject = g_mime_message_get_subject(message))
+                        textBytes += int64_t(std::strlen(subject));
+                    if (InternetAddressList *to = g_mime_message_get_addresses(message, GMIME_ADDRESS_TYPE_TO)) {
+                        char *text = internet_address_list_to_string(to, nullptr, FALSE);
+                        if (text)
+                            textBytes += int64_t(std::strlen(text));
+                        g_free(text);
+                    }
+                }
                 g_mime_message_foreach(
                     message,
                     [](GMimeObject *, GMimeObject *part, gpointer bytes) {
@@ -253,7 +264,44 @@ void BM_GMimeParseFolder(benchmark::State &state)
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
     benchmark::DoNotOptimize(textBytes);
 }
+
+void BM_GMimeParseFolder(benchmark::State &state)
+{
+    GMimeParseFolder<false>(state);
+}
+
+void BM_GMimeParseFolderWithSubjects(benchmark::State &state)
+{
+    GMimeParseFolder<true>(state);
+}
 BENCHMARK(BM_GMimeParseFolder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GMimeParseFolderWithSubjects)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One converter from each Japanese charset of the mails to UTF-8, open for the whole run, as a
+// long-running program keeps them: the C library then loads each charset's module once, instead
+// of at every conversion GMime opens and closes.
+class TPinnedConverters
+{
+public:
+    TPinnedConverters()
+    {
+        for (const char *charset : {"iso-2022-jp", "shift_jis", "euc-jp", "cp932"}) {
+            const iconv_t converter = g_mime_iconv_open("UTF-8", charset);
+            if (converter != iconv_t(-1))
+                FConverters.push_back(converter);
+        }
+    }
+    ~TPinnedConverters()
+    {
+        for (const iconv_t converter : FConverters)
+            g_mime_iconv_close(converter);
+    }
+    TPinnedConverters(const TPinnedConverters &) = delete;
+    TPinnedConverters &operator=(const TPinnedConverters &) = delete;
+
+private:
+    std::vector<iconv_t> FConverters;
+};
 #endif
 
 // The header maps alone (mail headers and part headers) of the same mails: the share of parsing
@@ -328,6 +376,7 @@ int main(int argc, char **argv)
 
 #if defined(RONDEL_HAVE_GMIME)
     g_mime_init();
+    const TPinnedConverters converters;
 #endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -5,7 +5,9 @@
 #   bench/run_mail_bench.sh [BUILD_DIR] [ROUNDS]   (default: build/release, 7 rounds;
 #                                                   bench_mail must be built there)
 #
-# Each round reads and parses the folder back to back in one process; the ratio printed is the
+# Parsing is compared with the bare read both without headers and with the headers the order
+# parsers read (subject and recipient); GMime, where installed, reads the same. Each round reads
+# and parses the folder back to back in one process; the ratio printed is the
 # median of the rounds' own ratios, so that the machine's other work, which drifts over a run,
 # weighs on both sides of each ratio alike.
 set -eu
@@ -23,7 +25,7 @@ trap 'rm -rf "$folder" "$results"' EXIT INT TERM
 "$bench" --make-folder="$folder"
 round=1
 while [ "$round" -le "$rounds" ]; do
-    MAIL_BENCH_DIR="$folder" "$bench" --benchmark_filter='BM_(ReadFiles|ParseFolder|ParseFolderWithBodyLines|HeaderMaps|GMimeParseFolder)/' \
+    MAIL_BENCH_DIR="$folder" "$bench" --benchmark_filter='BM_(ReadFiles|ParseFolder|ParseFolderWithBodyLines|ParseFolderWithSubjects|HeaderMaps|GMimeParseFolder|GMimeParseFolderWithSubjects)/' \
         --benchmark_format=json --benchmark_out="$results/$round.json" --benchmark_out_format=json >/dev/null
     round=$((round + 1))
 done
@@ -50,17 +52,24 @@ print("5000 mails, %d rounds (medians): read %.1f ms, parse %.1f ms (header maps
 print("CPU per pass (medians): read %.1f ms user + %.1f ms system, parse %.1f ms user + %.1f ms system" %
       (median("BM_ReadFiles.user_ms"), median("BM_ReadFiles.sys_ms"),
        median("BM_ParseFolder.user_ms"), median("BM_ParseFolder.sys_ms")))
-print("parse / read  = %.2f   (median of the rounds' ratios, %.2f to %.2f; goal: at most 1.5)" %
-      (statistics.median(ratios), ratios[0], ratios[-1]))
-listed = sorted(r["BM_ParseFolderWithBodyLines"] / r["BM_ReadFiles"] for r in rounds)
-print("parse with GetBodyLines / read = %.2f   (%.2f to %.2f; parse %.1f ms)" %
-      (statistics.median(listed), listed[0], listed[-1], median("BM_ParseFolderWithBodyLines")))
+def spread(numerator, denominator):
+    ratios = sorted(r[numerator] / r[denominator] for r in rounds)
+    return "%.2f   (median of the rounds' ratios, %.2f to %.2f)" % (statistics.median(ratios), ratios[0], ratios[-1])
+print("parse / read                = " + spread("BM_ParseFolder", "BM_ReadFiles"))
+print("parse with headers / read   = " + spread("BM_ParseFolderWithSubjects", "BM_ReadFiles") +
+      "   goal: at most 1.5; headers: the subject and recipient the order parsers read (parse %.1f ms)" %
+      median("BM_ParseFolderWithSubjects"))
+print("parse with GetBodyLines / read = " + spread("BM_ParseFolderWithBodyLines", "BM_ReadFiles") +
+      "   (parse %.1f ms)" % median("BM_ParseFolderWithBodyLines"))
 print("python / parse = %.1f  (goal: at least 5)" % (python_ms / parse))
 if all("BM_GMimeParseFolder" in r for r in rounds):
-    gmime = sorted(r["BM_GMimeParseFolder"] / r["BM_ParseFolder"] for r in rounds)
-    print("gmime / parse  = %.2f  (median of the rounds' ratios, %.2f to %.2f; goal: at least 2; GMime %.1f ms, "
-          "%.1f ms user + %.1f ms system)" % (statistics.median(gmime), gmime[0], gmime[-1], median("BM_GMimeParseFolder"),
-                                              median("BM_GMimeParseFolder.user_ms"), median("BM_GMimeParseFolder.sys_ms")))
+    print("GMime, one converter per Japanese charset held open for the run:")
+    print("gmime / parse                            = " + spread("BM_GMimeParseFolder", "BM_ParseFolder") +
+          "   (GMime %.1f ms, %.1f ms user + %.1f ms system)" % (median("BM_GMimeParseFolder"),
+          median("BM_GMimeParseFolder.user_ms"), median("BM_GMimeParseFolder.sys_ms")))
+    print("gmime with headers / parse with headers  = " +
+          spread("BM_GMimeParseFolderWithSubjects", "BM_ParseFolderWithSubjects") +
+          "   (GMime %.1f ms)" % median("BM_GMimeParseFolderWithSubjects"))
 else:
     print("gmime          : not installed (libgmime-3.0-dev), not compared")
 PY

@@ -120,6 +120,16 @@ public:
 
     // Characters fed so far.
     qint64 Length() const { return FLength; }
+    qsizetype Rows() const { return FRows.size(); }
+
+    // Room for this many rows, so that the row list is not moved while the table grows: moving it
+    // frees a large block in the middle of a load.
+    void ReserveRows(qsizetype rows)
+    {
+        FRows.reserve(rows);
+        if (!FRows.isEmpty())
+            FCells = &FRows.last();
+    }
 
 private:
     // Where the current cell stands: at its start, in plain text, inside open quotes, or after
@@ -359,28 +369,75 @@ TStringDynArrayArray Shape(TStringDynArrayArray rows, int headerRow, qint64 leng
     return rows;
 }
 
+// The buffers a thread reads files through, kept from one load to the next. Freeing them at the
+// end of a load, or freeing any other large block while the previous table lies freed at the top
+// of the heap, makes the allocator hand that memory back to the system, and the next table faults
+// every page of it in again.
+struct TPieceBuffers
+{
+    QByteArray Bytes;
+    QString Text;
+};
+
+// The thread's buffers; those a line much longer than a piece made grow are given up when the
+// load ends.
+class TPieceBuffersUse
+{
+public:
+    TPieceBuffersUse() : FBuffers(Buffers()) {}
+    ~TPieceBuffersUse()
+    {
+        if (FBuffers.Bytes.capacity() > kKeptSize)
+            FBuffers.Bytes = QByteArray();
+        if (FBuffers.Text.capacity() > kKeptSize)
+            FBuffers.Text = QString();
+    }
+    TPieceBuffersUse(const TPieceBuffersUse &) = delete;
+    TPieceBuffersUse &operator=(const TPieceBuffersUse &) = delete;
+
+    QByteArray &Bytes() { return FBuffers.Bytes; }
+    QString &Text() { return FBuffers.Text; }
+
+private:
+    static constexpr qsizetype kKeptSize = 4 * kPieceSize;
+    static TPieceBuffers &Buffers()
+    {
+        thread_local TPieceBuffers buffers;
+        return buffers;
+    }
+    TPieceBuffers &FBuffers;
+};
+
 // Reads a file of a code page that has a decoder for complete characters piece by piece, each
 // piece decoded and parsed before the next is read: no buffer of the whole file or text is made.
 // False when the code page has no such decoder or a piece is not only complete, valid characters
 // (the file is then to be read whole, the way that decides how bad bytes read).
 bool ReadPieces(QFile &file, Reader &reader)
 {
-    const quint16 codePage = StringUtility::TUtility::CheckCharset(file, kDetectSize);
-    if (codePage != 932 && codePage != 20932 && codePage != 65001)
-        return false;
-    if (!file.seek(0))
-        return false;
-    // A line feed is never part of a multi-byte character of these code pages: pieces end after one.
-    QByteArray bytes;
-    QString text;
+    TPieceBuffersUse buffers;
+    QByteArray &bytes = buffers.Bytes();
+    QString &text = buffers.Text();
+    // The code page is detected from the first piece, which holds the bytes it is detected from.
+    static_assert(kPieceSize >= kDetectSize);
+    quint16 codePage = 0;
     qsizetype kept = 0; // bytes after the last line feed, carried into the next piece
     bool first = true;
+    bool reserved = false;
     for (;;) {
-        bytes.resize(kept + kPieceSize);
+        if (bytes.size() < kept + kPieceSize)
+            bytes.resize(kept + kPieceSize);
         const qint64 got = file.read(bytes.data() + kept, kPieceSize);
         if (got < 0)
             return false;
         const qsizetype size = kept + qsizetype(got);
+        if (codePage == 0) {
+            if (size < std::min<qint64>(kDetectSize, file.size()))
+                return false;
+            codePage = StringUtility::TUtility::CheckCharset(QByteArray::fromRawData(bytes.constData(), size), kDetectSize);
+            if (codePage != 932 && codePage != 20932 && codePage != 65001)
+                return false;
+        }
+        // A line feed is never part of a multi-byte character of these code pages: pieces end after one.
         const qsizetype end = got == 0 ? size : QByteArrayView(bytes.constData(), size).lastIndexOf('\n') + 1;
         QByteArrayView piece(bytes.constData(), end);
         if (first && end > 0) {
@@ -392,6 +449,13 @@ bool ReadPieces(QFile &file, Reader &reader)
             if (!StringUtility::TUtility::ToUnicodeComplete(piece, codePage, text))
                 return false;
             reader.Feed(text);
+            if (!reserved) {
+                reserved = true;
+                // The rows of the whole file estimated from those of the first piece, and an eighth more;
+                // a row takes a character and a line feed at least.
+                const qint64 rows = qint64(reader.Rows()) * file.size() / std::max<qint64>(1, end) + 1;
+                reader.ReserveRows(qsizetype(std::min<qint64>(rows + rows / 8, file.size() / 2 + 1)));
+            }
         }
         if (got == 0)
             return true;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using CSV::TCsv;
@@ -275,6 +276,8 @@ TEST(CsvLoad, LargeFilesReadAsTheirWholeText)
         {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8},
         {"UTF-8 with a mark inside", utf8 + "\xEF\xBB\xBFx\r\n" + utf8},
         {"UTF-8 with a long line", utf8 + longLine.toUtf8() + utf8},
+        {"UTF-8 with a first line longer than a piece", longLine.toUtf8() + utf8},
+        {"932 with a first line longer than a piece", TUtility::UnicodeToAnsi(longLine + body, 932)},
         {"UTF-8 with a bad byte far in", utf8 + "\xFF\xE3\x81\r\n" + utf8},
         {"UTF-8 cut in a character", utf8 + "\xE3\x81"},
         {"932", TUtility::UnicodeToAnsi(body, 932)},
@@ -298,6 +301,39 @@ TEST(CsvLoad, LargeFilesReadAsTheirWholeText)
         EXPECT_EQ(csv.GetRowSize(), expected.size()) << c.name;
         EXPECT_EQ(csv.GetColSize(), expected.first().size()) << c.name;
     }
+}
+
+// Threads loading files at the same time each get their own file's table.
+TEST(CsvLoad, ThreadsLoadingAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<QString> paths;
+    std::vector<TStringDynArrayArray> expected;
+    for (int n = 0; n < 4; ++n) {
+        QString text;
+        for (int row = 0; text.size() < 300000; ++row)
+            text += QStringLiteral("%1,ファイル%2,\"行\r\n%3\"\r\n").arg(row).arg(n).arg(row * (n + 1));
+        paths.push_back(dir.filePath(QStringLiteral("%1.csv").arg(n)));
+        QFile file(paths.back());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write(text.toUtf8()) > 0);
+        expected.push_back(TCsv::ReadData(text, 0));
+    }
+    std::vector<int> matches(paths.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t n = 0; n < paths.size(); ++n) {
+        threads.emplace_back([&, n] {
+            for (int round = 0; round < 3; ++round) {
+                TCsv csv;
+                if (csv.LoadFromFile(paths[n]) && csv.GetCells() == expected[n])
+                    ++matches[n];
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(matches, std::vector<int>(paths.size(), 3));
 }
 
 namespace {
