@@ -2,6 +2,7 @@
 
 #include "RondelVersion.h"
 #include "shared/widgets/ProgramSetup.h"
+#include "shared/widgets/WindowPlacement.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -43,6 +44,7 @@ void SetUp(QApplication &App)
     QGuiApplication::setDesktopFileName(QStringLiteral("rondel-pelmora"));
     QApplication::setWindowIcon(ProgramIcon());
     Ports::InstallQtTranslation(App);
+    WindowPlacement::Install(App);
 }
 
 } // namespace PelmoraApp

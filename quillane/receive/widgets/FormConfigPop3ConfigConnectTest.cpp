@@ -4,6 +4,7 @@
 #include "shared/Codec.h"
 #include "shared/FileUtils.h"
 #include "shared/WorkerThread.h"
+#include "shared/widgets/FileDialogLook.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
@@ -46,6 +47,7 @@ bool ShowSaveTextFileDialog(QWidget *Parent, QString &FileName, QString &Encodin
         grid->addWidget(new QLabel(QStringLiteral("エンコード"), &dialog), row, 0);
         grid->addWidget(encoding, row, 1);
     }
+    FileDialogLook::Prepare(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     FileName = dialog.selectedFiles().constFirst();
