@@ -2,6 +2,7 @@
 
 #include "shared/Ftp.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/WindowSize.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -182,6 +183,7 @@ void TFormBannerEditUpdateFile::JvThreadUploadFinish()
     }
     try {
         EditUrl->setText(FUploadPage.GetImageUrl(FQuery) + FUploadName);
+        WindowSize::WidenToShowTexts({EditUrl});
         BtnOk->setEnabled(true);
         Ports::Messages().Notice(this, QStringLiteral("完了しました。"));
     } catch (const std::exception &e) {

@@ -6,7 +6,9 @@
 #include "quillane/project/HtmlTemplate.h"
 #include "quillane/project/widgets/FormConfigSettings.h"
 #include "shared/SysUtils.h"
+#include "shared/widgets/FileDialogLook.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/WindowSize.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,6 +59,7 @@ bool DefaultSaveDialog(QWidget *owner, QString &path, int &encoding)
         grid->addWidget(new QLabel(QStringLiteral("文字コード"), &dialog), row, 0);
         grid->addWidget(combo, row, 1);
     }
+    FileDialogLook::Prepare(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     path = dialog.selectedFiles().first();
@@ -164,7 +167,7 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     auto *save = new QWidget(PageControlMain);
     save->setObjectName(QStringLiteral("TabSheetHtmlSaveConfig"));
     auto *saveLayout = new QVBoxLayout(save);
-    auto *folderLabel = new QLabel(QStringLiteral("HTMLファイルを保存するファイル名(&H)"), save);
+    auto *folderLabel = new QLabel(QStringLiteral("HTMLファイルを保存するファイル名(&S)"), save);
     saveLayout->addWidget(folderLabel);
     EditFolderHtml = new QLineEdit(save);
     folderLabel->setBuddy(EditFolderHtml);
@@ -225,7 +228,7 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
         return label;
     };
     form->addRow(buddyLabel(QStringLiteral("表示件数(&N)"), EditItemVisibleSize), countRow(EditItemVisibleSize));
-    form->addRow(buddyLabel(QStringLiteral("データ件数(&N)"), EditItemMaxSize), countRow(EditItemMaxSize));
+    form->addRow(buddyLabel(QStringLiteral("データ件数(&D)"), EditItemMaxSize), countRow(EditItemMaxSize));
     EditHtmlTemplateName = new QLineEdit(general);
     EditHtmlTemplateName->setObjectName(QStringLiteral("EditHtmlTemplateName"));
     EditHtmlTemplateName->setReadOnly(true);
@@ -255,7 +258,7 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     PageControlHtmlTemplate->addTab(general, QStringLiteral("全般設定(&G)"));
 
     MemoHtmlTemplateHeader = Memo(PageControlHtmlTemplate, "MemoHtmlTemplateHeader");
-    PageControlHtmlTemplate->addTab(MemoHtmlTemplateHeader, QStringLiteral("テンプレート上部(&H)"));
+    PageControlHtmlTemplate->addTab(MemoHtmlTemplateHeader, QStringLiteral("テンプレート上部(&T)"));
     MemoHtmlTemplateOrderHeader = Memo(PageControlHtmlTemplate, "MemoHtmlTemplateOrderHeader");
     PageControlHtmlTemplate->addTab(MemoHtmlTemplateOrderHeader, QStringLiteral("注文ごとの繰り返し上部(&B)"));
     auto *productPage = new QWidget(PageControlHtmlTemplate);
@@ -276,6 +279,8 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     PageControlMain->addTab(templatePage, QStringLiteral("HTMLテンプレート"));
     PageControlMain->setCurrentIndex(0);
     PageControlHtmlTemplate->setCurrentIndex(0);
+    WindowSize::ShowEveryTab(PageControlMain);
+    WindowSize::ShowEveryTab(PageControlHtmlTemplate);
     layout->addWidget(PageControlMain);
 
     QPushButton *ok = nullptr;

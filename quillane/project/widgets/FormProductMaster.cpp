@@ -3,10 +3,12 @@
 #include "quillane/project/widgets/FormConfigSettings.h"
 #include "quillane/project/widgets/FormRakutenItemCsvLoader.h"
 #include "quillane/project/widgets/ReportView.h"
+#include "shared/widgets/FileDialogLook.h"
 #include "shared/widgets/ViewSizing.h"
 #include "shared/Exceptions.h"
 #include "shared/widgets/CursorHourGlass.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/WindowSize.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -61,6 +63,7 @@ bool DefaultCsvDialog(QWidget *owner, bool save, QString &path, int &encoding)
         grid->addWidget(new QLabel(QStringLiteral("文字コード"), &dialog), row, 0);
         grid->addWidget(combo, row, 1);
     }
+    FileDialogLook::Prepare(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     path = dialog.selectedFiles().first();
@@ -166,6 +169,8 @@ TFormMasterProductEdit::TFormMasterProductEdit(QWidget *owner, bool exclusion) :
     layout->addLayout(row);
     connect(ok, &QPushButton::clicked, this, [this] { BtnOkClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Room for a product name, a page address and an image address.
+    WindowSize::OpenWide(*this, 100);
 }
 
 void TFormMasterProductEdit::SetProduct(const TProduct &product)
