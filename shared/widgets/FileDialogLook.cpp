@@ -31,7 +31,8 @@ void Prepare(QFileDialog &Dialog)
         header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
     const QFontMetrics metrics = Dialog.fontMetrics();
-    Dialog.resize(Dialog.sizeHint().expandedTo(QSize(metrics.horizontalAdvance(QString(100, u'0')), metrics.height() * 28)));
+    Dialog.resize(
+        Dialog.sizeHint().expandedTo(QSize(metrics.horizontalAdvance(QString(100, u'0')), metrics.height() * 28)));
 }
 
 } // namespace FileDialogLook

@@ -37,8 +37,8 @@ namespace {
 
 bool Placeable(const QWidget &Window)
 {
-    if (!Window.isWindow()
-        || Window.windowState().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+    if (!Window.isWindow() ||
+        Window.windowState().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
         return false;
     switch (Window.windowType()) {
     case Qt::Window:

@@ -153,7 +153,9 @@ inline void CheckVisibleChildren(QWidget &Window, QStringList &Problems)
                 const QRect tab = tabBar->tabRect(i);
                 const QString text = Plain(tabBar->tabText(i));
                 if (tab.left() < 0 || tab.right() >= tabBar->width())
-                    Problems << QStringLiteral("%1 tab \"%2\" lies outside the %3 px bar").arg(Name(w), text).arg(tabBar->width());
+                    Problems << QStringLiteral("%1 tab \"%2\" lies outside the %3 px bar")
+                                    .arg(Name(w), text)
+                                    .arg(tabBar->width());
                 else
                     tooNarrow(w, text, tab.width(), tabBar->fontMetrics().horizontalAdvance(text) + 8);
             }

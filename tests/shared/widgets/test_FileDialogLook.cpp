@@ -42,7 +42,8 @@ TEST_F(FileDialogFolder, TypesAreNamedInJapanese)
 {
     const FileDialogLook::TJapaneseIconProvider provider;
     EXPECT_EQ(provider.type(QFileInfo(Path(QStringLiteral("注文データ")))), QStringLiteral("フォルダー"));
-    EXPECT_EQ(provider.type(QFileInfo(Path(QStringLiteral("rakuten-orders-2026-12.csv")))), QStringLiteral("csv ファイル"));
+    EXPECT_EQ(provider.type(QFileInfo(Path(QStringLiteral("rakuten-orders-2026-12.csv")))),
+              QStringLiteral("csv ファイル"));
     EXPECT_EQ(provider.type(QFileInfo(Path(QStringLiteral("README")))), QStringLiteral("ファイル"));
 }
 
@@ -89,21 +90,29 @@ struct TDialogCase
     std::function<void(const QString &Dir)> Open;
     int Rows; // the folder's entries the dialog lists
 };
-void PrintTo(const TDialogCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TDialogCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
 const TDialogCase kDialogs[] = {
-    {"Open", [](const QString &dir) { Ports::FileDialogs().OpenFileName(nullptr, QStringLiteral("開く"), dir, QString()); }, 3},
-    {"Save", [](const QString &dir) { Ports::FileDialogs().SaveFileName(nullptr, QStringLiteral("保存"), dir, QString()); }, 3},
-    {"Folder", [](const QString &dir) { Ports::FileDialogs().ExistingDirectory(nullptr, QStringLiteral("フォルダー"), dir); }, 1},
-    {"SelectDirectory", [](const QString &dir) {
+    {"Open",
+     [](const QString &dir) { Ports::FileDialogs().OpenFileName(nullptr, QStringLiteral("開く"), dir, QString()); }, 3},
+    {"Save",
+     [](const QString &dir) { Ports::FileDialogs().SaveFileName(nullptr, QStringLiteral("保存"), dir, QString()); }, 3},
+    {"Folder",
+     [](const QString &dir) { Ports::FileDialogs().ExistingDirectory(nullptr, QStringLiteral("フォルダー"), dir); }, 1},
+    {"SelectDirectory",
+     [](const QString &dir) {
          QString selected;
-         StringUtility::TUtility::SelectDirectory(nullptr, QStringLiteral("フォルダー"), QStringLiteral("出力先"), dir, selected);
-     }, 1},
+         StringUtility::TUtility::SelectDirectory(nullptr, QStringLiteral("フォルダー"), QStringLiteral("出力先"), dir,
+                                                  selected);
+     },
+     1},
 };
 
 class FileDialogColumns : public FileDialogFolder, public testing::WithParamInterface<TDialogCase>
-{
-};
+{};
 
 TEST_P(FileDialogColumns, ShowJapaneseTypesAndWholeValues)
 {

@@ -22,7 +22,10 @@ struct TCentredCase
     QRect Area;
     QRect Expected;
 };
-void PrintTo(const TCentredCase &c, std::ostream *os) { *os << c.Name; }
+void PrintTo(const TCentredCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
 const TCentredCase kCentred[] = {
     {"OnTheOwner", {400, 300}, {100, 100, 800, 600}, kArea, {300, 250, 400, 300}},
@@ -35,8 +38,7 @@ const TCentredCase kCentred[] = {
 };
 
 class WindowPlacementCentred : public testing::TestWithParam<TCentredCase>
-{
-};
+{};
 
 TEST_P(WindowPlacementCentred, FrameLiesInsideTheArea)
 {
