@@ -4,6 +4,7 @@
 #include "shared/SafeFile.h"
 #include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/WindowSize.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -179,6 +180,7 @@ void TFormBannerEditUpdateFile::JvThreadUploadFinish()
     }
     try {
         EditUrl->setText(FUploadPage.GetImageUrl(FQuery) + FUploadName);
+        WindowSize::WidenToShowTexts({EditUrl});
         BtnOk->setEnabled(true);
         ProgressBarUpload->setValue(ProgressBarUpload->maximum());
         Ports::Messages().Notice(this, QStringLiteral("完了しました。"));

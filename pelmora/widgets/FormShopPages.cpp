@@ -5,6 +5,7 @@
 #include "shared/SysUtils.h"
 #include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/WindowSize.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -63,6 +64,8 @@ TFormConfigShopPageEditMakeFtpDir::TFormConfigShopPageEditMakeFtpDir(Db::TQuery 
     BtnClose->setObjectName(QStringLiteral("BtnClose"));
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(BtnClose);
+    // Wide enough for the caption in the title bar and the folder names made.
+    WindowSize::OpenWide(*this, 60);
     JvThread1 = new Worker::TWorkerThread(this);
     connect(JvThread1, &Worker::TWorkerThread::Finished, this, &TFormConfigShopPageEditMakeFtpDir::JvThread1Finish);
     QTimer::singleShot(0, this, &TFormConfigShopPageEditMakeFtpDir::Run);

@@ -3,6 +3,7 @@
 #include "pelmora/PlazaRun.h"
 #include "pelmora/widgets/WorkerRun.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/WindowSize.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -91,6 +92,9 @@ TFormConfigShopPlaza::TFormConfigShopPlaza(Db::TQuery &Query, const TShopPlaza &
     EditFtpDir->setText(ShopPlaza.Dir);
     EditFtpFileName->setText(ShopPlaza.FileName);
     PageControlTemplate->setCurrentIndex(0);
+    // Room for the folder and file names and for the template tabs side by side.
+    WindowSize::ShowEveryTab(PageControlTemplate);
+    WindowSize::OpenWide(*this, 80);
 }
 
 void TFormConfigShopPlaza::BtnOkClick()

@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 using Mall::Types::TOrderType;
@@ -119,6 +120,10 @@ TFormMain::TFormMain(std::unique_ptr<Ui::IStepWindows> StepWindows, std::unique_
     CreateMenus();
     CreatePanels();
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    // Wide enough for the longest status text: the import's counts of the three marketplaces.
+    const QString longest =
+        QStringLiteral("受信したメールから注文情報を取り込みました。") + MakeOrderCountSummary({999, 999, 999});
+    resize(std::max(width(), statusBar()->fontMetrics().horizontalAdvance(longest) + 32), height());
 
     FFormTimerLog = new TFormTimerLog(this);
 

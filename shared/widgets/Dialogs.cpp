@@ -1,5 +1,7 @@
 #include "shared/widgets/Dialogs.h"
 
+#include "shared/widgets/FileDialogLook.h"
+
 #include "shared/widgets/Ports.h"
 
 #include <QComboBox>
@@ -71,6 +73,7 @@ bool ExecEncodingFileDialog(QWidget *Owner, const TEncodingFileDialog &Setup, QS
         grid->addWidget(new QLabel(Setup.EncodingLabel, &dialog), row, 0);
         grid->addWidget(combo, row, 1);
     }
+    FileDialogLook::Prepare(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     Path = dialog.selectedFiles().constFirst();

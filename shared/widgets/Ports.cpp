@@ -3,6 +3,7 @@
 #include "shared/Exceptions.h"
 #include "shared/ServerText.h"
 #include "shared/StringUtility.h"
+#include "shared/widgets/FileDialogLook.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -63,16 +64,32 @@ public:
     QString OpenFileName(QWidget *Parent, const QString &Caption, const QString &Dir,
                          const QString &Filter) override
     {
-        return QFileDialog::getOpenFileName(Parent, Caption, Dir, Filter);
+        QFileDialog dialog(Parent, Caption, Dir, Filter);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        return Run(dialog);
     }
     QString SaveFileName(QWidget *Parent, const QString &Caption, const QString &Dir,
                          const QString &Filter) override
     {
-        return QFileDialog::getSaveFileName(Parent, Caption, Dir, Filter);
+        QFileDialog dialog(Parent, Caption, Dir, Filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        return Run(dialog);
     }
     QString ExistingDirectory(QWidget *Parent, const QString &Caption, const QString &Dir) override
     {
-        return QFileDialog::getExistingDirectory(Parent, Caption, Dir);
+        QFileDialog dialog(Parent, Caption, Dir);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        return Run(dialog);
+    }
+
+private:
+    static QString Run(QFileDialog &Dialog)
+    {
+        FileDialogLook::Prepare(Dialog);
+        if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+            return QString();
+        return Dialog.selectedFiles().constFirst();
     }
 };
 

@@ -1,6 +1,7 @@
 #include "shared/widgets/ProgramSetup.h"
 
 #include "shared/widgets/HelpKey.h"
+#include "shared/widgets/WindowPlacement.h"
 
 #include "RondelVersion.h"
 
@@ -96,6 +97,7 @@ void SetUpProgram(QApplication &App, const TProgramIdentity &Program)
     QApplication::setWindowIcon(ProgramIcon(Program));
     InstallQtTranslation(App);
     HelpKey::Install(App);
+    WindowPlacement::Install(App);
 }
 
 } // namespace Ports

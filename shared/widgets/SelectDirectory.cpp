@@ -1,5 +1,7 @@
 #include "shared/widgets/SelectDirectory.h"
 
+#include "shared/widgets/FileDialogLook.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QStringList>
@@ -28,6 +30,7 @@ bool SelectDirectory(QWidget *AOwner, const QString &Caption, const QString &Tit
         dialog.setNameFilters(filters);
     if (!InitialDir.isEmpty() && QDir(InitialDir).exists())
         dialog.setDirectory(InitialDir);
+    FileDialogLook::Prepare(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     SelectDir = dialog.selectedFiles().constFirst();

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QMap>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,7 +21,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
@@ -28,13 +31,15 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace LayoutCheck {
 
-// The screen the windows must fit, title bar included.
+// The screen the windows must fit, title bar included, above the desktop's panel (task bar and tray).
 constexpr int ScreenWidth = 1280;
 constexpr int ScreenHeight = 800;
 constexpr int TitleBarHeight = 30;
+constexpr int PanelHeight = 30;
 
 // Rows a list shows at least (or all of them when it has fewer).
 constexpr int MinimumRows = 6;
@@ -143,6 +148,17 @@ inline void CheckVisibleChildren(QWidget &Window, QStringList &Problems)
             const int shows = view->viewport()->height() / rowHeight;
             if (shows < wanted)
                 Problems << QStringLiteral("%1 shows %2 rows, needs %3").arg(Name(w)).arg(shows).arg(wanted);
+        } else if (auto *tabBar = qobject_cast<QTabBar *>(w)) {
+            for (int i = 0; i < tabBar->count(); ++i) {
+                const QRect tab = tabBar->tabRect(i);
+                const QString text = Plain(tabBar->tabText(i));
+                if (tab.left() < 0 || tab.right() >= tabBar->width())
+                    Problems << QStringLiteral("%1 tab \"%2\" lies outside the %3 px bar")
+                                    .arg(Name(w), text)
+                                    .arg(tabBar->width());
+                else
+                    tooNarrow(w, text, tab.width(), tabBar->fontMetrics().horizontalAdvance(text) + 8);
+            }
         } else if (auto *bar = qobject_cast<QStatusBar *>(w)) {
             if (!bar->currentMessage().isEmpty())
                 tooNarrow(w, bar->currentMessage(), bar->width(),
@@ -157,9 +173,130 @@ inline void CheckVisibleChildren(QWidget &Window, QStringList &Problems)
     }
 }
 
+// The access key of a text ("設定名(&N)" has N), or 0.
+inline QChar AccessKey(const QString &Text)
+{
+    for (qsizetype i = 0; i + 1 < Text.size(); ++i) {
+        if (Text[i] != u'&')
+            continue;
+        if (Text[i + 1] != u'&')
+            return Text[i + 1].toUpper();
+        ++i;
+    }
+    return QChar();
+}
+
+// Access keys that two texts shown together share.
+inline void CheckAccessKeys(QWidget &Window, QStringList &Problems)
+{
+    QMap<QChar, QStringList> owners;
+    auto add = [&owners](const QString &text) {
+        const QChar key = AccessKey(text);
+        if (!key.isNull())
+            owners[key] << Plain(text);
+    };
+    for (QWidget *w : Window.findChildren<QWidget *>()) {
+        if (!Shown(w, Window))
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (label->buddy())
+                add(label->text());
+        } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+            add(button->text());
+        } else if (auto *group = qobject_cast<QGroupBox *>(w)) {
+            add(group->title());
+        } else if (auto *tabBar = qobject_cast<QTabBar *>(w)) {
+            for (int i = 0; i < tabBar->count(); ++i)
+                add(tabBar->tabText(i));
+        }
+    }
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        if (it->size() > 1)
+            Problems << QStringLiteral("access key (%1) is shared by %2").arg(it.key(), it->join(QStringLiteral(", ")));
+}
+
+// Makes the pages holding W current on the tab widgets around it; gives their previous pages.
+inline QList<std::pair<QTabWidget *, int>> Reveal(QWidget *W)
+{
+    QList<std::pair<QTabWidget *, int>> previous;
+    for (QWidget *p = W; p; p = p->parentWidget()) {
+        QWidget *stack = p->parentWidget();
+        auto *outer = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+        if (outer && outer->indexOf(p) >= 0 && outer->currentIndex() != outer->indexOf(p)) {
+            previous.append({outer, outer->currentIndex()});
+            outer->setCurrentIndex(outer->indexOf(p));
+        }
+    }
+    return previous;
+}
+
+// The caption fits the title bar beside the window manager's icon and buttons.
+inline void CheckCaption(QWidget &Window, QStringList &Problems)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const int needs = QFontMetrics(font).horizontalAdvance(Window.windowTitle()) + 4 * TitleBarHeight;
+    if (!Window.windowTitle().isEmpty() && Window.width() < needs)
+        Problems << QStringLiteral("window %1 is %2 px wide, its caption \"%3\" needs %4")
+                        .arg(Window.objectName(), QString::number(Window.width()), Window.windowTitle())
+                        .arg(needs);
+}
+
+// A shown window lies wholly inside its screen's available area, centred on its owner where there
+// is room for that.
+inline QStringList PlacementProblems(const QWidget &Window)
+{
+    QStringList problems;
+    const QRect area = Window.screen()->availableGeometry();
+    const QRect frame = Window.frameGeometry();
+    if (!area.contains(frame))
+        problems << QStringLiteral("window %1 at %2,%3 (%4 x %5) is not inside the area %6,%7 (%8 x %9)")
+                        .arg(Window.objectName())
+                        .arg(frame.x())
+                        .arg(frame.y())
+                        .arg(frame.width())
+                        .arg(frame.height())
+                        .arg(area.x())
+                        .arg(area.y())
+                        .arg(area.width())
+                        .arg(area.height());
+    const QWidget *owner = Window.parentWidget() ? Window.parentWidget()->window() : nullptr;
+    if (owner && owner->isVisible()) {
+        QRect centred(QPoint(0, 0), frame.size());
+        centred.moveCenter(owner->frameGeometry().center());
+        if (area.contains(centred) && centred != frame)
+            problems << QStringLiteral("window %1 is not centred on its owner").arg(Window.objectName());
+    }
+    return problems;
+}
+
+// Keeps the programs' window placement out while it lives: windows are measured as on a 1280 x 800
+// desktop, not fitted to the test's smaller screen.
+class TNoPlacement
+{
+public:
+    TNoPlacement()
+        : FFilter(qApp->findChild<QObject *>(QStringLiteral("WindowPlacement"), Qt::FindDirectChildrenOnly))
+    {
+        if (FFilter)
+            qApp->removeEventFilter(FFilter);
+    }
+    ~TNoPlacement()
+    {
+        if (FFilter)
+            qApp->installEventFilter(FFilter);
+    }
+    TNoPlacement(const TNoPlacement &) = delete;
+    TNoPlacement &operator=(const TNoPlacement &) = delete;
+
+private:
+    QObject *FFilter;
+};
+
 // Every problem of the window shown at its default size, each tab page in turn.
 inline QStringList Problems(QWidget &Window)
 {
+    const TNoPlacement noPlacement;
     // A window that sets no size of its own opens at its size hint, at most two thirds of the screen
     // (as on a 1280 x 800 desktop, whatever screen the tests run on), never below its minimum.
     if (!Window.testAttribute(Qt::WA_Resized)) {
@@ -171,31 +308,37 @@ inline QStringList Problems(QWidget &Window)
     Window.show();
     QApplication::processEvents();
     QStringList problems;
-    if (Window.width() > ScreenWidth || Window.height() + TitleBarHeight > ScreenHeight)
-        problems << QStringLiteral("window %1 is %2 x %3, larger than %4 x %5 with its title bar")
+    if (Window.width() > ScreenWidth || Window.height() + TitleBarHeight + PanelHeight > ScreenHeight)
+        problems << QStringLiteral("window %1 is %2 x %3, larger than %4 x %5 with its title bar and the panel")
                         .arg(Window.objectName())
                         .arg(Window.width())
                         .arg(Window.height())
                         .arg(ScreenWidth)
-                        .arg(ScreenHeight);
+                        .arg(ScreenHeight - PanelHeight);
+    CheckCaption(Window, problems);
     QList<QTabWidget *> tabs = Window.findChildren<QTabWidget *>();
     const QString shots = qEnvironmentVariable("RONDEL_SHOTS");
     auto look = [&](const QString &suffix) {
         QApplication::processEvents();
         CheckVisibleChildren(Window, problems);
+        CheckAccessKeys(Window, problems);
         if (!shots.isEmpty())
             Window.grab().save(QDir(shots).filePath(Window.objectName() + suffix + QStringLiteral(".png")));
     };
     look(QString());
     for (QTabWidget *tab : tabs) {
+        // A tab widget on another tab widget's page: that page first.
+        const QList<std::pair<QTabWidget *, int>> outer = Reveal(tab);
         const int current = tab->currentIndex();
         for (int i = 0; i < tab->count(); ++i) {
-            if (i == current || !Shown(tab, Window))
+            if ((i == current && outer.isEmpty()) || !Shown(tab, Window))
                 continue;
             tab->setCurrentIndex(i);
             look(QStringLiteral("-%1-%2").arg(tab->objectName()).arg(i));
         }
         tab->setCurrentIndex(current);
+        for (auto it = outer.crbegin(); it != outer.crend(); ++it)
+            it->first->setCurrentIndex(it->second);
     }
     problems.removeDuplicates();
     return problems;
@@ -245,6 +388,29 @@ inline QStringList HelpProblems(QWidget &Window)
     }
     if (buttons == 0)
         problems << QStringLiteral("%1 has no help button").arg(Window.objectName());
+    return problems;
+}
+
+// The help button reads "ヘルプ(&H)" and stands left of the window's other buttons in its row.
+inline QStringList HelpButtonProblems(QWidget &Window)
+{
+    Window.show();
+    QApplication::processEvents();
+    QStringList problems;
+    const QList<QAbstractButton *> buttons = Window.findChildren<QAbstractButton *>();
+    for (QAbstractButton *help : buttons) {
+        if (!Plain(help->text()).startsWith(QStringLiteral("ヘルプ")) || !Shown(help, Window))
+            continue;
+        if (help->text() != QStringLiteral("ヘルプ(&H)"))
+            problems << QStringLiteral("the help button reads \"%1\"").arg(help->text());
+        const QRect helpRect(help->mapTo(&Window, QPoint(0, 0)), help->size());
+        for (QAbstractButton *other : buttons) {
+            const QRect rect(other->mapTo(&Window, QPoint(0, 0)), other->size());
+            if (other != help && Shown(other, Window) && rect.center().y() == helpRect.center().y()
+                && rect.x() < helpRect.x())
+                problems << QStringLiteral("\"%1\" stands left of the help button").arg(Plain(other->text()));
+        }
+    }
     return problems;
 }
 

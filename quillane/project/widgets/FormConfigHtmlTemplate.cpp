@@ -8,6 +8,7 @@
 #include "shared/SysUtils.h"
 #include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/WindowSize.h"
 
 #include <QAction>
 #include <QApplication>
@@ -146,7 +147,7 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     auto *save = new QWidget(PageControlMain);
     save->setObjectName(QStringLiteral("TabSheetHtmlSaveConfig"));
     auto *saveLayout = new QVBoxLayout(save);
-    auto *folderLabel = new QLabel(QStringLiteral("HTMLファイルを保存するファイル名(&H)"), save);
+    auto *folderLabel = new QLabel(QStringLiteral("HTMLファイルを保存するファイル名(&S)"), save);
     saveLayout->addWidget(folderLabel);
     EditFolderHtml = new QLineEdit(save);
     folderLabel->setBuddy(EditFolderHtml);
@@ -207,7 +208,7 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
         return label;
     };
     form->addRow(buddyLabel(QStringLiteral("表示件数(&N)"), EditItemVisibleSize), countRow(EditItemVisibleSize));
-    form->addRow(buddyLabel(QStringLiteral("データ件数(&N)"), EditItemMaxSize), countRow(EditItemMaxSize));
+    form->addRow(buddyLabel(QStringLiteral("データ件数(&D)"), EditItemMaxSize), countRow(EditItemMaxSize));
     EditHtmlTemplateName = new QLineEdit(general);
     EditHtmlTemplateName->setObjectName(QStringLiteral("EditHtmlTemplateName"));
     EditHtmlTemplateName->setReadOnly(true);
@@ -237,7 +238,7 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     PageControlHtmlTemplate->addTab(general, QStringLiteral("全般設定(&G)"));
 
     MemoHtmlTemplateHeader = Memo(PageControlHtmlTemplate, "MemoHtmlTemplateHeader");
-    PageControlHtmlTemplate->addTab(MemoHtmlTemplateHeader, QStringLiteral("テンプレート上部(&H)"));
+    PageControlHtmlTemplate->addTab(MemoHtmlTemplateHeader, QStringLiteral("テンプレート上部(&T)"));
     MemoHtmlTemplateOrderHeader = Memo(PageControlHtmlTemplate, "MemoHtmlTemplateOrderHeader");
     PageControlHtmlTemplate->addTab(MemoHtmlTemplateOrderHeader, QStringLiteral("注文ごとの繰り返し上部(&B)"));
     auto *productPage = new QWidget(PageControlHtmlTemplate);
@@ -258,6 +259,8 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     PageControlMain->addTab(templatePage, QStringLiteral("HTMLテンプレート"));
     PageControlMain->setCurrentIndex(0);
     PageControlHtmlTemplate->setCurrentIndex(0);
+    WindowSize::ShowEveryTab(PageControlMain);
+    WindowSize::ShowEveryTab(PageControlHtmlTemplate);
     layout->addWidget(PageControlMain);
 
     QPushButton *ok = nullptr;

@@ -7,6 +7,7 @@
 #include "shared/SysUtils.h"
 #include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/WindowSize.h"
 
 #include <QAction>
 #include <QApplication>
@@ -375,7 +376,8 @@ TFormConfigRss::TFormConfigRss(QWidget *owner, const TProject::TRssConfig &confi
     connect(browse, &QAction::triggered, this, [this] { Guarded(this, [this] { EditFileNameRightButtonClick(); }); });
     layout->addWidget(EditFileName);
 
-    auto *groups = new QHBoxLayout;
+    // One group above the other: each field has the dialog's width for its template.
+    auto *groups = new QVBoxLayout;
     auto *channel = new QGroupBox(QStringLiteral("Channel"), this);
     auto *channelForm = new QFormLayout(channel);
     EditChannelTitle = Edit(channel, "EditChannelTitle");
@@ -416,6 +418,8 @@ TFormConfigRss::TFormConfigRss(QWidget *owner, const TProject::TRssConfig &confi
     EditItemLink->setText(config.ItemLink);
     EditItemDescription->setText(config.ItemDescription);
     EditItemPubDate->setText(config.ItemPubDate);
+    WindowSize::WidenToShowTexts({EditChannelTitle, EditChannelLink, EditChannelDescription, EditChannelCopyiright,
+                                  EditItemTitle, EditItemLink, EditItemDescription, EditItemPubDate});
 }
 
 TProject::TRssConfig TFormConfigRss::GetRssConfig() const

@@ -1,12 +1,13 @@
 #include "quillane/project/widgets/FormEmlLoadConfig.h"
+#include "quillane/project/widgets/FormConfigSettings.h"
 
 #include "shared/Exceptions.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,22 +76,14 @@ TFormEmlLoadConfig::TFormEmlLoadConfig(QWidget *owner) : QDialog(owner)
     EditYahoo = FEdits[2];
     EditRakutenCancel = FEdits[3];
 
-    auto *buttons = new QDialogButtonBox(this);
-    auto *help = buttons->addButton(QStringLiteral("ヘルプ"), QDialogButtonBox::HelpRole);
-    help->setObjectName(QStringLiteral("BtnHelp"));
-    auto *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BtnOk"));
-    ok->setDefault(true);
-    auto *cancel = buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    QPushButton *ok = nullptr;
+    QHBoxLayout *buttons = ConfigDialogs::OkCancelRow(this, HELP_CONTEXT, ok);
     connect(ok, &QPushButton::clicked, this, &TFormEmlLoadConfig::BtnOkClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { Ports::ShowHelp(QStringLiteral("quillane"), HELP_CONTEXT); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch();
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
     setMinimumWidth(480);
 }
 

@@ -8,6 +8,7 @@
 #include "shared/widgets/CursorHourGlass.h"
 #include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/WindowSize.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -139,6 +140,8 @@ TFormMasterProductEdit::TFormMasterProductEdit(QWidget *owner, bool exclusion) :
         Dialogs::OkCancelRow(this, ConfigDialogs::AddHelpButton(this, exclusion ? 25 : 21));
     layout->addLayout(buttons.Row);
     connect(buttons.Ok, &QPushButton::clicked, this, [this] { BtnOkClick(); });
+    // Room for a product name, a page address and an image address.
+    WindowSize::OpenWide(*this, 100);
 }
 
 void TFormMasterProductEdit::SetProduct(const TProduct &product)

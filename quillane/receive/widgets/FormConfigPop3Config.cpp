@@ -95,7 +95,7 @@ TFormConfigPop3Config::TFormConfigPop3Config(QWidget *Owner) : QDialog(Owner)
     hostRow->addWidget(EditHost);
     hostRow->addWidget(CheckBoxPOP3S);
     form->addRow(MakeLabel(this, QStringLiteral("POP3サーバー(&O)"), EditHost), hostRow);
-    form->addRow(MakeLabel(this, QStringLiteral("ポート番号(&N)"), EditPort), EditPort);
+    form->addRow(MakeLabel(this, QStringLiteral("ポート番号(&R)"), EditPort), EditPort);
     auto *userRow = new QHBoxLayout;
     userRow->addWidget(EditUsername);
     userRow->addWidget(MakeLabel(this, QStringLiteral("パスワード(&P)"), EditPassword));

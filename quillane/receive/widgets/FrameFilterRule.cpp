@@ -78,7 +78,7 @@ TFrameConfigFilterRule::TFrameConfigFilterRule(QWidget *Owner) : QWidget(Owner)
     ComboBoxConditionHeader->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxConditionHeader->addItems(HeaderCaptions);
     ComboBoxConditionHeader->setCurrentIndex(-1);
-    LabelConditionHeader = Named(new QLabel(QStringLiteral("ヘッダ(&H)"), GroupBoxCondition), "LabelConditionHeader");
+    LabelConditionHeader = Named(new QLabel(QStringLiteral("ヘッダ(&E)"), GroupBoxCondition), "LabelConditionHeader");
     LabelConditionHeader->setBuddy(ComboBoxConditionHeader);
     auto *label2 = Named(new QLabel(QStringLiteral("に"), GroupBoxCondition), "Label2");
     ComboBoxConditionText = Named(new QComboBox(GroupBoxCondition), "ComboBoxConditionText");

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
@@ -70,8 +71,8 @@ protected:
         TKeywordSearchConditionRepository::Save(Q(), condition);
         TShopPlaza plaza = TShopPlaza::Default();
         plaza.ShopId = FShop;
-        plaza.Dir = QStringLiteral("/plaza");
-        plaza.FileName = QStringLiteral("index.html");
+        plaza.Dir = QStringLiteral("/shop-plaza/tencho-no-heya");
+        plaza.FileName = QStringLiteral("tencho-blog-index.html");
         SaveShopPlaza(Q(), plaza);
     }
     void TearDown() override
@@ -148,6 +149,27 @@ TEST_F(PelmoraLook, MainWindowShowsEveryTabWhole)
 {
     PelmoraUi::TFormMain &form = OpenMain();
     EXPECT_EQ(LayoutCheck::Problems(form), QStringList());
+}
+
+TEST_F(PelmoraLook, DialogsOpenInsideTheScreenCentredOnTheMainWindow)
+{
+    PelmoraUi::TFormMain &form = OpenMain();
+    const QRect area = form.screen()->availableGeometry();
+    form.move(area.topLeft());
+    form.show();
+    QApplication::processEvents();
+    PelmoraUi::TFormBannerEdit editor(*FDM, GetShopPageNames(FDM->FDQuery1), GetItemTemplates(FDM->FDQuery1), &form);
+    editor.show();
+    QApplication::processEvents();
+    EXPECT_EQ(LayoutCheck::PlacementProblems(editor), QStringList());
+    editor.hide();
+
+    form.move(area.center() - QPoint(form.width() / 2, form.height() / 2));
+    QApplication::processEvents();
+    PelmoraUi::TFormSystemEdit system(FDM->FDQuery1, &form);
+    system.show();
+    QApplication::processEvents();
+    EXPECT_EQ(LayoutCheck::PlacementProblems(system), QStringList());
 }
 
 struct TWindowCase

@@ -6,6 +6,7 @@
 #include "pelmora/widgets/FormShopPages.h"
 #include "tests/common/Child.h"
 #include "tests/common/FakePorts.h"
+#include "tests/common/LayoutCheck.h"
 #include "tests/servers/silent/SilentListener.h"
 #include "tests/servers/ftp/FtpTestServer.h"
 
@@ -134,6 +135,9 @@ TEST_F(ShopPagesTest, FolderDialogReportsTheFoldersItMadeAndEnds)
                                            QStringLiteral("フォルダーを作成しました。(/banner/image)"), QStringLiteral("終了しました。")}));
     EXPECT_TRUE(QDir(ftp.Path(QStringLiteral("banner/image"))).exists());
     EXPECT_TRUE(Child<QPushButton>(&dialog, "BtnClose")->isEnabled());
+    // Its caption and the folders it reports are shown whole.
+    LayoutCheck::UseTestFont();
+    EXPECT_EQ(LayoutCheck::Problems(dialog), QStringList());
 }
 
 TEST_F(ShopPagesTest, FolderDialogForAMissingShopStillEnds)
@@ -260,6 +264,11 @@ TEST_F(ShopPagesTest, ImageUploadSendsTheFileAndGivesItsAddress)
     EXPECT_GT(bar->maximum(), 0); // not busy, and full after the upload
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_EQ(dialog.Value(), GetShopWebBaseUrl() + QStringLiteral("/myshop/banner/image/logo.png"));
+    // The address is shown whole.
+    dialog.show();
+    QApplication::processEvents();
+    const auto *url = Child<QLineEdit>(&dialog, "EditUrl");
+    EXPECT_GE(url->width(), url->fontMetrics().horizontalAdvance(url->text()) + 8) << url->width();
     QFile sent(ftp.Path(QStringLiteral("banner/image/logo.png")));
     ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
     EXPECT_EQ(sent.readAll(), QByteArray("\x89PNG\r\n\x1a\n", 8)); // binary transfer

@@ -3,6 +3,7 @@
 
 #include "UiTestSupport.h"
 #include "quillane/project/widgets/FormConfigSettings.h"
+#include "quillane/project/widgets/FormProductMaster.h"
 #include "quillane/ui/Application.h"
 #include "quillane/ui/FormAboutBox.h"
 #include "quillane/ui/FormMakeAutoExecBatchFile.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 
@@ -98,6 +100,29 @@ TEST_F(QuillaneLook, MainWindowShowsEveryButtonAndTheLongestStatusText)
     EXPECT_EQ(LayoutCheck::Problems(*Form), QStringList());
     Form->statusBar()->showMessage(QStringLiteral("テストデータを受信できませんでした。"));
     EXPECT_EQ(LayoutCheck::Problems(*Form), QStringList());
+    Form->statusBar()->showMessage(QStringLiteral("受信したメールから注文情報を取り込みました。") +
+                                   TFormMain::MakeOrderCountSummary({120, 3, 45}));
+    EXPECT_EQ(LayoutCheck::Problems(*Form), QStringList());
+}
+
+TEST_F(QuillaneLook, WindowsOpenInsideTheScreenCentredOnTheMainWindow)
+{
+    const QRect area = Form->screen()->availableGeometry();
+    Form->move(area.topLeft());
+    Form->show();
+    QApplication::processEvents();
+    TFormlMasterProduct master(Form.get(), &Form->Project());
+    master.show();
+    QApplication::processEvents();
+    EXPECT_EQ(LayoutCheck::PlacementProblems(master), QStringList());
+    master.hide();
+
+    Form->move(area.center() - QPoint(Form->width() / 2, Form->height() / 2));
+    QApplication::processEvents();
+    TFormMasterProductEdit edit(Form.get());
+    edit.show();
+    QApplication::processEvents();
+    EXPECT_EQ(LayoutCheck::PlacementProblems(edit), QStringList());
 }
 
 TEST_F(QuillaneLook, AboutBoxShowsNameVersionCopyrightAndComments)

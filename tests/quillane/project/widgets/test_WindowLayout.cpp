@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -113,7 +114,11 @@ const TWindowCase kWindows[] = {
      },
      THelp::None},
     {"ProductMaster", [](TData &d) -> std::unique_ptr<QWidget> { return std::make_unique<TFormlMasterProduct>(nullptr, &d.Project); }},
-    {"ProductEdit", [](TData &) -> std::unique_ptr<QWidget> { return std::make_unique<TFormMasterProductEdit>(); }},
+    {"ProductEdit", [](TData &d) -> std::unique_ptr<QWidget> {
+         auto form = std::make_unique<TFormMasterProductEdit>();
+         form->SetProduct(d.Project.ProductList.front());
+         return form;
+     }},
     {"ExcludeProductEdit", [](TData &) -> std::unique_ptr<QWidget> { return std::make_unique<TFormMasterProductEdit>(nullptr, true); }},
     {"OrderList", [](TData &d) -> std::unique_ptr<QWidget> { return std::make_unique<TFormOrderList>(nullptr, &d.Orders, &d.Masks); },
      THelp::F1},
@@ -166,6 +171,7 @@ TEST_P(ProjectWindowLayout, HelpOpensAPageThatExplainsTheWindow)
     switch (GetParam().Help) {
     case THelp::Button:
         EXPECT_EQ(LayoutCheck::HelpProblems(*window), QStringList());
+        EXPECT_EQ(LayoutCheck::HelpButtonProblems(*window), QStringList());
         break;
     case THelp::F1: {
         TestPorts::TFakeDesktop desktop;
@@ -192,6 +198,21 @@ TEST(AccountList, TheHostTakesTheRoomNotTheEnabledMark)
     const int enabled = list->columnWidth(2);
     EXPECT_LT(enabled, 3 * list->fontMetrics().horizontalAdvance(QStringLiteral("有効")) + 24);
     EXPECT_GT(list->columnWidth(1), enabled);
+}
+
+TEST(RssSettings, TheFieldsShowTheDefaultTemplatesWhole)
+{
+    LayoutCheck::UseTestFont();
+    TFormConfigRss form(nullptr, TProject::TRssConfig::GetDefault());
+    form.show();
+    QApplication::processEvents();
+    EXPECT_LE(form.width(), LayoutCheck::ScreenWidth);
+    for (const QLineEdit *edit : form.findChildren<QLineEdit *>()) {
+        if (edit->objectName() != QStringLiteral("EditFileName")) {
+            EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()) + 8)
+                << edit->objectName().toStdString() << " " << edit->width();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ProjectWindowLayout, ::testing::ValuesIn(kWindows),

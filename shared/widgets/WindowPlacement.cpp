@@ -1,0 +1,127 @@
+#include "shared/widgets/WindowPlacement.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace WindowPlacement {
+
+QRect Centred(QSize Frame, const QRect &Owner, const QRect &Available)
+{
+    QRect frame(QPoint(0, 0), Frame.boundedTo(Available.size()));
+    frame.moveCenter(Owner.isValid() ? Owner.center() : Available.center());
+    return Inside(frame, Available);
+}
+
+QRect Inside(QRect Frame, const QRect &Available)
+{
+    Frame.setSize(Frame.size().boundedTo(Available.size()));
+    if (Frame.right() > Available.right())
+        Frame.moveRight(Available.right());
+    if (Frame.bottom() > Available.bottom())
+        Frame.moveBottom(Available.bottom());
+    if (Frame.left() < Available.left())
+        Frame.moveLeft(Available.left());
+    if (Frame.top() < Available.top())
+        Frame.moveTop(Available.top());
+    return Frame;
+}
+
+namespace {
+
+bool Placeable(const QWidget &Window)
+{
+    if (!Window.isWindow() ||
+        Window.windowState().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return false;
+    switch (Window.windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool: return true;
+    default: return false;
+    }
+}
+
+// The window manager's frame of a window: as known for it, for its owner or another window shown,
+// else the assumed one.
+QMargins FrameOf(const QWidget &Window, const QWidget *Owner)
+{
+    auto known = [](const QWidget *w) {
+        return w && w->windowHandle() && w->isVisible() ? w->windowHandle()->frameMargins() : QMargins();
+    };
+    if (!known(&Window).isNull())
+        return known(&Window);
+    if (!known(Owner).isNull())
+        return known(Owner);
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (w != &Window && !known(w).isNull())
+            return known(w);
+    // Without a window manager (offscreen, or before the first window is framed) nothing is known.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return {};
+    return AssumedFrame;
+}
+
+class TFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Show && !Event->spontaneous() && Watched->isWidgetType()) {
+            auto *window = static_cast<QWidget *>(Watched);
+            if (window->isWindow())
+                Place(*window);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void Place(QWidget &Window)
+{
+    if (!Placeable(Window))
+        return;
+    const QWidget *owner = Window.parentWidget() ? Window.parentWidget()->window() : nullptr;
+    if (owner && !owner->isVisible())
+        owner = nullptr;
+    QScreen *screen = owner ? owner->screen() : Window.screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The size the layout will give it, not a smaller one set before the window was polished.
+    if (Window.layout())
+        Window.layout()->activate();
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = FrameOf(Window, owner);
+    const QRect client = Window.geometry();
+    const QRect current(client.topLeft() - QPoint(frame.left(), frame.top()), client.size().grownBy(frame));
+    const QRect placed = Window.testAttribute(Qt::WA_Moved)
+                             ? Inside(current, available)
+                             : Centred(current.size(), owner ? owner->frameGeometry() : QRect(), available);
+    QRect wanted(placed.topLeft() + QPoint(frame.left(), frame.top()), placed.size().shrunkBy(frame));
+    wanted.setSize(wanted.size().expandedTo(Window.minimumSize()));
+    if (wanted != client)
+        Window.setGeometry(wanted);
+}
+
+void Install(QApplication &App)
+{
+    static const char *const name = "WindowPlacement";
+    if (!App.findChild<TFilter *>(QLatin1String(name), Qt::FindDirectChildrenOnly)) {
+        auto *filter = new TFilter(&App);
+        filter->setObjectName(QLatin1String(name));
+        App.installEventFilter(filter);
+    }
+}
+
+} // namespace WindowPlacement
