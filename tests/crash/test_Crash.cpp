@@ -8,6 +8,7 @@
 #include "quillane/orders/RakutenExportField.h"
 #include "quillane/project/Project.h"
 #include "shared/IniFile.h"
+#include "tests/common/QuillaneRuns.h"
 #include "tests/servers/fakepop3/FakePop3Server.h"
 
 #include <QDirIterator>
@@ -36,21 +37,18 @@ QByteArray OrderNumber(int i)
 // The cancellation mail: only exported, never an order.
 const QByteArray CancelNumber = "20240115-0009999";
 
-QByteArray FixtureMail(const char *name, const QByteArray &number, const QByteArray &newNumber)
-{
-    QFile file(QStringLiteral(RONDEL_FIXTURES_DIR "/orders-mail/") + QLatin1String(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.contains(number));
-    bytes.replace(number, newNumber);
-    bytes.replace("\r\n", "\n");
-    bytes.replace("\n", "\r\n");
-    return bytes;
-}
-
 QByteArray OrderMail(int i)
 {
-    return FixtureMail("rakuten_order_jis.eml", "20240115-0000123", OrderNumber(i));
+    return QuillaneRuns::OrderMail(OrderNumber(i));
+}
+
+// The numbers a run's mails hold: the orders' and the cancellation's.
+QList<QByteArray> Numbers()
+{
+    QList<QByteArray> numbers;
+    for (int i = 1; i <= MailCount; ++i)
+        numbers << OrderNumber(i);
+    return numbers << CancelNumber;
 }
 
 struct TRun
@@ -75,7 +73,7 @@ public:
                                         {"data", QString::fromLatin1(OrderMail(i))}});
         messages.append(QJsonObject{
             {"uidl", "cancel"},
-            {"data", QString::fromLatin1(FixtureMail("rakuten_cancel_attachment.eml", "20240115-0000124", CancelNumber))}});
+            {"data", QString::fromLatin1(QuillaneRuns::FixtureMail("rakuten_cancel_attachment.eml", "20240115-0000124", CancelNumber))}});
         const bool started = FServer.Start(QJsonObject{
             {"user", "shop"}, {"password", "secret"}, {"lifetime", 120}, {"messages", messages}});
         EXPECT_TRUE(started) << FServer.Error().toStdString();
@@ -83,14 +81,7 @@ public:
         // The project's own objects make spool folders: in this world, not the tester's.
         qputenv("XDG_DATA_HOME", QFile::encodeName(FRoot + "/data"));
         TProject project;
-        project.MailReceive.Pop3Configs.push_back(TPop3Config(QStringLiteral("shop"), QStringLiteral("127.0.0.1"),
-                                                              QStringLiteral("shop"), QStringLiteral("secret"),
-                                                              FServer.Port(), false, true, true));
-        project.TestDataConfig.IsUsed = false;
-        project.BatchProcessConfig.SetTestDataReceive(false);
-        project.BatchProcessConfig.SetEmlReceive(true);
-        project.BatchProcessConfig.SetHtmlMake(false);
-        project.BatchProcessConfig.SetFtpUpload(false);
+        QuillaneRuns::SetUpReceiveOnly(project, FServer.Port());
         project.GetOrderExportCsvList()->Add(std::make_unique<Mall::Rakuten::TRakutenExportCsv>(
             FRoot + "/orders.csv", Mall::Rakuten::TRakutenExportField::GetDefault().ToSaveString()));
         project.GetCancelExportCsvList()->Add(std::make_unique<Mall::Rakuten::TRakutenExportCsv>(
@@ -116,14 +107,7 @@ public:
              const QString &Prefix = QString(), int TimeoutMs = 60000) const
     {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORM");
-        env.insert("XDG_CONFIG_HOME", FRoot + "/config");
-        env.insert("XDG_DATA_HOME", FRoot + "/data");
-        env.insert("XDG_RUNTIME_DIR", FRoot);
-        env.insert("HOME", FRoot);
+        QProcessEnvironment env = QuillaneRuns::Environment(FRoot);
         if (At > 0 || !Log.isEmpty()) {
             env.insert("LD_PRELOAD", QStringLiteral(CRASH_SHIM));
             // A sanitized program accepts the shim in front of its runtime.
@@ -154,39 +138,13 @@ public:
     // Orders of the project file per order number; Stored counts the records in the file itself.
     std::map<QByteArray, int> Orders(int &Stored) const
     {
-        TProject project;
-        project.LoadFromFile(ProjectFile());
-        std::map<QByteArray, int> orders;
-        for (const auto &order : project.OrderList.Items) {
-            for (int i = 1; i <= MailCount; ++i) {
-                if (order->FNumber.toLatin1().endsWith(OrderNumber(i)))
-                    ++orders[OrderNumber(i)];
-            }
-        }
+        const std::map<QByteArray, int> orders = QuillaneRuns::Orders(ProjectFile(), Numbers());
         Stored = Sys::TMemIniFile(ProjectFile()).ReadInteger(QStringLiteral("ORDER"), QStringLiteral("COUNT"), 0);
         return orders;
     }
 
     // Mail files under the data folders (spool, unimported, ...), by the order number they hold.
-    std::map<QByteArray, int> MailFiles() const
-    {
-        std::map<QByteArray, int> mails;
-        QDirIterator it(DataDir(), {QStringLiteral("*.eml"), QStringLiteral("*.EML")}, QDir::Files | QDir::Hidden,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray bytes = file.readAll();
-            for (int i = 1; i <= MailCount; ++i) {
-                if (bytes.contains(OrderNumber(i)))
-                    ++mails[OrderNumber(i)];
-            }
-            if (bytes.contains(CancelNumber))
-                ++mails[CancelNumber];
-        }
-        return mails;
-    }
+    std::map<QByteArray, int> MailFiles() const { return QuillaneRuns::MailFiles(DataDir(), Numbers()); }
 
     // Temporary and backup files of saves anywhere in the world.
     QStringList LeftBySaves() const

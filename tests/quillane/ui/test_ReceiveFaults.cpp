@@ -3,6 +3,7 @@
 
 #include "quillane/project/Project.h"
 #include "tests/common/QtPrinters.h"
+#include "tests/common/QuillaneRuns.h"
 #include "tests/servers/fakepop3/FakePop3Server.h"
 
 #include <QDirIterator>
@@ -27,17 +28,17 @@ QByteArray OrderNumber(int i)
     return "20240115-" + QByteArray::number(7000 + i).rightJustified(7, '0');
 }
 
-// The fixture order mail with its own order number and CR LF line ends.
 QByteArray OrderMail(int i)
 {
-    QFile file(QStringLiteral(RONDEL_FIXTURES_DIR "/orders-mail/rakuten_order_jis.eml"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.contains("20240115-0000123"));
-    bytes.replace("20240115-0000123", OrderNumber(i));
-    bytes.replace("\r\n", "\n");
-    bytes.replace("\n", "\r\n");
-    return bytes;
+    return QuillaneRuns::OrderMail(OrderNumber(i));
+}
+
+QList<QByteArray> Numbers(int Count)
+{
+    QList<QByteArray> numbers;
+    for (int i = 1; i <= Count; ++i)
+        numbers << OrderNumber(i);
+    return numbers;
 }
 
 struct TRun
@@ -68,14 +69,7 @@ public:
         qputenv("XDG_DATA_HOME", QFile::encodeName(FRoot + "/data"));
         {
             TProject project;
-            project.MailReceive.Pop3Configs.push_back(TPop3Config(QStringLiteral("shop"), QStringLiteral("127.0.0.1"),
-                                                                  QStringLiteral("shop"), QStringLiteral("secret"),
-                                                                  FServer.Port(), false, true, true));
-            project.TestDataConfig.IsUsed = false;
-            project.BatchProcessConfig.SetTestDataReceive(false);
-            project.BatchProcessConfig.SetEmlReceive(true);
-            project.BatchProcessConfig.SetHtmlMake(false);
-            project.BatchProcessConfig.SetFtpUpload(false);
+            QuillaneRuns::SetUpReceiveOnly(project, FServer.Port());
             project.SaveToFile(ProjectFile());
         }
         qputenv("XDG_DATA_HOME", oldData);
@@ -88,15 +82,7 @@ public:
     TRun Run() const
     {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORM");
-        env.insert("XDG_CONFIG_HOME", FRoot + "/config");
-        env.insert("XDG_DATA_HOME", FRoot + "/data");
-        env.insert("XDG_RUNTIME_DIR", FRoot);
-        env.insert("HOME", FRoot);
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(QuillaneRuns::Environment(FRoot));
         process.setWorkingDirectory(FRoot);
         QElapsedTimer timer;
         timer.start();
@@ -116,37 +102,12 @@ public:
     }
 
     // Orders of the project file per order number.
-    std::map<QByteArray, int> Orders(int Count) const
-    {
-        TProject project;
-        project.LoadFromFile(ProjectFile());
-        std::map<QByteArray, int> orders;
-        for (const auto &order : project.OrderList.Items) {
-            for (int i = 1; i <= Count; ++i) {
-                if (order->FNumber.toLatin1().endsWith(OrderNumber(i)))
-                    ++orders[OrderNumber(i)];
-            }
-        }
-        return orders;
-    }
+    std::map<QByteArray, int> Orders(int Count) const { return QuillaneRuns::Orders(ProjectFile(), Numbers(Count)); }
 
     // Mail files anywhere under the data folder, per order number they hold.
     std::map<QByteArray, int> MailFiles(int Count) const
     {
-        std::map<QByteArray, int> mails;
-        QDirIterator it(FRoot + "/data", {QStringLiteral("*.eml"), QStringLiteral("*.EML")}, QDir::Files | QDir::Hidden,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray bytes = file.readAll();
-            for (int i = 1; i <= Count; ++i) {
-                if (bytes.contains(OrderNumber(i)))
-                    ++mails[OrderNumber(i)];
-            }
-        }
-        return mails;
+        return QuillaneRuns::MailFiles(FRoot + "/data", Numbers(Count));
     }
 
 private:
