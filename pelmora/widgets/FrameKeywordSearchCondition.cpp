@@ -53,21 +53,16 @@ TFormSearchCondition::TFormSearchCondition(Db::TQuery &Query, const TKeywordSear
     form->addRow(QStringLiteral("対象ジャンル"), ComboBoxGenreId);
     form->addRow(QStringLiteral("取得ページ数(&P)"), EditPageCount);
     layout->addLayout(form);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Help | QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QDialogButtonBox *buttons = Dialogs::HelpOkCancelBox(this, QStringLiteral("pelmora"), 132);
     BtnOk = buttons->button(QDialogButtonBox::Ok);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
     BtnOk->setText(QStringLiteral("OK"));
     BtnOk->setAutoDefault(false);
     BtnOk->setDefault(false);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
-    buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("ヘルプ"));
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         Post();
         if (FCondition.IsValid())
             accept();
     });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { Ports::ShowHelp(QStringLiteral("pelmora"), 132); });
     layout->addWidget(buttons);
 
     FGenres = Model::TKeywordSearchGenreRepository::GetList(Query);

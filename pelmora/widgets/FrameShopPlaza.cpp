@@ -2,6 +2,7 @@
 
 #include "pelmora/PlazaRun.h"
 #include "pelmora/widgets/WorkerRun.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 #include "shared/widgets/WindowSize.h"
 
@@ -65,14 +66,8 @@ TFormConfigShopPlaza::TFormConfigShopPlaza(Db::TQuery &Query, const TShopPlaza &
     PageControlTemplate->addTab(MemoTemplateBody, QStringLiteral("項目テンプレート"));
     PageControlTemplate->addTab(MemoTemplateFooter, QStringLiteral("フッターテンプレート"));
     layout->addWidget(PageControlTemplate);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Help | QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtnOk"));
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
-    buttons->button(QDialogButtonBox::Help)->setText(QStringLiteral("ヘルプ"));
+    QDialogButtonBox *buttons = Dialogs::HelpOkCancelBox(this, QStringLiteral("pelmora"), 0);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFormConfigShopPlaza::BtnOkClick);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { Ports::ShowHelp(QStringLiteral("pelmora"), 0); });
     layout->addWidget(buttons);
 
     for (int i = 0; i < 3; ++i)
