@@ -68,6 +68,22 @@ TFormBannerEdit::TFormBannerEdit(UnitDM::TDataModule1 &DM, const QList<Model::TS
     columns->addLayout(right, 1);
     layout->addLayout(columns, 1);
 
+    auto *button1 = CreateSettingsColumn(left);
+    CreatePagesColumn(right);
+    CreateFooter(layout, button1);
+
+    FillLists(ShopPageList, button1);
+    resize(sizeHint().expandedTo(QSize(960, 560)));
+
+    const Sys::TDateTime today = Ports::Clock().Now().DatePart();
+    SetBanner(Model::TBanner::New(QString(), 1, today, Sys::TDateTime(today.Value + 1), QString(), -1));
+
+    CreatePreviewMenu(ShopPageList);
+}
+
+// The banner's settings: name, period, priority and item template; the template's update button.
+QPushButton *TFormBannerEdit::CreateSettingsColumn(QVBoxLayout *left)
+{
     EditName = new QLineEdit(this);
     EditName->setObjectName(QStringLiteral("EditName"));
     EditName->setMaxLength(255);
@@ -119,7 +135,11 @@ TFormBannerEdit::TFormBannerEdit(UnitDM::TDataModule1 &DM, const QList<Model::TS
     templLayout->addWidget(ValueListEditorItemTemplate, 1);
     templLayout->addWidget(button1);
     left->addWidget(Group(this, QStringLiteral("HTMLテンプレート"), templ), 1);
+    return button1;
+}
 
+void TFormBannerEdit::CreatePagesColumn(QVBoxLayout *right)
+{
     MemoHtml = new QPlainTextEdit(this);
     MemoHtml->setObjectName(QStringLiteral("MemoHtml"));
     right->addWidget(Group(this, QStringLiteral("掲載HTML"), MemoHtml), 2);
@@ -127,7 +147,10 @@ TFormBannerEdit::TFormBannerEdit(UnitDM::TDataModule1 &DM, const QList<Model::TS
     CheckListBoxShops = new QListWidget(this);
     CheckListBoxShops->setObjectName(QStringLiteral("CheckListBoxShops"));
     right->addWidget(Group(this, QStringLiteral("掲載店舗ページ"), CheckListBoxShops), 1);
+}
 
+void TFormBannerEdit::CreateFooter(QVBoxLayout *layout, QPushButton *button1)
+{
     auto *footer = new QHBoxLayout;
     auto *preview = new QPushButton(QStringLiteral("プレビュー(&P)"), this);
     preview->setObjectName(QStringLiteral("BitBtnPreview"));
@@ -155,7 +178,10 @@ TFormBannerEdit::TFormBannerEdit(UnitDM::TDataModule1 &DM, const QList<Model::TS
             Ports::ShowException(this, e);
         }
     });
+}
 
+void TFormBannerEdit::FillLists(const QList<Model::TShopName_ShopPageId_ShopPageName> &ShopPageList, QPushButton *button1)
+{
     for (const auto &entry : ShopPageList) {
         auto *item = new QListWidgetItem(QStringLiteral("%1 - %2").arg(entry.ShopName, entry.ShopPageName), CheckListBoxShops);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -169,11 +195,10 @@ TFormBannerEdit::TFormBannerEdit(UnitDM::TDataModule1 &DM, const QList<Model::TS
     ComboBoxItemTemplate->setCurrentIndex(FItemTemplates.isEmpty() ? -1 : 0);
     ComboBoxItemTemplateChange();
     connect(ComboBoxItemTemplate, &QComboBox::currentIndexChanged, this, &TFormBannerEdit::ComboBoxItemTemplateChange);
-    resize(sizeHint().expandedTo(QSize(960, 560)));
+}
 
-    const Sys::TDateTime today = Ports::Clock().Now().DatePart();
-    SetBanner(Model::TBanner::New(QString(), 1, today, Sys::TDateTime(today.Value + 1), QString(), -1));
-
+void TFormBannerEdit::CreatePreviewMenu(const QList<Model::TShopName_ShopPageId_ShopPageName> &ShopPageList)
+{
     for (int i = 0; i < ShopPageList.size(); ++i) {
         QAction *item = PopupMenuPreview->addAction(
             QStringLiteral("%1 - %2").arg(ShopPageList[i].ShopName, ShopPageList[i].ShopPageName).replace(u'&', QStringLiteral("&&")));

@@ -15,8 +15,10 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QTableWidget;
 class QTimeEdit;
+class QVBoxLayout;
 
 namespace PelmoraUi {
 
@@ -54,6 +56,11 @@ public:
     void SetItemProps(const Model::TItemTemplate &Template);
 
 private:
+    QPushButton *CreateSettingsColumn(QVBoxLayout *left);
+    void CreatePagesColumn(QVBoxLayout *right);
+    void CreateFooter(QVBoxLayout *layout, QPushButton *button1);
+    void FillLists(const QList<Model::TShopName_ShopPageId_ShopPageName> &ShopPageList, QPushButton *button1);
+    void CreatePreviewMenu(const QList<Model::TShopName_ShopPageId_ShopPageName> &ShopPageList);
     bool Validate();
 
     UnitDM::TDataModule1 &FDM;

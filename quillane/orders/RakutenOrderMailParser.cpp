@@ -1219,35 +1219,101 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMobileCancelMail(cons
 
 namespace {
 
+// The header of a mail of Kind read into V: the index of its last line, or HEADER_FAILED.
+inline qsizetype ReadHeader(TLines BodyLines, TOrderType Kind, THeaderValues &V)
+{
+    switch (Kind) {
+    case TOrderType::mtRakutenCancel:
+        return HeaderRakutenCancel(BodyLines, V);
+    case TOrderType::mtRakutenSubscription:
+        return HeaderRakutenSubscription(BodyLines, V);
+    default:
+        return HeaderRakuten(BodyLines, V);
+    }
+}
+
+// The amounts of a mail's footer.
+struct TFooterAmounts {
+    int Subtotal = 0, Tax = 0, ShippingCost = 0, DeliveryCost = 0, PointUse = 0, Total = 0;
+};
+
+// One footer line read into A; true when it is the total line.
+inline bool ReadFooterLine(QStringView Line, bool Cancel, TFooterAmounts &A)
+{
+    int value = 0;
+    // A key is looked for only in a line that begins with its first unit.
+    const char16_t first = Line.isEmpty() ? u'\0' : Line.utf16()[0];
+    auto footer = [&](const QString &Key) { return first == Key.front().unicode() && FooterValue(Line, Key, value); };
+    if (footer(kSubtotal)) {
+        A.Subtotal = value;
+        return false;
+    }
+    if ((first == kTax.front().unicode() && Begins(Line, kTax))
+        || (first == kShipping.front().unicode() && Begins(Line, kShipping))
+        || (first == kTaxTotal.front().unicode() && Begins(Line, kTaxTotal))) {
+        if (Cancel) {
+            if (TaxShippingCost(Line, A.Tax, A.ShippingCost))
+                return false;
+        } else if (footer(kTax)) {
+            A.Tax = value;
+            return false;
+        } else if (footer(kShipping)) {
+            A.ShippingCost = value;
+            return false;
+        }
+    }
+    if (footer(kDeliveryCost)) {
+        A.DeliveryCost = value;
+        return false;
+    }
+    if (footer(kPointUse)) {
+        A.PointUse = value;
+        return false;
+    }
+    if (footer(kTotal)) {
+        A.Total = value;
+        return true;
+    }
+    return false;
+}
+
+inline std::unique_ptr<TRakutenOrderMail> FinishMail(THeaderValues &V, const QString &ToText, TOrderType Kind,
+                                                     TRakutenOrderCustomers &Customers, const TFooterAmounts &A)
+{
+    return FinishMail(V, ToText, Kind, Customers, A.Subtotal, A.Tax, A.ShippingCost, A.DeliveryCost, A.PointUse,
+                      A.Total);
+}
+
+// A mail whose body ends before its products: a mobile cancel mail, or the header values alone.
+std::unique_ptr<TRakutenOrderMail> MailWithoutProducts(THeaderValues &V, const QString &ToText, TLines BodyLines,
+                                                       TOrderType Kind)
+{
+    if (V.Number.isEmpty())
+        return MobileCancelMail(ToText, BodyLines);
+    if (V.ShopName.isEmpty())
+        V.ShopName = FallbackShopName(BodyLines);
+    auto mail = NewMail(V, ToText, 0, 0, 0, 0, 0, 0);
+    mail->SetOrderType(Kind);
+    return mail;
+}
+
 std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyLines, TOrderType Kind,
                                              const TRakutenOrderMail::TKnownTexts *Known)
 {
-    using M = TRakutenOrderMail;
     if (Kind != TOrderType::mtRakuten && Kind != TOrderType::mtRakutenCancel
         && Kind != TOrderType::mtRakutenSubscription)
         return nullptr;
 
     THeaderValues v;
     v.Known = Known;
-    qsizetype index = M::HEADER_EMPTY;
-    switch (Kind) {
-    case TOrderType::mtRakutenCancel:
-        index = HeaderRakutenCancel(BodyLines, v);
-        break;
-    case TOrderType::mtRakutenSubscription:
-        index = HeaderRakutenSubscription(BodyLines, v);
-        break;
-    default:
-        index = HeaderRakuten(BodyLines, v);
-        break;
-    }
-    if (index == M::HEADER_FAILED)
+    const qsizetype index = ReadHeader(BodyLines, Kind, v);
+    if (index == TRakutenOrderMail::HEADER_FAILED)
         return nullptr;
 
     enum { BeforeProducts, InProducts, Footer, TotalRead } state = BeforeProducts;
     qsizetype section = 0; // the first line of the products
     TRakutenOrderCustomers customers;
-    int subtotal = 0, tax = 0, shippingCost = 0, deliveryCost = 0, pointUse = 0, total = 0;
+    TFooterAmounts amounts;
     const bool cancel = Kind == TOrderType::mtRakutenCancel;
 
     const qsizetype size = qsizetype(BodyLines.size());
@@ -1266,62 +1332,21 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
                 state = Footer;
             }
             break;
-        case Footer: {
-            int value = 0;
-            // A key is looked for only in a line that begins with its first unit.
-            const char16_t first = line.isEmpty() ? u'\0' : line.utf16()[0];
-            auto footer = [&](const QString &Key) {
-                return first == Key.front().unicode() && FooterValue(line, Key, value);
-            };
-            if (footer(kSubtotal)) {
-                subtotal = value;
-                break;
-            }
-            if ((first == kTax.front().unicode() && Begins(line, kTax))
-                || (first == kShipping.front().unicode() && Begins(line, kShipping))
-                || (first == kTaxTotal.front().unicode() && Begins(line, kTaxTotal))) {
-                if (cancel) {
-                    if (TaxShippingCost(line, tax, shippingCost))
-                        break;
-                } else if (footer(kTax)) {
-                    tax = value;
-                    break;
-                } else if (footer(kShipping)) {
-                    shippingCost = value;
-                    break;
-                }
-            }
-            if (footer(kDeliveryCost)) {
-                deliveryCost = value;
-                break;
-            }
-            if (footer(kPointUse)) {
-                pointUse = value;
-                break;
-            }
-            if (footer(kTotal)) {
-                total = value;
+        case Footer:
+            if (ReadFooterLine(line, cancel, amounts))
                 state = TotalRead;
-            }
             break;
-        }
         case TotalRead:
-            return FinishMail(v, ToText, Kind, customers, subtotal, tax, shippingCost, deliveryCost, pointUse, total);
+            return FinishMail(v, ToText, Kind, customers, amounts);
         }
     }
 
     // A mail that ends on its total line is complete; one that ends before it is not.
     if (state == TotalRead)
-        return FinishMail(v, ToText, Kind, customers, subtotal, tax, shippingCost, deliveryCost, pointUse, total);
+        return FinishMail(v, ToText, Kind, customers, amounts);
     if (state == Footer)
         return nullptr;
-    if (v.Number.isEmpty())
-        return MobileCancelMail(ToText, BodyLines);
-    if (v.ShopName.isEmpty())
-        v.ShopName = FallbackShopName(BodyLines);
-    auto mail = NewMail(v, ToText, 0, 0, 0, 0, 0, 0);
-    mail->SetOrderType(Kind);
-    return mail;
+    return MailWithoutProducts(v, ToText, BodyLines, Kind);
 }
 
 } // namespace

@@ -168,6 +168,13 @@ QAction *TFormMain::Action(const QString &Name) const
 
 void TFormMain::CreateActions()
 {
+    NewActions();
+    SetActionIcons();
+    CreatePopupMenus();
+}
+
+void TFormMain::NewActions()
+{
     const QString proc = QStringLiteral("処理"), file = QStringLiteral("ファイル"), conf = QStringLiteral("設定"),
                   help = QStringLiteral("ヘルプ"), view = QStringLiteral("表示");
     ActionTestDataReceive = NewAction("ActionTestDataReceive", proc, QStringLiteral("テストデータ受信"), {}, &TFormMain::ActionTestDataReceiveExecute);
@@ -239,7 +246,10 @@ void TFormMain::CreateActions()
     ActionConfigCsvCancel = NewAction("ActionConfigCsvCancel", conf, QStringLiteral("楽天市場キャンセル情報CSVファイル設定"),
               QStringLiteral("キャンセル情報をCSVファイルに保存する設定を行います"), &TFormMain::ActionConfigCsvCancelExecute);
     ActionConfigCsv = NewAction("ActionConfigCsv", conf, QStringLiteral("CSVファイル設定"), {}, &TFormMain::ActionConfigCsvExecute);
+}
 
+void TFormMain::SetActionIcons()
+{
     // The images of the actions, from the desktop theme or our own.
     const struct { QAction *Action; const char *Image; } images[] = {
         {ActionFileOpen, "document-open"},      {ActionEmlLoad, "document-import"},
@@ -250,7 +260,10 @@ void TFormMain::CreateActions()
     };
     for (const auto &image : images)
         image.Action->setIcon(QuillaneApp::ActionIcon(QString::fromLatin1(image.Image)));
+}
 
+void TFormMain::CreatePopupMenus()
+{
     FPopupMenuConfigCsv = new QMenu(this);
     FPopupMenuConfigCsv->setObjectName(QStringLiteral("PopupMenuCategoryButtons1ConfigCsv"));
     FPopupMenuConfigCsv->addAction(ActionConfigCsvOrder);

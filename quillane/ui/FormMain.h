@@ -111,6 +111,9 @@ protected:
 
 private:
     void CreateActions();
+    void NewActions();
+    void SetActionIcons();
+    void CreatePopupMenus();
     void CreateMenus();
     void CreatePanels();
     QAction *NewAction(const char *Name, const QString &Category, const QString &Caption, const QString &Hint,

@@ -144,6 +144,42 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     PageControlMain = new QTabWidget(this);
     PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
 
+    auto *save = CreateSavePage();
+    PageControlMain->addTab(save, QStringLiteral("ファイル保存設定"));
+
+    auto *rakuten = MaskPage(PageControlMain, EditRakutenOrderItemNumberMaskLength,
+                             "EditRakutenOrderItemNumberMaskLength", EditRakutenOrderItemNumberMaskType,
+                             "EditRakutenOrderItemNumberMaskType");
+    rakuten->setObjectName(QStringLiteral("TabSheetRakuten"));
+    PageControlMain->addTab(rakuten, QStringLiteral("楽天市場"));
+    auto *groupBuy = MaskPage(PageControlMain, EditGroupBuyOrderItemNumberMaskLength,
+                              "EditGroupBuyOrderItemNumberMaskLength", EditGroupBuyOrderItemNumberMaskType,
+                              "EditGroupBuyOrderItemNumberMaskType");
+    groupBuy->setObjectName(QStringLiteral("TabSheet1"));
+    // The page writes nothing from here: its mask is shown as it takes effect, read-only.
+    EditGroupBuyOrderItemNumberMaskLength->setReadOnly(true);
+    EditGroupBuyOrderItemNumberMaskType->setEnabled(false);
+    PageControlMain->addTab(groupBuy, QStringLiteral("楽天共同購入"));
+
+    auto *templatePage = CreateTemplatePage();
+    PageControlMain->addTab(templatePage, QStringLiteral("HTMLテンプレート"));
+    PageControlMain->setCurrentIndex(0);
+    PageControlHtmlTemplate->setCurrentIndex(0);
+    WindowSize::ShowEveryTab(PageControlMain);
+    WindowSize::ShowEveryTab(PageControlHtmlTemplate);
+    layout->addWidget(PageControlMain);
+
+    QPushButton *ok = nullptr;
+    layout->addLayout(ConfigDialogs::OkCancelRow(this, 7, ok));
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    layout->addWidget(bar);
+    ConfigDialogs::ShowHintsIn(this, bar);
+    connect(ok, &QPushButton::clicked, this, [this] { Guarded(this, [this] { BtnOkClick(); }); });
+}
+
+QWidget *TFormConfigHtmlTemplate::CreateSavePage()
+{
     auto *save = new QWidget(PageControlMain);
     save->setObjectName(QStringLiteral("TabSheetHtmlSaveConfig"));
     auto *saveLayout = new QVBoxLayout(save);
@@ -167,27 +203,11 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     ComboBoxHtmlEncoding->addItems(EncodingNames());
     saveLayout->addWidget(ComboBoxHtmlEncoding);
     saveLayout->addStretch();
-    PageControlMain->addTab(save, QStringLiteral("ファイル保存設定"));
+    return save;
+}
 
-    auto *rakuten = MaskPage(PageControlMain, EditRakutenOrderItemNumberMaskLength,
-                             "EditRakutenOrderItemNumberMaskLength", EditRakutenOrderItemNumberMaskType,
-                             "EditRakutenOrderItemNumberMaskType");
-    rakuten->setObjectName(QStringLiteral("TabSheetRakuten"));
-    PageControlMain->addTab(rakuten, QStringLiteral("楽天市場"));
-    auto *groupBuy = MaskPage(PageControlMain, EditGroupBuyOrderItemNumberMaskLength,
-                              "EditGroupBuyOrderItemNumberMaskLength", EditGroupBuyOrderItemNumberMaskType,
-                              "EditGroupBuyOrderItemNumberMaskType");
-    groupBuy->setObjectName(QStringLiteral("TabSheet1"));
-    // The page writes nothing from here: its mask is shown as it takes effect, read-only.
-    EditGroupBuyOrderItemNumberMaskLength->setReadOnly(true);
-    EditGroupBuyOrderItemNumberMaskType->setEnabled(false);
-    PageControlMain->addTab(groupBuy, QStringLiteral("楽天共同購入"));
-
-    auto *templatePage = new QWidget(PageControlMain);
-    templatePage->setObjectName(QStringLiteral("TabSheetHtmlTemplate"));
-    auto *templateLayout = new QVBoxLayout(templatePage);
-    PageControlHtmlTemplate = new QTabWidget(templatePage);
-    PageControlHtmlTemplate->setObjectName(QStringLiteral("PageControlHtmlTemplate"));
+QWidget *TFormConfigHtmlTemplate::CreateGeneralPage()
+{
     auto *general = new QWidget(PageControlHtmlTemplate);
     general->setObjectName(QStringLiteral("TabSheetGeneral"));
     auto *form = new QFormLayout(general);
@@ -235,6 +255,17 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     animationForm->addRow(QStringLiteral("表示時間"),
                           animationRow(EditHtmlAnimationShow, QStringLiteral("ミリ秒かけて商品を表示する")));
     form->addRow(animation);
+    return general;
+}
+
+QWidget *TFormConfigHtmlTemplate::CreateTemplatePage()
+{
+    auto *templatePage = new QWidget(PageControlMain);
+    templatePage->setObjectName(QStringLiteral("TabSheetHtmlTemplate"));
+    auto *templateLayout = new QVBoxLayout(templatePage);
+    PageControlHtmlTemplate = new QTabWidget(templatePage);
+    PageControlHtmlTemplate->setObjectName(QStringLiteral("PageControlHtmlTemplate"));
+    auto *general = CreateGeneralPage();
     PageControlHtmlTemplate->addTab(general, QStringLiteral("全般設定(&G)"));
 
     MemoHtmlTemplateHeader = Memo(PageControlHtmlTemplate, "MemoHtmlTemplateHeader");
@@ -256,20 +287,7 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     MemoHtmlTemplateFooter = Memo(PageControlHtmlTemplate, "MemoHtmlTemplateFooter");
     PageControlHtmlTemplate->addTab(MemoHtmlTemplateFooter, QStringLiteral("テンプレート下部(&F)"));
     templateLayout->addWidget(PageControlHtmlTemplate);
-    PageControlMain->addTab(templatePage, QStringLiteral("HTMLテンプレート"));
-    PageControlMain->setCurrentIndex(0);
-    PageControlHtmlTemplate->setCurrentIndex(0);
-    WindowSize::ShowEveryTab(PageControlMain);
-    WindowSize::ShowEveryTab(PageControlHtmlTemplate);
-    layout->addWidget(PageControlMain);
-
-    QPushButton *ok = nullptr;
-    layout->addLayout(ConfigDialogs::OkCancelRow(this, 7, ok));
-    auto *bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    layout->addWidget(bar);
-    ConfigDialogs::ShowHintsIn(this, bar);
-    connect(ok, &QPushButton::clicked, this, [this] { Guarded(this, [this] { BtnOkClick(); }); });
+    return templatePage;
 }
 
 void TFormConfigHtmlTemplate::SetSaveDialog(TSaveDialog dialog)

@@ -73,5 +73,9 @@ public:
     QPlainTextEdit *MemoHtmlTemplateFooter;
 
 private:
+    QWidget *CreateSavePage();
+    QWidget *CreateGeneralPage();
+    QWidget *CreateTemplatePage();
+
     TProject *FProject = nullptr;
 };

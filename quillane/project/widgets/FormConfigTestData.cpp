@@ -145,6 +145,30 @@ TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    auto *receive = CreateReceivePage();
+    PageControl1->addTab(receive, QStringLiteral("受信設定(&1)"));
+
+    auto *productsPage = CreateProductsPage();
+    PageControl1->addTab(productsPage, QStringLiteral("商品データ(&2)"));
+    PageControl1->setCurrentIndex(0);
+    layout->addWidget(PageControl1, 1);
+
+    QPushButton *ok = nullptr;
+    layout->addLayout(ConfigDialogs::OkCancelRow(this, 44, ok));
+    resize(sizeHint().expandedTo(QSize(520, 0)));
+
+    connect(ok, &QPushButton::clicked, this, [this] { Guarded(this, [this] { BtnOkClick(); }); });
+    connect(RadioButtonReceiveTimeIntervalType0, &QRadioButton::clicked, this,
+            [this] { RadioButtonReceiveTimeIntervalType0Click(); });
+    connect(RadioButtonReceiveTimeIntervalType1, &QRadioButton::clicked, this,
+            [this] { RadioButtonReceiveTimeIntervalType0Click(); });
+    connect(ListViewProducts, &QAbstractItemView::doubleClicked, this,
+            [this] { Guarded(this, [this] { ActionDataUpdateExecute(); }); });
+    RadioButtonReceiveTimeIntervalType0Click();
+}
+
+QWidget *TFormConfigTestData::CreateReceivePage()
+{
     auto *receive = new QWidget(PageControl1);
     receive->setObjectName(QStringLiteral("TabSheetReceive"));
     auto *receiveLayout = new QVBoxLayout(receive);
@@ -189,8 +213,11 @@ TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
     ViewSizing::ShowRows(ValueListEditorReceiveTimeInterval, 8);
     groupLayout->addWidget(ValueListEditorReceiveTimeInterval, 1);
     receiveLayout->addWidget(group, 1);
-    PageControl1->addTab(receive, QStringLiteral("受信設定(&1)"));
+    return receive;
+}
 
+QWidget *TFormConfigTestData::CreateProductsPage()
+{
     auto *productsPage = new QWidget(PageControl1);
     productsPage->setObjectName(QStringLiteral("TabSheetProducts"));
     auto *productsLayout = new QHBoxLayout(productsPage);
@@ -247,22 +274,7 @@ TFormConfigTestData::TFormConfigTestData(QWidget *owner) : QDialog(owner)
     buttons->addWidget(import);
     buttons->addStretch();
     productsLayout->addLayout(buttons);
-    PageControl1->addTab(productsPage, QStringLiteral("商品データ(&2)"));
-    PageControl1->setCurrentIndex(0);
-    layout->addWidget(PageControl1, 1);
-
-    QPushButton *ok = nullptr;
-    layout->addLayout(ConfigDialogs::OkCancelRow(this, 44, ok));
-    resize(sizeHint().expandedTo(QSize(520, 0)));
-
-    connect(ok, &QPushButton::clicked, this, [this] { Guarded(this, [this] { BtnOkClick(); }); });
-    connect(RadioButtonReceiveTimeIntervalType0, &QRadioButton::clicked, this,
-            [this] { RadioButtonReceiveTimeIntervalType0Click(); });
-    connect(RadioButtonReceiveTimeIntervalType1, &QRadioButton::clicked, this,
-            [this] { RadioButtonReceiveTimeIntervalType0Click(); });
-    connect(ListViewProducts, &QAbstractItemView::doubleClicked, this,
-            [this] { Guarded(this, [this] { ActionDataUpdateExecute(); }); });
-    RadioButtonReceiveTimeIntervalType0Click();
+    return productsPage;
 }
 
 void TFormConfigTestData::SetProductDialogRunner(TProductDialogRunner runner)

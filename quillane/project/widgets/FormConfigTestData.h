@@ -69,6 +69,8 @@ public:
     QMenu *PopupMenuButtonDataImport;
 
 private:
+    QWidget *CreateReceivePage();
+    QWidget *CreateProductsPage();
     int SelectedIndex() const;
 
     TProject *FProject = nullptr;

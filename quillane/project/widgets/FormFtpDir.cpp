@@ -27,6 +27,18 @@ TFormFtpDir::TFormFtpDir(QWidget *owner, QObject * /*antiFreeze*/) : TWorkerDial
     setWindowTitle(QStringLiteral("FTPフォルダー参照"));
     setModal(true);
 
+    CreateActions();
+    CreateListWidgets();
+    CreateLogAndButtons();
+    LayOutWidgets();
+    resize(520, 460);
+
+    ConnectSignals();
+    ConnectEngine();
+}
+
+void TFormFtpDir::CreateActions()
+{
     ActionDirMoveUp = new QAction(style()->standardIcon(QStyle::SP_FileDialogToParent), QString(), this);
     ActionDirMoveUp->setObjectName(QStringLiteral("ActionDirMoveUp"));
     ActionDirMoveUp->setToolTip(QStringLiteral("一つ上のフォルダへ"));
@@ -37,7 +49,10 @@ TFormFtpDir::TFormFtpDir(QWidget *owner, QObject * /*antiFreeze*/) : TWorkerDial
     ActionDirHtml->setToolTip(QStringLiteral("現在のフォルダをHTMLのフォルダに設定する"));
     ActionDirHtml->setStatusTip(ActionDirHtml->toolTip());
     ActionDirHtml->setEnabled(false);
+}
 
+void TFormFtpDir::CreateListWidgets()
+{
     BtnMoveDirUp = new QToolButton(this);
     BtnMoveDirUp->setObjectName(QStringLiteral("BtnMoveDirUp"));
     BtnMoveDirUp->setDefaultAction(ActionDirMoveUp);
@@ -60,7 +75,10 @@ TFormFtpDir::TFormFtpDir(QWidget *owner, QObject * /*antiFreeze*/) : TWorkerDial
     ListView1->setColumnWidth(2, 60);
     ListView1->setColumnWidth(3, 80);
     ListView1->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+}
 
+void TFormFtpDir::CreateLogAndButtons()
+{
     MemoLog = new QPlainTextEdit(this);
     MemoLog->setObjectName(QStringLiteral("MemoLog"));
     MemoLog->setReadOnly(true);
@@ -88,7 +106,10 @@ TFormFtpDir::TFormFtpDir(QWidget *owner, QObject * /*antiFreeze*/) : TWorkerDial
     connect(BtnClose, &QPushButton::clicked, this, &TFormFtpDir::reject);
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+}
 
+void TFormFtpDir::LayOutWidgets()
+{
     auto *top = new QHBoxLayout;
     top->addWidget(BtnMoveDirUp);
     top->addWidget(ComboBoxDir, 1);
@@ -107,8 +128,10 @@ TFormFtpDir::TFormFtpDir(QWidget *owner, QObject * /*antiFreeze*/) : TWorkerDial
     layout->addWidget(ProgressBarUpload);
     layout->addLayout(bottom);
     layout->addWidget(StatusBar1);
-    resize(520, 460);
+}
 
+void TFormFtpDir::ConnectSignals()
+{
     connect(ActionDirMoveUp, &QAction::triggered, this, &TFormFtpDir::ActionDirMoveUpExecute);
     connect(ActionDirHtml, &QAction::triggered, this, &TFormFtpDir::ActionDirHtmlExecute);
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &TFormFtpDir::ListView1DblClick);
@@ -127,7 +150,10 @@ TFormFtpDir::TFormFtpDir(QWidget *owner, QObject * /*antiFreeze*/) : TWorkerDial
     };
 
     connect(JvThread1, &Worker::TWorkerThread::Finished, this, &TFormFtpDir::JvThread1Finish);
+}
 
+void TFormFtpDir::ConnectEngine()
+{
     // The engine runs on the worker only; everything it shows or asks runs on the user-interface
     // thread while the worker waits.
     Worker::TWorkerThread &worker = *JvThread1;

@@ -52,6 +52,12 @@ protected:
     void StartWorker() override;
 
 private:
+    void CreateActions();
+    void CreateListWidgets();
+    void CreateLogAndButtons();
+    void LayOutWidgets();
+    void ConnectSignals();
+    void ConnectEngine();
     void JvThread1Finish();
     void ListView1DblClick();
     void ComboBoxDirChange(int index);

@@ -190,38 +190,70 @@ TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
     resize(860, 400);
     auto *layout = new QVBoxLayout(this);
 
-    auto action = [this](const char *name, const char *caption, const char *hint, void (TFormlMasterProduct::*h)()) {
-        auto *a = new QAction(QString::fromUtf8(caption), this);
-        a->setObjectName(QLatin1String(name));
-        a->setToolTip(QString::fromUtf8(hint));
-        connect(a, &QAction::triggered, this, Ports::GuardedSlot(this, [this, h] { (this->*h)(); }));
-        return a;
-    };
-    using F = TFormlMasterProduct;
-    QAction *importProducts = action("ActionImportCsvToProducts", "CSVファイルから登録商品一覧を読み込む",
-                                     "既定のCSVファイルから登録商品一覧を読み込みます", &F::ActionImportCsvToProductsExecute);
-    QAction *importExcludes = action("ActionImportCsvToExcludeProducts", "CSVファイルから除外商品一覧を読み込む",
-                                     "既定のCSVファイルから除外商品一覧を読み込みます",
-                                     &F::ActionImportCsvToExcludeProductsExecute);
-    QAction *importRakuten =
-        action("ActionImportCsvRakuten", "楽天商品一括登録CSVファイルから商品一覧を読み込む",
-               "楽天商品一括登録CSVファイルから商品情報を読み込みます", &F::ActionImportCsvRakutenExecute);
-    QAction *exportProducts = action("ActionExportCsvToProducts", "登録商品一覧をCSVファイルに出力する",
-                                     "登録商品一覧をCSVファイルに出力します。", &F::ActionExportCsvToProductsExecute);
-    QAction *exportExcludes = action("ActionExportCsvToExcludeProducts", "除外商品一覧をCSVファイルに出力する",
-                                     "除外商品一覧をCSVファイルに出力します", &F::ActionExportCsvToExcludeProductsExecute);
+    const TCsvActions csv = CreateCsvActions();
+    layout->addLayout(CreateCsvTools(csv));
 
+    PageControlMain = new QTabWidget(this);
+    PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
+    CreateListPages(csv);
+    PageControlMain->setCurrentIndex(0);
+    layout->addWidget(PageControlMain, 1);
+
+    QPushButton *help = ConfigDialogs::AddHelpButton(this, 20);
+    help->setToolTip(QStringLiteral("商品マスタのヘルプを表示します。"));
+    const Dialogs::TOkCancelRow buttons = Dialogs::OkCancelRow(this, help);
+    buttons.Ok->setToolTip(QStringLiteral("設定されたデータを登録します。"));
+    buttons.Cancel->setToolTip(QStringLiteral("変更を破棄し、元の画面に戻ります。"));
+    layout->addLayout(buttons.Row);
+    connect(buttons.Ok, &QPushButton::clicked, this, Ports::GuardedSlot(this, [this] { BtnOkClick(); }));
+    Refresh(ListViewProducts);
+    Refresh(ListViewExcludeProducts);
+}
+
+QAction *TFormlMasterProduct::NewAction(const char *name, const char *caption, const char *hint,
+                                        void (TFormlMasterProduct::*h)())
+{
+    auto *a = new QAction(QString::fromUtf8(caption), this);
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(QString::fromUtf8(hint));
+    connect(a, &QAction::triggered, this, Ports::GuardedSlot(this, [this, h] { (this->*h)(); }));
+    return a;
+}
+
+TFormlMasterProduct::TCsvActions TFormlMasterProduct::CreateCsvActions()
+{
+    using F = TFormlMasterProduct;
+    TCsvActions csv;
+    csv.ImportProducts =
+        NewAction("ActionImportCsvToProducts", "CSVファイルから登録商品一覧を読み込む",
+                  "既定のCSVファイルから登録商品一覧を読み込みます", &F::ActionImportCsvToProductsExecute);
+    csv.ImportExcludes =
+        NewAction("ActionImportCsvToExcludeProducts", "CSVファイルから除外商品一覧を読み込む",
+                  "既定のCSVファイルから除外商品一覧を読み込みます", &F::ActionImportCsvToExcludeProductsExecute);
+    csv.ImportRakuten =
+        NewAction("ActionImportCsvRakuten", "楽天商品一括登録CSVファイルから商品一覧を読み込む",
+                  "楽天商品一括登録CSVファイルから商品情報を読み込みます", &F::ActionImportCsvRakutenExecute);
+    csv.ExportProducts = NewAction("ActionExportCsvToProducts", "登録商品一覧をCSVファイルに出力する",
+                                   "登録商品一覧をCSVファイルに出力します。", &F::ActionExportCsvToProductsExecute);
+    csv.ExportExcludes =
+        NewAction("ActionExportCsvToExcludeProducts", "除外商品一覧をCSVファイルに出力する",
+                  "除外商品一覧をCSVファイルに出力します", &F::ActionExportCsvToExcludeProductsExecute);
+    return csv;
+}
+
+QHBoxLayout *TFormlMasterProduct::CreateCsvTools(const TCsvActions &csv)
+{
     auto *tools = new QHBoxLayout;
     auto *loadMenu = new QMenu(this);
     loadMenu->setObjectName(QStringLiteral("PopupMenuLoadFromCsv"));
-    loadMenu->addAction(importProducts);
-    loadMenu->addAction(importExcludes);
+    loadMenu->addAction(csv.ImportProducts);
+    loadMenu->addAction(csv.ImportExcludes);
     loadMenu->addSeparator();
-    loadMenu->addAction(importRakuten);
+    loadMenu->addAction(csv.ImportRakuten);
     auto *saveMenu = new QMenu(this);
     saveMenu->setObjectName(QStringLiteral("PopupMenuSaveToCsv"));
-    saveMenu->addAction(exportProducts);
-    saveMenu->addAction(exportExcludes);
+    saveMenu->addAction(csv.ExportProducts);
+    saveMenu->addAction(csv.ExportExcludes);
     auto toolButton = [&](const char *name, const char *caption, const char *hint, QMenu *menu) {
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
@@ -236,81 +268,78 @@ TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
                "商品マスタのデータをCSVファイルから読み込みます。CSVファイルの形式はヘルプをご覧ください。", loadMenu);
     toolButton("ButtonSaveToCsv", "CSVファイルに出力する", "商品マスタのデータをCSVファイルに出力します。", saveMenu);
     tools->addStretch();
-    layout->addLayout(tools);
+    return tools;
+}
 
-    PageControlMain = new QTabWidget(this);
-    PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
-    auto page = [&](const char *title, QTableView *&view, const char *viewName, const TProductList &list,
-                    const std::vector<int> &widths, const std::vector<QAction *> &actions) {
-        auto *w = new QWidget(PageControlMain);
-        auto *l = new QHBoxLayout(w);
-        view = NewReportView(w, QLatin1String(viewName), new TProductListModel(list, &list == &FExcludeProductList));
-        view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        // The name takes the room left; addresses get a set width, short columns their texts' width.
-        ViewSizing::FitColumns(view->horizontalHeader(), 0);
-        for (std::size_t i = 1; i < widths.size(); ++i) {
-            if (widths[i] > 0) {
-                view->horizontalHeader()->setSectionResizeMode(int(i), QHeaderView::Interactive);
-                view->setColumnWidth(int(i), widths[i]);
-            }
+void TFormlMasterProduct::AddListPage(const char *title, QTableView *&view, const char *viewName,
+                                      const TProductList &list, const std::vector<int> &widths,
+                                      const std::vector<QAction *> &actions)
+{
+    auto *w = new QWidget(PageControlMain);
+    auto *l = new QHBoxLayout(w);
+    view = NewReportView(w, QLatin1String(viewName), new TProductListModel(list, &list == &FExcludeProductList));
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The name takes the room left; addresses get a set width, short columns their texts' width.
+    ViewSizing::FitColumns(view->horizontalHeader(), 0);
+    for (std::size_t i = 1; i < widths.size(); ++i) {
+        if (widths[i] > 0) {
+            view->horizontalHeader()->setSectionResizeMode(int(i), QHeaderView::Interactive);
+            view->setColumnWidth(int(i), widths[i]);
         }
-        view->setContextMenuPolicy(Qt::ActionsContextMenu);
-        l->addWidget(view, 1);
-        auto *buttons = new QVBoxLayout;
-        for (QAction *a : actions) {
-            auto *b = new QPushButton(a->text(), w);
-            b->setObjectName(QStringLiteral("Button") + a->objectName().mid(6));
-            b->setToolTip(a->toolTip());
-            b->setAutoDefault(false);
-            connect(b, &QPushButton::clicked, a, &QAction::trigger);
-            buttons->addWidget(b);
-        }
-        buttons->addStretch();
-        l->addLayout(buttons);
-        PageControlMain->addTab(w, QString::fromUtf8(title));
-    };
-    QAction *ins = action("ActionItemInsert", "追加(&I)", "商品を追加します。", &F::ActionItemInsertExecute);
-    QAction *upd = action("ActionItemUpdate", "修正(&U)", "選択されている商品を修正します。", &F::ActionItemUpdateExecute);
-    QAction *del = action("ActionItemDelete", "削除(&D)", "選択されている商品を削除します。", &F::ActionItemDeleteExecute);
-    QAction *up = action("ActionItemMoveUp", "上へ", "選択されている商品を上に移動します。", &F::ActionItemMoveUpExecute);
+    }
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    l->addWidget(view, 1);
+    auto *buttons = new QVBoxLayout;
+    for (QAction *a : actions) {
+        auto *b = new QPushButton(a->text(), w);
+        b->setObjectName(QStringLiteral("Button") + a->objectName().mid(6));
+        b->setToolTip(a->toolTip());
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    l->addLayout(buttons);
+    PageControlMain->addTab(w, QString::fromUtf8(title));
+}
+
+void TFormlMasterProduct::CreateListPages(const TCsvActions &csv)
+{
+    using F = TFormlMasterProduct;
+    QAction *ins = NewAction("ActionItemInsert", "追加(&I)", "商品を追加します。", &F::ActionItemInsertExecute);
+    QAction *upd =
+        NewAction("ActionItemUpdate", "修正(&U)", "選択されている商品を修正します。", &F::ActionItemUpdateExecute);
+    QAction *del =
+        NewAction("ActionItemDelete", "削除(&D)", "選択されている商品を削除します。", &F::ActionItemDeleteExecute);
+    QAction *up =
+        NewAction("ActionItemMoveUp", "上へ", "選択されている商品を上に移動します。", &F::ActionItemMoveUpExecute);
     QAction *down =
-        action("ActionItemMoveDown", "下へ", "選択されている商品を下に移動します。", &F::ActionItemMoveDownExecute);
-    QAction *all = action("ActionItemDeleteAll", "すべて削除", "すべての商品を削除します。", &F::ActionItemDeleteAllExecute);
-    QAction *xins = action("ActionItemInsertExcludeProduct", "追加(&I)", "除外商品を追加します。",
-                           &F::ActionItemInsertExcludeProductExecute);
-    QAction *xupd = action("ActionItemUpdateExcludeProduct", "修正(&U)", "選択されている商品を修正します。",
-                           &F::ActionItemUpdateExcludeProductExecute);
-    QAction *xdel = action("ActionItemDeleteExcludeProduct", "削除(&D)", "選択されている商品を削除します。",
-                           &F::ActionItemDeleteExcludeProductExecute);
-    QAction *xall = action("ActionItemDeleteAllExcludeProduct", "すべて削除", "すべての商品を削除します。",
-                           &F::ActionItemDeleteAllExcludeProductExecute);
-    page("(&1)登録商品一覧", ListViewProducts, "ListViewProducts", FProductList, {0, 200, 0, 200},
-         {ins, upd, del, all, up, down});
-    page("(&2)除外商品一覧", ListViewExcludeProducts, "ListViewExcludeProducts", FExcludeProductList, {0, 0},
-         {xins, xupd, xdel, xall});
+        NewAction("ActionItemMoveDown", "下へ", "選択されている商品を下に移動します。", &F::ActionItemMoveDownExecute);
+    QAction *all =
+        NewAction("ActionItemDeleteAll", "すべて削除", "すべての商品を削除します。", &F::ActionItemDeleteAllExecute);
+    QAction *xins = NewAction("ActionItemInsertExcludeProduct", "追加(&I)", "除外商品を追加します。",
+                              &F::ActionItemInsertExcludeProductExecute);
+    QAction *xupd = NewAction("ActionItemUpdateExcludeProduct", "修正(&U)", "選択されている商品を修正します。",
+                              &F::ActionItemUpdateExcludeProductExecute);
+    QAction *xdel = NewAction("ActionItemDeleteExcludeProduct", "削除(&D)", "選択されている商品を削除します。",
+                              &F::ActionItemDeleteExcludeProductExecute);
+    QAction *xall = NewAction("ActionItemDeleteAllExcludeProduct", "すべて削除", "すべての商品を削除します。",
+                              &F::ActionItemDeleteAllExcludeProductExecute);
+    AddListPage("(&1)登録商品一覧", ListViewProducts, "ListViewProducts", FProductList, {0, 200, 0, 200},
+                {ins, upd, del, all, up, down});
+    AddListPage("(&2)除外商品一覧", ListViewExcludeProducts, "ListViewExcludeProducts", FExcludeProductList, {0, 0},
+                {xins, xupd, xdel, xall});
     auto separator = [this] {
         auto *s = new QAction(this);
         s->setSeparator(true);
         return s;
     };
-    ListViewProducts->addActions({ins, upd, del, separator(), up, down, separator(), all, separator(), importProducts,
-                                  exportProducts});
+    ListViewProducts->addActions(
+        {ins, upd, del, separator(), up, down, separator(), all, separator(), csv.ImportProducts, csv.ExportProducts});
     ListViewExcludeProducts->addActions(
-        {xins, xupd, xdel, separator(), xall, separator(), importExcludes, exportExcludes});
+        {xins, xupd, xdel, separator(), xall, separator(), csv.ImportExcludes, csv.ExportExcludes});
     connect(ListViewProducts, &QAbstractItemView::doubleClicked, upd, &QAction::trigger);
     connect(ListViewExcludeProducts, &QAbstractItemView::doubleClicked, xupd, &QAction::trigger);
-    PageControlMain->setCurrentIndex(0);
-    layout->addWidget(PageControlMain, 1);
-
-    QPushButton *help = ConfigDialogs::AddHelpButton(this, 20);
-    help->setToolTip(QStringLiteral("商品マスタのヘルプを表示します。"));
-    const Dialogs::TOkCancelRow buttons = Dialogs::OkCancelRow(this, help);
-    buttons.Ok->setToolTip(QStringLiteral("設定されたデータを登録します。"));
-    buttons.Cancel->setToolTip(QStringLiteral("変更を破棄し、元の画面に戻ります。"));
-    layout->addLayout(buttons.Row);
-    connect(buttons.Ok, &QPushButton::clicked, this, Ports::GuardedSlot(this, [this] { BtnOkClick(); }));
-    Refresh(ListViewProducts);
-    Refresh(ListViewExcludeProducts);
 }
 
 void TFormlMasterProduct::Refresh(QTableView *view)

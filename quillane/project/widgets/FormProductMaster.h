@@ -8,7 +8,9 @@
 
 #include <functional>
 
+class QAction;
 class QButtonGroup;
+class QHBoxLayout;
 class QLineEdit;
 class QTabWidget;
 class QTableView;
@@ -84,6 +86,21 @@ public:
     QTableView *ListViewExcludeProducts;
 
 private:
+    // The actions of the CSV menus, also shown in the lists' context menus.
+    struct TCsvActions
+    {
+        QAction *ImportProducts;
+        QAction *ImportExcludes;
+        QAction *ImportRakuten;
+        QAction *ExportProducts;
+        QAction *ExportExcludes;
+    };
+    QAction *NewAction(const char *name, const char *caption, const char *hint, void (TFormlMasterProduct::*h)());
+    TCsvActions CreateCsvActions();
+    QHBoxLayout *CreateCsvTools(const TCsvActions &csv);
+    void AddListPage(const char *title, QTableView *&view, const char *viewName, const TProductList &list,
+                     const std::vector<int> &widths, const std::vector<QAction *> &actions);
+    void CreateListPages(const TCsvActions &csv);
     void Refresh(QTableView *view);
     int Selected(QTableView *view) const;
     void Select(QTableView *view, int index);
