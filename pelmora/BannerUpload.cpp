@@ -25,11 +25,12 @@ private:
 
 } // namespace
 
-TBannerUpload::TBannerUpload(Db::TConnection &Connection, Db::TQuery &Query) : FConnection(Connection), FQuery(Query)
-{
-}
+TBannerUpload::TBannerUpload(Db::TConnection &Connection, Db::TQuery &Query) : FConnection(Connection), FQuery(Query) {}
 
-Sys::TDateTime TBannerUpload::Now() const { return Clock ? Clock() : Sys::TDateTime::Now(); }
+Sys::TDateTime TBannerUpload::Now() const
+{
+    return Clock ? Clock() : Sys::TDateTime::Now();
+}
 
 void TBannerUpload::Log(const QString &Message)
 {

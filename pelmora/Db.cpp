@@ -85,8 +85,8 @@ void CreateDatabaseFile(const QString &fileName)
     InitEngine();
     QByteArray path = QFile::encodeName(fileName);
     path.replace('\'', "''");
-    const QByteArray sql = "CREATE DATABASE '" + path +
-                           "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET UNICODE_FSS";
+    const QByteArray sql =
+        "CREATE DATABASE '" + path + "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET UNICODE_FSS";
     ISC_STATUS_ARRAY status = {};
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
@@ -99,11 +99,12 @@ void CreateDatabaseFile(const QString &fileName)
 
 // ---------------------------------------------------------------------------------------------
 
-TConnection::TConnection()
-    : FName(QStringLiteral("pelmora-%1").arg(gConnectionCounter.fetchAndAddRelaxed(1)))
-{}
+TConnection::TConnection() : FName(QStringLiteral("pelmora-%1").arg(gConnectionCounter.fetchAndAddRelaxed(1))) {}
 
-TConnection::~TConnection() { Close(); }
+TConnection::~TConnection()
+{
+    Close();
+}
 
 void TConnection::Open(const TConnectionParams &params)
 {
@@ -247,7 +248,10 @@ void TQuery::SetParam(const QString &name, const QString &value)
     SetParam(name, QVariant(value.isNull() ? QStringLiteral("") : value));
 }
 
-void TQuery::SetParam(const QString &name, Sys::TDateTime value) { SetParam(name, QVariant(value.ToQDateTime())); }
+void TQuery::SetParam(const QString &name, Sys::TDateTime value)
+{
+    SetParam(name, QVariant(value.ToQDateTime()));
+}
 
 void TQuery::Run(bool withResult)
 {
@@ -278,7 +282,10 @@ void TQuery::Fetch()
     }
 }
 
-void TQuery::Open() { Run(true); }
+void TQuery::Open()
+{
+    Run(true);
+}
 
 int TQuery::ExecSQL()
 {
@@ -322,7 +329,10 @@ QVariant TQuery::Field(const QString &name) const
     return FQuery->value(index);
 }
 
-bool TQuery::IsNull(const QString &name) const { return Field(name).isNull(); }
+bool TQuery::IsNull(const QString &name) const
+{
+    return Field(name).isNull();
+}
 
 int TQuery::AsInteger(const QString &name) const
 {

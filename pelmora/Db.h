@@ -28,9 +28,9 @@ void CreateDatabaseFile(const QString &fileName);
 
 struct TConnectionParams
 {
-    QString Database;                          // full path of the database file
+    QString Database; // full path of the database file
     QString UserName = QStringLiteral("SYSDBA");
-    QString Password;                          // not checked by the embedded engine
+    QString Password; // not checked by the embedded engine
     QString CharacterSet = QStringLiteral("UNICODE_FSS");
 };
 
@@ -103,8 +103,8 @@ public:
     QVariant Field(const QString &name) const;
     QVariant Field(int index) const;
     bool IsNull(const QString &name) const;
-    int AsInteger(const QString &name) const;   // null gives 0
-    QString AsString(const QString &name) const; // null gives ""
+    int AsInteger(const QString &name) const;             // null gives 0
+    QString AsString(const QString &name) const;          // null gives ""
     Sys::TDateTime AsDateTime(const QString &name) const; // null gives the zero date
 
 private:

@@ -1,8 +1,8 @@
 #include "pelmora/HttpClient.h"
 
 #include "shared/CodePage.h"
-#include "shared/ServerText.h"
 #include "shared/Codec.h"
+#include "shared/ServerText.h"
 #include "shared/TextConversion.h"
 
 #include <QRegularExpression>
@@ -46,23 +46,17 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user)
 QString FailureText(CURLcode code)
 {
     switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("タイムアウトしました。");
+    case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("タイムアウトしました。");
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return QStringLiteral("サーバーが見つかりません。");
-    case CURLE_COULDNT_CONNECT:
-        return QStringLiteral("サーバーに接続できません。");
+    case CURLE_COULDNT_RESOLVE_PROXY: return QStringLiteral("サーバーが見つかりません。");
+    case CURLE_COULDNT_CONNECT: return QStringLiteral("サーバーに接続できません。");
     case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-        return QStringLiteral("サーバーと安全に接続できません。");
+    case CURLE_PEER_FAILED_VERIFICATION: return QStringLiteral("サーバーと安全に接続できません。");
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-        return QStringLiteral("サーバーとの通信が途中で切れました。");
-    default:
-        return QStringLiteral("HTTP通信でエラーが発生しました。");
+    case CURLE_PARTIAL_FILE: return QStringLiteral("サーバーとの通信が途中で切れました。");
+    default: return QStringLiteral("HTTP通信でエラーが発生しました。");
     }
 }
 
@@ -157,7 +151,8 @@ QByteArray THttpClient::Get(const QString &url, QString *contentType)
     if (transfer.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
         throw EHttpError(QStringLiteral("応答が大きすぎます。(上限 %1 バイト)").arg(FMaxBodySize), 0);
     if (code != CURLE_OK) {
-        const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
+        const QString detail =
+            errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
         throw EHttpError(FailureText(code) + u'(' + ServerText::Printable(detail.trimmed()) + u')', 0);
     }
     long status = 0;
@@ -192,9 +187,8 @@ QString THttpClient::ContentTypeCharset(const QString &contentType)
 
 QString THttpClient::MetaCharset(const QByteArray &body)
 {
-    static const QRegularExpression meta(
-        QStringLiteral("<meta\\b[^>]*?charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9._:\\-]+)"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression meta(QStringLiteral("<meta\\b[^>]*?charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9._:\\-]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
     const QString head = QString::fromLatin1(body.left(4096));
     const QRegularExpressionMatch match = meta.match(head);
     return match.hasMatch() ? match.captured(1) : QString();

@@ -13,7 +13,8 @@ QString GetSearchResultCsvFileName(Db::TQuery &Query, int TimeId)
         "select KEYWORD_SEARCH_GENRES.NAME, KEYWORD_SEARCH_CONDITIONS.KEYWORD, KEYWORD_SEARCH_TIMES.\"DATETIME\" "
         "from KEYWORD_SEARCH_TIMES inner join KEYWORD_SEARCH_CONDITIONS on "
         "KEYWORD_SEARCH_TIMES.KEYWORD_SEARCH_CONDITION_ID=KEYWORD_SEARCH_CONDITIONS.ID "
-        "inner join KEYWORD_SEARCH_GENRES on KEYWORD_SEARCH_CONDITIONS.KEYWORD_SEARCH_GENRE_ID=KEYWORD_SEARCH_GENRES.ID "
+        "inner join KEYWORD_SEARCH_GENRES on "
+        "KEYWORD_SEARCH_CONDITIONS.KEYWORD_SEARCH_GENRE_ID=KEYWORD_SEARCH_GENRES.ID "
         "where KEYWORD_SEARCH_TIMES.ID=:ID"));
     Query.SetParam(QStringLiteral("ID"), TimeId);
     Query.Open();
@@ -49,16 +50,24 @@ QString CsvField(const QString &Text)
 
 void SaveSearchResultCsv(Db::TQuery &Query, const QString &FileName, int TimeId)
 {
-    static const QStringList headings = {
-        QStringLiteral("検索実施日時"), QStringLiteral("ジャンル名"), QStringLiteral("検索キーワード"),
-        QStringLiteral("検索順位"),     QStringLiteral("検索結果ページ番号"), QStringLiteral("商品名"),
-        QStringLiteral("商品URL"),      QStringLiteral("説明文"),     QStringLiteral("店舗名"),
-        QStringLiteral("店舗URL"),      QStringLiteral("感想件数"),   QStringLiteral("単価"),
-        QStringLiteral("送料")};
+    static const QStringList headings = {QStringLiteral("検索実施日時"),
+                                         QStringLiteral("ジャンル名"),
+                                         QStringLiteral("検索キーワード"),
+                                         QStringLiteral("検索順位"),
+                                         QStringLiteral("検索結果ページ番号"),
+                                         QStringLiteral("商品名"),
+                                         QStringLiteral("商品URL"),
+                                         QStringLiteral("説明文"),
+                                         QStringLiteral("店舗名"),
+                                         QStringLiteral("店舗URL"),
+                                         QStringLiteral("感想件数"),
+                                         QStringLiteral("単価"),
+                                         QStringLiteral("送料")};
     const QString crlf = QStringLiteral("\r\n");
     // Numbers and the run time are written as they are; texts from the page and the user are
     // guarded against being read as formulas.
-    static const QList<bool> isText = {false, true, true, false, false, true, true, true, true, true, false, false, true};
+    static const QList<bool> isText = {false, true, true, false, false, true, true,
+                                       true,  true, true, false, false, true};
     auto line = [&](const QStringList &fields) {
         QStringList quoted;
         quoted.reserve(fields.size());
@@ -73,8 +82,10 @@ void SaveSearchResultCsv(Db::TQuery &Query, const QString &FileName, int TimeId)
         Query.SetSQL(QStringLiteral(
             "select KEYWORD_SEARCH_GENRES.NAME as GENRE_NAME, KEYWORD_SEARCH_CONDITIONS.KEYWORD, "
             "KEYWORD_SEARCH_TIMES.\"DATETIME\", KEYWORD_SEARCH_ITEMS.* from KEYWORD_SEARCH_GENRES "
-            "inner join KEYWORD_SEARCH_CONDITIONS on KEYWORD_SEARCH_CONDITIONS.KEYWORD_SEARCH_GENRE_ID=KEYWORD_SEARCH_GENRES.ID "
-            "inner join KEYWORD_SEARCH_TIMES on KEYWORD_SEARCH_TIMES.KEYWORD_SEARCH_CONDITION_ID=KEYWORD_SEARCH_CONDITIONS.ID "
+            "inner join KEYWORD_SEARCH_CONDITIONS on "
+            "KEYWORD_SEARCH_CONDITIONS.KEYWORD_SEARCH_GENRE_ID=KEYWORD_SEARCH_GENRES.ID "
+            "inner join KEYWORD_SEARCH_TIMES on "
+            "KEYWORD_SEARCH_TIMES.KEYWORD_SEARCH_CONDITION_ID=KEYWORD_SEARCH_CONDITIONS.ID "
             "inner join KEYWORD_SEARCH_ITEMS on KEYWORD_SEARCH_ITEMS.KEYWORD_SEARCH_TIME_ID=KEYWORD_SEARCH_TIMES.ID "
             "where KEYWORD_SEARCH_TIMES.ID=:ID order by KEYWORD_SEARCH_ITEMS.ITEM_POSITION, KEYWORD_SEARCH_ITEMS.ID"));
         Query.SetParam(QStringLiteral("ID"), TimeId);

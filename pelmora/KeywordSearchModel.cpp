@@ -6,8 +6,7 @@ TKeywordSearchCondition::TKeywordSearchCondition(int AId, int AGenreId, const QS
                                                  const QString &AGenreName, const QString &ALastSearchDateTime)
     : FId(AId), FGenreId(AGenreId), FKeyword(AKeyword), FPageCount(APageCount), FGenreName(AGenreName),
       FLastSearchDateTime(ALastSearchDateTime)
-{
-}
+{}
 
 TKeywordSearchCondition TKeywordSearchCondition::GetDefault()
 {
@@ -22,7 +21,6 @@ TKeywordSearchResultItem::TKeywordSearchResultItem(int AKeywordSearchTimeId, int
     : FKeywordSearchTimeId(AKeywordSearchTimeId), FItemPosition(AItemPosition), FPageNumber(APageNumber),
       FItemName(AItemName), FItemUrl(AItemUrl), FCopyText(ACopyText), FShopName(AShopName), FShopUrl(AShopUrl),
       FReviewNum(AReviewNum), FPrice(APrice), FShippingCost(AShippingCost)
-{
-}
+{}
 
 } // namespace Model

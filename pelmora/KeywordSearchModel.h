@@ -58,8 +58,7 @@ class TKeywordSearchTime
 public:
     TKeywordSearchTime(int AId, int AKeywordSearchConditionId, Sys::TDateTime ADateTime)
         : FId(AId), FKeywordSearchConditionId(AKeywordSearchConditionId), FDateTime(ADateTime)
-    {
-    }
+    {}
     int Id() const { return FId; }
     int KeywordSearchConditionId() const { return FKeywordSearchConditionId; }
     Sys::TDateTime DateTime() const { return FDateTime; }

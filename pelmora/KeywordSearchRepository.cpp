@@ -23,10 +23,8 @@ TKeywordSearchGenreList TKeywordSearchGenreRepository::GetList(Db::TQuery &Query
 QString TKeywordSearchConditionRepository::GetSortText(TSortField SortField)
 {
     switch (SortField) {
-    case TSortField::sfGENRE:
-        return QStringLiteral("KEYWORD_SEARCH_CONDITIONS.KEYWORD_SEARCH_GENRE_ID");
-    case TSortField::sfKEYWORD:
-        return QStringLiteral("KEYWORD_SEARCH_CONDITIONS.KEYWORD");
+    case TSortField::sfGENRE: return QStringLiteral("KEYWORD_SEARCH_CONDITIONS.KEYWORD_SEARCH_GENRE_ID");
+    case TSortField::sfKEYWORD: return QStringLiteral("KEYWORD_SEARCH_CONDITIONS.KEYWORD");
     case TSortField::sfLASTSEARCH:
         return QStringLiteral("case when LAST_SEARCH_DATETIMES.LAST_SEARCH_DATETIME is not null then "
                               "LAST_SEARCH_DATETIMES.LAST_SEARCH_DATETIME else '2000/01/01 00:00:00:00' end desc");
@@ -37,15 +35,17 @@ QString TKeywordSearchConditionRepository::GetSortText(TSortField SortField)
 TKeywordSearchConditionList TKeywordSearchConditionRepository::GetList(Db::TQuery &Query, TSortField SortField)
 {
     TQueryCloser closer(Query);
-    Query.SetSQL(QStringLiteral(
-        "select KEYWORD_SEARCH_CONDITIONS.ID, KEYWORD_SEARCH_CONDITIONS.KEYWORD_SEARCH_GENRE_ID, "
-        "KEYWORD_SEARCH_CONDITIONS.KEYWORD, KEYWORD_SEARCH_CONDITIONS.PAGE_COUNT, KEYWORD_SEARCH_GENRES.NAME, "
-        "LAST_SEARCH_DATETIMES.LAST_SEARCH_DATETIME from KEYWORD_SEARCH_CONDITIONS "
-        "inner join KEYWORD_SEARCH_GENRES on KEYWORD_SEARCH_CONDITIONS.KEYWORD_SEARCH_GENRE_ID=KEYWORD_SEARCH_GENRES.ID "
-        "left join LAST_SEARCH_DATETIMES on "
-        "KEYWORD_SEARCH_CONDITIONS.ID=LAST_SEARCH_DATETIMES.KEYWORD_SEARCH_CONDITION_ID "
-        "order by %1, KEYWORD_SEARCH_CONDITIONS.ID")
-                     .arg(GetSortText(SortField)));
+    Query.SetSQL(
+        QStringLiteral(
+            "select KEYWORD_SEARCH_CONDITIONS.ID, KEYWORD_SEARCH_CONDITIONS.KEYWORD_SEARCH_GENRE_ID, "
+            "KEYWORD_SEARCH_CONDITIONS.KEYWORD, KEYWORD_SEARCH_CONDITIONS.PAGE_COUNT, KEYWORD_SEARCH_GENRES.NAME, "
+            "LAST_SEARCH_DATETIMES.LAST_SEARCH_DATETIME from KEYWORD_SEARCH_CONDITIONS "
+            "inner join KEYWORD_SEARCH_GENRES on "
+            "KEYWORD_SEARCH_CONDITIONS.KEYWORD_SEARCH_GENRE_ID=KEYWORD_SEARCH_GENRES.ID "
+            "left join LAST_SEARCH_DATETIMES on "
+            "KEYWORD_SEARCH_CONDITIONS.ID=LAST_SEARCH_DATETIMES.KEYWORD_SEARCH_CONDITION_ID "
+            "order by %1, KEYWORD_SEARCH_CONDITIONS.ID")
+            .arg(GetSortText(SortField)));
     Query.Open();
     TKeywordSearchConditionList result;
     for (; !Query.Eof(); Query.Next())
@@ -65,8 +65,9 @@ int TKeywordSearchConditionRepository::Save(Db::TQuery &Query, const TKeywordSea
             "(next value for GEN_KEYWORD_SEARCH_CONDITIONS, :KEYWORD_SEARCH_GENRE_ID, :KEYWORD, :PAGE_COUNT) "
             "returning ID"));
     } else {
-        Query.SetSQL(QStringLiteral("update KEYWORD_SEARCH_CONDITIONS set KEYWORD_SEARCH_GENRE_ID=:KEYWORD_SEARCH_GENRE_ID, "
-                                    "KEYWORD=:KEYWORD, PAGE_COUNT=:PAGE_COUNT where ID=:ID"));
+        Query.SetSQL(
+            QStringLiteral("update KEYWORD_SEARCH_CONDITIONS set KEYWORD_SEARCH_GENRE_ID=:KEYWORD_SEARCH_GENRE_ID, "
+                           "KEYWORD=:KEYWORD, PAGE_COUNT=:PAGE_COUNT where ID=:ID"));
         Query.SetParam(QStringLiteral("ID"), Condition.Id());
     }
     Query.SetParam(QStringLiteral("KEYWORD_SEARCH_GENRE_ID"), Condition.GenreId());
@@ -138,8 +139,9 @@ bool TKeywordSearchTimeRepository::IsSearchDue(Db::TQuery &Query, int Hour, Sys:
 TKeywordSearchResultItemList TKeywordSearchResultItemRepository::GetList(Db::TQuery &Query, int TimeId)
 {
     TQueryCloser closer(Query);
-    Query.SetSQL(QStringLiteral("select * from KEYWORD_SEARCH_ITEMS where KEYWORD_SEARCH_TIME_ID=:KEYWORD_SEARCH_TIME_ID "
-                                "order by ITEM_POSITION, ID"));
+    Query.SetSQL(
+        QStringLiteral("select * from KEYWORD_SEARCH_ITEMS where KEYWORD_SEARCH_TIME_ID=:KEYWORD_SEARCH_TIME_ID "
+                       "order by ITEM_POSITION, ID"));
     Query.SetParam(QStringLiteral("KEYWORD_SEARCH_TIME_ID"), TimeId);
     Query.Open();
     TKeywordSearchResultItemList result;

@@ -119,8 +119,8 @@ bool MatchAll(const QRegularExpression &pattern, QStringView text, QRegularExpre
 
 TKeywordSearchResultItem ParseBlock(QStringView Block, int TimeId, int ItemsPerPage)
 {
-    static const QRegularExpression position(QStringLiteral(
-        "<div class=\"searchAccuracyMeasurement\" itemPosition=\"(\\d+)\"  pageNumber=\"(\\d+)\""));
+    static const QRegularExpression position(
+        QStringLiteral("<div class=\"searchAccuracyMeasurement\" itemPosition=\"(\\d+)\"  pageNumber=\"(\\d+)\""));
     static const QRegularExpression photo(QStringLiteral(
         "<div class=\"rsrSResultPhoto\">\\s*<a href=\"([^\"]+)\">\\s*<img alt=\"([^\"]+)\" border=\"0\""));
     static const QRegularExpression copy(QStringLiteral("<p class=\"copyTxt\">([^<]+)</p>"));
@@ -128,9 +128,9 @@ TKeywordSearchResultItem ParseBlock(QStringView Block, int TimeId, int ItemsPerP
         QStringLiteral("<span class=\"txtIconShopName\"><a href=\"([^\"]+)\">([^<]+)</a></span>"));
     static const QRegularExpression review(
         QStringLiteral("<span class=\"txtIconReviewNum\">\\(<a href=\"[^\"]+\">([0-9,]+)件</a>\\)</span>"));
-    static const QRegularExpression price(QStringLiteral(
-        "<p class=\"price\"><a href=\"[^\"]+\">([0-9,]+)<span>&nbsp;円</span></a><span "
-        "class='priceAssistText'>([^<]+)</span>&nbsp;</p>"));
+    static const QRegularExpression price(
+        QStringLiteral("<p class=\"price\"><a href=\"[^\"]+\">([0-9,]+)<span>&nbsp;円</span></a><span "
+                       "class='priceAssistText'>([^<]+)</span>&nbsp;</p>"));
 
     QRegularExpressionMatch match;
     int itemPosition = -1;
@@ -140,9 +140,8 @@ TKeywordSearchResultItem ParseBlock(QStringView Block, int TimeId, int ItemsPerP
         // A page may claim any count: the rank is computed wide and kept only when the column can
         // hold it.
         const qint64 rank = qint64(TextToInteger(match.captured(1))) + qint64(ItemsPerPage) * (qint64(pageNumber) - 1);
-        itemPosition = rank >= std::numeric_limits<int>::min() && rank <= std::numeric_limits<int>::max()
-                           ? int(rank)
-                           : -1;
+        itemPosition =
+            rank >= std::numeric_limits<int>::min() && rank <= std::numeric_limits<int>::max() ? int(rank) : -1;
     }
     QString itemUrl, itemName;
     if (MatchAll(photo, Block, match)) {

@@ -6,7 +6,10 @@
 
 namespace Model {
 
-QString InvalidPathMessage() { return QStringLiteral("パスに無効な文字が含まれています"); }
+QString InvalidPathMessage()
+{
+    return QStringLiteral("パスに無効な文字が含まれています");
+}
 
 QString GetDatabaseFileName()
 {

@@ -41,7 +41,9 @@ Sys::TDateTime TextToDateTime(const QString &text)
     const QRegularExpressionMatch match = pattern.match(Sys::Trim(text));
     Sys::TDateTime date, time;
     if (match.hasMatch()) {
-        const auto number = [&](int group) { return match.captured(group).isEmpty() ? 0 : match.captured(group).toInt(); };
+        const auto number = [&](int group) {
+            return match.captured(group).isEmpty() ? 0 : match.captured(group).toInt();
+        };
         if (Sys::TDateTime::TryEncodeDate(number(1), number(2), number(3), date) &&
             Sys::TDateTime::TryEncodeTime(number(4), number(5), number(6), number(7), time))
             return Sys::TDateTime(date.Value + time.Value);
@@ -49,7 +51,10 @@ Sys::TDateTime TextToDateTime(const QString &text)
     throw EConvertError(QStringLiteral("'%1' は有効な日付および時刻ではありません").arg(text));
 }
 
-qint64 ToMilliseconds(Sys::TDateTime value) { return std::llround(value.Value * 86400000.0); }
+qint64 ToMilliseconds(Sys::TDateTime value)
+{
+    return std::llround(value.Value * 86400000.0);
+}
 
 } // namespace
 
@@ -122,9 +127,9 @@ QString GetBannerOrderBy(const QString &Sql, TBannerField SortField)
 
 namespace {
 
-const QString kBannerListSelect = QStringLiteral(
-    "select BANNERS.*, SHOP_PAGES_BANNERS.SHOP_PAGE_ID from BANNERS left join SHOP_PAGES_BANNERS on "
-    "BANNERS.ID=SHOP_PAGES_BANNERS.BANNER_ID ");
+const QString kBannerListSelect =
+    QStringLiteral("select BANNERS.*, SHOP_PAGES_BANNERS.SHOP_PAGE_ID from BANNERS left join SHOP_PAGES_BANNERS on "
+                   "BANNERS.ID=SHOP_PAGES_BANNERS.BANNER_ID ");
 
 TBanner ReadBanner(const Db::TQuery &query)
 {
@@ -161,16 +166,16 @@ QList<TBanner> GetAllBanners(Db::TQuery &Query, TBannerField SortField)
 
 QList<TBanner> GetBannersInUse(Db::TQuery &Query, TBannerField SortField, Sys::TDateTime Now)
 {
-    Query.SetSQL(GetBannerOrderBy(kBannerListSelect + QStringLiteral("where END_TIME >= :END_TIME order by %s"),
-                                  SortField));
+    Query.SetSQL(
+        GetBannerOrderBy(kBannerListSelect + QStringLiteral("where END_TIME >= :END_TIME order by %s"), SortField));
     Query.SetParam(QStringLiteral("END_TIME"), Now);
     return ReadFoldedBanners(Query);
 }
 
 QList<TBanner> GetEndedBanners(Db::TQuery &Query, TBannerField SortField, Sys::TDateTime Now)
 {
-    Query.SetSQL(GetBannerOrderBy(kBannerListSelect + QStringLiteral("where END_TIME < :END_TIME order by %s"),
-                                  SortField));
+    Query.SetSQL(
+        GetBannerOrderBy(kBannerListSelect + QStringLiteral("where END_TIME < :END_TIME order by %s"), SortField));
     Query.SetParam(QStringLiteral("END_TIME"), Now);
     return ReadFoldedBanners(Query);
 }
@@ -189,8 +194,9 @@ int SaveBanner(Db::TQuery &Query, const TBanner &Banner)
 {
     Db::TQueryCloser closer(Query);
     if (Banner.Id == -1) {
-        Query.SetSQL(QStringLiteral("insert into BANNERS(ID, NAME, HTML, SCORE, BEGIN_TIME, END_TIME) values(next "
-                                    "value for SEQ_BANNERS, :NAME, :HTML, :SCORE, :BEGIN_TIME, :END_TIME) returning ID"));
+        Query.SetSQL(
+            QStringLiteral("insert into BANNERS(ID, NAME, HTML, SCORE, BEGIN_TIME, END_TIME) values(next "
+                           "value for SEQ_BANNERS, :NAME, :HTML, :SCORE, :BEGIN_TIME, :END_TIME) returning ID"));
     } else {
         Query.SetSQL(QStringLiteral("update BANNERS set NAME=:NAME, HTML=:HTML, SCORE=:SCORE, BEGIN_TIME=:BEGIN_TIME, "
                                     "END_TIME=:END_TIME where ID=:ID"));

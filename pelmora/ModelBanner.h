@@ -91,8 +91,7 @@ public:
     static QString Make(const QString &Template, const QString &ReplaceText, int Encoding);
     // Writes the page in the encoding (UTF-8 with byte-order mark, code pages 932 and 20932
     // without), replacing the file. A bad encoding index raises before anything is written.
-    static void MakeAndSave(const QString &FileName, const QString &Template, const QString &ReplaceText,
-                            int Encoding);
+    static void MakeAndSave(const QString &FileName, const QString &Template, const QString &ReplaceText, int Encoding);
     // A new empty ".html" file in the temporary folder, for previews; the caller deletes it.
     static QString CreateTempFile();
 

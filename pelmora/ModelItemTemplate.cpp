@@ -32,7 +32,10 @@ TItemTemplate::TTagAttribute TItemTemplate::TTagAttribute::Create(const QString 
     return TTagAttribute{AKey, AValue};
 }
 
-QString TItemTemplate::TTagAttribute::ToString() const { return Sys::GetCommaText({Key, Value}); }
+QString TItemTemplate::TTagAttribute::ToString() const
+{
+    return Sys::GetCommaText({Key, Value});
+}
 
 void TItemTemplate::TTagAttribute::FromString(const QString &S)
 {
@@ -187,7 +190,10 @@ TItemTemplate TItemTemplate::Create(int AId, const QString &AName, const QString
     return result;
 }
 
-TItemTemplate TItemTemplate::Default() { return Create(QStringLiteral("設定名"), DEFAULT_ITEM_TEMPLATE()); }
+TItemTemplate TItemTemplate::Default()
+{
+    return Create(QStringLiteral("設定名"), DEFAULT_ITEM_TEMPLATE());
+}
 
 void TItemTemplate::SetValue(QStringList &Strings) const
 {
@@ -195,7 +201,10 @@ void TItemTemplate::SetValue(QStringList &Strings) const
         Strings.append(tag.Name + u'=' + tag.Value);
 }
 
-QString TItemTemplate::GetHtml(const QStringList &Strings) const { return TItemTemplateHtmlMaker::Make(FTemplate, Strings); }
+QString TItemTemplate::GetHtml(const QStringList &Strings) const
+{
+    return TItemTemplateHtmlMaker::Make(FTemplate, Strings);
+}
 
 QString TItemTemplate::ToString() const
 {
@@ -250,9 +259,10 @@ QList<TItemTemplate> GetItemTemplates(Db::TQuery &Query)
 void SaveItemTemplate(Db::TConnection &Connection, const TItemTemplate &Template)
 {
     if (Template.FId == -1) {
-        Connection.ExecSQL(QStringLiteral("insert into ITEM_TEMPLATES(ID, NAME, TEMPLATE) values (next value for "
-                                          "SEQ_ITEM_TEMPLATES, :NAME, :TEMPLATE)"),
-                           {{QStringLiteral("NAME"), Template.FName}, {QStringLiteral("TEMPLATE"), Template.FTemplate}});
+        Connection.ExecSQL(
+            QStringLiteral("insert into ITEM_TEMPLATES(ID, NAME, TEMPLATE) values (next value for "
+                           "SEQ_ITEM_TEMPLATES, :NAME, :TEMPLATE)"),
+            {{QStringLiteral("NAME"), Template.FName}, {QStringLiteral("TEMPLATE"), Template.FTemplate}});
     } else {
         Connection.ExecSQL(QStringLiteral("update ITEM_TEMPLATES set NAME=:NAME, TEMPLATE=:TEMPLATE where ID=:ID"),
                            {{QStringLiteral("NAME"), Template.FName},

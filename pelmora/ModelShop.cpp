@@ -23,7 +23,10 @@ constexpr quint16 kUtf8CodePage = 65001;
 
 } // namespace
 
-QString EncodingErrorMessage() { return QStringLiteral("不正なエンコーディングです。"); }
+QString EncodingErrorMessage()
+{
+    return QStringLiteral("不正なエンコーディングです。");
+}
 
 QByteArray TTextEncoding::GetBytes(const QString &text) const
 {
@@ -75,8 +78,8 @@ QString GetEncodingNames()
 // ---------------------------------------------------------------------------------------------
 // Records
 
-TShop TShop::New(const QString &AName, const QString &AHost, const QString &AUser, const QString &APassword,
-                 int APort, int ATransferMode, int AId)
+TShop TShop::New(const QString &AName, const QString &AHost, const QString &AUser, const QString &APassword, int APort,
+                 int ATransferMode, int AId)
 {
     TShop shop;
     shop.Id = AId;
@@ -90,8 +93,7 @@ TShop TShop::New(const QString &AName, const QString &AHost, const QString &AUse
 }
 
 TShopPage TShopPage::New(const QString &AName, const QString &ATemplate, int ABannerCount, int AEncoding,
-                         const QString &ADir, const QString &AFileName, const QString &AImageDir, int AShopId,
-                         int AId)
+                         const QString &ADir, const QString &AFileName, const QString &AImageDir, int AShopId, int AId)
 {
     TShopPage page;
     page.Id = AId;
@@ -112,7 +114,10 @@ TShopPage TShopPage::Default(int ShopId)
                QStringLiteral("banner.html"), QStringLiteral("/banner/image"), ShopId, -1);
 }
 
-bool TShopPage::IsValid() const { return GetShopPageErrorMessage(*this).isEmpty(); }
+bool TShopPage::IsValid() const
+{
+    return GetShopPageErrorMessage(*this).isEmpty();
+}
 
 QString TShopPage::GetImageUrl(Db::TQuery &Query) const
 {
@@ -146,7 +151,10 @@ void TShopName_ShopPageId_ShopPageName::FromString(const QString &S)
     ShopPageName = items[2];
 }
 
-bool TSystemSettings::IsValid() const { return KeywordSearchHour >= 0 && KeywordSearchHour <= 23; }
+bool TSystemSettings::IsValid() const
+{
+    return KeywordSearchHour >= 0 && KeywordSearchHour <= 23;
+}
 
 QString TSystemSettings::GetErrorMessage() const
 {
@@ -352,7 +360,10 @@ void DeleteShopPage(Db::TConnection &Connection, int Id)
     });
 }
 
-QString GetShopPageEncodingName(const TShopPage &Page) { return GetEncodingName(Page.Encoding); }
+QString GetShopPageEncodingName(const TShopPage &Page)
+{
+    return GetEncodingName(Page.Encoding);
+}
 
 QString GetShopPageErrorMessage(const TShopPage &Page)
 {
@@ -394,10 +405,9 @@ void WriteSystemSettings(Db::TQuery &Query, const TSystemSettings &Settings)
     if (const QString hourError = GetShopPlazaHourErrorMessage(Settings.RakutenShopPlazaHour); !hourError.isEmpty())
         throw EArgumentException(hourError);
     Db::TQueryCloser closer(Query);
-    Query.SetSQL(QStringLiteral(
-        "update SYSTEM set TIMER_INTERVAL=:TIMER_INTERVAL, PUT_IN_TASKTRAY=:PUT_IN_TASKTRAY, "
-        "KEYWORD_SEARCH_HOUR=:KEYWORD_SEARCH_HOUR, START_TIMER=:START_TIMER, "
-        "RAKUTEN_SHOPPLAZA_HOUR=:RAKUTEN_SHOPPLAZA_HOUR"));
+    Query.SetSQL(QStringLiteral("update SYSTEM set TIMER_INTERVAL=:TIMER_INTERVAL, PUT_IN_TASKTRAY=:PUT_IN_TASKTRAY, "
+                                "KEYWORD_SEARCH_HOUR=:KEYWORD_SEARCH_HOUR, START_TIMER=:START_TIMER, "
+                                "RAKUTEN_SHOPPLAZA_HOUR=:RAKUTEN_SHOPPLAZA_HOUR"));
     Query.SetParam(QStringLiteral("TIMER_INTERVAL"), Settings.TimerInterval);
     Query.SetParam(QStringLiteral("PUT_IN_TASKTRAY"), Settings.PutInTasktray ? 1 : 0);
     Query.SetParam(QStringLiteral("KEYWORD_SEARCH_HOUR"), Settings.KeywordSearchHour);
@@ -418,7 +428,10 @@ QString CombineUrlPath(const QStringList &Parts)
     return result.replace(slashes, QStringLiteral("/"));
 }
 
-QString GetShopWebBaseUrl() { return QStringLiteral("http://www.rakuten.ne.jp/gold"); }
+QString GetShopWebBaseUrl()
+{
+    return QStringLiteral("http://www.rakuten.ne.jp/gold");
+}
 
 QString GetShopRssUrl(const TShop &Shop)
 {

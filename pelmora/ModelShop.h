@@ -78,8 +78,7 @@ struct TShopPage
     QString ImageDir;
 
     static TShopPage New(const QString &AName, const QString &ATemplate, int ABannerCount, int AEncoding,
-                         const QString &ADir, const QString &AFileName, const QString &AImageDir, int AShopId,
-                         int AId);
+                         const QString &ADir, const QString &AFileName, const QString &AImageDir, int AShopId, int AId);
     static TShopPage Default(int ShopId);
 
     bool IsValid() const;

@@ -4,8 +4,7 @@
 
 namespace Model {
 
-void UploadPageFile(const TShop &Shop, const QString &LocalFile, const QString &RemoteDir,
-                    std::stop_token Stop)
+void UploadPageFile(const TShop &Shop, const QString &LocalFile, const QString &RemoteDir, std::stop_token Stop)
 {
     FTP::TFtpOptions options;
     options.StopToken = Stop;

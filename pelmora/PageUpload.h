@@ -16,7 +16,6 @@ using TPageUploader = std::function<void(const TShop &Shop, const QString &Local
 // The FTP class upload: the shop's account (passive when TransferMode is 1), the one file, a
 // temporary remote name renamed when complete, no overwrite question, text transfer.
 // A stop of Stop aborts the transfer.
-void UploadPageFile(const TShop &Shop, const QString &LocalFile, const QString &RemoteDir,
-                    std::stop_token Stop = {});
+void UploadPageFile(const TShop &Shop, const QString &LocalFile, const QString &RemoteDir, std::stop_token Stop = {});
 
 } // namespace Model

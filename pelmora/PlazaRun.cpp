@@ -13,11 +13,12 @@
 
 namespace Model {
 
-TShopPlazaRun::TShopPlazaRun(Db::TConnection &Connection, Db::TQuery &Query) : FConnection(Connection), FQuery(Query)
-{
-}
+TShopPlazaRun::TShopPlazaRun(Db::TConnection &Connection, Db::TQuery &Query) : FConnection(Connection), FQuery(Query) {}
 
-Sys::TDateTime TShopPlazaRun::Now() const { return Clock ? Clock() : Sys::TDateTime::Now(); }
+Sys::TDateTime TShopPlazaRun::Now() const
+{
+    return Clock ? Clock() : Sys::TDateTime::Now();
+}
 
 void TShopPlazaRun::Log(const QString &Message)
 {
@@ -31,9 +32,15 @@ void TShopPlazaRun::Report(const QString &Message, bool TimerRun)
         OnError(Message);
 }
 
-TRdf TShopPlazaRun::LoadRdf(const QString &Url) { return TRdf::LoadFromBytes(FHttp.Get(Url)); }
+TRdf TShopPlazaRun::LoadRdf(const QString &Url)
+{
+    return TRdf::LoadFromBytes(FHttp.Get(Url));
+}
 
-TRdf TShopPlazaRun::LoadShopRdf(int ShopId) { return LoadRdf(GetShopRssUrl(GetShop(FQuery, ShopId))); }
+TRdf TShopPlazaRun::LoadShopRdf(int ShopId)
+{
+    return LoadRdf(GetShopRssUrl(GetShop(FQuery, ShopId)));
+}
 
 void TShopPlazaRun::Execute(TTask Task, const TShopPlazaDynArray &Targets, bool TimerRun)
 {

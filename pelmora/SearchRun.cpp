@@ -10,8 +10,7 @@ namespace Model {
 
 TKeywordSearchRun::TKeywordSearchRun(Db::TConnection &Connection, Db::TQuery &Query)
     : FConnection(Connection), FQuery(Query)
-{
-}
+{}
 
 void TKeywordSearchRun::Log(const QString &Message)
 {

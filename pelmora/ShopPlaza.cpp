@@ -1,8 +1,8 @@
 #include "pelmora/ShopPlaza.h"
 
 #include "pelmora/ModelShop.h"
-#include "shared/Codec.h"
 #include "shared/CodePage.h"
+#include "shared/Codec.h"
 #include "shared/Exceptions.h"
 #include "shared/SafeFile.h"
 #include "shared/TextConversion.h"
@@ -39,7 +39,10 @@ bool ReaderDecodes(const QString &Encoding)
            upper.startsWith(u"UTF-32") || upper == u"ISO-8859-1" || upper == u"LATIN1" || upper == u"US-ASCII";
 }
 
-QString ChildText(const QDomNode &Node) { return Node.toElement().text(); }
+QString ChildText(const QDomNode &Node)
+{
+    return Node.toElement().text();
+}
 
 // Refuses a feed whose elements nest deeper than MaxFeedDepth before the document is built; a feed
 // that is not well-formed is left to the document's own error.
@@ -51,7 +54,8 @@ void CheckNesting(QXmlStreamReader &Reader)
         const QXmlStreamReader::TokenType token = Reader.readNext();
         if (token == QXmlStreamReader::StartElement) {
             if (++depth > MaxFeedDepth)
-                throw EConvertError(QStringLiteral("フィードの要素の入れ子が深すぎます。(上限 %1 段)").arg(MaxFeedDepth));
+                throw EConvertError(
+                    QStringLiteral("フィードの要素の入れ子が深すぎます。(上限 %1 段)").arg(MaxFeedDepth));
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
         }
@@ -162,9 +166,9 @@ Sys::TDateTime ParseInternetDate(const QString &Text)
 {
     static const QRegularExpression iso(QStringLiteral(
         "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[Tt ](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?)?"));
-    static const QRegularExpression rfc(QStringLiteral(
-        "^\\s*(?:[A-Za-z]{3,},?\\s*)?(\\d{1,2})[\\s\\-]+([A-Za-z]{3})[A-Za-z]*[\\s\\-]+(\\d{2,4})"
-        "(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?"));
+    static const QRegularExpression rfc(
+        QStringLiteral("^\\s*(?:[A-Za-z]{3,},?\\s*)?(\\d{1,2})[\\s\\-]+([A-Za-z]{3})[A-Za-z]*[\\s\\-]+(\\d{2,4})"
+                       "(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?"));
     static const QStringList months = {QStringLiteral("JAN"), QStringLiteral("FEB"), QStringLiteral("MAR"),
                                        QStringLiteral("APR"), QStringLiteral("MAY"), QStringLiteral("JUN"),
                                        QStringLiteral("JUL"), QStringLiteral("AUG"), QStringLiteral("SEP"),
@@ -199,7 +203,10 @@ Sys::TDateTime ParseInternetDate(const QString &Text)
     return Sys::TDateTime::EncodeDateTime(year, month, day, hour, minute, second, msec);
 }
 
-QString HtmlEscape(const QString &Text) { return Text.toHtmlEscaped().replace(u'\'', QStringLiteral("&#39;")); }
+QString HtmlEscape(const QString &Text)
+{
+    return Text.toHtmlEscaped().replace(u'\'', QStringLiteral("&#39;"));
+}
 
 QString SafeLink(const QString &Url)
 {
@@ -218,8 +225,8 @@ namespace {
 QString TrimRightBlanksAndBreaks(QString Text)
 {
     qsizetype end = Text.size();
-    while (end > 0 && (Text[end - 1] == u' ' || Text[end - 1] == u'\t' || Text[end - 1] == u'\r' ||
-                       Text[end - 1] == u'\n'))
+    while (end > 0 &&
+           (Text[end - 1] == u' ' || Text[end - 1] == u'\t' || Text[end - 1] == u'\r' || Text[end - 1] == u'\n'))
         --end;
     Text.truncate(end);
     return Text;
@@ -322,8 +329,9 @@ void TRdfPage::SavePageToFile(const QString &FileName, const TRdf &Rdf, const QS
 
 QString DEFAULT_SHOP_PLAZA_HEADER()
 {
-    return QStringLiteral("<!DOCTYPE html>\r\n<html lang=\"ja\" xmlns=\"http://www.w3.org/1999/xhtml\">\r\n<head>\r\n"
-                          "<meta charset=\"<#ENCODING>\" />\r\n<title><#CHANNELTITLE></title>\r\n</head>\r\n<body>\r\n<ul>");
+    return QStringLiteral(
+        "<!DOCTYPE html>\r\n<html lang=\"ja\" xmlns=\"http://www.w3.org/1999/xhtml\">\r\n<head>\r\n"
+        "<meta charset=\"<#ENCODING>\" />\r\n<title><#CHANNELTITLE></title>\r\n</head>\r\n<body>\r\n<ul>");
 }
 
 QString DEFAULT_SHOP_PLAZA_BODY()
@@ -332,7 +340,10 @@ QString DEFAULT_SHOP_PLAZA_BODY()
                           "<#ITEMTITLE></a></li>");
 }
 
-QString DEFAULT_SHOP_PLAZA_FOOTER() { return QStringLiteral("</ul>\r\n</body>\r\n</html>"); }
+QString DEFAULT_SHOP_PLAZA_FOOTER()
+{
+    return QStringLiteral("</ul>\r\n</body>\r\n</html>");
+}
 
 TShopPlaza TShopPlaza::Default()
 {

@@ -57,7 +57,10 @@ void MakePrivateFolder(const QString &folder)
 
 } // namespace
 
-QString DefaultScriptDirectory() { return Model::CombinePath({QCoreApplication::applicationDirPath(), QStringLiteral("db")}); }
+QString DefaultScriptDirectory()
+{
+    return Model::CombinePath({QCoreApplication::applicationDirPath(), QStringLiteral("db")});
+}
 
 TDataModule1::TDataModule1(const QString &scriptDirectory) : FScriptDirectory(scriptDirectory) {}
 
@@ -94,11 +97,15 @@ void TDataModule1::Terminate()
         OnTerminate();
 }
 
-QString TDataModule1::CreatingFileName(const QString &FileName) { return FileName + QStringLiteral(".new"); }
+QString TDataModule1::CreatingFileName(const QString &FileName)
+{
+    return FileName + QStringLiteral(".new");
+}
 
 QString TDataModule1::DatabaseInUseMessage(const QString &FileName)
 {
-    return QStringLiteral("データベース %1 は、起動中の別のPelmoraが使用しています。").arg(QDir::toNativeSeparators(FileName));
+    return QStringLiteral("データベース %1 は、起動中の別のPelmoraが使用しています。")
+        .arg(QDir::toNativeSeparators(FileName));
 }
 
 void TDataModule1::LockDatabase(const QString &FileName)
@@ -162,7 +169,8 @@ void TDataModule1::CreateDatabase(const QString &FileName)
         std::rename(QFile::encodeName(creating).constData(), QFile::encodeName(FileName).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(creating);
-        throw EDatabaseError(QStringLiteral("ファイル %1 を作成できません。%2").arg(QDir::toNativeSeparators(FileName), reason));
+        throw EDatabaseError(
+            QStringLiteral("ファイル %1 を作成できません。%2").arg(QDir::toNativeSeparators(FileName), reason));
     }
     OpenDatabase(FileName, false);
 }

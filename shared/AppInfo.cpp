@@ -16,15 +16,11 @@ QString TAppInfo::GetVersionInfo(TVerResourceKey KeyWord)
 {
     switch (KeyWord) {
     case vrFileVersion:
-    case vrProductVersion:
-        return QStringLiteral(RONDEL_VERSION_TEXT);
-    case vrProductName:
-        return QStringLiteral(RONDEL_PRODUCT_NAME);
+    case vrProductVersion: return QStringLiteral(RONDEL_VERSION_TEXT);
+    case vrProductName: return QStringLiteral(RONDEL_PRODUCT_NAME);
     case vrInternalName:
     case vrOriginalFilename:
-        return QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
-                                            : QString();
-    default:
-        return QString();
+        return QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName() : QString();
+    default: return QString();
     }
 }

@@ -29,23 +29,21 @@ bool IsTokenChar(QChar c)
 TCodePage::TCodePage()
 {
     auto add = [this](Code codePage, QStringList labels) {
-        std::sort(labels.begin(), labels.end(), [](const QString &a, const QString &b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        });
+        std::sort(labels.begin(), labels.end(),
+                  [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         FCodePages.append({QString::number(codePage), codePage, labels});
     };
-    add(932, {"MS_KANJI", "CSSHIFTJIS", "CSWINDOWS31J", "SHIFT-JIS", "X-MS-CP932", "X-SJIS", "SJIS",
-              "WINDOWS-31J", "SHIFT_JIS"});
+    add(932, {"MS_KANJI", "CSSHIFTJIS", "CSWINDOWS31J", "SHIFT-JIS", "X-MS-CP932", "X-SJIS", "SJIS", "WINDOWS-31J",
+              "SHIFT_JIS"});
     add(20127, {"ASCII", "US", "US-ASCII", "CODE"});
     add(50220, {"CSISO2022JP", "JIS", "ISO2022JP", "JIS_ENCODING", "CSJISENCODING", "ISO-2022-JP"});
     add(50221, {"_ISO-2022-JP"});
-    add(20932, {"EXTENDED_UNIX_CODE_PACKED_FORMAT_FOR_JAPANESE", "CSEUCPKDFMTJAPANESE", "X-EUC",
-                "X-EUC-JP", "EUCJIS", "EUC_JP", "EUCJP", "X-EUCJP", "EUC-JP"});
+    add(20932, {"EXTENDED_UNIX_CODE_PACKED_FORMAT_FOR_JAPANESE", "CSEUCPKDFMTJAPANESE", "X-EUC", "X-EUC-JP", "EUCJIS",
+                "EUC_JP", "EUCJP", "X-EUCJP", "EUC-JP"});
     add(65000, {"CSUNICODE11UTF7", "UNICODE-1-1-UTF-7", "X-UNICODE-2-0-UTF-7", "UTF7", "UTF-7"});
     add(65001, {"UNICODE-1-1-UTF-8", "UNICODE-2-0-UTF-8", "X-UNICODE-2-0-UTF-8", "UTF8", "UTF-8"});
-    std::sort(FCodePages.begin(), FCodePages.end(), [](const Entry &a, const Entry &b) {
-        return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(FCodePages.begin(), FCodePages.end(),
+              [](const Entry &a, const Entry &b) { return a.text.compare(b.text, Qt::CaseInsensitive) < 0; });
 }
 
 TCodePage &TCodePage::GetInstance()

@@ -40,7 +40,7 @@ private:
 
     struct Entry
     {
-        QString text;       // the code page in decimal
+        QString text; // the code page in decimal
         Code codePage;
         QStringList labels; // upper case, sorted
     };

@@ -88,7 +88,8 @@ constexpr bool SortedByCodePage(const PageName *first, const PageName *last)
             return false;
     return true;
 }
-static_assert(SortedByCodePage(std::begin(kConverters), std::end(kConverters)), "kConverters must be sorted by code page");
+static_assert(SortedByCodePage(std::begin(kConverters), std::end(kConverters)),
+              "kConverters must be sorted by code page");
 
 bool IsUnicodePage(quint16 codePage)
 {
@@ -96,8 +97,8 @@ bool IsUnicodePage(quint16 codePage)
 }
 
 // Undecodable bytes become U+FFFD (ICU writes U+001A for some converters).
-void U_CALLCONV ToUnicodeReplacement(const void *, UConverterToUnicodeArgs *args, const char *,
-                                     int32_t, UConverterCallbackReason reason, UErrorCode *err)
+void U_CALLCONV ToUnicodeReplacement(const void *, UConverterToUnicodeArgs *args, const char *, int32_t,
+                                     UConverterCallbackReason reason, UErrorCode *err)
 {
     if (reason > UCNV_IRREGULAR)
         return;
@@ -289,7 +290,10 @@ char16_t ToIbmControl(char16_t c)
     }
 }
 
-bool IsSwappedControl(char16_t c) { return c == 0x1A || c == 0x1C || c == 0x7F; }
+bool IsSwappedControl(char16_t c)
+{
+    return c == 0x1A || c == 0x1C || c == 0x7F;
+}
 
 // A multi-byte code page as tables taken once from its ICU converter: single bytes, pairs and
 // triples (after a pair that is only the start of a character). Only complete, valid characters
@@ -531,15 +535,18 @@ private:
     }
 
     std::array<char16_t, 256> FSingle;
-    std::array<qint16, 256> FLead;   // block of FPairs for a lead byte
+    std::array<qint16, 256> FLead; // block of FPairs for a lead byte
     std::vector<char16_t> FPairs;
     std::vector<char16_t> FPairWords; // FPairs by the pair's two bytes, the first one low
-    std::vector<qint16> FPrefix;     // beside FPairs: block of FTriples for an unfinished pair
+    std::vector<qint16> FPrefix;      // beside FPairs: block of FTriples for an unfinished pair
     std::vector<char16_t> FTriples;
-    bool FAsciiSame = false;         // bytes below 0x80 are the units of the same value
+    bool FAsciiSame = false; // bytes below 0x80 are the units of the same value
 };
 
-char16_t Unchanged(char16_t c) { return c; }
+char16_t Unchanged(char16_t c)
+{
+    return c;
+}
 
 // The code pages read by a table: 932, and 20932 for both EUC-JP pages.
 quint16 TablePage(quint16 codePage)
@@ -844,7 +851,8 @@ QString Decode(QByteArrayView bytes, quint16 codePage, UnitFix fix, bool *ok)
     if (bytes.isEmpty())
         return fixed(QString());
     text = IcuDecode(cnv, bytes);
-    if (codePage == 932 && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return IsSwappedControl(c.unicode()); }))
+    if (codePage == 932 &&
+        std::any_of(text.cbegin(), text.cend(), [](QChar c) { return IsSwappedControl(c.unicode()); }))
         for (QChar &c : text)
             c = QChar(FromIbmControl(c.unicode()));
     return fixed(std::move(text));
@@ -940,48 +948,149 @@ struct LabelPage
 
 // Charset labels beyond the built-in Japanese table, with the code page each is converted with.
 constexpr LabelPage kLabels[] = {
-    {"shift_jis", 932}, {"shift-jis", 932}, {"x-sjis", 932}, {"sjis", 932}, {"ms_kanji", 932},
-    {"csshiftjis", 932}, {"cswindows31j", 932}, {"windows-31j", 932}, {"x-ms-cp932", 932},
-    {"cp932", 932}, {"ms932", 932},
-    {"euc-jp", 51932}, {"x-euc-jp", 51932}, {"x-euc", 51932}, {"eucjp", 51932},
-    {"cseucpkdfmtjapanese", 51932}, {"extended_unix_code_packed_format_for_japanese", 51932},
-    {"iso-2022-jp", 50220}, {"csiso2022jp", 50220}, {"jis", 50220}, {"jis_encoding", 50220},
-    {"csjisencoding", 50220}, {"_iso-2022-jp", 50221}, {"_iso-2022-jp$sio", 50222},
-    {"utf-8", 65001}, {"utf8", 65001}, {"unicode-1-1-utf-8", 65001}, {"unicode-2-0-utf-8", 65001},
+    {"shift_jis", 932},
+    {"shift-jis", 932},
+    {"x-sjis", 932},
+    {"sjis", 932},
+    {"ms_kanji", 932},
+    {"csshiftjis", 932},
+    {"cswindows31j", 932},
+    {"windows-31j", 932},
+    {"x-ms-cp932", 932},
+    {"cp932", 932},
+    {"ms932", 932},
+    {"euc-jp", 51932},
+    {"x-euc-jp", 51932},
+    {"x-euc", 51932},
+    {"eucjp", 51932},
+    {"cseucpkdfmtjapanese", 51932},
+    {"extended_unix_code_packed_format_for_japanese", 51932},
+    {"iso-2022-jp", 50220},
+    {"csiso2022jp", 50220},
+    {"jis", 50220},
+    {"jis_encoding", 50220},
+    {"csjisencoding", 50220},
+    {"_iso-2022-jp", 50221},
+    {"_iso-2022-jp$sio", 50222},
+    {"utf-8", 65001},
+    {"utf8", 65001},
+    {"unicode-1-1-utf-8", 65001},
+    {"unicode-2-0-utf-8", 65001},
     {"x-unicode20utf8", 65001},
-    {"utf-7", 65000}, {"utf7", 65000}, {"unicode-1-1-utf-7", 65000}, {"csunicode11utf7", 65000},
+    {"utf-7", 65000},
+    {"utf7", 65000},
+    {"unicode-1-1-utf-7", 65000},
+    {"csunicode11utf7", 65000},
     {"x-unicode20utf7", 65000},
-    {"utf-16", 1200}, {"utf-16le", 1200}, {"unicode", 1200}, {"ucs-2", 1200},
-    {"iso-10646-ucs-2", 1200}, {"utf-16be", 1201}, {"unicodefffe", 1201},
-    {"utf-32", 12000}, {"utf-32le", 12000}, {"utf-32be", 12001},
-    {"us-ascii", 20127}, {"ascii", 20127}, {"us", 20127}, {"ansi_x3.4-1968", 20127},
-    {"ansi_x3.4-1986", 20127}, {"iso646-us", 20127}, {"iso_646.irv:1991", 20127},
-    {"cp367", 20127}, {"ibm367", 20127}, {"csascii", 20127}, {"iso-ir-6", 20127},
-    {"iso-8859-1", 28591}, {"iso_8859-1", 28591}, {"iso8859-1", 28591}, {"latin1", 28591},
-    {"l1", 28591}, {"cp819", 28591}, {"ibm819", 28591}, {"csisolatin1", 28591},
+    {"utf-16", 1200},
+    {"utf-16le", 1200},
+    {"unicode", 1200},
+    {"ucs-2", 1200},
+    {"iso-10646-ucs-2", 1200},
+    {"utf-16be", 1201},
+    {"unicodefffe", 1201},
+    {"utf-32", 12000},
+    {"utf-32le", 12000},
+    {"utf-32be", 12001},
+    {"us-ascii", 20127},
+    {"ascii", 20127},
+    {"us", 20127},
+    {"ansi_x3.4-1968", 20127},
+    {"ansi_x3.4-1986", 20127},
+    {"iso646-us", 20127},
+    {"iso_646.irv:1991", 20127},
+    {"cp367", 20127},
+    {"ibm367", 20127},
+    {"csascii", 20127},
+    {"iso-ir-6", 20127},
+    {"iso-8859-1", 28591},
+    {"iso_8859-1", 28591},
+    {"iso8859-1", 28591},
+    {"latin1", 28591},
+    {"l1", 28591},
+    {"cp819", 28591},
+    {"ibm819", 28591},
+    {"csisolatin1", 28591},
     {"iso-ir-100", 28591},
-    {"iso-8859-2", 28592}, {"iso-8859-3", 28593}, {"iso-8859-4", 28594}, {"iso-8859-5", 28595},
-    {"iso-8859-6", 28596}, {"iso-8859-7", 28597}, {"iso-8859-8", 28598}, {"iso-8859-9", 28599},
-    {"iso-8859-13", 28603}, {"iso-8859-15", 28605}, {"latin-9", 28605}, {"latin9", 28605},
-    {"windows-1250", 1250}, {"windows-1251", 1251}, {"windows-1252", 1252},
-    {"windows-1253", 1253}, {"windows-1254", 1254}, {"windows-1255", 1255},
-    {"windows-1256", 1256}, {"windows-1257", 1257}, {"windows-1258", 1258},
-    {"cp1250", 1250}, {"cp1251", 1251}, {"cp1252", 1252}, {"x-cp1250", 1250},
+    {"iso-8859-2", 28592},
+    {"iso-8859-3", 28593},
+    {"iso-8859-4", 28594},
+    {"iso-8859-5", 28595},
+    {"iso-8859-6", 28596},
+    {"iso-8859-7", 28597},
+    {"iso-8859-8", 28598},
+    {"iso-8859-9", 28599},
+    {"iso-8859-13", 28603},
+    {"iso-8859-15", 28605},
+    {"latin-9", 28605},
+    {"latin9", 28605},
+    {"windows-1250", 1250},
+    {"windows-1251", 1251},
+    {"windows-1252", 1252},
+    {"windows-1253", 1253},
+    {"windows-1254", 1254},
+    {"windows-1255", 1255},
+    {"windows-1256", 1256},
+    {"windows-1257", 1257},
+    {"windows-1258", 1258},
+    {"cp1250", 1250},
+    {"cp1251", 1251},
+    {"cp1252", 1252},
+    {"x-cp1250", 1250},
     {"x-cp1251", 1251},
-    {"windows-874", 874}, {"tis-620", 874}, {"iso-8859-11", 874},
-    {"koi8-r", 20866}, {"cskoi8r", 20866}, {"koi", 20866}, {"koi8-u", 21866}, {"koi8-ru", 21866},
-    {"ibm437", 437}, {"cp437", 437}, {"ibm850", 850}, {"cp850", 850}, {"ibm852", 852},
-    {"cp852", 852}, {"ibm866", 866}, {"cp866", 866}, {"macintosh", 10000}, {"x-mac-roman", 10000},
-    {"euc-kr", 949}, {"cseuckr", 949}, {"ks_c_5601-1987", 949}, {"ks_c_5601-1989", 949},
-    {"ks_c_5601", 949}, {"ksc_5601", 949}, {"ksc5601", 949}, {"korean", 949},
-    {"csksc56011987", 949}, {"iso-ir-149", 949}, {"windows-949", 949}, {"cp949", 949},
-    {"iso-2022-kr", 50225}, {"csiso2022kr", 50225},
-    {"gb2312", 936}, {"csgb2312", 936}, {"gb_2312-80", 936}, {"iso-ir-58", 936},
-    {"chinese", 936}, {"csiso58gb231280", 936}, {"gbk", 936}, {"x-gbk", 936}, {"cp936", 936},
-    {"windows-936", 936}, {"euc-cn", 936}, {"x-euc-cn", 936}, {"gb18030", 54936},
+    {"windows-874", 874},
+    {"tis-620", 874},
+    {"iso-8859-11", 874},
+    {"koi8-r", 20866},
+    {"cskoi8r", 20866},
+    {"koi", 20866},
+    {"koi8-u", 21866},
+    {"koi8-ru", 21866},
+    {"ibm437", 437},
+    {"cp437", 437},
+    {"ibm850", 850},
+    {"cp850", 850},
+    {"ibm852", 852},
+    {"cp852", 852},
+    {"ibm866", 866},
+    {"cp866", 866},
+    {"macintosh", 10000},
+    {"x-mac-roman", 10000},
+    {"euc-kr", 949},
+    {"cseuckr", 949},
+    {"ks_c_5601-1987", 949},
+    {"ks_c_5601-1989", 949},
+    {"ks_c_5601", 949},
+    {"ksc_5601", 949},
+    {"ksc5601", 949},
+    {"korean", 949},
+    {"csksc56011987", 949},
+    {"iso-ir-149", 949},
+    {"windows-949", 949},
+    {"cp949", 949},
+    {"iso-2022-kr", 50225},
+    {"csiso2022kr", 50225},
+    {"gb2312", 936},
+    {"csgb2312", 936},
+    {"gb_2312-80", 936},
+    {"iso-ir-58", 936},
+    {"chinese", 936},
+    {"csiso58gb231280", 936},
+    {"gbk", 936},
+    {"x-gbk", 936},
+    {"cp936", 936},
+    {"windows-936", 936},
+    {"euc-cn", 936},
+    {"x-euc-cn", 936},
+    {"gb18030", 54936},
     {"hz-gb-2312", 52936},
-    {"big5", 950}, {"big-5", 950}, {"cn-big5", 950}, {"csbig5", 950}, {"x-x-big5", 950},
-    {"cp950", 950}, {"big5-hkscs", 950},
+    {"big5", 950},
+    {"big-5", 950},
+    {"cn-big5", 950},
+    {"csbig5", 950},
+    {"x-x-big5", 950},
+    {"cp950", 950},
+    {"big5-hkscs", 950},
 };
 
 struct PageCharset
@@ -991,20 +1100,18 @@ struct PageCharset
 };
 
 constexpr PageCharset kWebCharsets[] = {
-    {437, "IBM437"}, {850, "ibm850"}, {852, "ibm852"}, {866, "cp866"}, {874, "windows-874"},
-    {932, "shift_jis"}, {936, "gb2312"}, {949, "ks_c_5601-1987"}, {950, "big5"},
-    {1200, "unicode"}, {1201, "unicodeFFFE"},
-    {1250, "windows-1250"}, {1251, "windows-1251"}, {1252, "windows-1252"},
-    {1253, "windows-1253"}, {1254, "windows-1254"}, {1255, "windows-1255"},
-    {1256, "windows-1256"}, {1257, "windows-1257"}, {1258, "windows-1258"},
-    {10000, "macintosh"}, {12000, "utf-32"}, {12001, "utf-32BE"}, {20127, "us-ascii"},
-    {20866, "koi8-r"}, {21866, "koi8-u"},
-    {28591, "iso-8859-1"}, {28592, "iso-8859-2"}, {28593, "iso-8859-3"}, {28594, "iso-8859-4"},
-    {28595, "iso-8859-5"}, {28596, "iso-8859-6"}, {28597, "iso-8859-7"}, {28598, "iso-8859-8"},
-    {28599, "iso-8859-9"}, {28603, "iso-8859-13"}, {28605, "iso-8859-15"},
-    {50220, "iso-2022-jp"}, {50221, "csISO2022JP"}, {50222, "iso-2022-jp"},
-    {50225, "iso-2022-kr"}, {51932, "euc-jp"}, {51949, "euc-kr"}, {52936, "hz-gb-2312"},
-    {54936, "GB18030"}, {65000, "utf-7"}, {65001, "utf-8"},
+    {437, "IBM437"},        {850, "ibm850"},        {852, "ibm852"},        {866, "cp866"},
+    {874, "windows-874"},   {932, "shift_jis"},     {936, "gb2312"},        {949, "ks_c_5601-1987"},
+    {950, "big5"},          {1200, "unicode"},      {1201, "unicodeFFFE"},  {1250, "windows-1250"},
+    {1251, "windows-1251"}, {1252, "windows-1252"}, {1253, "windows-1253"}, {1254, "windows-1254"},
+    {1255, "windows-1255"}, {1256, "windows-1256"}, {1257, "windows-1257"}, {1258, "windows-1258"},
+    {10000, "macintosh"},   {12000, "utf-32"},      {12001, "utf-32BE"},    {20127, "us-ascii"},
+    {20866, "koi8-r"},      {21866, "koi8-u"},      {28591, "iso-8859-1"},  {28592, "iso-8859-2"},
+    {28593, "iso-8859-3"},  {28594, "iso-8859-4"},  {28595, "iso-8859-5"},  {28596, "iso-8859-6"},
+    {28597, "iso-8859-7"},  {28598, "iso-8859-8"},  {28599, "iso-8859-9"},  {28603, "iso-8859-13"},
+    {28605, "iso-8859-15"}, {50220, "iso-2022-jp"}, {50221, "csISO2022JP"}, {50222, "iso-2022-jp"},
+    {50225, "iso-2022-kr"}, {51932, "euc-jp"},      {51949, "euc-kr"},      {52936, "hz-gb-2312"},
+    {54936, "GB18030"},     {65000, "utf-7"},       {65001, "utf-8"},
 };
 
 bool EqualsAsciiNoCase(QStringView text, const char *label)

@@ -5,7 +5,10 @@
 namespace Sys {
 
 namespace {
-bool IsBlank(QChar c) { return c.unicode() <= 32; }
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= 32;
+}
 } // namespace
 
 QString QuoteCommaElement(const QString &element)

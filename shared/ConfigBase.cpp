@@ -81,8 +81,7 @@ void TConfigBase::LoadFromFile(const QString &fileName)
     };
     FWindowPositionRestore = readBool(QStringLiteral("WindowPositionRestore"), false);
     FWindowPosition.Left = ini.ReadInteger(kStartup, QStringLiteral("WindowPositionLeft"), 0);
-    FWindowPosition.Right =
-        ini.ReadInteger(kStartup, QStringLiteral("WindowPositionRight"), GetWindowPositionRight());
+    FWindowPosition.Right = ini.ReadInteger(kStartup, QStringLiteral("WindowPositionRight"), GetWindowPositionRight());
     FWindowPosition.Top = ini.ReadInteger(kStartup, QStringLiteral("WindowPositionTop"), 0);
     FWindowPosition.Bottom =
         ini.ReadInteger(kStartup, QStringLiteral("WindowPositionBottom"), GetWindowPositionBottom());

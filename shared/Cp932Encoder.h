@@ -114,8 +114,8 @@ private:
     quint16 LearnFixed(char16_t Unit) const;
     quint32 LearnFixedBytes(char16_t Unit) const;
 
-    std::unique_ptr<std::atomic<quint16>[]> FCodes; // by unit, xor kUnknown
-    std::unique_ptr<std::atomic<quint16>[]> FFixed; // by unit
+    std::unique_ptr<std::atomic<quint16>[]> FCodes;      // by unit, xor kUnknown
+    std::unique_ptr<std::atomic<quint16>[]> FFixed;      // by unit
     std::unique_ptr<std::atomic<quint32>[]> FFixedBytes; // by unit, 0 until taken
     bool FAsciiSame = false;
 };

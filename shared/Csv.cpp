@@ -186,8 +186,7 @@ private:
                 if (state != TState::Plain)
                     state = TState::Quoted;
                 break;
-            default:
-                break; // CR and dropped control characters vanish
+            default: break; // CR and dropped control characters vanish
             }
             ++i;
         }
@@ -339,7 +338,7 @@ private:
     {
         std::array<QString, 4> Cells;
         size_t Next = 0;
-        int Misses = 0; // cells in a row that matched none kept
+        int Misses = 0;  // cells in a row that matched none kept
         int Skipped = 0; // cells still to be made without a look, in a column that seldom repeats
     };
     // A column whose last this many cells all missed is left alone for its next kSkipCells.
@@ -433,7 +432,8 @@ bool ReadPieces(QFile &file, Reader &reader)
         if (codePage == 0) {
             if (size < std::min<qint64>(kDetectSize, file.size()))
                 return false;
-            codePage = StringUtility::TUtility::CheckCharset(QByteArray::fromRawData(bytes.constData(), size), kDetectSize);
+            codePage =
+                StringUtility::TUtility::CheckCharset(QByteArray::fromRawData(bytes.constData(), size), kDetectSize);
             if (codePage != 932 && codePage != 20932 && codePage != 65001)
                 return false;
         }
@@ -611,11 +611,10 @@ TCSVParser::TRow TCSVParser::TRowEnumerator::Current() const
 TCSVParser::TCSVData::TCSVData(const TStringDynArrayArray &rows, const QString &errorMessage)
     : FHeader(std::make_shared<THeader>(rows.isEmpty() ? QStringList() : rows.first())), FRows(rows),
       FErrorMessage(errorMessage)
-{
-}
+{}
 
 std::shared_ptr<TCSVParser::TCSVData> TCSVParser::TCSVData::Create(const TStringDynArrayArray &rows,
-                                                                  const QString &errorMessage)
+                                                                   const QString &errorMessage)
 {
     return std::shared_ptr<TCSVData>(new TCSVData(rows, errorMessage));
 }

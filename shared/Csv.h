@@ -140,10 +140,7 @@ struct TCSVParser
         TRowEnumerator GetEnumerator() const override;
         QString GetErrorMessage() const override { return FErrorMessage; }
         bool GetIsOk() const override { return FErrorMessage.isEmpty(); }
-        bool IsHeaderContains(const QStringList &columnNames) const override
-        {
-            return FHeader->Contains(columnNames);
-        }
+        bool IsHeaderContains(const QStringList &columnNames) const override { return FHeader->Contains(columnNames); }
 
     private:
         TCSVData(const TStringDynArrayArray &rows, const QString &errorMessage);

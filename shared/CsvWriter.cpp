@@ -71,14 +71,10 @@ QString TCsvUtility::RowToText(const TStringDynArray &cells, const QString &line
     for (const QString &cell : cells)
         prepared.append(PrepareCell(cell, linefeed));
     switch (cellQuotation) {
-    case cqAll:
-        return CommaTextAllQuote(prepared);
-    case cqBlank:
-        return CommaTextBlankQuote(prepared);
-    case cqNone:
-        return CommaTextNonQuote(prepared);
-    case cqDefault:
-        break;
+    case cqAll: return CommaTextAllQuote(prepared);
+    case cqBlank: return CommaTextBlankQuote(prepared);
+    case cqNone: return CommaTextNonQuote(prepared);
+    case cqDefault: break;
     }
     return Sys::GetCommaText(prepared);
 }
@@ -201,8 +197,7 @@ QString TCsvUtility::TColumnName::Get(int index)
 TCsvSaveFile::TCsvSaveFile(const QString &fileName, const QString &linefeedCode, quint16 codePage,
                            TCsvUtility::TCellQuotation cellQuotation)
     : FFileName(fileName), FLinefeedCode(linefeedCode), FCodePage(codePage), FCellQuotation(cellQuotation)
-{
-}
+{}
 
 TCsvSaveFile::~TCsvSaveFile()
 {

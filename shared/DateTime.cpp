@@ -40,10 +40,12 @@ TimeStamp ToTimeStamp(double value)
 }
 
 const char16_t *const ShortDayNames[] = {u"日", u"月", u"火", u"水", u"木", u"金", u"土"};
-const char16_t *const LongDayNames[] = {u"日曜日", u"月曜日", u"火曜日", u"水曜日",
-                                        u"木曜日", u"金曜日", u"土曜日"};
+const char16_t *const LongDayNames[] = {u"日曜日", u"月曜日", u"火曜日", u"水曜日", u"木曜日", u"金曜日", u"土曜日"};
 
-QString Pad(int value, int width) { return QString::number(value).rightJustified(width, u'0'); }
+QString Pad(int value, int width)
+{
+    return QString::number(value).rightJustified(width, u'0');
+}
 
 // Dates of years 1 to 9999 by integer arithmetic (proleptic Gregorian, as QDate counts them);
 // false outside, where QDate decides.
@@ -71,9 +73,32 @@ bool CivilFromDays(qint64 days, int &year, int &month, int &day)
 struct TFormatProgram
 {
     enum TOp : quint8 {
-        opLiteral, opYear2, opYear4, opMonth1, opMonth2, opMonthName, opMinute1, opMinute2, opDay1,
-        opDay2, opDayShort, opDayLong, opDate, opHour1, opHour2, opSecond1, opSecond2, opMsec1,
-        opMsec3, opAmPmLower, opAmPmUpper, opAPLower, opAPUpper, opAmPmJapanese, opDateTime, opTime1,
+        opLiteral,
+        opYear2,
+        opYear4,
+        opMonth1,
+        opMonth2,
+        opMonthName,
+        opMinute1,
+        opMinute2,
+        opDay1,
+        opDay2,
+        opDayShort,
+        opDayLong,
+        opDate,
+        opHour1,
+        opHour2,
+        opSecond1,
+        opSecond2,
+        opMsec1,
+        opMsec3,
+        opAmPmLower,
+        opAmPmUpper,
+        opAPLower,
+        opAPUpper,
+        opAmPmJapanese,
+        opDateTime,
+        opTime1,
         opTime2
     };
     struct TStep
@@ -113,22 +138,16 @@ TRunStep RunStep(char16_t Letter, qsizetype Count)
 {
     using P = TFormatProgram;
     switch (Letter) {
-    case u'Y':
-        return Count <= 2 ? TRunStep{P::opYear2, 2} : TRunStep{P::opYear4, 4};
-    case u'M':
-        return Count <= 2 ? TRunStep{Count == 1 ? P::opMonth1 : P::opMonth2, 2} : TRunStep{P::opMonthName, 3};
-    case u'N':
-        return {Count == 1 ? P::opMinute1 : P::opMinute2, 2};
+    case u'Y': return Count <= 2 ? TRunStep{P::opYear2, 2} : TRunStep{P::opYear4, 4};
+    case u'M': return Count <= 2 ? TRunStep{Count == 1 ? P::opMonth1 : P::opMonth2, 2} : TRunStep{P::opMonthName, 3};
+    case u'N': return {Count == 1 ? P::opMinute1 : P::opMinute2, 2};
     case u'D': {
         static constexpr TRunStep days[] = {{P::opDay1, 2}, {P::opDay2, 2}, {P::opDayShort, 1}, {P::opDayLong, 3}};
         return Count <= 4 ? days[Count - 1] : TRunStep{P::opDate, 10};
     }
-    case u'H':
-        return {Count == 1 ? P::opHour1 : P::opHour2, 2};
-    case u'S':
-        return {Count == 1 ? P::opSecond1 : P::opSecond2, 2};
-    case u'Z':
-        return {Count == 1 ? P::opMsec1 : P::opMsec3, 3};
+    case u'H': return {Count == 1 ? P::opHour1 : P::opHour2, 2};
+    case u'S': return {Count == 1 ? P::opSecond1 : P::opSecond2, 2};
+    case u'Z': return {Count == 1 ? P::opMsec1 : P::opMsec3, 3};
     default: // T
         return Count > 1 ? TRunStep{P::opTime2, 8} : TRunStep{P::opTime1, 5};
     }
@@ -368,8 +387,7 @@ bool TDateTime::TryEncodeDate(int year, int month, int day, TDateTime &result)
 
 bool TDateTime::TryEncodeTime(int hour, int minute, int second, int msec, TDateTime &result)
 {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
-        msec < 0 || msec > 999)
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
         return false;
     result = TDateTime(double((qint64(hour) * 3600000 + qint64(minute) * 60000 + second * 1000 + msec)) /
                        double(MSecsPerDay));
@@ -426,15 +444,51 @@ void TDateTime::DecodeTime(int &hour, int &minute, int &second, int &msec) const
     msec = int(ms % 1000);
 }
 
-int TDateTime::Year() const { int y, m, d; DecodeDate(y, m, d); return y; }
-int TDateTime::Month() const { int y, m, d; DecodeDate(y, m, d); return m; }
-int TDateTime::Day() const { int y, m, d; DecodeDate(y, m, d); return d; }
-int TDateTime::Hour() const { int h, n, s, z; DecodeTime(h, n, s, z); return h; }
-int TDateTime::Minute() const { int h, n, s, z; DecodeTime(h, n, s, z); return n; }
-int TDateTime::Second() const { int h, n, s, z; DecodeTime(h, n, s, z); return s; }
+int TDateTime::Year() const
+{
+    int y, m, d;
+    DecodeDate(y, m, d);
+    return y;
+}
+int TDateTime::Month() const
+{
+    int y, m, d;
+    DecodeDate(y, m, d);
+    return m;
+}
+int TDateTime::Day() const
+{
+    int y, m, d;
+    DecodeDate(y, m, d);
+    return d;
+}
+int TDateTime::Hour() const
+{
+    int h, n, s, z;
+    DecodeTime(h, n, s, z);
+    return h;
+}
+int TDateTime::Minute() const
+{
+    int h, n, s, z;
+    DecodeTime(h, n, s, z);
+    return n;
+}
+int TDateTime::Second() const
+{
+    int h, n, s, z;
+    DecodeTime(h, n, s, z);
+    return s;
+}
 
-TDateTime TDateTime::DatePart() const { return TDateTime(std::trunc(Value)); }
-TDateTime TDateTime::TimePart() const { return TDateTime(std::fabs(Value - std::trunc(Value))); }
+TDateTime TDateTime::DatePart() const
+{
+    return TDateTime(std::trunc(Value));
+}
+TDateTime TDateTime::TimePart() const
+{
+    return TDateTime(std::fabs(Value - std::trunc(Value)));
+}
 
 TDateTime TDateTime::AddSeconds(qint64 seconds) const
 {
@@ -446,8 +500,8 @@ TDateTime TDateTime::FromQDateTime(const QDateTime &value)
     const QDateTime local = value.toLocalTime();
     const QDate date = local.date();
     const QTime time = local.time();
-    return EncodeDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(),
-                          time.second(), time.msec());
+    return EncodeDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(),
+                          time.msec());
 }
 
 QDateTime TDateTime::ToQDateTime() const
@@ -456,8 +510,14 @@ QDateTime TDateTime::ToQDateTime() const
     return QDateTime(Epoch().addDays(ts.Days), QTime::fromMSecsSinceStartOfDay(int(ts.MSecs)));
 }
 
-TDateTime TDateTime::Now() { return FromQDateTime(QDateTime::currentDateTime()); }
-TDateTime TDateTime::Today() { return Now().DatePart(); }
+TDateTime TDateTime::Now()
+{
+    return FromQDateTime(QDateTime::currentDateTime());
+}
+TDateTime TDateTime::Today()
+{
+    return Now().DatePart();
+}
 
 QString TDateTime::Format(const QString &format) const
 {

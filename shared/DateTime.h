@@ -21,12 +21,10 @@ struct TDateTime
     // Raise EConvertError ("日付または時刻の値が不正です") on values out of range.
     static TDateTime EncodeDate(int year, int month, int day);
     static TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);
-    static TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                                    int msec = 0);
+    static TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
     static bool TryEncodeDate(int year, int month, int day, TDateTime &result);
     static bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime &result);
-    static bool IsValidDateTime(int year, int month, int day, int hour, int minute, int second,
-                                int msec = 0);
+    static bool IsValidDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
 
     void DecodeDate(int &year, int &month, int &day) const;
     void DecodeTime(int &hour, int &minute, int &second, int &msec) const;
@@ -57,6 +55,9 @@ struct TDateTime
 // what it falls back to outside the years 1 to 9999.
 QString FormatGeneral(TDateTime value, const QString &format);
 
-inline QString FormatDateTime(const QString &format, TDateTime value) { return value.Format(format); }
+inline QString FormatDateTime(const QString &format, TDateTime value)
+{
+    return value.Format(format);
+}
 
 } // namespace Sys

@@ -33,13 +33,34 @@ bool TDateUtility::Equal(const TDateData &A, const TDateData &B)
     return A == B;
 }
 
-int TDateUtility::GetYear(Sys::TDateTime DateTime) { return Decode(DateTime).Year; }
-int TDateUtility::GetMonth(Sys::TDateTime DateTime) { return Decode(DateTime).Month; }
-int TDateUtility::GetDay(Sys::TDateTime DateTime) { return Decode(DateTime).Day; }
-int TDateUtility::GetHour(Sys::TDateTime DateTime) { return Decode(DateTime).Hour; }
-int TDateUtility::GetMin(Sys::TDateTime DateTime) { return Decode(DateTime).Min; }
-int TDateUtility::GetSec(Sys::TDateTime DateTime) { return Decode(DateTime).Sec; }
-int TDateUtility::GetMsec(Sys::TDateTime DateTime) { return Decode(DateTime).Msec; }
+int TDateUtility::GetYear(Sys::TDateTime DateTime)
+{
+    return Decode(DateTime).Year;
+}
+int TDateUtility::GetMonth(Sys::TDateTime DateTime)
+{
+    return Decode(DateTime).Month;
+}
+int TDateUtility::GetDay(Sys::TDateTime DateTime)
+{
+    return Decode(DateTime).Day;
+}
+int TDateUtility::GetHour(Sys::TDateTime DateTime)
+{
+    return Decode(DateTime).Hour;
+}
+int TDateUtility::GetMin(Sys::TDateTime DateTime)
+{
+    return Decode(DateTime).Min;
+}
+int TDateUtility::GetSec(Sys::TDateTime DateTime)
+{
+    return Decode(DateTime).Sec;
+}
+int TDateUtility::GetMsec(Sys::TDateTime DateTime)
+{
+    return Decode(DateTime).Msec;
+}
 
 Sys::TDateTime TDateUtility::GetFromDateAndTime(Sys::TDateTime Date, Sys::TDateTime Time)
 {

@@ -224,8 +224,8 @@ bool IsUTF7(QByteArrayView Data, int &Score, TIgnoreEncodes Ignore)
     bool inRun = false;
     for (qsizetype i = 0; i < n; ++i) {
         const quint8 b = p[i];
-        if (b > 0x7F || InRange(b, 0x21, 0x26) || b == 0x2A || InRange(b, 0x3B, 0x3E) || b == 0x40
-            || InRange(b, 0x5B, 0x60) || InRange(b, 0x7B, 0x7E))
+        if (b > 0x7F || InRange(b, 0x21, 0x26) || b == 0x2A || InRange(b, 0x3B, 0x3E) || b == 0x40 ||
+            InRange(b, 0x5B, 0x60) || InRange(b, 0x7B, 0x7E))
             return false;
         if (!inRun) {
             if (b != '+')
@@ -235,8 +235,8 @@ bool IsUTF7(QByteArrayView Data, int &Score, TIgnoreEncodes Ignore)
             inRun = false;
             continue;
         }
-        const bool base64 = InRange(b, 'A', 'Z') || InRange(b, 'a', 'z') || InRange(b, '0', '9')
-                            || b == '+' || b == '/';
+        const bool base64 =
+            InRange(b, 'A', 'Z') || InRange(b, 'a', 'z') || InRange(b, '0', '9') || b == '+' || b == '/';
         if (!base64)
             return false;
         Score += 2;
@@ -248,8 +248,8 @@ bool IsJIS(QByteArrayView Data, TIgnoreEncodes Ignore)
 {
     if (Ignore.Contains(ieJIS))
         return false;
-    static constexpr const char *kSequences[] = {
-        "\x1B(B", "\x1B(J", "\x1B(I", "\x1B$@", "\x1B$B", "\x1B$(D", "\x1B&@\x1B$B"};
+    static constexpr const char *kSequences[] = {"\x1B(B", "\x1B(J",  "\x1B(I",      "\x1B$@",
+                                                 "\x1B$B", "\x1B$(D", "\x1B&@\x1B$B"};
     const quint8 *p = Bytes(Data);
     const qsizetype n = Data.size();
     for (qsizetype i = SkipAscii<true>(p, 0, n); i < n; i = SkipAscii<true>(p, i + 1, n)) {
@@ -309,9 +309,8 @@ int CheckEncoding(QIODevice &Stream, qint32 Size, TIgnoreEncodes Ignore)
     if (streamSize <= 0)
         return ENC_UNKNOWN;
     Stream.seek(0);
-    qint64 count = Size > 0 && Size <= streamSize
-                       ? Size
-                       : std::min<qint64>(streamSize, std::numeric_limits<qint32>::max());
+    qint64 count =
+        Size > 0 && Size <= streamSize ? Size : std::min<qint64>(streamSize, std::numeric_limits<qint32>::max());
     const QByteArray buffer = Stream.read(count);
     if (buffer.size() != count)
         throw EStreamError(QStringLiteral("ストリームの読み込みエラー"));

@@ -8,7 +8,8 @@
 namespace Codec {
 
 TEucJpEncoder::TEucJpEncoder()
-    : FCodes(std::make_unique<std::atomic<quint32>[]>(0x10000)), FFixed(std::make_unique<std::atomic<char16_t>[]>(0x10000))
+    : FCodes(std::make_unique<std::atomic<quint32>[]>(0x10000)),
+      FFixed(std::make_unique<std::atomic<char16_t>[]>(0x10000))
 {
     for (int unit = 0; unit < 0x10000; ++unit) {
         FCodes[unit].store(kUnknown, std::memory_order_relaxed);

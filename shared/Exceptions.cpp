@@ -25,4 +25,4 @@ void ThrowListIndexError(qsizetype index)
 {
     throw EListError(QStringLiteral("リストのインデックスが範囲を超えています (%1)").arg(index));
 }
-}
+} // namespace Sys

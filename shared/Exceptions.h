@@ -18,11 +18,11 @@ private:
     QByteArray FUtf8;
 };
 
-#define RONDEL_DECLARE_EXCEPTION(Name, Base)                                  \
-    class Name : public Base                                                   \
-    {                                                                          \
-    public:                                                                    \
-        using Base::Base;                                                      \
+#define RONDEL_DECLARE_EXCEPTION(Name, Base)                                                                           \
+    class Name : public Base                                                                                           \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        using Base::Base;                                                                                              \
     };
 
 RONDEL_DECLARE_EXCEPTION(EArgumentException, Exception)
@@ -48,4 +48,4 @@ QString CurrentExceptionText();
 
 // Message of the list-index failure: "リストのインデックスが範囲を超えています (%d)".
 [[noreturn]] void ThrowListIndexError(qsizetype index);
-}
+} // namespace Sys

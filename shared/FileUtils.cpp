@@ -110,8 +110,9 @@ bool CopyOne(const QString &source, const QString &dir)
         return false;
     ec.clear();
     if (fs::is_directory(fs::symlink_status(from, ec))) {
-        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing
-                               | fs::copy_options::copy_symlinks, ec);
+        fs::copy(from, to,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks,
+                 ec);
     } else {
         fs::copy(from, to, fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks, ec);
     }

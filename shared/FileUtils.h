@@ -18,17 +18,17 @@ namespace StringUtility {
 
 // Special folders, numbered as the shell numbers them.
 enum TSpecialFolder : int {
-    CSIDL_PERSONAL = 0x0005,         // documents
-    CSIDL_STARTUP = 0x0007,          // XDG autostart folder
+    CSIDL_PERSONAL = 0x0005, // documents
+    CSIDL_STARTUP = 0x0007,  // XDG autostart folder
     CSIDL_MYMUSIC = 0x000d,
     CSIDL_MYVIDEO = 0x000e,
     CSIDL_DESKTOPDIRECTORY = 0x0010,
     CSIDL_TEMPLATES = 0x0015,
-    CSIDL_APPDATA = 0x001a,          // XDG config home
-    CSIDL_LOCAL_APPDATA = 0x001c,    // XDG data home
-    CSIDL_INTERNET_CACHE = 0x0020,   // XDG cache home
+    CSIDL_APPDATA = 0x001a,        // XDG config home
+    CSIDL_LOCAL_APPDATA = 0x001c,  // XDG data home
+    CSIDL_INTERNET_CACHE = 0x0020, // XDG cache home
     CSIDL_MYPICTURES = 0x0027,
-    CSIDL_PROFILE = 0x0028,          // home folder
+    CSIDL_PROFILE = 0x0028, // home folder
 };
 
 // A temporary file, deleted when the last handle goes.

@@ -16,13 +16,28 @@ struct ColorName
 };
 
 const ColorName kColors[] = {
-    {0x000000, "clBlack"},   {0x000080, "clMaroon"},  {0x008000, "clGreen"},   {0x008080, "clOlive"},
-    {0x800000, "clNavy"},    {0x800080, "clPurple"},  {0x808000, "clTeal"},    {0x808080, "clGray"},
-    {0xC0C0C0, "clSilver"},  {0x0000FF, "clRed"},     {0x00FF00, "clLime"},    {0x00FFFF, "clYellow"},
-    {0xFF0000, "clBlue"},    {0xFF00FF, "clFuchsia"}, {0xFFFF00, "clAqua"},    {0xFFFFFF, "clWhite"},
-    {static_cast<qint32>(0xFF000005), "clWindow"},    {static_cast<qint32>(0xFF000008), "clWindowText"},
-    {static_cast<qint32>(0xFF00000F), "clBtnFace"},   {static_cast<qint32>(0xFF000012), "clBtnText"},
-    {0x1FFFFFFF, "clNone"},  {0x20000000, "clDefault"},
+    {0x000000, "clBlack"},
+    {0x000080, "clMaroon"},
+    {0x008000, "clGreen"},
+    {0x008080, "clOlive"},
+    {0x800000, "clNavy"},
+    {0x800080, "clPurple"},
+    {0x808000, "clTeal"},
+    {0x808080, "clGray"},
+    {0xC0C0C0, "clSilver"},
+    {0x0000FF, "clRed"},
+    {0x00FF00, "clLime"},
+    {0x00FFFF, "clYellow"},
+    {0xFF0000, "clBlue"},
+    {0xFF00FF, "clFuchsia"},
+    {0xFFFF00, "clAqua"},
+    {0xFFFFFF, "clWhite"},
+    {static_cast<qint32>(0xFF000005), "clWindow"},
+    {static_cast<qint32>(0xFF000008), "clWindowText"},
+    {static_cast<qint32>(0xFF00000F), "clBtnFace"},
+    {static_cast<qint32>(0xFF000012), "clBtnText"},
+    {0x1FFFFFFF, "clNone"},
+    {0x20000000, "clDefault"},
 };
 
 struct CharsetName
@@ -32,13 +47,11 @@ struct CharsetName
 };
 
 const CharsetName kCharsets[] = {
-    {0, "ANSI_CHARSET"},          {1, "DEFAULT_CHARSET"},     {2, "SYMBOL_CHARSET"},
-    {77, "MAC_CHARSET"},          {128, "SHIFTJIS_CHARSET"},  {129, "HANGEUL_CHARSET"},
-    {130, "JOHAB_CHARSET"},       {134, "GB2312_CHARSET"},    {136, "CHINESEBIG5_CHARSET"},
-    {161, "GREEK_CHARSET"},       {162, "TURKISH_CHARSET"},   {163, "VIETNAMESE_CHARSET"},
-    {177, "HEBREW_CHARSET"},      {178, "ARABIC_CHARSET"},    {186, "BALTIC_CHARSET"},
-    {204, "RUSSIAN_CHARSET"},     {222, "THAI_CHARSET"},      {238, "EASTEUROPE_CHARSET"},
-    {255, "OEM_CHARSET"},
+    {0, "ANSI_CHARSET"},          {1, "DEFAULT_CHARSET"},      {2, "SYMBOL_CHARSET"},    {77, "MAC_CHARSET"},
+    {128, "SHIFTJIS_CHARSET"},    {129, "HANGEUL_CHARSET"},    {130, "JOHAB_CHARSET"},   {134, "GB2312_CHARSET"},
+    {136, "CHINESEBIG5_CHARSET"}, {161, "GREEK_CHARSET"},      {162, "TURKISH_CHARSET"}, {163, "VIETNAMESE_CHARSET"},
+    {177, "HEBREW_CHARSET"},      {178, "ARABIC_CHARSET"},     {186, "BALTIC_CHARSET"},  {204, "RUSSIAN_CHARSET"},
+    {222, "THAI_CHARSET"},        {238, "EASTEUROPE_CHARSET"}, {255, "OEM_CHARSET"},
 };
 
 } // namespace
@@ -110,16 +123,11 @@ std::unique_ptr<TFontData> TFontUtility::StrToFont(const QString &Text)
 QString TFontUtility::GetStyleText(int FontStyle)
 {
     switch (FontStyle) {
-    case fsBold:
-        return QStringLiteral("太字");
-    case fsItalic:
-        return QStringLiteral("斜体");
-    case fsUnderline:
-        return QStringLiteral("下線");
-    case fsStrikeOut:
-        return QStringLiteral("打ち消し線");
-    default:
-        throw EArgumentException(QStringLiteral("不明なフォントのスタイル特性です"));
+    case fsBold: return QStringLiteral("太字");
+    case fsItalic: return QStringLiteral("斜体");
+    case fsUnderline: return QStringLiteral("下線");
+    case fsStrikeOut: return QStringLiteral("打ち消し線");
+    default: throw EArgumentException(QStringLiteral("不明なフォントのスタイル特性です"));
     }
 }
 

@@ -14,7 +14,7 @@ using TFontStyles = unsigned; // bit n set for TFontStyle n
 // Colours are the class library's numbers: 0x00BBGGRR, system colours from 0xFF000000.
 struct TFontData
 {
-    int Charset = 1; // DEFAULT_CHARSET
+    int Charset = 1;                                // DEFAULT_CHARSET
     qint32 Color = static_cast<qint32>(0xFF000008); // clWindowText
     QString Name = QStringLiteral("Tahoma");
     int Size = 8;

@@ -15,8 +15,7 @@ void TFtp::Fire(const TFtpExecuteEvent &Event, TExecuteEventType type, const QSt
         Event(this, type, fileName);
 }
 
-void TFtp::Connect(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
-                   bool Passive)
+void TFtp::Connect(const QString &Host, const QString &Username, const QString &Password, quint16 Port, bool Passive)
 {
     FClient.Host = Host;
     FClient.Username = Username;
@@ -57,9 +56,9 @@ void TFtp::DownloadFile(const QString &ASourceFile, const QString &ADestFile)
 
 QStringList TFtp::DownloadFiles(const QString &ADestDir, const QString &FileMask, const TFtpExecuteEvent &Event)
 {
-    const QRegularExpression mask(QRegularExpression::wildcardToRegularExpression(
-                                      FileMask, QRegularExpression::UnanchoredWildcardConversion),
-                                  QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression mask(
+        QRegularExpression::wildcardToRegularExpression(FileMask, QRegularExpression::UnanchoredWildcardConversion),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpression anchored(QRegularExpression::anchoredPattern(mask.pattern()),
                                       QRegularExpression::CaseInsensitiveOption);
     QStringList written;
@@ -121,9 +120,8 @@ namespace {
 // The connection frame of the class operations: connect, change to the folder when one is given,
 // run the job, always disconnect.
 template <typename Job>
-auto WithConnection(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
-                    bool Passive, const QString *dir, const TFtpExecuteEvent &Event, const TFtpOptions &options,
-                    Job job)
+auto WithConnection(const QString &Host, const QString &Username, const QString &Password, quint16 Port, bool Passive,
+                    const QString *dir, const TFtpExecuteEvent &Event, const TFtpOptions &options, Job job)
 {
     TFtpClient client;
     client.SetOptions(options);
@@ -185,16 +183,16 @@ void TFtp::Delete(const QString &Host, const QString &Username, const QString &P
                    [&](TFtp &ftp) { ftp.DeleteFile(FileNames, Event); });
 }
 
-bool TFtp::ExistFile(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
-                     bool Passive, const QString &SourceDir, const QString &FileName, const TFtpExecuteEvent &Event,
+bool TFtp::ExistFile(const QString &Host, const QString &Username, const QString &Password, quint16 Port, bool Passive,
+                     const QString &SourceDir, const QString &FileName, const TFtpExecuteEvent &Event,
                      const TFtpOptions &options)
 {
     return ExistFile(Host, Username, Password, Port, Passive, SourceDir, QStringList{FileName}, Event, options);
 }
 
-bool TFtp::ExistFile(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
-                     bool Passive, const QString &SourceDir, const QStringList &FileNames,
-                     const TFtpExecuteEvent &Event, const TFtpOptions &options)
+bool TFtp::ExistFile(const QString &Host, const QString &Username, const QString &Password, quint16 Port, bool Passive,
+                     const QString &SourceDir, const QStringList &FileNames, const TFtpExecuteEvent &Event,
+                     const TFtpOptions &options)
 {
     return WithConnection(Host, Username, Password, Port, Passive, &SourceDir, Event, options,
                           [&](TFtp &ftp) { return ftp.ExistFile(FileNames, Event); });

@@ -40,8 +40,7 @@ public:
 
     TFtpClient &Client() { return FClient; }
 
-    void Connect(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
-                 bool Passive);
+    void Connect(const QString &Host, const QString &Username, const QString &Password, quint16 Port, bool Passive);
     // Changes only when the server reports another folder.
     void ChangeDir(const QString &Dir);
     // With UseTemporaryFile a temporary file left by a failed transfer or rename is deleted again
@@ -55,13 +54,12 @@ public:
 
     // Class operations: each opens its own connection and closes it again, also on failure.
     static void Upload(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
-                       bool Passive, const QStringList &ASourceFiles, const QString &ADestDir,
-                       bool UseTemporaryFile, bool IsOverride, const TFtpExecuteEvent &Event, bool FileIsBinary,
+                       bool Passive, const QStringList &ASourceFiles, const QString &ADestDir, bool UseTemporaryFile,
+                       bool IsOverride, const TFtpExecuteEvent &Event, bool FileIsBinary,
                        const TFtpOptions &options = {});
-    static QStringList Download(const QString &Host, const QString &Username, const QString &Password,
-                                quint16 Port, bool Passive, const QString &SourceDir, const QString &DestDir,
-                                const QString &FileMask, const TFtpExecuteEvent &Event,
-                                const TFtpOptions &options = {});
+    static QStringList Download(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
+                                bool Passive, const QString &SourceDir, const QString &DestDir, const QString &FileMask,
+                                const TFtpExecuteEvent &Event, const TFtpOptions &options = {});
     static void Delete(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
                        bool Passive, const QString &SourceDir, const QStringList &FileNames,
                        const TFtpExecuteEvent &Event, const TFtpOptions &options = {});
@@ -71,9 +69,9 @@ public:
     static bool ExistFile(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
                           bool Passive, const QString &SourceDir, const QStringList &FileNames,
                           const TFtpExecuteEvent &Event, const TFtpOptions &options = {});
-    static void CreateDirectories(const QString &Host, const QString &Username, const QString &Password,
-                                  quint16 Port, bool Passive, const QStringList &Directries,
-                                  const TFtpExecuteEvent &Event, const TFtpOptions &options = {});
+    static void CreateDirectories(const QString &Host, const QString &Username, const QString &Password, quint16 Port,
+                                  bool Passive, const QStringList &Directries, const TFtpExecuteEvent &Event,
+                                  const TFtpOptions &options = {});
 
     // The file-name parts (after the last "\", "/" or ":"); raises EArgumentException
     // "パスに無効な文字が含まれています" for a path holding a control character.

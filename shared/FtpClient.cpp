@@ -59,10 +59,8 @@ bool IsSocketError(CURLcode code)
     case CURLE_FTP_WEIRD_PASV_REPLY:
     case CURLE_FTP_WEIRD_227_FORMAT:
     case CURLE_FTP_PORT_FAILED:
-    case CURLE_SSL_CONNECT_ERROR:
-        return true;
-    default:
-        return false;
+    case CURLE_SSL_CONNECT_ERROR: return true;
+    default: return false;
     }
 }
 
@@ -81,10 +79,8 @@ bool IsReplyError(CURLcode code)
     case CURLE_REMOTE_FILE_EXISTS:
     case CURLE_FTP_WEIRD_SERVER_REPLY:
     case CURLE_FTP_PRET_FAILED:
-    case CURLE_BAD_DOWNLOAD_RESUME:
-        return true;
-    default:
-        return false;
+    case CURLE_BAD_DOWNLOAD_RESUME: return true;
+    default: return false;
     }
 }
 
@@ -117,8 +113,8 @@ bool IsSafeRemoteName(const QString &name)
 {
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
         return false;
-    return !name.contains(QChar('/')) && !name.contains(QChar(0)) && !name.contains(QChar('\r'))
-        && !name.contains(QChar('\n'));
+    return !name.contains(QChar('/')) && !name.contains(QChar(0)) && !name.contains(QChar('\r')) &&
+           !name.contains(QChar('\n'));
 }
 
 bool IsSafeLocalName(const QString &name)
@@ -248,36 +244,25 @@ QString FailureText(CURLcode code, TFtpAction action)
         return action == TFtpAction::List ? QStringLiteral("フォルダーの一覧の取得がタイムアウトしました。")
                                           : QStringLiteral("タイムアウトしました。");
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return QStringLiteral("FTPサーバーが見つかりません。");
-    case CURLE_COULDNT_CONNECT:
-        return QStringLiteral("FTPサーバーに接続できません。");
+    case CURLE_COULDNT_RESOLVE_PROXY: return QStringLiteral("FTPサーバーが見つかりません。");
+    case CURLE_COULDNT_CONNECT: return QStringLiteral("FTPサーバーに接続できません。");
     case CURLE_LOGIN_DENIED:
         return QStringLiteral("FTPサーバーにログインできません。ユーザー名とパスワードを確認してください。");
-    case CURLE_ABORTED_BY_CALLBACK:
-        return QStringLiteral("FTPの処理を中止しました。");
-    default:
-        break;
+    case CURLE_ABORTED_BY_CALLBACK: return QStringLiteral("FTPの処理を中止しました。");
+    default: break;
     }
     switch (action) {
-    case TFtpAction::Connect:
-        return QStringLiteral("FTPサーバーに接続できません。");
-    case TFtpAction::Folder:
-        return QStringLiteral("FTPサーバーのフォルダーを移動できません。");
-    case TFtpAction::MakeDir:
-        return QStringLiteral("FTPサーバーにフォルダーを作成できません。");
-    case TFtpAction::List:
-        return QStringLiteral("FTPサーバーのフォルダーの一覧を取得できません。");
+    case TFtpAction::Connect: return QStringLiteral("FTPサーバーに接続できません。");
+    case TFtpAction::Folder: return QStringLiteral("FTPサーバーのフォルダーを移動できません。");
+    case TFtpAction::MakeDir: return QStringLiteral("FTPサーバーにフォルダーを作成できません。");
+    case TFtpAction::List: return QStringLiteral("FTPサーバーのフォルダーの一覧を取得できません。");
     case TFtpAction::Upload:
         // The rename follows a completed transfer; only its commands are quoted.
         return code == CURLE_QUOTE_ERROR ? QStringLiteral("ファイル名の変更に失敗しました。")
                                          : QStringLiteral("FTPサーバーへのアップロードに失敗しました。");
-    case TFtpAction::Rename:
-        return QStringLiteral("ファイル名の変更に失敗しました。");
-    case TFtpAction::Delete:
-        return QStringLiteral("FTPサーバーのファイルを削除できません。");
-    case TFtpAction::Download:
-        return QStringLiteral("FTPサーバーからのダウンロードに失敗しました。");
+    case TFtpAction::Rename: return QStringLiteral("ファイル名の変更に失敗しました。");
+    case TFtpAction::Delete: return QStringLiteral("FTPサーバーのファイルを削除できません。");
+    case TFtpAction::Download: return QStringLiteral("FTPサーバーからのダウンロードに失敗しました。");
     }
     return QStringLiteral("FTPの通信でエラーが発生しました。");
 }
@@ -315,8 +300,8 @@ QString TFtpClient::Resolve(const QString &dir) const
 
 QByteArray TFtpClient::DirUrl(const QString &dir) const
 {
-    if (HasControl(Host) || Host.contains(QChar('/')) || Host.contains(QChar('@')) || Host.contains(QChar('?'))
-        || Host.contains(QChar('#')) || Host.contains(QChar(' ')) || Host.isEmpty())
+    if (HasControl(Host) || Host.contains(QChar('/')) || Host.contains(QChar('@')) || Host.contains(QChar('?')) ||
+        Host.contains(QChar('#')) || Host.contains(QChar(' ')) || Host.isEmpty())
         throw EFtpSocketError(QStringLiteral("FTPサーバーのホスト名が正しくありません。(%1)")
                                   .arg(QString::fromUtf8(curl_easy_strerror(CURLE_URL_MALFORMAT))));
     QByteArray url = "ftp://";
@@ -398,8 +383,8 @@ void TFtpClient::Perform(TPerform &perform)
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, perform.Text ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_POSTQUOTE, postQuote);
 
-    const CURLcode code = RunTransfer(static_cast<CURLM *>(FMulti), curl,
-                                        perform.IgnoreStop ? std::stop_token() : FOptions.StopToken);
+    const CURLcode code =
+        RunTransfer(static_cast<CURLM *>(FMulti), curl, perform.IgnoreStop ? std::stop_token() : FOptions.StopToken);
     curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(postQuote);

@@ -27,8 +27,7 @@ TFtpConfig::TFtpConfig(bool isUse, const QString &host, const QString &user, con
                        const QString &dirHtml, int port, bool isOverride, bool passive)
     : FIsUse(isUse), FHost(host), FUser(user), FPassword(password), FDirHtml(dirHtml), FPort(port),
       FIsOverride(isOverride), FPassive(passive)
-{
-}
+{}
 
 TFtpConfig TFtpConfig::New(bool isUse, const QString &host, const QString &user, const QString &password,
                            const QString &dirHtml, int port, bool isOverride, bool passive)
@@ -43,9 +42,9 @@ void TFtpConfig::Init()
 
 bool TFtpConfig::Equals(const TFtpConfig &other) const
 {
-    return FIsUse == other.FIsUse && FHost == other.FHost && FUser == other.FUser &&
-           FPassword == other.FPassword && FDirHtml == other.FDirHtml && FPort == other.FPort &&
-           FIsOverride == other.FIsOverride && FPassive == other.FPassive;
+    return FIsUse == other.FIsUse && FHost == other.FHost && FUser == other.FUser && FPassword == other.FPassword &&
+           FDirHtml == other.FDirHtml && FPort == other.FPort && FIsOverride == other.FIsOverride &&
+           FPassive == other.FPassive;
 }
 
 void TFtpConfig::SaveToIni(Sys::TMemIniFile &ini, const QString &section) const

@@ -17,8 +17,8 @@ public:
     static constexpr int DEFALUT_PORT = 21;
 
     TFtpConfig() = default;
-    TFtpConfig(bool isUse, const QString &host, const QString &user, const QString &password,
-               const QString &dirHtml, int port, bool isOverride, bool passive);
+    TFtpConfig(bool isUse, const QString &host, const QString &user, const QString &password, const QString &dirHtml,
+               int port, bool isOverride, bool passive);
 
     static TFtpConfig New(bool isUse, const QString &host, const QString &user, const QString &password,
                           const QString &dirHtml, int port, bool isOverride, bool passive);

@@ -6,8 +6,7 @@ namespace FTP {
 
 namespace {
 
-const char *const MonthNames[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                  "jul", "aug", "sep", "oct", "nov", "dec"};
+const char *const MonthNames[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
 
 int MonthOf(const QString &token)
 {
@@ -89,9 +88,7 @@ bool ParseUnixLine(const QString &line, const Sys::TDateTime &now, TFtpListItem 
         item.ModifiedDate = Sys::TDateTime::EncodeDateTime(year, month, day, hour, minute, 0);
         switch (line[0].unicode()) {
         case 'd':
-        case 'D':
-            item.ItemType = TFtpItemType::Directory;
-            break;
+        case 'D': item.ItemType = TFtpItemType::Directory; break;
         case 'l': {
             item.ItemType = TFtpItemType::Link;
             const qsizetype arrow = item.FileName.indexOf(QStringLiteral(" -> "));
@@ -99,12 +96,8 @@ bool ParseUnixLine(const QString &line, const Sys::TDateTime &now, TFtpListItem 
                 item.FileName.truncate(arrow);
             break;
         }
-        case '-':
-            item.ItemType = TFtpItemType::File;
-            break;
-        default:
-            item.ItemType = TFtpItemType::Other;
-            break;
+        case '-': item.ItemType = TFtpItemType::File; break;
+        default: item.ItemType = TFtpItemType::Other; break;
         }
         return !item.FileName.isEmpty();
     }

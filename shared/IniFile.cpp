@@ -100,9 +100,15 @@ QString TMemIniFile::ToText() const
     return text;
 }
 
-void TMemIniFile::Clear() { FSections.clear(); }
+void TMemIniFile::Clear()
+{
+    FSections.clear();
+}
 
-void TMemIniFile::UpdateFile(bool ownerOnly) const { SaveToFile(FFileName, ownerOnly); }
+void TMemIniFile::UpdateFile(bool ownerOnly) const
+{
+    SaveToFile(FFileName, ownerOnly);
+}
 
 void TMemIniFile::SaveToFile(const QString &fileName, bool ownerOnly) const
 {
@@ -230,7 +236,10 @@ void TMemIniFile::WriteFloat(const QString &section, const QString &key, double 
     WriteString(section, key, QString::number(value, 'g', 15));
 }
 
-bool TMemIniFile::SectionExists(const QString &section) const { return FindSection(section) != nullptr; }
+bool TMemIniFile::SectionExists(const QString &section) const
+{
+    return FindSection(section) != nullptr;
+}
 
 bool TMemIniFile::ValueExists(const QString &section, const QString &key) const
 {

@@ -139,12 +139,11 @@ const Tables &GetTables()
 
 // Half-width katakana U+FF61-U+FF9F to full-width, one character each.
 constexpr char16_t kFullWidthKana[] = {
-    0x3002, 0x300C, 0x300D, 0x3001, 0x30FB, 0x30F2, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9,
-    0x30E3, 0x30E5, 0x30E7, 0x30C3, 0x30FC, 0x30A2, 0x30A4, 0x30A6, 0x30A8, 0x30AA, 0x30AB,
-    0x30AD, 0x30AF, 0x30B1, 0x30B3, 0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD, 0x30BF, 0x30C1,
-    0x30C4, 0x30C6, 0x30C8, 0x30CA, 0x30CB, 0x30CC, 0x30CD, 0x30CE, 0x30CF, 0x30D2, 0x30D5,
-    0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4, 0x30E6, 0x30E8, 0x30E9,
-    0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3, 0x309B, 0x309C,
+    0x3002, 0x300C, 0x300D, 0x3001, 0x30FB, 0x30F2, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30E3, 0x30E5,
+    0x30E7, 0x30C3, 0x30FC, 0x30A2, 0x30A4, 0x30A6, 0x30A8, 0x30AA, 0x30AB, 0x30AD, 0x30AF, 0x30B1, 0x30B3,
+    0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD, 0x30BF, 0x30C1, 0x30C4, 0x30C6, 0x30C8, 0x30CA, 0x30CB, 0x30CC,
+    0x30CD, 0x30CE, 0x30CF, 0x30D2, 0x30D5, 0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4,
+    0x30E6, 0x30E8, 0x30E9, 0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3, 0x309B, 0x309C,
 };
 static_assert(std::size(kFullWidthKana) == 0xFF9F - 0xFF61 + 1);
 
@@ -296,8 +295,7 @@ inline bool IsSequenceAt(const uchar *p, qsizetype i, qsizetype n, char first, c
 }
 
 // Reads the pairs from p[i] on while the table decodes them, two at a time.
-inline void ReadPairs(const uchar *p, qsizetype n, qsizetype &i, const DecodeTable &table, char16_t *out,
-                      qsizetype &w)
+inline void ReadPairs(const uchar *p, qsizetype n, qsizetype &i, const DecodeTable &table, char16_t *out, qsizetype &w)
 {
     qsizetype at = i;
     qsizetype to = w;
@@ -343,8 +341,8 @@ struct TDecodeState
 // Runs of plain characters in the current mode, without the checks of DecodeByte. The usual
 // switches between them (ESC $ B after ASCII, ESC ( B after JIS X 0208) are taken at once, in ASCII
 // without leaving it. False when the bytes have ended; otherwise i is at a byte for DecodeByte.
-inline bool ReadRuns(const uchar *p, qsizetype n, qsizetype &i, const DecodeTable &table, char16_t *out,
-                     qsizetype &w, TDecodeState &state)
+inline bool ReadRuns(const uchar *p, qsizetype n, qsizetype &i, const DecodeTable &table, char16_t *out, qsizetype &w,
+                     TDecodeState &state)
 {
     if (state.Current == Mode::Ascii) {
         for (;;) {
@@ -379,8 +377,7 @@ inline bool ReadRuns(const uchar *p, qsizetype n, qsizetype &i, const DecodeTabl
 
 // The byte at i: an escape sequence, a shift, or one character of the current mode. Answers the
 // number of bytes taken.
-inline qsizetype DecodeByte(const uchar *p, qsizetype n, qsizetype i, char16_t *out, qsizetype &w,
-                            TDecodeState &state)
+inline qsizetype DecodeByte(const uchar *p, qsizetype n, qsizetype i, char16_t *out, qsizetype &w, TDecodeState &state)
 {
     const uchar b = p[i];
     if (b == uchar(ESC)) {

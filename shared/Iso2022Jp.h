@@ -48,7 +48,6 @@ public:
 
 private:
     const std::array<char16_t, 65536> *FTable; // by the two bytes of a pair
-
 };
 
 } // namespace Iso2022Jp

@@ -17,8 +17,14 @@ namespace MECSUtils {
 
 namespace {
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // Replaces single UTF-16 units in 00A2..maxUnit by a table; the text is copied only when something
 // changes.
@@ -50,9 +56,12 @@ QString FixJisX0213(const QString &S, bool toJisX0208)
 {
     if (S.isEmpty() || S.at(0).unicode() == 0)
         return QString();
-    struct Pair { char32_t x0213; char32_t x0208; };
-    static constexpr Pair kPairs[] = {
-        {0x525D, 0x5265}, {0x5861, 0x586B}, {0x9830, 0x982C}, {0x20B9F, 0x53F1}};
+    struct Pair
+    {
+        char32_t x0213;
+        char32_t x0208;
+    };
+    static constexpr Pair kPairs[] = {{0x525D, 0x5265}, {0x5861, 0x586B}, {0x9830, 0x982C}, {0x20B9F, 0x53F1}};
     // Most text holds no surrogate and none of the mapped characters: it comes back unchanged.
     {
         const char16_t *p = reinterpret_cast<const char16_t *>(S.constData());
@@ -156,7 +165,6 @@ QString ComposeMarks(const QString &S)
     }
     return result;
 }
-
 
 QString MecsStretchElement(const QByteArray &S)
 {
@@ -500,7 +508,8 @@ __attribute__((target("avx2"))) void SkipPlainGroups(const char16_t *Units, qsiz
     const __m256i span = _mm256_set1_epi16(0x2212 - 0x00A2);
     const __m256i wave = _mm256_set1_epi16(short(0x301C));
     const __m256i zero = _mm256_setzero_si256();
-    const auto candidates = [&](qsizetype From) __attribute__((target("avx2"))) {
+    const auto candidates = [&](qsizetype From) __attribute__((target("avx2")))
+    {
         const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Units + From));
         const __m256i beyond = _mm256_subs_epu16(_mm256_sub_epi16(chunk, base), span);
         return _mm256_or_si256(_mm256_cmpeq_epi16(beyond, zero), _mm256_cmpeq_epi16(chunk, wave));
@@ -660,9 +669,8 @@ struct PageCharset
 
 // The code pages the system's charset information knows, with their font character sets.
 constexpr PageCharset kFontCharsets[] = {
-    {1252, 0},   {932, 128},  {949, 129},  {1361, 130}, {936, 134},  {950, 136},
-    {1253, 161}, {1254, 162}, {1258, 163}, {1255, 177}, {1256, 178}, {1257, 186},
-    {1251, 204}, {874, 222},  {1250, 238},
+    {1252, 0},   {932, 128},  {949, 129},  {1361, 130}, {936, 134},  {950, 136}, {1253, 161}, {1254, 162},
+    {1258, 163}, {1255, 177}, {1256, 178}, {1257, 186}, {1251, 204}, {874, 222}, {1250, 238},
 };
 
 } // namespace

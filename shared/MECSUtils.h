@@ -32,8 +32,8 @@ inline constexpr quint16 DefaultOEMCodePage = Codec::OemCodePage;
 inline constexpr quint32 DefaultLCID = 1041; // ja-JP
 
 // Byte-for-character conversions.
-QString MecsStretchElement(const QByteArray &S);   // each byte to the character of its value
-QByteArray MecsShrinkElement(const QString &S);    // each character to its low 8 bits
+QString MecsStretchElement(const QByteArray &S); // each byte to the character of its value
+QByteArray MecsShrinkElement(const QString &S);  // each character to its low 8 bits
 
 // The bytes followed by one zero byte.
 QByteArray MecsBytesOf(const QByteArray &S);
@@ -106,7 +106,7 @@ quint16 FontCharsetToCodePage(quint8 Charset);
 bool IsFarEastCharSet(quint8 Charset);
 bool IsFarEastLCID(quint32 LCID);
 TLeadBytes MecsGetLeadBytes(quint16 CodePage = 0);
-QString MecsCodePageToCharset(quint16 CodePage);        // empty when unknown
-quint16 MecsCharsetToCodepage(const QString &Charset);  // 0 when unknown
+QString MecsCodePageToCharset(quint16 CodePage);       // empty when unknown
+quint16 MecsCharsetToCodepage(const QString &Charset); // 0 when unknown
 
 } // namespace MECSUtils

@@ -24,8 +24,14 @@ quint16 ResolveCodePage(quint16 codePage)
     return codePage == 0 ? DefaultAnsiCodePage : codePage;
 }
 
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool IsHighSurrogate(char16_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 // How the bytes of a code page group into characters.
 struct ByteRules
@@ -592,8 +598,8 @@ const char *MecsAnsiStrPos(const char *Str, const char *SubStr, quint16 CodePage
 {
     if (Str == nullptr || SubStr == nullptr || Str[0] == 0 || SubStr[0] == 0)
         return nullptr;
-    const qsizetype at = FindBytes(Str, qsizetype(std::strlen(Str)), SubStr, qsizetype(std::strlen(SubStr)), 0,
-                                   ByteRules(CodePage));
+    const qsizetype at =
+        FindBytes(Str, qsizetype(std::strlen(Str)), SubStr, qsizetype(std::strlen(SubStr)), 0, ByteRules(CodePage));
     return at < 0 ? nullptr : Str + at;
 }
 
@@ -652,12 +658,11 @@ bool InRanges(const Range (&ranges)[N], UCS4Char cp)
 
 // Wide and full-width characters of Unicode 5.1 (planes 2 and 3 are handled apart).
 constexpr Range Wide51[] = {
-    {0x1100, 0x1159}, {0x115F, 0x115F}, {0x2329, 0x232A}, {0x2E80, 0x2E99}, {0x2E9B, 0x2EF3},
-    {0x2F00, 0x2FD5}, {0x2FF0, 0x2FFB}, {0x3000, 0x303E}, {0x3041, 0x3096}, {0x3099, 0x30FF},
-    {0x3105, 0x312D}, {0x3131, 0x318E}, {0x3190, 0x31B7}, {0x31C0, 0x31E3}, {0x31F0, 0x321E},
-    {0x3220, 0x3243}, {0x3250, 0x32FE}, {0x3300, 0x4DB5}, {0x4E00, 0x9FC3}, {0xA000, 0xA48C},
-    {0xA490, 0xA4C6}, {0xAC00, 0xD7A3}, {0xF900, 0xFA2D}, {0xFA30, 0xFA6A}, {0xFA70, 0xFAD9},
-    {0xFE10, 0xFE19}, {0xFE30, 0xFE52}, {0xFE54, 0xFE66}, {0xFE68, 0xFE6B}, {0xFF01, 0xFF60},
+    {0x1100, 0x1159}, {0x115F, 0x115F}, {0x2329, 0x232A}, {0x2E80, 0x2E99}, {0x2E9B, 0x2EF3}, {0x2F00, 0x2FD5},
+    {0x2FF0, 0x2FFB}, {0x3000, 0x303E}, {0x3041, 0x3096}, {0x3099, 0x30FF}, {0x3105, 0x312D}, {0x3131, 0x318E},
+    {0x3190, 0x31B7}, {0x31C0, 0x31E3}, {0x31F0, 0x321E}, {0x3220, 0x3243}, {0x3250, 0x32FE}, {0x3300, 0x4DB5},
+    {0x4E00, 0x9FC3}, {0xA000, 0xA48C}, {0xA490, 0xA4C6}, {0xAC00, 0xD7A3}, {0xF900, 0xFA2D}, {0xFA30, 0xFA6A},
+    {0xFA70, 0xFAD9}, {0xFE10, 0xFE19}, {0xFE30, 0xFE52}, {0xFE54, 0xFE66}, {0xFE68, 0xFE6B}, {0xFF01, 0xFF60},
     {0xFFE0, 0xFFE6},
 };
 
@@ -708,18 +713,14 @@ TEastAsianWidth MecsEastAsianWidth(UCS4Char CodePoint)
     if (!AssignedIn51(cp))
         return eawNeutral;
     switch (u_getIntPropertyValue(UChar32(cp), UCHAR_EAST_ASIAN_WIDTH)) {
-    case U_EA_AMBIGUOUS:
-        return eawAmbiguous;
-    case U_EA_HALFWIDTH:
-        return eawHalfwidth;
-    case U_EA_NARROW:
-        return eawNarrow;
+    case U_EA_AMBIGUOUS: return eawAmbiguous;
+    case U_EA_HALFWIDTH: return eawHalfwidth;
+    case U_EA_NARROW: return eawNarrow;
     case U_EA_WIDE:
     case U_EA_FULLWIDTH:
         // Made wide after 5.1 (emoji presentation).
         return InRanges(AmbiguousNowWide, cp) ? eawAmbiguous : eawNeutral;
-    default:
-        return eawNeutral;
+    default: return eawNeutral;
     }
 }
 
@@ -829,12 +830,9 @@ bool MecsIsFullWidth(UCS4Char CodePoint, bool AmbiguousIsFull)
 {
     switch (MecsEastAsianWidth(CodePoint)) {
     case eawFullwidth:
-    case eawWide:
-        return true;
-    case eawAmbiguous:
-        return AmbiguousIsFull;
-    default:
-        return false;
+    case eawWide: return true;
+    case eawAmbiguous: return AmbiguousIsFull;
+    default: return false;
     }
 }
 
@@ -875,20 +873,11 @@ const UNormalizer2 *NormalizerFor(TNORM_FORM form)
     UErrorCode err = U_ZERO_ERROR;
     const UNormalizer2 *normalizer = nullptr;
     switch (form) {
-    case NormalizationC:
-        normalizer = unorm2_getNFCInstance(&err);
-        break;
-    case NormalizationD:
-        normalizer = unorm2_getNFDInstance(&err);
-        break;
-    case NormalizationKC:
-        normalizer = unorm2_getNFKCInstance(&err);
-        break;
-    case NormalizationKD:
-        normalizer = unorm2_getNFKDInstance(&err);
-        break;
-    default:
-        return nullptr;
+    case NormalizationC: normalizer = unorm2_getNFCInstance(&err); break;
+    case NormalizationD: normalizer = unorm2_getNFDInstance(&err); break;
+    case NormalizationKC: normalizer = unorm2_getNFKCInstance(&err); break;
+    case NormalizationKD: normalizer = unorm2_getNFKDInstance(&err); break;
+    default: return nullptr;
     }
     return U_SUCCESS(err) ? normalizer : nullptr;
 }
@@ -1042,8 +1031,8 @@ void HiraganaToKatakana(QString &text)
 
 bool MapText(QString &text, quint32 flags)
 {
-    constexpr quint32 known = LCMAP_LOWERCASE | LCMAP_UPPERCASE | LCMAP_HIRAGANA | LCMAP_KATAKANA |
-                              LCMAP_HALFWIDTH | LCMAP_FULLWIDTH | LCMAP_LINGUISTIC_CASING;
+    constexpr quint32 known = LCMAP_LOWERCASE | LCMAP_UPPERCASE | LCMAP_HIRAGANA | LCMAP_KATAKANA | LCMAP_HALFWIDTH |
+                              LCMAP_FULLWIDTH | LCMAP_LINGUISTIC_CASING;
     if (text.isEmpty() || (flags & ~known) != 0 || (flags & ~LCMAP_LINGUISTIC_CASING) == 0)
         return false;
     auto both = [flags](quint32 a, quint32 b) { return (flags & a) != 0 && (flags & b) != 0; };
@@ -1095,20 +1084,11 @@ QString MecsHTMLEncode(const QString &S)
     const qsizetype n = S.size();
     for (qsizetype i = 0; i < n; ++i) {
         switch (u[i]) {
-        case u'"':
-            out += QLatin1String("&quot;");
-            continue;
-        case u'&':
-            out += QLatin1String("&amp;");
-            continue;
-        case u'<':
-            out += QLatin1String("&lt;");
-            continue;
-        case u'>':
-            out += QLatin1String("&gt;");
-            continue;
-        default:
-            break;
+        case u'"': out += QLatin1String("&quot;"); continue;
+        case u'&': out += QLatin1String("&amp;"); continue;
+        case u'<': out += QLatin1String("&lt;"); continue;
+        case u'>': out += QLatin1String("&gt;"); continue;
+        default: break;
         }
         if (IsHighSurrogate(u[i]) && i + 1 < n && IsLowSurrogate(u[i + 1])) {
             out += QLatin1String("&#x") + QString::number(CodePointAt(u, n, i), 16).toUpper() + u';';

@@ -32,7 +32,13 @@ struct TIndexCount
     qsizetype Count = 0;
 };
 
-enum TNORM_FORM { NormalizationOther = 0, NormalizationC = 1, NormalizationD = 2, NormalizationKC = 5, NormalizationKD = 6 };
+enum TNORM_FORM {
+    NormalizationOther = 0,
+    NormalizationC = 1,
+    NormalizationD = 2,
+    NormalizationKC = 5,
+    NormalizationKD = 6
+};
 
 // Locale string mapping flags of MecsStrConv.
 inline constexpr quint32 LCMAP_LOWERCASE = 0x00000100;
@@ -47,13 +53,22 @@ inline constexpr quint32 LCMAP_LINGUISTIC_CASING = 0x01000000;
 
 bool MecsIsLeadElement(quint8 Element, quint16 CodePage = 0);
 bool MecsIsLeadElement(char16_t Element);
-inline bool MecsIsLeadElement(QChar Element) { return MecsIsLeadElement(Element.unicode()); }
+inline bool MecsIsLeadElement(QChar Element)
+{
+    return MecsIsLeadElement(Element.unicode());
+}
 bool MecsIsTrailElement(quint8 Element, quint16 CodePage = 0);
 bool MecsIsTrailElement(char16_t Element);
-inline bool MecsIsTrailElement(QChar Element) { return MecsIsTrailElement(Element.unicode()); }
+inline bool MecsIsTrailElement(QChar Element)
+{
+    return MecsIsTrailElement(Element.unicode());
+}
 bool MecsIsMECElement(quint8 Element, quint16 CodePage = 0);
 bool MecsIsMECElement(char16_t Element);
-inline bool MecsIsMECElement(QChar Element) { return MecsIsMECElement(Element.unicode()); }
+inline bool MecsIsMECElement(QChar Element)
+{
+    return MecsIsMECElement(Element.unicode());
+}
 
 // Element type at a 0-based position of a zero-terminated buffer; etSingle for a null buffer or a
 // position outside it.

@@ -41,8 +41,8 @@ QString Dequote(const QString &Text)
 
 const QRegularExpression &AddressPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "\"?[A-Za-z0-9_!#$%&*+\\-/=?^{|}~.]+\"?@[A-Za-z0-9][A-Za-z0-9_.\\-]*"));
+    static const QRegularExpression pattern(
+        QStringLiteral("\"?[A-Za-z0-9_!#$%&*+\\-/=?^{|}~.]+\"?@[A-Za-z0-9][A-Za-z0-9_.\\-]*"));
     return pattern;
 }
 
@@ -157,7 +157,8 @@ Sys::TDateTime TMailUtils::ConvertDateTime_RFC2822(const QString &Text)
     const Sys::TDateTime gmt = Utility::Common::GMTToLocalDateTime(Text);
     if (gmt.Value != 0.0)
         return gmt;
-    const QString message = QStringLiteral("%1:\"%2\" は日付または時刻ではありません").arg(QStringLiteral("E0313"), Text);
+    const QString message =
+        QStringLiteral("%1:\"%2\" は日付または時刻ではありません").arg(QStringLiteral("E0313"), Text);
     if (Text.isEmpty())
         throw EConvertError(message);
 
@@ -176,7 +177,8 @@ Sys::TDateTime TMailUtils::ConvertDateTime_RFC2822(const QString &Text)
         throw EConvertError(message);
     Sys::TDateTime result;
     try {
-        result = ConvertDateTime(QStringLiteral("%1/%2/%3 %4").arg(fields.at(2), fields.at(1), fields.at(0), fields.at(3)));
+        result =
+            ConvertDateTime(QStringLiteral("%1/%2/%3 %4").arg(fields.at(2), fields.at(1), fields.at(0), fields.at(3)));
     } catch (const EConvertError &) {
         throw EConvertError(message);
     }

@@ -15,8 +15,8 @@ namespace StringUtility {
 // One entry of an address list: "Name <user@domain>", "user@domain (Name)" or a bare address.
 struct TMailAddressItem
 {
-    QString Name;    // display name without quotes
-    QString Address; // user@domain
+    QString Name;           // display name without quotes
+    QString Address;        // user@domain
     QString User() const;   // before the last "@" of Address
     QString Domain() const; // after it
 };

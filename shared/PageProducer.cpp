@@ -10,7 +10,10 @@ namespace PageProducer {
 
 namespace {
 
-bool IsBlank(QChar c) { return c.unicode() <= 32; }
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= 32;
+}
 
 bool IsNameChar(QChar c)
 {
@@ -145,7 +148,10 @@ bool HasParam(const QStringList &params, const QString &name)
     return false;
 }
 
-QString TPageProducer::Content() const { return Produce(FHTMLDoc, FOnHTMLTag); }
+QString TPageProducer::Content() const
+{
+    return Produce(FHTMLDoc, FOnHTMLTag);
+}
 
 QString TPageProducer::Produce(const QString &source, const THTMLTagEvent &onHTMLTag)
 {

@@ -8,11 +8,13 @@
 #include <optional>
 #include <utility>
 
-template <typename TKey, typename TValue, std::size_t Count> class TRecentLookups
+template <typename TKey, typename TValue, std::size_t Count>
+class TRecentLookups
 {
 public:
     // The value kept with the first key Same holds for.
-    template <typename TSame> std::optional<TValue> Find(const TSame &Same) const
+    template <typename TSame>
+    std::optional<TValue> Find(const TSame &Same) const
     {
         for (std::size_t i = 0; i < FUsed; ++i) {
             if (Same(FEntries[i].Key))
@@ -22,7 +24,8 @@ public:
     }
 
     // The value kept for Key; when there is none, Look(Key), kept in place of the oldest one.
-    template <typename TLook> TValue Get(const TKey &Key, const TLook &Look)
+    template <typename TLook>
+    TValue Get(const TKey &Key, const TLook &Look)
     {
         if (std::optional<TValue> known = Find([&Key](const TKey &kept) { return kept == Key; }))
             return *std::move(known);

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -101,7 +101,8 @@ int RenameNoReplace(const QByteArray &From, const QByteArray &To)
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
         return -1;
     // Nor links: look first (a race with another writer of that name remains).
-    struct stat existing {};
+    struct stat existing
+    {};
     if (::lstat(To.constData(), &existing) == 0) {
         errno = EEXIST;
         return -1;
@@ -257,8 +258,10 @@ void RemoveStale(const QByteArray &Folder)
         int fd = LockFile(path);
         if (fd < 0)
             continue;
-        struct stat held {};
-        struct stat named {};
+        struct stat held
+        {};
+        struct stat named
+        {};
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
             ::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
             ::unlink(path.constData()) == 0)
@@ -342,10 +345,10 @@ bool CopyFile(const QByteArray &Source, const QByteArray &Copy)
     const int in = ::open(Source.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    struct stat info {};
-    const int out = ::fstat(in, &info) == 0
-                        ? ::open(Copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)
-                        : -1;
+    struct stat info
+    {};
+    const int out =
+        ::fstat(in, &info) == 0 ? ::open(Copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -371,7 +374,8 @@ bool CopyFile(const QByteArray &Source, const QByteArray &Copy)
             break;
         }
     }
-    if (ok && (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) && ::fchown(out, info.st_uid, info.st_gid) != 0) {
+    if (ok && (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) &&
+        ::fchown(out, info.st_uid, info.st_gid) != 0) {
         // keeps our owner where the old one cannot be given
     }
     if (ok && (::fchmod(out, info.st_mode & 07777) != 0 || ::fsync(out) != 0)) {
@@ -445,7 +449,8 @@ bool TWriter::Open()
         return Fail(QStringLiteral("二度目の保存です。"));
     if (FFileName.isEmpty())
         return Fail(QStringLiteral("ファイル名がありません。"));
-    struct stat existing {};
+    struct stat existing
+    {};
     bool replacing = false;
     if (FNoReplace) {
         // The name itself counts, a link included.
@@ -716,7 +721,8 @@ bool TryMove(const QString &Source, const QString &Target, QString &Error, bool 
     const int in = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0)
         return fail(errno);
-    struct stat info {};
+    struct stat info
+    {};
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         const int error = S_ISREG(info.st_mode) ? errno : EINVAL;
         ::close(in);

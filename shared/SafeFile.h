@@ -60,11 +60,11 @@ private:
     void ReleaseTemporary();
 
     QString FFileName;
-    QByteArray FTarget;    // resolved target, encoded
-    QByteArray FTempName;  // encoded; empty when writing straight into a non-regular target
+    QByteArray FTarget;   // resolved target, encoded
+    QByteArray FTempName; // encoded; empty when writing straight into a non-regular target
     bool FOwnerOnly;
-    int FMode = -1;        // set by SetMode
-    bool FDirect = false;  // the target is a device or pipe: written in place
+    int FMode = -1;       // set by SetMode
+    bool FDirect = false; // the target is a device or pipe: written in place
     bool FNoReplace = false;
     int FFd = -1;
     int FLockFd = -1; // holds the temporary file's lock until it is renamed or removed

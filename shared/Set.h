@@ -65,8 +65,9 @@ public:
             Add(value);
     }
     template <typename Range>
-        requires(std::ranges::input_range<Range> && !std::same_as<std::remove_cvref_t<Range>, TSet>)
-    explicit TSet(const Range &values) : TSet()
+    requires(std::ranges::input_range<Range> &&
+             !std::same_as<std::remove_cvref_t<Range>, TSet>) explicit TSet(const Range &values)
+        : TSet()
     {
         for (const auto &value : values)
             Add(value);

@@ -47,8 +47,8 @@ QStringList ParseCommandLine(const QString &CommandLine)
                 const QChar d = CommandLine.at(j);
                 if (d == QLatin1Char('\\') && j + 1 < CommandLine.size()) {
                     const QChar next = CommandLine.at(j + 1);
-                    if (next == QLatin1Char('"') || next == QLatin1Char('\\') || next == QLatin1Char('$')
-                        || next == QLatin1Char('`')) {
+                    if (next == QLatin1Char('"') || next == QLatin1Char('\\') || next == QLatin1Char('$') ||
+                        next == QLatin1Char('`')) {
                         current += next;
                         ++j;
                         continue;

@@ -14,10 +14,7 @@ namespace StringUtility {
 
 // ---- TRawByteStringsEnumerator ----
 
-TRawByteStringsEnumerator::TRawByteStringsEnumerator(const TRawByteStringDynArray &AStrings)
-    : FStrings(AStrings)
-{
-}
+TRawByteStringsEnumerator::TRawByteStringsEnumerator(const TRawByteStringDynArray &AStrings) : FStrings(AStrings) {}
 
 std::shared_ptr<IRawByteStringsEnumerator> TRawByteStringsEnumerator::Create(const TRawByteStringDynArray &AStrings)
 {
@@ -174,9 +171,8 @@ QRegularExpression CompiledRegex(const QString &pattern, TRegExOptions options)
     }
     QRegularExpression re(pattern, options);
     if (!re.isValid()) {
-        throw ERegularExpressionError(QStringLiteral("正規表現のエラーです (位置 %1): %2")
-                                          .arg(re.patternErrorOffset())
-                                          .arg(re.errorString()));
+        throw ERegularExpressionError(
+            QStringLiteral("正規表現のエラーです (位置 %1): %2").arg(re.patternErrorOffset()).arg(re.errorString()));
     }
     re.optimize();
     QMutexLocker lock(&mutex);
@@ -232,8 +228,7 @@ qsizetype MultiStrPos(const QString &Text, const QStringList &Strs, qsizetype Of
     return MultiStrPosT(Text, Strs, Offset, Found);
 }
 
-qsizetype MultiStrPos(const QByteArray &Text, const TRawByteStringDynArray &Strs, qsizetype Offset,
-                      QByteArray &Found)
+qsizetype MultiStrPos(const QByteArray &Text, const TRawByteStringDynArray &Strs, qsizetype Offset, QByteArray &Found)
 {
     return MultiStrPosT(Text, Strs, Offset, Found);
 }

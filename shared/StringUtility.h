@@ -84,8 +84,7 @@ TRawByteStringDynArray SplitLine(const QByteArray &Text);
 // Smallest position at or after Offset where any of Strs occurs, 0 when none; Found receives
 // that string (it is left alone when nothing is found).
 qsizetype MultiStrPos(const QString &Text, const QStringList &Strs, qsizetype Offset, QString &Found);
-qsizetype MultiStrPos(const QByteArray &Text, const TRawByteStringDynArray &Strs, qsizetype Offset,
-                      QByteArray &Found);
+qsizetype MultiStrPos(const QByteArray &Text, const TRawByteStringDynArray &Strs, qsizetype Offset, QByteArray &Found);
 
 // Position of SubStr at or after Offset (an offset below 1 searches from the start); 0 when none
 // or when SubStr is empty.
@@ -176,8 +175,7 @@ QString JoinStrings(const QStringList &Strings, const QString &Sep);
 // Count characters from the 1-based Start (below 1 taken as 1); empty when Start lies past the
 // end or Count is below 1.
 QString SubString(const QString &Text, qsizetype Start, qsizetype Count);
-StringUtility::TRawByteStringDynArray SplitRawByteString(const QByteArray &Text, const QByteArray &Sep,
-                                                         bool KeepSep);
+StringUtility::TRawByteStringDynArray SplitRawByteString(const QByteArray &Text, const QByteArray &Sep, bool KeepSep);
 StringUtility::TStringDynArray SplitLines(const QString &Text);
 std::vector<QString> GetRegexTextVector(const QString &Text, const QString &Pattern);
 // The whole device from position 0 split at CR LF (a trailing empty element is kept).

@@ -47,10 +47,8 @@ bool IsSingleLengthChar(QChar Char)
 {
     switch (MECSUtils::MecsEastAsianWidth(Char.unicode())) {
     case MECSUtils::eawFullwidth:
-    case MECSUtils::eawWide:
-        return false;
-    default:
-        return true;
+    case MECSUtils::eawWide: return false;
+    default: return true;
     }
 }
 
@@ -100,8 +98,14 @@ QString WordRap(const QString &Text, qsizetype LineLength, const QString &LineFe
     return WordRapSingleLine(Text, LineLength, LineFeed);
 }
 
-QString HtmlEscape(const QString &AStr) { return MECSUtils::MecsHTMLEncode(AStr); }
+QString HtmlEscape(const QString &AStr)
+{
+    return MECSUtils::MecsHTMLEncode(AStr);
+}
 
-QString HTMLUnescape(const QString &AStr) { return MECSUtils::MecsHTMLDecode(AStr); }
+QString HTMLUnescape(const QString &AStr)
+{
+    return MECSUtils::MecsHTMLDecode(AStr);
+}
 
 } // namespace StringUtility::TUtility

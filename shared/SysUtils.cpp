@@ -61,8 +61,7 @@ bool ParseInteger(const QString &text, Int &value)
     if (negative) {
         if (acc > positiveMax + 1)
             return false;
-        value = acc == positiveMax + 1 ? std::numeric_limits<Int>::min()
-                                       : -static_cast<Int>(acc);
+        value = acc == positiveMax + 1 ? std::numeric_limits<Int>::min() : -static_cast<Int>(acc);
     } else {
         if (acc > positiveMax)
             return false;
@@ -71,7 +70,10 @@ bool ParseInteger(const QString &text, Int &value)
     return true;
 }
 
-bool IsTrimmed(QChar c) { return c.unicode() <= 32; }
+bool IsTrimmed(QChar c)
+{
+    return c.unicode() <= 32;
+}
 
 } // namespace
 

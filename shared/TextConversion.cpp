@@ -1,7 +1,7 @@
 #include "shared/TextConversion.h"
 
-#include "shared/Codec.h"
 #include "shared/CodePage.h"
+#include "shared/Codec.h"
 #include "shared/Cp932Encoder.h"
 #include "shared/EncodeDetect.h"
 #include "shared/Exceptions.h"
@@ -98,16 +98,15 @@ quint16 EncodingToCodePage(int EncodeDetectIndex)
 quint16 CheckCharset(const QByteArray &Text, int BufferSize)
 {
     const qsizetype count = std::clamp<qsizetype>(BufferSize, 0, Text.size());
-    return EncodingToCodePage(
-        EncodeDetect::CheckEncoding(QByteArrayView(Text).first(count), {EncodeDetect::ieUTF7}));
+    return EncodingToCodePage(EncodeDetect::CheckEncoding(QByteArrayView(Text).first(count), {EncodeDetect::ieUTF7}));
 }
 
 quint16 CheckCharset(QIODevice &Stream, int BufferSize)
 {
     const qint64 count = std::min<qint64>(BufferSize, Stream.size());
     // A count of 0 or less reads the whole stream; an empty stream answers unknown untouched.
-    return EncodingToCodePage(EncodeDetect::CheckEncoding(Stream, qint32(std::max<qint64>(count, 0)),
-                                                          {EncodeDetect::ieUTF7}));
+    return EncodingToCodePage(
+        EncodeDetect::CheckEncoding(Stream, qint32(std::max<qint64>(count, 0)), {EncodeDetect::ieUTF7}));
 }
 
 quint16 CheckEncoding(const QByteArray &Text, int Size)
@@ -385,8 +384,8 @@ QByteArray HTTPEncode(const QByteArray &AStr)
         const uchar b = uchar(c);
         if (b == 0)
             break;
-        const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')
-                           || b == '-' || b == '.' || b == '_';
+        const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
+                           b == '.' || b == '_';
         if (plain) {
             result.append(c);
         } else {

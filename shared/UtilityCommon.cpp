@@ -36,7 +36,7 @@ bool ZoneOffset(const QString &Zone, int &Minutes)
         const char *Name;
         int Hours;
     };
-    static const Named kZones[] = {{"GMT", 0}, {"UT", 0},  {"UTC", 0}, {"Z", 0},   {"JST", 9},
+    static const Named kZones[] = {{"GMT", 0},  {"UT", 0},   {"UTC", 0},  {"Z", 0},    {"JST", 9},
                                    {"EST", -5}, {"EDT", -4}, {"CST", -6}, {"CDT", -5}, {"MST", -7},
                                    {"MDT", -6}, {"PST", -8}, {"PDT", -7}};
     const QString upper = Sys::UpperCaseAscii(Zone);
@@ -83,9 +83,9 @@ Sys::TDateTime GMTToLocalDateTime(const QString &Text)
 
 bool TryStrToDateTime(const QString &Text, Sys::TDateTime &Result)
 {
-    static const QRegularExpression dateTime(QStringLiteral(
-        "^(\\d{1,4})(?:([/-])(\\d{1,2})\\2(\\d{1,2})|年(\\d{1,2})月(\\d{1,2})日)"
-        "(?:\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3}))?)?)?$"));
+    static const QRegularExpression dateTime(
+        QStringLiteral("^(\\d{1,4})(?:([/-])(\\d{1,2})\\2(\\d{1,2})|年(\\d{1,2})月(\\d{1,2})日)"
+                       "(?:\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3}))?)?)?$"));
     static const QRegularExpression timeOnly(
         QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3}))?)?$"));
     const QString text = Sys::Trim(Text);
@@ -111,8 +111,8 @@ bool TryStrToDateTime(const QString &Text, Sys::TDateTime &Result)
         if (!m.hasMatch())
             return false;
         const int msec = m.hasCaptured(4) ? m.captured(4).leftJustified(3, QLatin1Char('0')).toInt() : 0;
-        if (!Sys::TDateTime::TryEncodeTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                                           msec, value))
+        if (!Sys::TDateTime::TryEncodeTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), msec,
+                                           value))
             return false;
     }
     Result = value;

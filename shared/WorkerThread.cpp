@@ -70,11 +70,14 @@ bool TWorkerThread::Execute(TExecute Fn)
             QMutexLocker lock(&FMutex);
             FErrorMessage = error;
         }
-        QMetaObject::invokeMethod(this, [this] {
-            FRunning.store(false);
-            --GRunning;
-            emit Finished();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FRunning.store(false);
+                --GRunning;
+                emit Finished();
+            },
+            Qt::QueuedConnection);
     });
     FThread->start();
     return true;

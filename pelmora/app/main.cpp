@@ -36,7 +36,8 @@ void OnQuitSignal(int)
 // place when the database is opened, so this runs once more after that.
 void InstallQuitHandlers()
 {
-    struct sigaction action{};
+    struct sigaction action
+    {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -55,8 +56,8 @@ bool HasNoDisplay()
 int main(int argc, char *argv[])
 {
     // Without a display the program runs offscreen and reports on standard error.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     // Before anything else: a signal that comes while the program starts waits in the pipe.
@@ -76,8 +77,9 @@ int main(int argc, char *argv[])
         Ports::SetMessages(&console);
 
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE"))) {
-        Ports::Messages().Warning(nullptr, QStringLiteral(
-            "データベースドライバー (Qt の QIBASE) が見つかりません。libqt6sql6-ibase をインストールしてください。"));
+        Ports::Messages().Warning(nullptr,
+                                  QStringLiteral("データベースドライバー (Qt の QIBASE) "
+                                                 "が見つかりません。libqt6sql6-ibase をインストールしてください。"));
         Ports::SetMessages(nullptr);
         return 1;
     }
@@ -102,15 +104,18 @@ int main(int argc, char *argv[])
             InstallQuitHandlers();
             startFailed = !formMain.Connected();
             // For the start-up checks: say when the window is ready, and quit then when asked to.
-            if (formMain.Connected() && (qEnvironmentVariableIntValue("PELMORA_QUIT_WHEN_READY") == 1
-                                         || qEnvironmentVariableIntValue("PELMORA_REPORT_READY") == 1))
+            if (formMain.Connected() && (qEnvironmentVariableIntValue("PELMORA_QUIT_WHEN_READY") == 1 ||
+                                         qEnvironmentVariableIntValue("PELMORA_REPORT_READY") == 1))
                 fputs("Pelmora: ready\n", stderr);
         });
         if (qEnvironmentVariableIntValue("PELMORA_QUIT_WHEN_READY") == 1)
-            QObject::connect(&formMain, &PelmoraUi::TFormMain::Ready, &formMain, [&formMain] {
-                if (formMain.Connected())
-                    formMain.close();
-            }, Qt::QueuedConnection);
+            QObject::connect(
+                &formMain, &PelmoraUi::TFormMain::Ready, &formMain,
+                [&formMain] {
+                    if (formMain.Connected())
+                        formMain.close();
+                },
+                Qt::QueuedConnection);
         formMain.show();
         result = app.exec();
         if (startFailed && result == 0)

@@ -143,8 +143,7 @@ QString FindShortcut(const QString &Target, const QString &Folder)
     if (Target.isEmpty())
         return {};
     const QDir dir(Folder);
-    const QStringList entries =
-        dir.entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList entries = dir.entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &entry : entries) {
         const QString path = dir.filePath(entry);
         if (GetShortcutTarget(path) == Target)

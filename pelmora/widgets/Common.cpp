@@ -1,7 +1,7 @@
-#include <QLineEdit>
-#include "shared/widgets/Dialogs.h"
 #include "pelmora/widgets/Common.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/widgets/ViewSizing.h"
+#include <QLineEdit>
 
 #include <QAction>
 #include <QHeaderView>

@@ -19,7 +19,10 @@ namespace PelmoraUi {
 using TAddLogEvent = std::function<void(const QString &Message)>;
 
 // The program's clock (injectable).
-inline Sys::TDateTime Now() { return Ports::Clock().Now(); }
+inline Sys::TDateTime Now()
+{
+    return Ports::Clock().Now();
+}
 
 // A read-only list with whole-row single selection and the given column captions and widths.
 QTableWidget *MakeListView(QWidget *Parent, const char *Name, const QStringList &Captions, const QList<int> &Widths);

@@ -9,8 +9,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,7 +31,10 @@ namespace PelmoraUi {
 
 namespace {
 
-QDate ToQDate(Sys::TDateTime t) { return QDate(t.Year(), t.Month(), t.Day()); }
+QDate ToQDate(Sys::TDateTime t)
+{
+    return QDate(t.Year(), t.Month(), t.Day());
+}
 QTime ToQTime(Sys::TDateTime t)
 {
     int h, n, s, ms;
@@ -53,7 +56,8 @@ QGroupBox *Group(QWidget *parent, const QString &caption, QWidget *content)
 
 } // namespace
 
-TFormBannerEdit::TFormBannerEdit(UnitDM::TDataModule1 &DM, const QList<Model::TShopName_ShopPageId_ShopPageName> &ShopPageList,
+TFormBannerEdit::TFormBannerEdit(UnitDM::TDataModule1 &DM,
+                                 const QList<Model::TShopName_ShopPageId_ShopPageName> &ShopPageList,
                                  const QList<Model::TItemTemplate> &ItemTemplates, QWidget *Parent)
     : QDialog(Parent), FDM(DM), FItemTemplates(ItemTemplates)
 {
@@ -180,10 +184,12 @@ void TFormBannerEdit::CreateFooter(QVBoxLayout *layout, QPushButton *button1)
     });
 }
 
-void TFormBannerEdit::FillLists(const QList<Model::TShopName_ShopPageId_ShopPageName> &ShopPageList, QPushButton *button1)
+void TFormBannerEdit::FillLists(const QList<Model::TShopName_ShopPageId_ShopPageName> &ShopPageList,
+                                QPushButton *button1)
 {
     for (const auto &entry : ShopPageList) {
-        auto *item = new QListWidgetItem(QStringLiteral("%1 - %2").arg(entry.ShopName, entry.ShopPageName), CheckListBoxShops);
+        auto *item =
+            new QListWidgetItem(QStringLiteral("%1 - %2").arg(entry.ShopName, entry.ShopPageName), CheckListBoxShops);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         FShopPageIdList.append(entry.ShopPageId);
@@ -200,8 +206,9 @@ void TFormBannerEdit::FillLists(const QList<Model::TShopName_ShopPageId_ShopPage
 void TFormBannerEdit::CreatePreviewMenu(const QList<Model::TShopName_ShopPageId_ShopPageName> &ShopPageList)
 {
     for (int i = 0; i < ShopPageList.size(); ++i) {
-        QAction *item = PopupMenuPreview->addAction(
-            QStringLiteral("%1 - %2").arg(ShopPageList[i].ShopName, ShopPageList[i].ShopPageName).replace(u'&', QStringLiteral("&&")));
+        QAction *item = PopupMenuPreview->addAction(QStringLiteral("%1 - %2")
+                                                        .arg(ShopPageList[i].ShopName, ShopPageList[i].ShopPageName)
+                                                        .replace(u'&', QStringLiteral("&&")));
         item->setObjectName(QStringLiteral("PopupMenuPreviewItem%1").arg(i));
         const int pageId = ShopPageList[i].ShopPageId;
         connect(item, &QAction::triggered, this, [this, pageId] {
@@ -226,12 +233,19 @@ void TFormBannerEdit::SetBanner(const Model::TBanner &Banner)
     MemoHtml->setPlainText(Banner.FHtml);
     if (Banner.Id != -1) {
         for (int i = 0; i < CheckListBoxShops->count(); ++i)
-            CheckListBoxShops->item(i)->setCheckState(Banner.ShopPageIds.contains(FShopPageIdList[i]) ? Qt::Checked : Qt::Unchecked);
+            CheckListBoxShops->item(i)->setCheckState(Banner.ShopPageIds.contains(FShopPageIdList[i]) ? Qt::Checked
+                                                                                                      : Qt::Unchecked);
     }
 }
 
-Sys::TDateTime TFormBannerEdit::GetBeginTime() const { return Combine(DateTimePickerBeginDate->date(), DateTimePickerBeginTime->time()); }
-Sys::TDateTime TFormBannerEdit::GetEndTime() const { return Combine(DateTimePickerEndDate->date(), DateTimePickerEndTime->time()); }
+Sys::TDateTime TFormBannerEdit::GetBeginTime() const
+{
+    return Combine(DateTimePickerBeginDate->date(), DateTimePickerBeginTime->time());
+}
+Sys::TDateTime TFormBannerEdit::GetEndTime() const
+{
+    return Combine(DateTimePickerEndDate->date(), DateTimePickerEndTime->time());
+}
 
 QList<bool> TFormBannerEdit::PageMarks() const
 {
@@ -254,7 +268,9 @@ QStringList TFormBannerEdit::TemplateValues() const
         const QTableWidgetItem *value = ValueListEditorItemTemplate->item(r, 1);
         const auto *pick = qobject_cast<const QComboBox *>(ValueListEditorItemTemplate->cellWidget(r, 1));
         lines.append((name ? name->text() : QString()) + QLatin1Char('=') +
-                     (pick ? pick->currentText() : value ? value->text() : QString()));
+                     (pick    ? pick->currentText()
+                      : value ? value->text()
+                              : QString()));
     }
     return lines;
 }

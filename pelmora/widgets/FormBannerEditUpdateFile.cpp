@@ -20,7 +20,8 @@
 
 namespace PelmoraUi {
 
-TFormBannerEditUpdateFile::TFormBannerEditUpdateFile(Db::TQuery &Query, QWidget *Parent) : QDialog(Parent), FQuery(Query)
+TFormBannerEditUpdateFile::TFormBannerEditUpdateFile(Db::TQuery &Query, QWidget *Parent)
+    : QDialog(Parent), FQuery(Query)
 {
     setObjectName(QStringLiteral("FormBannerEditUpdateFile"));
     setWindowTitle(QStringLiteral("バナー画像アップロード画面"));
@@ -89,7 +90,10 @@ TFormBannerEditUpdateFile::~TFormBannerEditUpdateFile()
     }
 }
 
-QString TFormBannerEditUpdateFile::Value() const { return EditUrl->text(); }
+QString TFormBannerEditUpdateFile::Value() const
+{
+    return EditUrl->text();
+}
 
 void TFormBannerEditUpdateFile::SetUploading(bool Value)
 {
@@ -99,7 +103,10 @@ void TFormBannerEditUpdateFile::SetUploading(bool Value)
     ProgressBarUpload->setValue(0);
 }
 
-void TFormBannerEditUpdateFile::ButtonUploadStopClick() { JvThreadUpload->Terminate(); }
+void TFormBannerEditUpdateFile::ButtonUploadStopClick()
+{
+    JvThreadUpload->Terminate();
+}
 
 void TFormBannerEditUpdateFile::reject()
 {
@@ -113,8 +120,9 @@ void TFormBannerEditUpdateFile::reject()
 
 void TFormBannerEditUpdateFile::EditLocalFileRightButtonClick()
 {
-    const QString file = Ports::FileDialogs().OpenFileName(this, QString(), QString(),
-                                                           QStringLiteral("画像ファイル(*.GIF *.JPG *.PNG *.gif *.jpg *.png);;すべてのファイル(*)"));
+    const QString file = Ports::FileDialogs().OpenFileName(
+        this, QString(), QString(),
+        QStringLiteral("画像ファイル(*.GIF *.JPG *.PNG *.gif *.jpg *.png);;すべてのファイル(*)"));
     if (file.isEmpty())
         return;
     EditLocalFile->setText(file);
@@ -163,8 +171,8 @@ void TFormBannerEditUpdateFile::JvFooterBtn1Click()
             worker.Synchronize([&] { yes = Ports::Messages().Confirm(this, text, false) == Ports::TMsgResult::Yes; });
             return yes;
         };
-        FTP::TFtp::Upload(shop.Host, shop.User, shop.Password, quint16(shop.Port), shop.TransferMode == 1, {copy}, imageDir,
-                          true, true, nullptr, true, options);
+        FTP::TFtp::Upload(shop.Host, shop.User, shop.Password, quint16(shop.Port), shop.TransferMode == 1, {copy},
+                          imageDir, true, true, nullptr, true, options);
     });
 }
 

@@ -92,7 +92,8 @@ TFormAboutBox::TFormAboutBox(QWidget *Parent) : QDialog(Parent)
 
 void AddMenuTo(QMenu *Menu, const QString &ProductUrl, const QString &MailMagazineUrl)
 {
-    QAction *help = MakeAction(Menu, "ActionHelpShowTableOfContents", QStringLiteral("ヘルプ"), QStringLiteral("ヘルプを表示します。"));
+    QAction *help = MakeAction(Menu, "ActionHelpShowTableOfContents", QStringLiteral("ヘルプ"),
+                               QStringLiteral("ヘルプを表示します。"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
     QObject::connect(help, &QAction::triggered, Menu, [] { Ports::ShowHelp(QStringLiteral("pelmora"), 0); });
     Menu->addAction(help);
@@ -170,13 +171,18 @@ TFormMain::~TFormMain() = default;
 
 void TFormMain::CreateActions()
 {
-    ActionTimerStart = MakeAction(this, "ActionTimerStart", QStringLiteral("タイマー開始"), QStringLiteral("タイマーを開始します。"));
+    ActionTimerStart =
+        MakeAction(this, "ActionTimerStart", QStringLiteral("タイマー開始"), QStringLiteral("タイマーを開始します。"));
     ActionTimerStart->setShortcut(QKeySequence(Qt::Key_F2));
-    ActionTimerStop = MakeAction(this, "ActionTimerStop", QStringLiteral("タイマー停止"), QStringLiteral("タイマーを停止します。"));
+    ActionTimerStop =
+        MakeAction(this, "ActionTimerStop", QStringLiteral("タイマー停止"), QStringLiteral("タイマーを停止します。"));
     ActionTimerStop->setShortcut(QKeySequence(Qt::Key_F3));
-    ActionConfigShopEdit = MakeAction(this, "ActionConfigShopEdit", QStringLiteral("店舗設定"), QStringLiteral("店舗を設定します。"));
-    ActionConfigSystemEdit = MakeAction(this, "ActionConfigSystemEdit", QStringLiteral("全般設定"), QStringLiteral("システム全般の設定を行います。"));
-    ActionHelpAbout = MakeAction(this, "ActionHelpAbout", QStringLiteral("バージョン情報"), QStringLiteral("バージョン情報を表示します"));
+    ActionConfigShopEdit =
+        MakeAction(this, "ActionConfigShopEdit", QStringLiteral("店舗設定"), QStringLiteral("店舗を設定します。"));
+    ActionConfigSystemEdit = MakeAction(this, "ActionConfigSystemEdit", QStringLiteral("全般設定"),
+                                        QStringLiteral("システム全般の設定を行います。"));
+    ActionHelpAbout = MakeAction(this, "ActionHelpAbout", QStringLiteral("バージョン情報"),
+                                 QStringLiteral("バージョン情報を表示します"));
 
     auto *toolBar = addToolBar(QStringLiteral("ActionToolBar1"));
     toolBar->setObjectName(QStringLiteral("ActionToolBar1"));
@@ -301,10 +307,13 @@ void TFormMain::ConnectFrames(QWidget *LogTab)
 
 void TFormMain::ConnectActions()
 {
-    connect(ActionTimerStart, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionTimerStartExecute(); }); });
+    connect(ActionTimerStart, &QAction::triggered, this,
+            [this] { Guarded(this, [this] { ActionTimerStartExecute(); }); });
     connect(ActionTimerStop, &QAction::triggered, this, [this] { ActionTimerStopExecute(); });
-    connect(ActionConfigShopEdit, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionConfigShopEditExecute(); }); });
-    connect(ActionConfigSystemEdit, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionConfigSystemEditExecute(); }); });
+    connect(ActionConfigShopEdit, &QAction::triggered, this,
+            [this] { Guarded(this, [this] { ActionConfigShopEditExecute(); }); });
+    connect(ActionConfigSystemEdit, &QAction::triggered, this,
+            [this] { Guarded(this, [this] { ActionConfigSystemEditExecute(); }); });
     connect(ActionHelpAbout, &QAction::triggered, this, [this] {
         TFormAboutBox box(this);
         box.exec();

@@ -1,5 +1,5 @@
-#include "pelmora/widgets/Common.h"
 #include "pelmora/widgets/FormShop.h"
+#include "pelmora/widgets/Common.h"
 
 #include "shared/SysUtils.h"
 #include "shared/widgets/Dialogs.h"
@@ -139,9 +139,9 @@ void TFormShopEdit::BtnOkClick()
         }
     }
     try {
-        Model::TShop shop = Model::TShop::New(EditName->text(), EditFtpHost->text(), EditFtpUser->text(),
-                                              EditFtpPassword->text(), Sys::StrToIntDef(EditFtpPort->text(), 16910),
-                                              RadioPassive->isChecked() ? 1 : 0, FShopId);
+        Model::TShop shop =
+            Model::TShop::New(EditName->text(), EditFtpHost->text(), EditFtpUser->text(), EditFtpPassword->text(),
+                              Sys::StrToIntDef(EditFtpPort->text(), 16910), RadioPassive->isChecked() ? 1 : 0, FShopId);
         shop.RakutenUrl = TrimBlanks(EditRakutenUrl->text());
         shop.RakutenNumber = TrimBlanks(EditRakutenNumber->text());
         int id = FShopId;

@@ -114,16 +114,18 @@ void TFormConfigShopPageEditMakeFtpDir::Run()
         const std::stop_token stop = worker.StopToken();
         options.StopToken = stop;
         const auto line = worker.Relay<QString>([this](const QString &text) { Memo1->appendPlainText(text); });
-        FTP::TFtp::CreateDirectories(shop.Host, shop.User, shop.Password, quint16(shop.Port), shop.TransferMode == 1,
-                                     directories, [&line](FTP::TFtp *, FTP::TExecuteEventType event, const QString &folder) {
-                                         switch (event) {
-                                         case FTP::eeCONNECT: line(QStringLiteral("FTPサーバーに接続します。")); break;
-                                         case FTP::eeCONNECTED: line(QStringLiteral("FTPサーバーに接続しました。")); break;
-                                         case FTP::eeMAKEDIR: line(QStringLiteral("フォルダーを作成します。(%1)").arg(folder)); break;
-                                         case FTP::eeMAKEDDIR: line(QStringLiteral("フォルダーを作成しました。(%1)").arg(folder)); break;
-                                         default: break;
-                                         }
-                                     }, options);
+        FTP::TFtp::CreateDirectories(
+            shop.Host, shop.User, shop.Password, quint16(shop.Port), shop.TransferMode == 1, directories,
+            [&line](FTP::TFtp *, FTP::TExecuteEventType event, const QString &folder) {
+                switch (event) {
+                case FTP::eeCONNECT: line(QStringLiteral("FTPサーバーに接続します。")); break;
+                case FTP::eeCONNECTED: line(QStringLiteral("FTPサーバーに接続しました。")); break;
+                case FTP::eeMAKEDIR: line(QStringLiteral("フォルダーを作成します。(%1)").arg(folder)); break;
+                case FTP::eeMAKEDDIR: line(QStringLiteral("フォルダーを作成しました。(%1)").arg(folder)); break;
+                default: break;
+                }
+            },
+            options);
     });
 }
 
@@ -179,7 +181,8 @@ TFormConfigShopPageEdit::TFormConfigShopPageEdit(Db::TQuery &Query, const Model:
     footer->addWidget(buttons);
     layout->addLayout(footer);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFormConfigShopPageEdit::BtnOkClick);
-    connect(makeFolders, &QPushButton::clicked, this, [this] { Guarded(this, [this] { BtnCreateUploadFolderClick(); }); });
+    connect(makeFolders, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { BtnCreateUploadFolderClick(); }); });
 
     for (int i = 0; i < 3; ++i)
         ComboBoxEncoding->addItem(Model::GetEncodingName(i));
@@ -237,18 +240,22 @@ TFormConfigShopPageList::TFormConfigShopPageList(UnitDM::TDataModule1 &DM, QWidg
 {
     setObjectName(QStringLiteral("FormConfigShopPageList"));
     setWindowTitle(QStringLiteral("ページ一覧"));
-    ListViewShopPages = MakeListView(this, "ListViewShopPages",
-                                     {QStringLiteral("設定名"), QStringLiteral("掲載バナー数"), QStringLiteral("文字コード"),
-                                      QStringLiteral("フォルダー"), QStringLiteral("ファイル名")},
-                                     {120, 80, 80, 80, 80});
+    ListViewShopPages =
+        MakeListView(this, "ListViewShopPages",
+                     {QStringLiteral("設定名"), QStringLiteral("掲載バナー数"), QStringLiteral("文字コード"),
+                      QStringLiteral("フォルダー"), QStringLiteral("ファイル名")},
+                     {120, 80, 80, 80, 80});
     ActionInsert = MakeAction(this, "ActionShopPageInsert", QStringLiteral("追加"), QStringLiteral("店舗を追加します"));
-    ActionUpdate = MakeAction(this, "ActionShopPageUpdate", QStringLiteral("修正"), QStringLiteral("選択されている店舗を修正します"));
-    ActionDelete = MakeAction(this, "ActionShopPageDelete", QStringLiteral("削除"), QStringLiteral("選択されている店舗を削除します"));
+    ActionUpdate = MakeAction(this, "ActionShopPageUpdate", QStringLiteral("修正"),
+                              QStringLiteral("選択されている店舗を修正します"));
+    ActionDelete = MakeAction(this, "ActionShopPageDelete", QStringLiteral("削除"),
+                              QStringLiteral("選択されている店舗を削除します"));
     ListWithActions(this, ListViewShopPages, {ActionInsert, ActionUpdate, ActionDelete});
     connect(ActionInsert, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionInsertExecute(); }); });
     connect(ActionUpdate, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionUpdateExecute(); }); });
     connect(ActionDelete, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionDeleteExecute(); }); });
-    connect(ListViewShopPages, &QTableWidget::cellDoubleClicked, this, [this] { Guarded(this, [this] { ActionUpdateExecute(); }); });
+    connect(ListViewShopPages, &QTableWidget::cellDoubleClicked, this,
+            [this] { Guarded(this, [this] { ActionUpdateExecute(); }); });
     connect(ListViewShopPages, &QTableWidget::itemSelectionChanged, this, &TFormConfigShopPageList::UpdateActions);
     UpdateActions();
     resize(sizeHint().expandedTo(QSize(640, 320)));
@@ -260,7 +267,10 @@ void TFormConfigShopPageList::SetShopId(int ShopId)
     RefreshList();
 }
 
-void TFormConfigShopPageList::SetShopName(const QString &Name) { setWindowTitle(QStringLiteral("%1 ページ一覧").arg(Name)); }
+void TFormConfigShopPageList::SetShopName(const QString &Name)
+{
+    setWindowTitle(QStringLiteral("%1 ページ一覧").arg(Name));
+}
 
 void TFormConfigShopPageList::UpdateActions()
 {
@@ -275,7 +285,8 @@ void TFormConfigShopPageList::RefreshList()
     ListViewShopPages->setRowCount(int(FShopPages.size()));
     for (int i = 0; i < FShopPages.size(); ++i) {
         const Model::TShopPage &p = FShopPages[i];
-        SetRow(ListViewShopPages, i, {p.Name, QString::number(p.BannerCount), Model::GetShopPageEncodingName(p), p.Dir, p.FileName});
+        SetRow(ListViewShopPages, i,
+               {p.Name, QString::number(p.BannerCount), Model::GetShopPageEncodingName(p), p.Dir, p.FileName});
     }
     UpdateActions();
 }
@@ -370,7 +381,8 @@ void TFormConfigTemplateItemEdit::BtnOkClick()
 
 // ---------------------------------------------------------------------------------------------
 
-TFormConfigTemplateItemList::TFormConfigTemplateItemList(UnitDM::TDataModule1 &DM, QWidget *Parent) : QDialog(Parent), FDM(DM)
+TFormConfigTemplateItemList::TFormConfigTemplateItemList(UnitDM::TDataModule1 &DM, QWidget *Parent)
+    : QDialog(Parent), FDM(DM)
 {
     setObjectName(QStringLiteral("FormConfigTemplateItemList"));
     setWindowTitle(QStringLiteral("バナーテンプレート設定一覧"));
@@ -382,7 +394,8 @@ TFormConfigTemplateItemList::TFormConfigTemplateItemList(UnitDM::TDataModule1 &D
     connect(ActionInsert, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionInsertExecute(); }); });
     connect(ActionUpdate, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionUpdateExecute(); }); });
     connect(ActionDelete, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionDeleteExecute(); }); });
-    connect(ListViewTemplates, &QTableWidget::cellDoubleClicked, this, [this] { Guarded(this, [this] { ActionUpdateExecute(); }); });
+    connect(ListViewTemplates, &QTableWidget::cellDoubleClicked, this,
+            [this] { Guarded(this, [this] { ActionUpdateExecute(); }); });
     connect(ListViewTemplates, &QTableWidget::itemSelectionChanged, this, &TFormConfigTemplateItemList::UpdateActions);
     RefreshList();
 }

@@ -53,18 +53,21 @@ TFormSystemEdit::TFormSystemEdit(Db::TQuery &Query, QWidget *Parent, const QStri
 
     auto *banner = new QGroupBox(QStringLiteral("バナー設定"), this);
     EditTimerInterval = NumberEdit(banner, "EditTimerInterval", 3, true);
-    (new QVBoxLayout(banner))->addLayout(Row(QStringLiteral("アップロードの間隔"), EditTimerInterval,
-                                             QStringLiteral("分ごとにアップロードする")));
+    (new QVBoxLayout(banner))
+        ->addLayout(
+            Row(QStringLiteral("アップロードの間隔"), EditTimerInterval, QStringLiteral("分ごとにアップロードする")));
     layout->addWidget(banner);
 
     auto *app = new QGroupBox(QStringLiteral("アプリケーション設定"), this);
     auto *appLayout = new QVBoxLayout(app);
     CheckBoxPutInTasktray = new QCheckBox(QStringLiteral("最小化したときにタスクトレイに入れる"), app);
     CheckBoxPutInTasktray->setObjectName(QStringLiteral("CheckBoxPutInTasktray"));
-    CheckBoxPutInTasktray->setToolTip(QStringLiteral("チェックすると、アプリケーションを最小化したときにタスクトレイに入れます"));
+    CheckBoxPutInTasktray->setToolTip(
+        QStringLiteral("チェックすると、アプリケーションを最小化したときにタスクトレイに入れます"));
     CheckBoxStartTimer = new QCheckBox(QStringLiteral("起動時にタイマーを有効にする"), app);
     CheckBoxStartTimer->setObjectName(QStringLiteral("CheckBoxStartTimer"));
-    CheckBoxStartTimer->setToolTip(QStringLiteral("チェックすると、アプリケーションを起動したときにタイマーを有効にします"));
+    CheckBoxStartTimer->setToolTip(
+        QStringLiteral("チェックすると、アプリケーションを起動したときにタイマーを有効にします"));
     appLayout->addWidget(CheckBoxPutInTasktray);
     appLayout->addWidget(CheckBoxStartTimer);
     layout->addWidget(app);
@@ -73,7 +76,8 @@ TFormSystemEdit::TFormSystemEdit(Db::TQuery &Query, QWidget *Parent, const QStri
     auto *startupLayout = new QHBoxLayout(startup);
     ButtonShortcutCreate = new QPushButton(QStringLiteral("ショートカット作成"), startup);
     ButtonShortcutCreate->setObjectName(QStringLiteral("ButtonShortcutCreate"));
-    ButtonShortcutCreate->setToolTip(QStringLiteral("スタートアップにショートカットを作成します。Windows起動時にPelmoraが自動的に起動します。"));
+    ButtonShortcutCreate->setToolTip(
+        QStringLiteral("スタートアップにショートカットを作成します。Windows起動時にPelmoraが自動的に起動します。"));
     ButtonShortcutDelete = new QPushButton(QStringLiteral("ショートカット削除"), startup);
     ButtonShortcutDelete->setObjectName(QStringLiteral("ButtonShortcutDelete"));
     ButtonShortcutDelete->setToolTip(QStringLiteral("スタートアップにあるショートカットを削除します。"));
@@ -85,14 +89,15 @@ TFormSystemEdit::TFormSystemEdit(Db::TQuery &Query, QWidget *Parent, const QStri
 
     auto *keyword = new QGroupBox(QStringLiteral("キーワード検索設定"), this);
     EditKeywordSearchHour = NumberEdit(keyword, "EditKeywordSearchHour", 2, false);
-    (new QVBoxLayout(keyword))->addLayout(Row(QStringLiteral("毎日"), EditKeywordSearchHour,
-                                              QStringLiteral("時に検索処理を実行する")));
+    (new QVBoxLayout(keyword))
+        ->addLayout(Row(QStringLiteral("毎日"), EditKeywordSearchHour, QStringLiteral("時に検索処理を実行する")));
     layout->addWidget(keyword);
 
     auto *plaza = new QGroupBox(QStringLiteral("店長の部屋ページ設定"), this);
     EditRakutenShopPlazaHour = NumberEdit(plaza, "EditRakutenShopPlazaHour", 2, false);
-    (new QVBoxLayout(plaza))->addLayout(Row(QStringLiteral("毎日"), EditRakutenShopPlazaHour,
-                                            QStringLiteral("時に店長の部屋ページを更新する")));
+    (new QVBoxLayout(plaza))
+        ->addLayout(
+            Row(QStringLiteral("毎日"), EditRakutenShopPlazaHour, QStringLiteral("時に店長の部屋ページを更新する")));
     layout->addWidget(plaza);
 
     auto *buttons = Dialogs::HelpOkCancelBox(this, QStringLiteral("pelmora"), 105);

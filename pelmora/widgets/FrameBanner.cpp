@@ -25,14 +25,22 @@ namespace PelmoraUi {
 TFrameBanner::TFrameBanner(UnitDM::TDataModule1 &DM, QWidget *Parent) : QWidget(Parent), FDM(DM)
 {
     setObjectName(QStringLiteral("FrameBanner1"));
-    ActionProjectInsert = MakeAction(this, "ActionProjectInsert", QStringLiteral("追加(&I)"), QStringLiteral("バナーを新規に追加します。"));
-    ActionProjectUpdate = MakeAction(this, "ActionProjectUpdate", QStringLiteral("修正(&U)"), QStringLiteral("選択されているバナーを修正します。"));
-    ActionProjectDelete = MakeAction(this, "ActionProjectDelete", QStringLiteral("削除(&D)"), QStringLiteral("選択されているバナーを削除します。"));
-    ActionProjectCopy = MakeAction(this, "ActionProjectCopy", QStringLiteral("コピー(&C)"), QStringLiteral("選択されているバナーをコピーします"));
-    ActionTimerUpload = MakeAction(this, "ActionTimerUpload", QStringLiteral("アップロード"), QStringLiteral("ページを作成してアップロードします。"));
-    ActionConfigTemplateItem = MakeAction(this, "ActionConfigTemplateItem", QStringLiteral("バナーテンプレート設定"), QStringLiteral("バナーのテンプレートを編集します"));
-    ActionBannerMake = MakeAction(this, "ActionBannerMake", QStringLiteral("ページ作成"), QStringLiteral("ページを作成してファイルに保存します"));
-    ActionConfigShopPage = MakeAction(this, "ActionConfigShopPage", QStringLiteral("ショップ別ページ設定"), QStringLiteral("ショップごとに作成するページの設定を行います"));
+    ActionProjectInsert = MakeAction(this, "ActionProjectInsert", QStringLiteral("追加(&I)"),
+                                     QStringLiteral("バナーを新規に追加します。"));
+    ActionProjectUpdate = MakeAction(this, "ActionProjectUpdate", QStringLiteral("修正(&U)"),
+                                     QStringLiteral("選択されているバナーを修正します。"));
+    ActionProjectDelete = MakeAction(this, "ActionProjectDelete", QStringLiteral("削除(&D)"),
+                                     QStringLiteral("選択されているバナーを削除します。"));
+    ActionProjectCopy = MakeAction(this, "ActionProjectCopy", QStringLiteral("コピー(&C)"),
+                                   QStringLiteral("選択されているバナーをコピーします"));
+    ActionTimerUpload = MakeAction(this, "ActionTimerUpload", QStringLiteral("アップロード"),
+                                   QStringLiteral("ページを作成してアップロードします。"));
+    ActionConfigTemplateItem = MakeAction(this, "ActionConfigTemplateItem", QStringLiteral("バナーテンプレート設定"),
+                                          QStringLiteral("バナーのテンプレートを編集します"));
+    ActionBannerMake = MakeAction(this, "ActionBannerMake", QStringLiteral("ページ作成"),
+                                  QStringLiteral("ページを作成してファイルに保存します"));
+    ActionConfigShopPage = MakeAction(this, "ActionConfigShopPage", QStringLiteral("ショップ別ページ設定"),
+                                      QStringLiteral("ショップごとに作成するページの設定を行います"));
     ActionBannerUploadStop = MakeAction(this, "ActionBannerUploadStop", QStringLiteral("中止"), QString());
     JvThreadBannerUpload = new Worker::TWorkerThread(this);
     JvThreadBannerUpload->setObjectName(QStringLiteral("JvThreadBannerUpload"));
@@ -51,13 +59,15 @@ TFrameBanner::TFrameBanner(UnitDM::TDataModule1 &DM, QWidget *Parent) : QWidget(
 
     ComboBoxBannerListType = new QComboBox(this);
     ComboBoxBannerListType->setObjectName(QStringLiteral("ComboBoxBannerListType"));
-    ComboBoxBannerListType->addItems({QStringLiteral("すべて表示"), QStringLiteral("使用中のバナーを表示"), QStringLiteral("終了したバナーを表示")});
+    ComboBoxBannerListType->addItems(
+        {QStringLiteral("すべて表示"), QStringLiteral("使用中のバナーを表示"), QStringLiteral("終了したバナーを表示")});
     ComboBoxBannerListType->setCurrentIndex(0);
     layout->addWidget(ComboBoxBannerListType);
 
     auto *body = new QHBoxLayout;
     ListViewBanners = MakeListView(this, "ListViewBanners",
-                                   {QStringLiteral("設定名"), QStringLiteral("掲載開始日時"), QStringLiteral("掲載終了日時"), QStringLiteral("優先度")},
+                                   {QStringLiteral("設定名"), QStringLiteral("掲載開始日時"),
+                                    QStringLiteral("掲載終了日時"), QStringLiteral("優先度")},
                                    {160, 120, 120});
     body->addWidget(ListViewBanners);
     auto *panel = new QWidget(this);
@@ -110,7 +120,8 @@ void TFrameBanner::ConnectActions()
     connect(ActionBannerUploadStop, &QAction::triggered, this, &TFrameBanner::ActionBannerUploadStopExecute);
     connect(ComboBoxBannerListType, &QComboBox::currentIndexChanged, this,
             GuardedMember(this, &TFrameBanner::RefreshBannerList));
-    connect(ListViewBanners->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFrameBanner::ListViewBannersColumnClick);
+    connect(ListViewBanners->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TFrameBanner::ListViewBannersColumnClick);
     connect(ListViewBanners, &QTableWidget::itemSelectionChanged, this, &TFrameBanner::UpdateSelectionActions);
 }
 
@@ -122,7 +133,10 @@ TFrameBanner::~TFrameBanner()
     }
 }
 
-void TFrameBanner::Init() { RefreshBannerList(); }
+void TFrameBanner::Init()
+{
+    RefreshBannerList();
+}
 
 void TFrameBanner::RefreshBannerList()
 {
@@ -132,7 +146,8 @@ void TFrameBanner::RefreshBannerList()
     const QString format = QStringLiteral("yyyy/mm/dd hh:nn:ss");
     for (int i = 0; i < FBanners.size(); ++i) {
         const Model::TBanner &b = FBanners[i];
-        SetRow(ListViewBanners, i, {b.Name, b.BeginTime.Format(format), b.EndTime.Format(format), QString::number(b.Score)});
+        SetRow(ListViewBanners, i,
+               {b.Name, b.BeginTime.Format(format), b.EndTime.Format(format), QString::number(b.Score)});
         ListViewBanners->item(i, 1)->setTextAlignment(Qt::AlignCenter);
         ListViewBanners->item(i, 2)->setTextAlignment(Qt::AlignCenter);
         ListViewBanners->item(i, 3)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -295,9 +310,15 @@ void TFrameBanner::JvThreadBannerUploadFinish()
     emit RunEnded();
 }
 
-void TFrameBanner::ActionBannerUploadStopExecute() { JvThreadBannerUpload->Terminate(); }
+void TFrameBanner::ActionBannerUploadStopExecute()
+{
+    JvThreadBannerUpload->Terminate();
+}
 
-void TFrameBanner::ActionTimerUploadExecute() { UploadBanner(true); }
+void TFrameBanner::ActionTimerUploadExecute()
+{
+    UploadBanner(true);
+}
 
 void TFrameBanner::ActionBannerMakeExecute()
 {

@@ -99,26 +99,37 @@ TFrameKeywordSearchCondition::TFrameKeywordSearchCondition(UnitDM::TDataModule1 
     setObjectName(QStringLiteral("FrameKeywordSearchCondition1"));
     JvThreadKeywordSearch = new Worker::TWorkerThread(this);
     JvThreadKeywordSearch->setObjectName(QStringLiteral("JvThreadKeywordSearch"));
-    connect(JvThreadKeywordSearch, &Worker::TWorkerThread::Finished, this, &TFrameKeywordSearchCondition::JvThreadKeywordSearchFinish);
+    connect(JvThreadKeywordSearch, &Worker::TWorkerThread::Finished, this,
+            &TFrameKeywordSearchCondition::JvThreadKeywordSearchFinish);
 
-    ActionSearchConditionInsert = MakeAction(this, "ActionSearchConditionInsert", QStringLiteral("追加(&I)"), QStringLiteral("新しい検索条件を追加します。"));
-    ActionSearchConditionDelete = MakeAction(this, "ActionSearchConditionDelete", QStringLiteral("削除(&D)"), QStringLiteral("選択されている検索条件を削除します。"));
-    ActionSearchResultSave = MakeAction(this, "ActionSearchResultSave", QStringLiteral("CSV保存"), QStringLiteral("選択されている検索実施日時の検索結果をCSVファイルに保存します。"));
-    ActionResultTimeRemove = MakeAction(this, "ActionResultTimeRemove", QStringLiteral("削除"), QStringLiteral("選択されている検索実施日時の検索結果を削除します。"));
-    ActionSearchStart = MakeAction(this, "ActionSearchStart", QStringLiteral("検索"), QStringLiteral("選択されている検索条件を実行します。"));
-    ActionSearchStartAll = MakeAction(this, "ActionSearchStartAll", QStringLiteral("すべて検索"), QStringLiteral("すべての検索条件を実行します。"));
-    ActionSearchStop = MakeAction(this, "ActionSearchStop", QStringLiteral("中止"), QStringLiteral("検索処理を中止します。"));
+    ActionSearchConditionInsert = MakeAction(this, "ActionSearchConditionInsert", QStringLiteral("追加(&I)"),
+                                             QStringLiteral("新しい検索条件を追加します。"));
+    ActionSearchConditionDelete = MakeAction(this, "ActionSearchConditionDelete", QStringLiteral("削除(&D)"),
+                                             QStringLiteral("選択されている検索条件を削除します。"));
+    ActionSearchResultSave =
+        MakeAction(this, "ActionSearchResultSave", QStringLiteral("CSV保存"),
+                   QStringLiteral("選択されている検索実施日時の検索結果をCSVファイルに保存します。"));
+    ActionResultTimeRemove = MakeAction(this, "ActionResultTimeRemove", QStringLiteral("削除"),
+                                        QStringLiteral("選択されている検索実施日時の検索結果を削除します。"));
+    ActionSearchStart = MakeAction(this, "ActionSearchStart", QStringLiteral("検索"),
+                                   QStringLiteral("選択されている検索条件を実行します。"));
+    ActionSearchStartAll = MakeAction(this, "ActionSearchStartAll", QStringLiteral("すべて検索"),
+                                      QStringLiteral("すべての検索条件を実行します。"));
+    ActionSearchStop =
+        MakeAction(this, "ActionSearchStop", QStringLiteral("中止"), QStringLiteral("検索処理を中止します。"));
 
     auto *layout = new QVBoxLayout(this);
     auto *splitter = new QSplitter(Qt::Vertical, this);
     auto *conditions = new QGroupBox(QStringLiteral("検索条件"), splitter);
     auto *conditionLayout = new QHBoxLayout(conditions);
-    ListViewSearchCondition = MakeListView(conditions, "ListViewSearchCondition",
-                                           {QStringLiteral("キーワード"), QStringLiteral("ジャンル"), QStringLiteral("最終検索実施日時")},
-                                           {140, 160, 120});
+    ListViewSearchCondition =
+        MakeListView(conditions, "ListViewSearchCondition",
+                     {QStringLiteral("キーワード"), QStringLiteral("ジャンル"), QStringLiteral("最終検索実施日時")},
+                     {140, 160, 120});
     conditionLayout->addWidget(ListViewSearchCondition);
     auto *conditionButtons = new QVBoxLayout;
-    for (QAction *action : {ActionSearchConditionInsert, ActionSearchConditionDelete, ActionSearchStartAll, ActionSearchStart}) {
+    for (QAction *action :
+         {ActionSearchConditionInsert, ActionSearchConditionDelete, ActionSearchStartAll, ActionSearchStart}) {
         auto *button = new QToolButton(conditions);
         button->setDefaultAction(action);
         conditionButtons->addWidget(button);
@@ -130,9 +141,9 @@ TFrameKeywordSearchCondition::TFrameKeywordSearchCondition(UnitDM::TDataModule1 
     auto *resultLayout = new QHBoxLayout(results);
     ListViewResultTime = MakeListView(results, "ListViewResultTime", {QStringLiteral("検索実施日時")}, {120});
     ListViewResultItem = MakeListView(results, "ListViewResultItem",
-                                      {QStringLiteral("順位"), QStringLiteral("ページ"), QStringLiteral("商品名"), QStringLiteral("商品URL"),
-                                       QStringLiteral("店舗名"), QStringLiteral("店舗URL"), QStringLiteral("感想件数"), QStringLiteral("単価"),
-                                       QStringLiteral("送料")},
+                                      {QStringLiteral("順位"), QStringLiteral("ページ"), QStringLiteral("商品名"),
+                                       QStringLiteral("商品URL"), QStringLiteral("店舗名"), QStringLiteral("店舗URL"),
+                                       QStringLiteral("感想件数"), QStringLiteral("単価"), QStringLiteral("送料")},
                                       {});
     // The product name takes the room left; addresses and the shop name get a set width.
     QHeaderView *resultHeader = ListViewResultItem->horizontalHeader();
@@ -154,17 +165,27 @@ TFrameKeywordSearchCondition::TFrameKeywordSearchCondition(UnitDM::TDataModule1 
     layout->addWidget(splitter);
 
     auto guarded = [this](void (TFrameKeywordSearchCondition::*slot)()) { return GuardedMember(this, slot); };
-    connect(ActionSearchConditionInsert, &QAction::triggered, this, guarded(&TFrameKeywordSearchCondition::ActionSearchConditionInsertExecute));
-    connect(ActionSearchConditionDelete, &QAction::triggered, this, guarded(&TFrameKeywordSearchCondition::ActionSearchConditionDeleteExecute));
-    connect(ActionResultTimeRemove, &QAction::triggered, this, guarded(&TFrameKeywordSearchCondition::ActionResultTimeRemoveExecute));
-    connect(ActionSearchResultSave, &QAction::triggered, this, guarded(&TFrameKeywordSearchCondition::ActionSearchResultSaveExecute));
-    connect(ActionSearchStart, &QAction::triggered, this, guarded(&TFrameKeywordSearchCondition::ActionSearchStartExecute));
-    connect(ActionSearchStartAll, &QAction::triggered, this, guarded(&TFrameKeywordSearchCondition::ActionSearchStartAllExecute));
+    connect(ActionSearchConditionInsert, &QAction::triggered, this,
+            guarded(&TFrameKeywordSearchCondition::ActionSearchConditionInsertExecute));
+    connect(ActionSearchConditionDelete, &QAction::triggered, this,
+            guarded(&TFrameKeywordSearchCondition::ActionSearchConditionDeleteExecute));
+    connect(ActionResultTimeRemove, &QAction::triggered, this,
+            guarded(&TFrameKeywordSearchCondition::ActionResultTimeRemoveExecute));
+    connect(ActionSearchResultSave, &QAction::triggered, this,
+            guarded(&TFrameKeywordSearchCondition::ActionSearchResultSaveExecute));
+    connect(ActionSearchStart, &QAction::triggered, this,
+            guarded(&TFrameKeywordSearchCondition::ActionSearchStartExecute));
+    connect(ActionSearchStartAll, &QAction::triggered, this,
+            guarded(&TFrameKeywordSearchCondition::ActionSearchStartAllExecute));
     connect(ActionSearchStop, &QAction::triggered, this, &TFrameKeywordSearchCondition::ActionSearchStopExecute);
-    connect(ListViewSearchCondition, &QTableWidget::itemSelectionChanged, this, guarded(&TFrameKeywordSearchCondition::RefreshResultTimeList));
-    connect(ListViewResultTime, &QTableWidget::itemSelectionChanged, this, guarded(&TFrameKeywordSearchCondition::RefreshResultItemList));
+    connect(ListViewSearchCondition, &QTableWidget::itemSelectionChanged, this,
+            guarded(&TFrameKeywordSearchCondition::RefreshResultTimeList));
+    connect(ListViewResultTime, &QTableWidget::itemSelectionChanged, this,
+            guarded(&TFrameKeywordSearchCondition::RefreshResultItemList));
     connect(ListViewSearchCondition->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        FConditionSortField = column == 1 ? TSortField::sfGENRE : column == 2 ? TSortField::sfLASTSEARCH : TSortField::sfKEYWORD;
+        FConditionSortField = column == 1   ? TSortField::sfGENRE
+                              : column == 2 ? TSortField::sfLASTSEARCH
+                                            : TSortField::sfKEYWORD;
         Ports::Guarded(this, [this] { RefreshConditionList(); });
     });
     UpdateActions();
@@ -227,7 +248,8 @@ void TFrameKeywordSearchCondition::RefreshResultTimeList()
         const QSignalBlocker blocker(ListViewResultTime);
         ListViewResultTime->setRowCount(int(FKeywordSearchTimeList.size()));
         for (int i = 0; i < FKeywordSearchTimeList.size(); ++i)
-            SetRow(ListViewResultTime, i, {FKeywordSearchTimeList[i].DateTime().Format(QStringLiteral("yyyy/mm/dd hh:nn"))});
+            SetRow(ListViewResultTime, i,
+                   {FKeywordSearchTimeList[i].DateTime().Format(QStringLiteral("yyyy/mm/dd hh:nn"))});
         if (selected >= 0 && selected < FKeywordSearchTimeList.size())
             SelectRow(ListViewResultTime, selected);
         else if (!FKeywordSearchTimeList.isEmpty())
@@ -238,14 +260,15 @@ void TFrameKeywordSearchCondition::RefreshResultTimeList()
 
 void TFrameKeywordSearchCondition::RefreshResultItemList()
 {
-    FKeywordSearchItemList = Model::TKeywordSearchResultItemRepository::GetList(FDM.FDQuery1, GetSelectedSearchTimeId());
+    FKeywordSearchItemList =
+        Model::TKeywordSearchResultItemRepository::GetList(FDM.FDQuery1, GetSelectedSearchTimeId());
     ListViewResultItem->setRowCount(int(FKeywordSearchItemList.size()));
     for (int i = 0; i < FKeywordSearchItemList.size(); ++i) {
         const auto &item = FKeywordSearchItemList[i];
         SetRow(ListViewResultItem, i,
-               {QString::number(item.ItemPosition()), QString::number(item.PageNumber()), item.ItemName(), item.ItemUrl(),
-                item.ShopName(), item.ShopUrl(), QString::number(item.ReviewNum()), QString::number(item.Price()),
-                item.ShippingCost()});
+               {QString::number(item.ItemPosition()), QString::number(item.PageNumber()), item.ItemName(),
+                item.ItemUrl(), item.ShopName(), item.ShopUrl(), QString::number(item.ReviewNum()),
+                QString::number(item.Price()), item.ShippingCost()});
     }
     UpdateActions();
 }
@@ -310,8 +333,8 @@ void TFrameKeywordSearchCondition::ActionSearchConditionDeleteExecute()
     const int id = GetSelectedConditionId();
     if (id == -1)
         return;
-    if (Ports::Messages().Confirm(this, QStringLiteral("選択されている検索条件を削除します。\r\nよろしいですか？"), true) !=
-        Ports::TMsgResult::Yes)
+    if (Ports::Messages().Confirm(this, QStringLiteral("選択されている検索条件を削除します。\r\nよろしいですか？"),
+                                  true) != Ports::TMsgResult::Yes)
         return;
     try {
         Model::TKeywordSearchRun::DeleteCondition(FDM.FDConnection1, FDM.FDQuery1, id);
@@ -326,8 +349,8 @@ void TFrameKeywordSearchCondition::ActionResultTimeRemoveExecute()
     const int id = GetSelectedSearchTimeId();
     if (id == -1)
         return;
-    if (Ports::Messages().Confirm(this, QStringLiteral("選択されている検索実施情報を削除します。\r\nよろしいですか？"), true) !=
-        Ports::TMsgResult::Yes)
+    if (Ports::Messages().Confirm(this, QStringLiteral("選択されている検索実施情報を削除します。\r\nよろしいですか？"),
+                                  true) != Ports::TMsgResult::Yes)
         return;
     try {
         Model::TKeywordSearchRun::DeleteSearchTime(FDM.FDConnection1, FDM.FDQuery1, id);
@@ -363,7 +386,10 @@ void TFrameKeywordSearchCondition::ActionSearchStartExecute()
     StartSearch({FConditionList[row]});
 }
 
-void TFrameKeywordSearchCondition::ActionSearchStartAllExecute() { StartSearch(FConditionList); }
+void TFrameKeywordSearchCondition::ActionSearchStartAllExecute()
+{
+    StartSearch(FConditionList);
+}
 
 void TFrameKeywordSearchCondition::ActionSearchStopExecute()
 {

@@ -118,12 +118,18 @@ TFrameShopPlaza::TFrameShopPlaza(UnitDM::TDataModule1 &DM, QWidget *Parent) : QW
     JvThread1->setObjectName(QStringLiteral("JvThread1"));
     connect(JvThread1, &Worker::TWorkerThread::Finished, this, &TFrameShopPlaza::JvThread1Finish);
 
-    ActionShopPlazaInsert = MakeAction(this, "ActionShopPlazaInsert", QStringLiteral("追加(&A)"), QStringLiteral("設定を新規に追加します。"));
-    ActionShopPlazaUpdate = MakeAction(this, "ActionShopPlazaUpdate", QStringLiteral("修正(&U)"), QStringLiteral("選択されている設定を修正します。"));
-    ActionShopPlazaDelete = MakeAction(this, "ActionShopPlazaDelete", QStringLiteral("削除(&D)"), QStringLiteral("選択されている設定を削除します。"));
-    ActionRdfPageUplaodAll = MakeAction(this, "ActionRdfPageUplaodAll", QStringLiteral("すべてアップロード"), QStringLiteral("すべてのページを作成してアップロードします。"));
-    ActionRdfPageUpload = MakeAction(this, "ActionRdfPageUpload", QStringLiteral("アップロード"), QStringLiteral("選択されている項目のページを作成してアップロードします。"));
-    ActionRdfPageSaveToFile = MakeAction(this, "ActionRdfPageSaveToFile", QStringLiteral("ページ作成"), QStringLiteral("選択されている項目のページを作成してファイルに保存します"));
+    ActionShopPlazaInsert = MakeAction(this, "ActionShopPlazaInsert", QStringLiteral("追加(&A)"),
+                                       QStringLiteral("設定を新規に追加します。"));
+    ActionShopPlazaUpdate = MakeAction(this, "ActionShopPlazaUpdate", QStringLiteral("修正(&U)"),
+                                       QStringLiteral("選択されている設定を修正します。"));
+    ActionShopPlazaDelete = MakeAction(this, "ActionShopPlazaDelete", QStringLiteral("削除(&D)"),
+                                       QStringLiteral("選択されている設定を削除します。"));
+    ActionRdfPageUplaodAll = MakeAction(this, "ActionRdfPageUplaodAll", QStringLiteral("すべてアップロード"),
+                                        QStringLiteral("すべてのページを作成してアップロードします。"));
+    ActionRdfPageUpload = MakeAction(this, "ActionRdfPageUpload", QStringLiteral("アップロード"),
+                                     QStringLiteral("選択されている項目のページを作成してアップロードします。"));
+    ActionRdfPageSaveToFile = MakeAction(this, "ActionRdfPageSaveToFile", QStringLiteral("ページ作成"),
+                                         QStringLiteral("選択されている項目のページを作成してファイルに保存します"));
     ActionRdfPageStop = MakeAction(this, "ActionRdfPageStop", QStringLiteral("中止"), QString());
 
     auto *layout = new QVBoxLayout(this);
@@ -138,7 +144,8 @@ TFrameShopPlaza::TFrameShopPlaza(UnitDM::TDataModule1 &DM, QWidget *Parent) : QW
     toolBar->addAction(ActionShopPlazaDelete);
     layout->addWidget(toolBar);
     ListViewShopPlazas = MakeListView(this, "ListViewShopPlazas",
-                                      {QStringLiteral("店舗名"), QStringLiteral("フォルダー"), QStringLiteral("ファイル名"), QStringLiteral("最終アップロード日時")},
+                                      {QStringLiteral("店舗名"), QStringLiteral("フォルダー"),
+                                       QStringLiteral("ファイル名"), QStringLiteral("最終アップロード日時")},
                                       {140, 80, 80, 120});
     layout->addWidget(ListViewShopPlazas);
 
@@ -146,11 +153,14 @@ TFrameShopPlaza::TFrameShopPlaza(UnitDM::TDataModule1 &DM, QWidget *Parent) : QW
     connect(ActionShopPlazaInsert, &QAction::triggered, this, guarded(&TFrameShopPlaza::ActionShopPlazaInsertExecute));
     connect(ActionShopPlazaUpdate, &QAction::triggered, this, guarded(&TFrameShopPlaza::ActionShopPlazaUpdateExecute));
     connect(ActionShopPlazaDelete, &QAction::triggered, this, guarded(&TFrameShopPlaza::ActionShopPlazaDeleteExecute));
-    connect(ActionRdfPageUplaodAll, &QAction::triggered, this, guarded(&TFrameShopPlaza::ActionRdfPageUplaodAllExecute));
+    connect(ActionRdfPageUplaodAll, &QAction::triggered, this,
+            guarded(&TFrameShopPlaza::ActionRdfPageUplaodAllExecute));
     connect(ActionRdfPageUpload, &QAction::triggered, this, guarded(&TFrameShopPlaza::ActionRdfPageUploadExecute));
-    connect(ActionRdfPageSaveToFile, &QAction::triggered, this, guarded(&TFrameShopPlaza::ActionRdfPageSaveToFileExecute));
+    connect(ActionRdfPageSaveToFile, &QAction::triggered, this,
+            guarded(&TFrameShopPlaza::ActionRdfPageSaveToFileExecute));
     connect(ActionRdfPageStop, &QAction::triggered, this, &TFrameShopPlaza::ActionRdfPageStopExecute);
-    connect(ListViewShopPlazas, &QTableWidget::cellDoubleClicked, this, guarded(&TFrameShopPlaza::ActionShopPlazaUpdateExecute));
+    connect(ListViewShopPlazas, &QTableWidget::cellDoubleClicked, this,
+            guarded(&TFrameShopPlaza::ActionShopPlazaUpdateExecute));
     connect(ListViewShopPlazas, &QTableWidget::itemSelectionChanged, this, &TFrameShopPlaza::UpdateActions);
     UpdateActions();
 }
@@ -268,7 +278,10 @@ void TFrameShopPlaza::ActionShopPlazaDeleteExecute()
     SelectShopPlaza(-1);
 }
 
-void TFrameShopPlaza::ActionRdfPageUplaodAllExecute() { StartTask(TTask::ttUpload, FShopPlazas); }
+void TFrameShopPlaza::ActionRdfPageUplaodAllExecute()
+{
+    StartTask(TTask::ttUpload, FShopPlazas);
+}
 
 void TFrameShopPlaza::ActionRdfPageUploadExecute()
 {
@@ -297,8 +310,10 @@ bool TFrameShopPlaza::StartTask(TTask Task, const Model::TShopPlazaDynArray &Sho
         FProgressBar->setValue(0);
     if (FPanelSearching)
         FPanelSearching->setVisible(true);
-    const auto task = Task == TTask::ttUpload ? Model::TShopPlazaRun::TTask::ttUpload : Model::TShopPlazaRun::TTask::ttSaveFile;
-    const bool started = StartWorker(false, [task, ShopPlazas](Model::TShopPlazaRun &run) { run.Execute(task, ShopPlazas, false); });
+    const auto task =
+        Task == TTask::ttUpload ? Model::TShopPlazaRun::TTask::ttUpload : Model::TShopPlazaRun::TTask::ttSaveFile;
+    const bool started =
+        StartWorker(false, [task, ShopPlazas](Model::TShopPlazaRun &run) { run.Execute(task, ShopPlazas, false); });
     UpdateActions();
     return started;
 }

@@ -2,9 +2,9 @@
 // The shop-plaza tab: the page settings, their dialog, and the page worker, which runs on a
 // thread of its own with a database connection of its own.
 
+#include "pelmora/ModelShop.h"
 #include "pelmora/PageUpload.h"
 #include "pelmora/ShopPlaza.h"
-#include "pelmora/ModelShop.h"
 #include "pelmora/UnitDM.h"
 #include "pelmora/widgets/Common.h"
 #include "shared/WorkerThread.h"

@@ -109,9 +109,8 @@ namespace {
 int32_t NamedCodePage(const QString &charset)
 {
     thread_local TRecentLookups<QString, int32_t, 8> kept;
-    const auto known = kept.Find([&charset](const QString &key) {
-        return key.isNull() == charset.isNull() && key == charset;
-    });
+    const auto known =
+        kept.Find([&charset](const QString &key) { return key.isNull() == charset.isNull() && key == charset; });
     if (known)
         return *known;
     const int32_t codePage = StringUtility::TCodePage::GetInstance().GetCodePage(Sys::AnsiUpperCase(charset));
@@ -175,8 +174,8 @@ QString DecodeRfc2231Value(const QString &Value)
     const bool plainAscii = !rest.isEmpty() && std::all_of(rest.cbegin(), rest.cend(), [](QChar c) {
         return c.unicode() >= 0x20 && c.unicode() < 0x7F;
     });
-    const QByteArray bytes = plainAscii ? PercentDecodedAscii(rest)
-                                        : StringUtility::TUtility::UrlDecodeLenient(rest.toString(), 437);
+    const QByteArray bytes =
+        plainAscii ? PercentDecodedAscii(rest) : StringUtility::TUtility::UrlDecodeLenient(rest.toString(), 437);
     return StringUtility::TUtility::ToUnicode(bytes, codePage);
 }
 

@@ -189,8 +189,9 @@ TWordParts WordAt(QByteArrayView text)
     }
     if (found < marks.size() || marks[2] + 1 == size || begin[marks[2] + 1] != '=')
         return TWordParts{};
-    return TWordParts{QByteArrayView(begin + 2, begin + marks[0]), QByteArrayView(begin + marks[0] + 1, begin + marks[1]),
-                      QByteArrayView(begin + marks[1] + 1, begin + marks[2]), QByteArrayView(begin, begin + marks[2] + 2)};
+    return TWordParts{
+        QByteArrayView(begin + 2, begin + marks[0]), QByteArrayView(begin + marks[0] + 1, begin + marks[1]),
+        QByteArrayView(begin + marks[1] + 1, begin + marks[2]), QByteArrayView(begin, begin + marks[2] + 2)};
 }
 
 // The bytes of a thread's runs of words, kept from run to run; a larger buffer than this is let go.
@@ -266,8 +267,8 @@ private:
     static bool SameIgnoringAsciiCase(QByteArrayView a, QByteArrayView b)
     {
         const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; };
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                                  [&upper](char x, char y) { return upper(x) == upper(y); });
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [&upper](char x, char y) { return upper(x) == upper(y); });
     }
 
     bool FOpen = false;
@@ -581,8 +582,8 @@ QString DecodeHeaderWith(const QByteArray &Value, int32_t beforeCodePage, int32_
         if (TCharNkfConv::ReadsPlainAsciiUnchanged(codePage) && TCharNkfConv::IsPlainAscii(plain))
             text.AppendAscii(plain, false);
         else
-            text.Append(TCharNkfConv::ToUnicode(
-                rest == 0 ? Value : QByteArray::fromRawData(plain.data(), plain.size()), codePage));
+            text.Append(TCharNkfConv::ToUnicode(rest == 0 ? Value : QByteArray::fromRawData(plain.data(), plain.size()),
+                                                codePage));
     }
     return text.Finish();
 }

@@ -24,7 +24,7 @@ public:
         QByteArray Charset;  // upper-cased
         QByteArray Encoding; // upper-cased
         QByteArray Text;
-        QByteArray Raw;      // the whole word as it stood
+        QByteArray Raw; // the whole word as it stood
     };
 
     static TCharNkfConv &GetInstance();

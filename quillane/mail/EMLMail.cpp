@@ -1,6 +1,5 @@
 #include "quillane/mail/EMLMail.h"
 
-
 namespace {
 
 // A file that ends with a line end reads as lines whose last one is empty; that one goes.
@@ -19,10 +18,8 @@ constexpr int32_t kSavedMailCodePage = 50220;
 TEMLMail::TEMLMail(StringUtility::TRawByteStringDynArray Lines, const TMailOptions &Options,
                    const QString &AttachmentFolder)
     : TMail(WithoutFinalLineEnd(std::move(Lines)), Options, kSavedMailCodePage, AttachmentFolder)
-{
-}
+{}
 
 TEMLMail::TEMLMail(TLineViews Lines, const TMailOptions &Options, const QString &AttachmentFolder)
     : TMail(Lines, Options, kSavedMailCodePage, AttachmentFolder)
-{
-}
+{}

@@ -7,8 +7,7 @@ class TEMLMail : public TMail
 {
 public:
     // The lines of the file; one empty last line (the file's final line end) is dropped.
-    TEMLMail(StringUtility::TRawByteStringDynArray Lines, const TMailOptions &Options,
-             const QString &AttachmentFolder);
+    TEMLMail(StringUtility::TRawByteStringDynArray Lines, const TMailOptions &Options, const QString &AttachmentFolder);
 
     QString GetFileName() const override { return FFileName; }
     void SetFileName(const QString &Path) { FFileName = Path; }

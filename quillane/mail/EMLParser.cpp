@@ -261,7 +261,8 @@ struct TAvx2Masks
         const __m256i cr = _mm256_set1_epi8('\r');
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + 32));
-        const auto bits = [](__m256i units, __m256i byte) __attribute__((target("avx2"))) {
+        const auto bits = [](__m256i units, __m256i byte) __attribute__((target("avx2")))
+        {
             return uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(units, byte))));
         };
         TLineByteMasks masks;
@@ -277,8 +278,8 @@ struct TAvx2Masks
 // answers the index past the last line. Lines is grown ahead, and again before a block when it
 // has less room than the block can end lines; it is never shrunk.
 template <typename MasksOf>
-[[gnu::always_inline]] inline size_t SplitLinesWith(QByteArray &Bytes, std::vector<QByteArrayView> &Lines,
-                                                    size_t First, MasksOf masksOf)
+[[gnu::always_inline]] inline size_t SplitLinesWith(QByteArray &Bytes, std::vector<QByteArrayView> &Lines, size_t First,
+                                                    MasksOf masksOf)
 {
     constexpr qsizetype kBlockRoom = 66; // the lines one block ends, and the last one
     const qsizetype size = Bytes.size();
@@ -298,7 +299,7 @@ template <typename MasksOf>
     // Start belongs to a line already taken. The byte before Start is always an LF.
     qsizetype start = 0;
     uint64_t crCarry = 0; // whether the byte before the block is a CR
-    char last[65]; // the last bytes, padded with bytes that are no line break
+    char last[65];        // the last bytes, padded with bytes that are no line break
     for (qsizetype chunk = 0; chunk < size; chunk += 64) {
         if (limit - out < kBlockRoom) {
             const size_t used = size_t(out - Lines.data());

@@ -40,11 +40,12 @@ TEMailAddressItem ParseEntry(const QString &entry)
             const QString address = Sys::Trim(entry.mid(open + 1, close < 0 ? -1 : close - open - 1));
             return TEMailAddressItem(Unquote(open > 0 ? entry.left(open) : QString()), address);
         }
-        return TEMailAddressItem(Sys::Trim(QString()), Unquote(entry.isEmpty() ? QString() : entry).remove(QLatin1Char(' ')));
+        return TEMailAddressItem(Sys::Trim(QString()),
+                                 Unquote(entry.isEmpty() ? QString() : entry).remove(QLatin1Char(' ')));
     }
     bool quoted = false;
     int comment = 0;
-    QString outside;  // the entry without its comments
+    QString outside; // the entry without its comments
     QString firstComment;
     int commentsSeen = 0;
     for (qsizetype i = 0; i < entry.size(); ++i) {
@@ -108,8 +109,8 @@ bool ReadPlainEntry(const QString &text, TEMailAddressItem &item)
     const char16_t *const units = QStringView(text).utf16();
     const qsizetype size = text.size();
     // '"', '(', ',', ':', ';' and '<' below 64, and '\\'; the first "<" is where the address starts.
-    constexpr quint64 below64 = (quint64(1) << '"') | (quint64(1) << '(') | (quint64(1) << ',') |
-                                (quint64(1) << ':') | (quint64(1) << ';') | (quint64(1) << '<');
+    constexpr quint64 below64 = (quint64(1) << '"') | (quint64(1) << '(') | (quint64(1) << ',') | (quint64(1) << ':') |
+                                (quint64(1) << ';') | (quint64(1) << '<');
     qsizetype open = size;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = units[i];

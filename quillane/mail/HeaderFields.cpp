@@ -171,8 +171,7 @@ public:
             QByteArray cleared = upper;
             for (char &c : cleared)
                 c = char(c & ~0x20);
-            FBySize[size_t(upper.size())].push_back(TCommonKey{
-                cleared, key, KeyPrefix(key), i});
+            FBySize[size_t(upper.size())].push_back(TCommonKey{cleared, key, KeyPrefix(key), i});
             ByOrder[size_t(i)] = i;
         }
         std::sort(ByOrder.begin(), ByOrder.end(),
@@ -374,8 +373,8 @@ qsizetype FindCased(QStringView text, QStringView word, qsizetype from, const TC
         const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(chunk, aboveAscii), _mm_setzero_si128());
         const __m128i same = _mm_cmpeq_epi16(_mm_or_si128(chunk, bit5), firstUnit);
         // Two mask bits a unit; the lower one of each pair kept.
-        for (unsigned found = unsigned(_mm_movemask_epi8(_mm_or_si128(same, _mm_andnot_si128(ascii, _mm_set1_epi16(-1))))) &
-                              0x5555u;
+        for (unsigned found =
+                 unsigned(_mm_movemask_epi8(_mm_or_si128(same, _mm_andnot_si128(ascii, _mm_set1_epi16(-1))))) & 0x5555u;
              found != 0; found &= found - 1) {
             if (const qsizetype place = at + std::countr_zero(found) / 2; startsAt(place))
                 return place;
@@ -1419,9 +1418,12 @@ bool ParsePlainContentHeaders(const QByteArrayView *HeaderLines, qsizetype Count
 bool ParsePlainContentBlock(const QByteArrayView *HeaderLines, qsizetype Count, THeaderMap &Result)
 {
     int32_t codePage = 0;
-    return AddPlainContentFields(HeaderLines, Count, false, [&Result](const QString &key, QStringList &&values) {
-        Result.emplace_hint(Result.end(), key, std::move(values));
-    }, codePage);
+    return AddPlainContentFields(
+        HeaderLines, Count, false,
+        [&Result](const QString &key, QStringList &&values) {
+            Result.emplace_hint(Result.end(), key, std::move(values));
+        },
+        codePage);
 }
 
 // ParseHeaderLines, the shortcut for plain content blocks taken or not.
@@ -1503,8 +1505,7 @@ public:
     TKeysFinder(const QByteArrayView *HeaderLines, qsizetype Count, const TKeyScan *Keys, qsizetype KeyCount,
                 std::optional<int32_t> GivenCodePage)
         : FHeaderLines(HeaderLines), FCount(Count), FKeys(Keys), FKeyCount(KeyCount), FGivenCodePage(GivenCodePage)
-    {
-    }
+    {}
 
     // The values of the keys into Values, the answers into Results. Other (for every key): a name
     // beyond ASCII names the Content-Type while its code page is given, left to TBlockParser.
@@ -1853,9 +1854,10 @@ bool ParseContentHeadersInFull(const QByteArrayView *HeaderLines, qsizetype Coun
 {
     Result = TContentHeaders();
     try {
-        ParseBlockInto(HeaderLines, Count, true, nullptr, [&Result](const QString &key, QStringList &&values) {
-            SetContentField(Result, key, std::move(values));
-        }, &Result.CodePage);
+        ParseBlockInto(
+            HeaderLines, Count, true, nullptr,
+            [&Result](const QString &key, QStringList &&values) { SetContentField(Result, key, std::move(values)); },
+            &Result.CodePage);
         return true;
     } catch (...) {
         Result = TContentHeaders();
@@ -1932,7 +1934,6 @@ int32_t CodePageFromContentType(const QString &ContentType)
         kept.Keep(ContentType, codePage);
     return codePage;
 }
-
 
 int32_t CodePageFromContentType(const QStringList &Values)
 {

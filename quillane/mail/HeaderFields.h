@@ -5,9 +5,9 @@
 #include "quillane/mail/BasicMail.h"
 #include "shared/StringUtility.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
-#include <QByteArrayView>
 #include <QStringView>
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include <optional>
 
 enum TTransferEncodingKind : int32_t {
-    teNone = 0,            // 7bit, 8bit, binary or no header
+    teNone = 0, // 7bit, 8bit, binary or no header
     teBase64 = 1,
     teQuotedPrintable = 2,
     teUUEncode = 3,

@@ -31,15 +31,14 @@ void ParseMultipartBody(TLineViews Lines, qsizetype BodyStart, const QString &Bo
 // A single part that is no text: its Content-Disposition names the attachment (nothing happens
 // without one); the body is written into AttachmentFolder when that is not empty. No body lines.
 void ReadSingleAttachment(const StringUtility::TRawByteStringDynArray &Lines, qsizetype BodyStart,
-                          const THeaderMap &Headers, QStringList &AttachedFileNames,
-                          const QString &AttachmentFolder);
+                          const THeaderMap &Headers, QStringList &AttachedFileNames, const QString &AttachmentFolder);
 void ReadSingleAttachment(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Headers,
                           QStringList &AttachedFileNames, const QString &AttachmentFolder);
 
 // A single text part: Base64 or quoted-printable undone, converted with CodePage, or with the code
 // page detected for this body when CodePage is TCharNkfConv::DetectCodePage.
-void DecodeTextBody(const StringUtility::TRawByteStringDynArray &Lines, qsizetype BodyStart,
-                    const THeaderMap &Headers, int32_t CodePage, QStringList &BodyLines);
+void DecodeTextBody(const StringUtility::TRawByteStringDynArray &Lines, qsizetype BodyStart, const THeaderMap &Headers,
+                    int32_t CodePage, QStringList &BodyLines);
 void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Headers, int32_t CodePage,
                     QStringList &BodyLines);
 void DecodeTextBody(TLineViews Lines, qsizetype BodyStart, const THeaderMap &Headers, int32_t CodePage,

@@ -47,9 +47,8 @@ bool AnyValueContains(const QStringList &values, const QString &word)
 
 // Hands the attachment's lines after the empty line that ended its headers, up to the next
 // delimiter, to a writer; answers the name of the file written, empty when none could be made.
-QString WriteAttachment(TLineViews lines, const TPartDelimiters &delimiters, uint32_t &index,
-                        const THeaderMap &headers, const QString &fileName, const QString &folder,
-                        TAttachmentNumbering *numbering)
+QString WriteAttachment(TLineViews lines, const TPartDelimiters &delimiters, uint32_t &index, const THeaderMap &headers,
+                        const QString &fileName, const QString &folder, TAttachmentNumbering *numbering)
 {
     const std::unique_ptr<TSaveAttachedFile> writer =
         TSaveAttachedFile::Create(TransferEncodingKind(headers), fileName, folder, numbering);
@@ -221,8 +220,7 @@ struct TLineEnds
 {
     explicit TLineEnds(const QString &Text)
         : Chars(Text.constData()), Data(reinterpret_cast<const char16_t *>(Chars)), Size(Text.size())
-    {
-    }
+    {}
 
     // The lines that end among the 16 units at Block, given the masks of their CRs and LFs (bit k:
     // unit k; none at or past Size). A line ends at each CR and at each LF that no CR stands
@@ -442,17 +440,16 @@ bool TPartDelimiters::EndsPartAtDashes(QByteArrayView Line) const
 
 TMailMultipart::TMailMultipart(int32_t StartIndex, const QString &ParentBoundary)
     : FParentBoundary(ParentBoundary), FStartIndex(StartIndex)
-{
-}
+{}
 
-TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const QString &Boundary,
-                                         uint32_t &Index, const QString &AttachmentFolder)
+TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const QString &Boundary, uint32_t &Index,
+                                         const QString &AttachmentFolder)
 {
     return ParsePart(Lines, Boundary, Index, AttachmentFolder, TPartReading());
 }
 
-TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const QString &Boundary,
-                                         uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading)
+TMailMultipart TMailMultipart::ParsePart(const TRawByteStringDynArray &Lines, const QString &Boundary, uint32_t &Index,
+                                         const QString &AttachmentFolder, const TPartReading &Reading)
 {
     return ParsePart(LineViews(Lines), TPartDelimiters(Boundary), Index, AttachmentFolder, Reading, 0);
 }
@@ -498,8 +495,8 @@ TMailMultipart TMailMultipart::ParsePart(TLineViews Lines, const TPartDelimiters
             while (!AtDelimiter(Lines, Delimiters, Index))
                 ++Index;
         } else {
-            part.FFileName = WriteAttachment(Lines, Delimiters, Index, part.FHeaders, part.FFileName,
-                                             AttachmentFolder, Reading.Numbering);
+            part.FFileName = WriteAttachment(Lines, Delimiters, Index, part.FHeaders, part.FFileName, AttachmentFolder,
+                                             Reading.Numbering);
         }
         return part;
     }
@@ -513,8 +510,8 @@ TMailMultipart TMailMultipart::ParsePart(TLineViews Lines, const TPartDelimiters
         return part;
     }
 
-    const bool nested = type == QLatin1String("multipart/alternative") ||
-                        type == QLatin1String("multipart/related") || type == QLatin1String("multipart/report");
+    const bool nested = type == QLatin1String("multipart/alternative") || type == QLatin1String("multipart/related") ||
+                        type == QLatin1String("multipart/report");
     if (nested && Depth < kMaxNestingDepth) {
         part.FBoundary = BoundaryFromContentType(part.FContentType);
         const TPartDelimiters own(part.FBoundary, &Delimiters);
@@ -842,8 +839,7 @@ QString RawLineToText(QByteArrayView Line, int32_t CodePage)
 TRawLineDecoder::TRawLineDecoder(int32_t CodePage)
     : FCodePage(CodePage), FAsciiSame(TCharNkfConv::ReadsPlainAsciiUnchanged(CodePage)),
       FIso2022Jp(IsIso2022Jp(CodePage))
-{
-}
+{}
 
 QString TRawLineDecoder::Decode(QByteArrayView Line) const
 {

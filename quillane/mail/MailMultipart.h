@@ -82,8 +82,8 @@ private:
 // What the parts of one mail share while they are read.
 struct TPartReading
 {
-    THeaderWarning OnWarning;                   // header-parsing failures (qWarning when unset)
-    TAttachmentNumbering *Numbering = nullptr;  // the mail's attachment file numbers
+    THeaderWarning OnWarning;                  // header-parsing failures (qWarning when unset)
+    TAttachmentNumbering *Numbering = nullptr; // the mail's attachment file numbers
     // Text bodies are left as views of the lines, decoded when their lines are first asked for;
     // TMailMultipart::SettleBodies must run on the parts while the lines still live.
     bool Deferred = false;
@@ -107,8 +107,9 @@ public:
     static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines, const QString &Boundary,
                                     uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading);
     // The same with the boundary's delimiters made already.
-    static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines, const TPartDelimiters &Delimiters,
-                                    uint32_t &Index, const QString &AttachmentFolder, const TPartReading &Reading);
+    static TMailMultipart ParsePart(const StringUtility::TRawByteStringDynArray &Lines,
+                                    const TPartDelimiters &Delimiters, uint32_t &Index, const QString &AttachmentFolder,
+                                    const TPartReading &Reading);
     // The same over views of the lines.
     static TMailMultipart ParsePart(TLineViews Lines, const TPartDelimiters &Delimiters, uint32_t &Index,
                                     const QString &AttachmentFolder, const TPartReading &Reading);
@@ -257,8 +258,8 @@ struct TEncodedBody
 {
     const QByteArrayView *Lines = nullptr;
     qsizetype Count = 0;
-    bool Base64 = true;          // else quoted-printable
-    QByteArrayView Separator;    // between neighbours, or after each line when Trailing
+    bool Base64 = true;       // else quoted-printable
+    QByteArrayView Separator; // between neighbours, or after each line when Trailing
     bool Trailing = false;
     // A code page of TCharNkfConv::DetectCodePage is first detected on the joined (still encoded)
     // text when set, and on the undone bytes otherwise (or when that finds none).

@@ -105,7 +105,8 @@ TUniqueFile OpenUniqueFile(const QString &FileName, const QString &Folder, TAtta
     const int first = numbered ? known.value() : 2;
     int error = 0;
     if (!name.isEmpty() && !numbered) {
-        if (TUniqueFile file = CreateExclusive(folder + CandidateName(base, QString(), extension), error); file.Stream) {
+        if (TUniqueFile file = CreateExclusive(folder + CandidateName(base, QString(), extension), error);
+            file.Stream) {
             if (Numbering)
                 Numbering->insert(key, 2);
             return file;
@@ -204,10 +205,9 @@ void TSaveAttachedFile::Append(const QByteArray &Bytes)
 }
 
 TSaveAttachedFileBase64::TSaveAttachedFileBase64(const QString &FileName, const QString &Folder,
-                                         TAttachmentNumbering *Numbering)
+                                                 TAttachmentNumbering *Numbering)
     : TSaveAttachedFile(FileName, Folder, Numbering)
-{
-}
+{}
 
 void TSaveAttachedFileBase64::WriteText(const QString &Line)
 {
@@ -222,10 +222,9 @@ void TSaveAttachedFileBase64::Write(const QByteArray &Line)
 }
 
 TSaveAttachedFileQuotedPrintable::TSaveAttachedFileQuotedPrintable(const QString &FileName, const QString &Folder,
-                                         TAttachmentNumbering *Numbering)
+                                                                   TAttachmentNumbering *Numbering)
     : TSaveAttachedFile(FileName, Folder, Numbering)
-{
-}
+{}
 
 void TSaveAttachedFileQuotedPrintable::WriteText(const QString &Line)
 {
@@ -250,8 +249,7 @@ void TSaveAttachedFileQuotedPrintable::Write(const QByteArray &Line)
 TSaveAttachedFileUu::TSaveAttachedFileUu(const QString &FileName, const QString &Folder,
                                          TAttachmentNumbering *Numbering)
     : TSaveAttachedFile(FileName, Folder, Numbering)
-{
-}
+{}
 
 void TSaveAttachedFileUu::WriteText(const QString &Line)
 {
@@ -274,16 +272,14 @@ void TSaveAttachedFileUu::Write(const QByteArray &Line)
         else
             UUDecode(*FStream, Line);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 TSaveAttachedFileNon::TSaveAttachedFileNon(const QString &FileName, const QString &Folder,
-                                         TAttachmentNumbering *Numbering)
+                                           TAttachmentNumbering *Numbering)
     : TSaveAttachedFile(FileName, Folder, Numbering)
-{
-}
+{}
 
 void TSaveAttachedFileNon::WriteText(const QString &Line)
 {

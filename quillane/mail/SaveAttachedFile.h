@@ -55,16 +55,14 @@ using TAttachmentNumbering = QHash<QString, int>;
 // cleaned name or, when that is taken or cannot be made, "base(n).ext" for n = 2 onwards (up to
 // 9999 tries); every name is capped at 255 bytes keeping its extension. With Numbering, the tries
 // start after the number last made for that name. No stream when no file could be made.
-TUniqueFile OpenUniqueFile(const QString &FileName, const QString &Folder,
-                           TAttachmentNumbering *Numbering = nullptr);
+TUniqueFile OpenUniqueFile(const QString &FileName, const QString &Folder, TAttachmentNumbering *Numbering = nullptr);
 
 class TSaveAttachedFile
 {
 public:
     // The writer for a transfer encoding: Base64, quoted-printable, uuencode, or lines as they are.
     static std::unique_ptr<TSaveAttachedFile> Create(TTransferEncodingKind Kind, const QString &FileName,
-                                                     const QString &Folder,
-                                                     TAttachmentNumbering *Numbering = nullptr);
+                                                     const QString &Folder, TAttachmentNumbering *Numbering = nullptr);
 
     virtual ~TSaveAttachedFile();
     TSaveAttachedFile(const TSaveAttachedFile &) = delete;
@@ -95,8 +93,7 @@ protected:
 class TSaveAttachedFileBase64 : public TSaveAttachedFile
 {
 public:
-    TSaveAttachedFileBase64(const QString &FileName, const QString &Folder,
-                        TAttachmentNumbering *Numbering = nullptr);
+    TSaveAttachedFileBase64(const QString &FileName, const QString &Folder, TAttachmentNumbering *Numbering = nullptr);
     void WriteText(const QString &Line) override;
     void Write(const QByteArray &Line) override;
 };
@@ -106,7 +103,7 @@ class TSaveAttachedFileQuotedPrintable : public TSaveAttachedFile
 {
 public:
     TSaveAttachedFileQuotedPrintable(const QString &FileName, const QString &Folder,
-                        TAttachmentNumbering *Numbering = nullptr);
+                                     TAttachmentNumbering *Numbering = nullptr);
     void WriteText(const QString &Line) override;
     void Write(const QByteArray &Line) override;
 };
@@ -115,8 +112,7 @@ public:
 class TSaveAttachedFileUu : public TSaveAttachedFile
 {
 public:
-    TSaveAttachedFileUu(const QString &FileName, const QString &Folder,
-                        TAttachmentNumbering *Numbering = nullptr);
+    TSaveAttachedFileUu(const QString &FileName, const QString &Folder, TAttachmentNumbering *Numbering = nullptr);
     void WriteText(const QString &Line) override;
     void Write(const QByteArray &Line) override;
 
@@ -128,8 +124,7 @@ private:
 class TSaveAttachedFileNon : public TSaveAttachedFile
 {
 public:
-    TSaveAttachedFileNon(const QString &FileName, const QString &Folder,
-                        TAttachmentNumbering *Numbering = nullptr);
+    TSaveAttachedFileNon(const QString &FileName, const QString &Folder, TAttachmentNumbering *Numbering = nullptr);
     void WriteText(const QString &Line) override;
     void Write(const QByteArray &Line) override;
 };

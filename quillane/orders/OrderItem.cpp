@@ -31,17 +31,17 @@ const QString kNoPref = QStringLiteral("---");
 const QStringList &PrefectureNames()
 {
     static const QStringList names = {
-        QStringLiteral("北海道"), QStringLiteral("青森県"), QStringLiteral("岩手県"), QStringLiteral("宮城県"),
-        QStringLiteral("秋田県"), QStringLiteral("山形県"), QStringLiteral("福島県"), QStringLiteral("茨城県"),
-        QStringLiteral("栃木県"), QStringLiteral("群馬県"), QStringLiteral("埼玉県"), QStringLiteral("千葉県"),
+        QStringLiteral("北海道"), QStringLiteral("青森県"),   QStringLiteral("岩手県"), QStringLiteral("宮城県"),
+        QStringLiteral("秋田県"), QStringLiteral("山形県"),   QStringLiteral("福島県"), QStringLiteral("茨城県"),
+        QStringLiteral("栃木県"), QStringLiteral("群馬県"),   QStringLiteral("埼玉県"), QStringLiteral("千葉県"),
         QStringLiteral("東京都"), QStringLiteral("神奈川県"), QStringLiteral("新潟県"), QStringLiteral("富山県"),
-        QStringLiteral("石川県"), QStringLiteral("福井県"), QStringLiteral("山梨県"), QStringLiteral("長野県"),
-        QStringLiteral("岐阜県"), QStringLiteral("静岡県"), QStringLiteral("愛知県"), QStringLiteral("三重県"),
-        QStringLiteral("滋賀県"), QStringLiteral("京都府"), QStringLiteral("大阪府"), QStringLiteral("兵庫県"),
+        QStringLiteral("石川県"), QStringLiteral("福井県"),   QStringLiteral("山梨県"), QStringLiteral("長野県"),
+        QStringLiteral("岐阜県"), QStringLiteral("静岡県"),   QStringLiteral("愛知県"), QStringLiteral("三重県"),
+        QStringLiteral("滋賀県"), QStringLiteral("京都府"),   QStringLiteral("大阪府"), QStringLiteral("兵庫県"),
         QStringLiteral("奈良県"), QStringLiteral("和歌山県"), QStringLiteral("鳥取県"), QStringLiteral("島根県"),
-        QStringLiteral("岡山県"), QStringLiteral("広島県"), QStringLiteral("山口県"), QStringLiteral("徳島県"),
-        QStringLiteral("香川県"), QStringLiteral("愛媛県"), QStringLiteral("高知県"), QStringLiteral("福岡県"),
-        QStringLiteral("佐賀県"), QStringLiteral("長崎県"), QStringLiteral("熊本県"), QStringLiteral("大分県"),
+        QStringLiteral("岡山県"), QStringLiteral("広島県"),   QStringLiteral("山口県"), QStringLiteral("徳島県"),
+        QStringLiteral("香川県"), QStringLiteral("愛媛県"),   QStringLiteral("高知県"), QStringLiteral("福岡県"),
+        QStringLiteral("佐賀県"), QStringLiteral("長崎県"),   QStringLiteral("熊本県"), QStringLiteral("大分県"),
         QStringLiteral("宮崎県"), QStringLiteral("鹿児島県"), QStringLiteral("沖縄県"),
     };
     return names;
@@ -84,21 +84,18 @@ QString PrefFromAddress(const QString &address)
 TOrderItem::TOrderItem(TOrderType orderType, Sys::TDateTime date, const QString &number, const QString &address,
                        int amount, const IProductItemList &productItems)
     : TOrderItem(orderType, date, number, address, amount, productItems.Clone())
-{
-}
+{}
 
 TOrderItem::TOrderItem(TOrderType orderType, Sys::TDateTime date, const QString &number, const QString &address,
                        int amount, std::unique_ptr<IProductItemList> productItems)
     : FOrderType(orderType), FDate(date), FNumber(number), FPref(PrefFromAddress(address)), FAmount(amount),
       FProductItems(std::move(productItems))
-{
-}
+{}
 
 TOrderItem::TOrderItem(const TOrderItem &other)
     : FOrderType(other.FOrderType), FDate(other.FDate), FNumber(other.FNumber), FPref(PrefFromAddress(other.FPref)),
       FAmount(other.FAmount), FProductItems(other.FProductItems->Clone())
-{
-}
+{}
 
 bool TOrderItem::Equals(const TOrderItem *other) const
 {
@@ -107,8 +104,7 @@ bool TOrderItem::Equals(const TOrderItem *other) const
     if (other == nullptr)
         return false;
     return FOrderType == other->FOrderType && SameOrderDate(FDate, other->FDate) && FNumber == other->FNumber &&
-           FPref == other->FPref && FAmount == other->FAmount &&
-           FProductItems->Equals(other->FProductItems.get());
+           FPref == other->FPref && FAmount == other->FAmount && FProductItems->Equals(other->FProductItems.get());
 }
 
 QString TOrderItem::GetAmountText() const
@@ -121,7 +117,7 @@ QStringList TOrderItem::DateFields() const
     int year, month, day, hour, minute, second, msec;
     FDate.DecodeDate(year, month, day);
     FDate.DecodeTime(hour, minute, second, msec);
-    return {QString::number(year),  QString::number(month),  QString::number(day),
+    return {QString::number(year), QString::number(month),  QString::number(day),
             QString::number(hour), QString::number(minute), QString::number(second)};
 }
 
@@ -170,8 +166,7 @@ TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, QString number, QStrin
       FDeliveryMethod(std::move(deliveryMethod)), FDeliveryDate(std::move(deliveryDate)), FRemarks(std::move(remarks)),
       FShopName(std::move(shopName)), FSubtotal(subtotal), FTax(tax), FShippingCost(shippingCost),
       FDeliveryCost(deliveryCost), FPointUse(pointUse), FTotal(total), FReceivers(*TOrderItem::GetProductItems())
-{
-}
+{}
 
 TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, const QString &number, const QString &customerName,
                                      const QString &customerYomi, const QString &customerPost,
@@ -179,13 +174,12 @@ TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, const QString &number,
                                      const QString &customerEmailAddress, const QString &paymentMethod,
                                      const QString &pointMethod, const QString &deliveryMethod,
                                      const QString &deliveryDate, const QString &remarks, const QString &shopName,
-                                     int subtotal, int tax, int shippingCost, int deliveryCost, int pointUse,
-                                     int total, const IProductItemList &productItems)
+                                     int subtotal, int tax, int shippingCost, int deliveryCost, int pointUse, int total,
+                                     const IProductItemList &productItems)
     : TRakutenOrderItem(date, number, customerName, customerYomi, customerPost, customerAddress, customerTel,
                         customerEmailAddress, paymentMethod, pointMethod, deliveryMethod, deliveryDate, remarks,
                         shopName, subtotal, tax, shippingCost, deliveryCost, pointUse, total, productItems.Clone())
-{
-}
+{}
 
 TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, QString number, QString customerName, QString customerYomi,
                                      QString customerPost, QString customerAddress, QString customerTel,
@@ -199,16 +193,13 @@ TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, QString number, QStrin
           std::move(pointMethod), std::move(deliveryMethod), std::move(deliveryDate), std::move(remarks),
           std::move(shopName), subtotal, tax, shippingCost, deliveryCost, pointUse, total,
           std::unique_ptr<IProductItemList>(std::make_unique<TRakutenProductItemList>(std::move(productItems))))
-{
-}
+{}
 
 TRakutenOrderItem::TRakutenOrderItem(Sys::TDateTime date, const QString &number, const QString &address, int amount,
                                      const IProductItemList &productItems)
     : TRakutenOrderItem(date, number, QString(), QString(), QString(), address, QString(), QString(), QString(),
-                        QString(), QString(), QString(), QString(), QString(), amount, 0, 0, 0, 0, amount,
-                        productItems)
-{
-}
+                        QString(), QString(), QString(), QString(), QString(), amount, 0, 0, 0, 0, amount, productItems)
+{}
 
 // The recipients are made again from the copied lines, which they share.
 TRakutenOrderItem::TRakutenOrderItem(const TRakutenOrderItem &other)
@@ -219,8 +210,7 @@ TRakutenOrderItem::TRakutenOrderItem(const TRakutenOrderItem &other)
       FRemarks(other.FRemarks), FShopName(other.FShopName), FSubtotal(other.FSubtotal), FTax(other.FTax),
       FShippingCost(other.FShippingCost), FDeliveryCost(other.FDeliveryCost), FPointUse(other.FPointUse),
       FTotal(other.FTotal), FReceivers(*TOrderItem::GetProductItems())
-{
-}
+{}
 
 bool TRakutenOrderItem::Equals(const TOrderItem *other) const
 {
@@ -256,13 +246,11 @@ TRakutenProductItemList *TRakutenOrderItem::GetProductItems() const
 TRakutenMobileOrderItem::TRakutenMobileOrderItem(const QString &number, const QString &customerEmailAddress)
     : TOrderItem(TOrderType::mtRakutenMobile, Sys::TDateTime(0), number, QString(), 0, TProductItemList()),
       FCustomerEmailAddress(customerEmailAddress)
-{
-}
+{}
 
 TRakutenMobileOrderItem::TRakutenMobileOrderItem(const TRakutenMobileOrderItem &other)
     : TRakutenMobileOrderItem(other.FNumber, other.FCustomerEmailAddress)
-{
-}
+{}
 
 bool TRakutenMobileOrderItem::Equals(const TOrderItem *other) const
 {
@@ -284,19 +272,17 @@ std::unique_ptr<TOrderItem> TRakutenMobileOrderItem::Clone() const
 TYahooOrderItem::TYahooOrderItem(Sys::TDateTime date, const QString &number, const QString &address, int amount,
                                  const IProductItemList &productItems)
     : TOrderItem(TOrderType::mtYahoo, date, number, address, amount, productItems)
-{
-}
+{}
 
 std::unique_ptr<TOrderItem> TYahooOrderItem::Clone() const
 {
     return std::make_unique<TYahooOrderItem>(*this);
 }
 
-TGroupBuyOrderItem::TGroupBuyOrderItem(Sys::TDateTime date, const QString &number, const QString &address,
-                                       int amount, const IProductItemList &productItems)
+TGroupBuyOrderItem::TGroupBuyOrderItem(Sys::TDateTime date, const QString &number, const QString &address, int amount,
+                                       const IProductItemList &productItems)
     : TOrderItem(TOrderType::mtGroupBuy, date, number, address, amount, productItems)
-{
-}
+{}
 
 std::unique_ptr<TOrderItem> TGroupBuyOrderItem::Clone() const
 {

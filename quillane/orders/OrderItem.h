@@ -17,7 +17,10 @@ namespace OrderItem {
 
 // Date-times compared to the millisecond: -1, 0 or 1.
 int CompareOrderDate(Sys::TDateTime a, Sys::TDateTime b);
-inline bool SameOrderDate(Sys::TDateTime a, Sys::TDateTime b) { return CompareOrderDate(a, b) == 0; }
+inline bool SameOrderDate(Sys::TDateTime a, Sys::TDateTime b)
+{
+    return CompareOrderDate(a, b) == 0;
+}
 
 // The prefecture of an address: a leading prefecture name, otherwise the address cut after the
 // suffixes 県, 都, 府 and 道 in turn; "---" when there is none. Applied to its own result it gives
@@ -31,8 +34,8 @@ class TRakutenOrderItem;
 class TOrderItem
 {
 public:
-    TOrderItem(Mall::Types::TOrderType orderType, Sys::TDateTime date, const QString &number,
-               const QString &address, int amount, const IProductItemList &productItems);
+    TOrderItem(Mall::Types::TOrderType orderType, Sys::TDateTime date, const QString &number, const QString &address,
+               int amount, const IProductItemList &productItems);
     TOrderItem(const TOrderItem &other);
     TOrderItem &operator=(const TOrderItem &) = delete;
     virtual ~TOrderItem() = default;
@@ -66,8 +69,8 @@ public:
 
 protected:
     // Takes the product lines it is given instead of a copy.
-    TOrderItem(Mall::Types::TOrderType orderType, Sys::TDateTime date, const QString &number,
-               const QString &address, int amount, std::unique_ptr<IProductItemList> productItems);
+    TOrderItem(Mall::Types::TOrderType orderType, Sys::TDateTime date, const QString &number, const QString &address,
+               int amount, std::unique_ptr<IProductItemList> productItems);
 
     // The date as the six record fields year to second.
     QStringList DateFields() const;
@@ -106,11 +109,10 @@ class TRakutenOrderItem : public TOrderItem
 public:
     TRakutenOrderItem(Sys::TDateTime date, const QString &number, const QString &customerName,
                       const QString &customerYomi, const QString &customerPost, const QString &customerAddress,
-                      const QString &customerTel, const QString &customerEmailAddress,
-                      const QString &paymentMethod, const QString &pointMethod, const QString &deliveryMethod,
-                      const QString &deliveryDate, const QString &remarks, const QString &shopName, int subtotal,
-                      int tax, int shippingCost, int deliveryCost, int pointUse, int total,
-                      const IProductItemList &productItems);
+                      const QString &customerTel, const QString &customerEmailAddress, const QString &paymentMethod,
+                      const QString &pointMethod, const QString &deliveryMethod, const QString &deliveryDate,
+                      const QString &remarks, const QString &shopName, int subtotal, int tax, int shippingCost,
+                      int deliveryCost, int pointUse, int total, const IProductItemList &productItems);
     // The same, taking the lines and texts it is given instead of copies.
     TRakutenOrderItem(Sys::TDateTime date, QString number, QString customerName, QString customerYomi,
                       QString customerPost, QString customerAddress, QString customerTel, QString customerEmailAddress,

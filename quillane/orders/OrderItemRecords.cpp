@@ -26,8 +26,8 @@ namespace {
 Sys::TDateTime DateAt(const QStringList &fields, qsizetype first)
 {
     return Sys::TDateTime::EncodeDateTime(IntAt(fields, first), IntAt(fields, first + 1), IntAt(fields, first + 2),
-                                          IntAt(fields, first + 3), IntAt(fields, first + 4),
-                                          IntAt(fields, first + 5), 0);
+                                          IntAt(fields, first + 3), IntAt(fields, first + 4), IntAt(fields, first + 5),
+                                          0);
 }
 
 QStringList DecodeFrom(QStringList fields, qsizetype first)
@@ -65,10 +65,10 @@ std::unique_ptr<TRakutenOrderItem> ReadRakuten(QStringList fields, bool withDeli
     for (qsizetype i = next; i < fields.size(); ++i)
         lines.push_back(TRakutenProductItem::LoadSharedFromSaveString(fields.at(i)));
 
-    return std::make_unique<TRakutenOrderItem>(date, number, texts[0], texts[1], texts[2], texts[3], texts[4],
-                                               texts[5], texts[6], texts[7], texts[8], texts[9], texts[10],
-                                               texts[11], subtotal, tax, shippingCost, deliveryCost, pointUse,
-                                               total, TRakutenProductItemList(std::move(lines)));
+    return std::make_unique<TRakutenOrderItem>(date, number, texts[0], texts[1], texts[2], texts[3], texts[4], texts[5],
+                                               texts[6], texts[7], texts[8], texts[9], texts[10], texts[11], subtotal,
+                                               tax, shippingCost, deliveryCost, pointUse, total,
+                                               TRakutenProductItemList(std::move(lines)));
 }
 
 } // namespace
@@ -117,8 +117,8 @@ QString TRakutenOrderItem::ToSaveString(int version) const
 
 QString TRakutenMobileOrderItem::ToSaveString() const
 {
-    return Sys::GetCommaText({QString::number(TOrderTypeUtils::ToInt(FOrderType)), QStringLiteral("1"), FNumber,
-                              FCustomerEmailAddress});
+    return Sys::GetCommaText(
+        {QString::number(TOrderTypeUtils::ToInt(FOrderType)), QStringLiteral("1"), FNumber, FCustomerEmailAddress});
 }
 
 QString TRakutenOrderItem::EncodeBase64(const QString &text)
@@ -133,7 +133,8 @@ QString TRakutenOrderItem::DecodeBase64(const QString &text)
     if (text.isEmpty())
         return text;
     // A leading U+FEFF is part of the field: QString::fromUtf8 would drop it.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     return utf8.decode(Base64::TBase64::Decode(text));
 }
 
@@ -184,8 +185,8 @@ std::unique_ptr<TRakutenOrderItem> TOrderItem::LoadFromLegacySaveString(const QS
         std::vector<std::shared_ptr<TRakutenProductItem>> lines;
         for (qsizetype i = 9; i < fields.size(); ++i) {
             lines.push_back(std::make_shared<TRakutenProductItem>(fields.at(i), 0, 0, 0, TItemChoices(), QString(),
-                                                                  QString(), QString(), QString(), QString(),
-                                                                  QString(), QString(), TRakutenWrappingItemList()));
+                                                                  QString(), QString(), QString(), QString(), QString(),
+                                                                  QString(), TRakutenWrappingItemList()));
         }
         return std::make_unique<TRakutenOrderItem>(date, fields.at(6), QString(), QString(), QString(), fields.at(7),
                                                    QString(), QString(), QString(), QString(), QString(), QString(),

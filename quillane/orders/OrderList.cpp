@@ -57,8 +57,8 @@ bool TOrderList::Add(const TOrderItem *order)
         return false;
     const std::size_t capacity = Capacity();
     // A raw value not above the oldest one's is not newer once rounded either.
-    if (Items.size() >= capacity && (order->FDate.Value <= Items.back()->FDate.Value ||
-                                     CompareOrderDate(order->FDate, Items.back()->FDate) <= 0))
+    if (Items.size() >= capacity &&
+        (order->FDate.Value <= Items.back()->FDate.Value || CompareOrderDate(order->FDate, Items.back()->FDate) <= 0))
         return false;
 
     bool sorted = true;

@@ -12,15 +12,20 @@ using Mall::Types::TOrderType;
 using Mall::Types::TOrderTypeUtils;
 
 namespace {
-bool IsValidLength(int value) { return value >= 1 && value <= 9; }
-bool IsValidType(int value) { return value == TOrderItemMaskConfig::MASK_TYPE_SHOW || value == TOrderItemMaskConfig::MASK_TYPE_HIDE; }
+bool IsValidLength(int value)
+{
+    return value >= 1 && value <= 9;
 }
+bool IsValidType(int value)
+{
+    return value == TOrderItemMaskConfig::MASK_TYPE_SHOW || value == TOrderItemMaskConfig::MASK_TYPE_HIDE;
+}
+} // namespace
 
 TOrderItemMaskConfig::TOrderItemMaskConfig(int maskLength, int maskType)
     : FMaskLength(IsValidLength(maskLength) ? maskLength : DEFAULT_MASK_LENGTH),
       FMaskType(IsValidType(maskType) ? maskType : MASK_TYPE_SHOW)
-{
-}
+{}
 
 void TOrderItemMaskConfig::SetMaskLength(int value)
 {

@@ -16,14 +16,10 @@ std::unique_ptr<TOrderParser> TOrderParser::Create(Mall::Types::TOrderType order
 {
     using Mall::Types::TOrderType;
     switch (orderType) {
-    case TOrderType::mtRakuten:
-        return std::make_unique<TRakutenOrderParser>();
-    case TOrderType::mtGroupBuy:
-        return std::make_unique<TGroupByOrderParser>();
-    case TOrderType::mtYahoo:
-        return std::make_unique<TYahooOrderParser>();
-    default:
-        return nullptr;
+    case TOrderType::mtRakuten: return std::make_unique<TRakutenOrderParser>();
+    case TOrderType::mtGroupBuy: return std::make_unique<TGroupByOrderParser>();
+    case TOrderType::mtYahoo: return std::make_unique<TYahooOrderParser>();
+    default: return nullptr;
     }
 }
 

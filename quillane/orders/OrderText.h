@@ -258,8 +258,8 @@ inline bool SplitPostAddressLine(QStringView line, QStringView &post, QStringVie
     qsizetype k = from;
     while (k < text.size() && (IsAsciiDigit(text[k]) || text[k] == u'-'))
         ++k;
-    if (k == from || k >= text.size() || text[k] != u' ' || k + 1 >= text.size()
-        || IndexOfUnit(text, u'\n', k + 1) >= 0)
+    if (k == from || k >= text.size() || text[k] != u' ' || k + 1 >= text.size() ||
+        IndexOfUnit(text, u'\n', k + 1) >= 0)
         return false;
     post = text.sliced(from, k - from);
     address = text.sliced(k + 1);

@@ -5,7 +5,6 @@
 #include "shared/SysUtils.h"
 #include "shared/WidenAscii.h"
 
-
 namespace Project {
 
 namespace {
@@ -15,8 +14,8 @@ constexpr char kHex[] = "0123456789ABCDEF";
 // "&#xNNNN;" for a BMP unit.
 char *PutReference(char *out, char16_t unit)
 {
-    for (const char r : {'&', '#', 'x', kHex[unit >> 12], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
-                         kHex[unit & 0xF], ';'})
+    for (const char r :
+         {'&', '#', 'x', kHex[unit >> 12], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF], kHex[unit & 0xF], ';'})
         *out++ = r;
     return out;
 }
@@ -90,26 +89,19 @@ bool EncodeWithReferences(QStringView Text, QByteArray &Out, bool Ascii, TStep S
 quint16 TPageEncoding::GetCodePage(int Index)
 {
     switch (Index) {
-    case 1:
-        return 65001;
-    case 2:
-        return 20932;
-    default:
-        return 932;
+    case 1: return 65001;
+    case 2: return 20932;
+    default: return 932;
     }
 }
 
 QString TPageEncoding::GetEncodingName(int Index)
 {
     switch (Index) {
-    case 0:
-        return QStringLiteral("Shift_JIS");
-    case 1:
-        return QStringLiteral("UTF-8");
-    case 2:
-        return QStringLiteral("EUC-JP");
-    default:
-        return QString();
+    case 0: return QStringLiteral("Shift_JIS");
+    case 1: return QStringLiteral("UTF-8");
+    case 2: return QStringLiteral("EUC-JP");
+    default: return QString();
     }
 }
 

@@ -48,32 +48,22 @@ bool TProduct::SetMatchType(int matchType)
 bool TProduct::IsMatch(const QString &productName) const
 {
     switch (MatchType) {
-    case MATCH_EXACT:
-        return productName == Name;
-    case MATCH_PREFIX:
-        return !Name.isEmpty() && productName.startsWith(Name, Qt::CaseSensitive);
-    case MATCH_PARTIAL:
-        return !Name.isEmpty() && productName.contains(Name, Qt::CaseSensitive);
-    case MATCH_SUFFIX:
-        return productName.endsWith(Name, Qt::CaseSensitive);
-    default:
-        return false;
+    case MATCH_EXACT: return productName == Name;
+    case MATCH_PREFIX: return !Name.isEmpty() && productName.startsWith(Name, Qt::CaseSensitive);
+    case MATCH_PARTIAL: return !Name.isEmpty() && productName.contains(Name, Qt::CaseSensitive);
+    case MATCH_SUFFIX: return productName.endsWith(Name, Qt::CaseSensitive);
+    default: return false;
     }
 }
 
 QString TProduct::GetMatchTypeName(int matchType)
 {
     switch (matchType) {
-    case MATCH_EXACT:
-        return QStringLiteral("完全一致");
-    case MATCH_PREFIX:
-        return QStringLiteral("前方一致");
-    case MATCH_PARTIAL:
-        return QStringLiteral("部分一致");
-    case MATCH_SUFFIX:
-        return QStringLiteral("後方一致");
-    default:
-        return QString();
+    case MATCH_EXACT: return QStringLiteral("完全一致");
+    case MATCH_PREFIX: return QStringLiteral("前方一致");
+    case MATCH_PARTIAL: return QStringLiteral("部分一致");
+    case MATCH_SUFFIX: return QStringLiteral("後方一致");
+    default: return QString();
     }
 }
 

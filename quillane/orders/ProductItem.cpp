@@ -29,13 +29,12 @@ std::unique_ptr<IProductItem> TProductItem::Clone() const
 
 TRakutenWrappingItem::TRakutenWrappingItem(QString classification, QString name, int price, int amount, int total)
     : FClassification(std::move(classification)), FName(std::move(name)), FPrice(price), FAmount(amount), FTotal(total)
-{
-}
+{}
 
 QString TRakutenWrappingItem::ToSaveString() const
 {
-    return Sys::GetCommaText({FClassification, FName, QString::number(FPrice), QString::number(FAmount),
-                              QString::number(FTotal)});
+    return Sys::GetCommaText(
+        {FClassification, FName, QString::number(FPrice), QString::number(FAmount), QString::number(FTotal)});
 }
 
 TRakutenWrappingItem TRakutenWrappingItem::LoadFromSaveString(const QString &text)
@@ -85,8 +84,7 @@ TRakutenProductItem::TRakutenProductItem(QString name, int price, int quantity, 
       FReceiverPost(std::move(receiverPost)), FReceiverAddress(std::move(receiverAddress)),
       FReceiverTel(std::move(receiverTel)), FReceiverGift(std::move(receiverGift)),
       FAcquisitionPoint(std::move(acquisitionPoint)), FWrappingItems(std::move(wrappingItems))
-{
-}
+{}
 
 bool TRakutenProductItem::Equals(const IProductItem *other) const
 {
@@ -95,8 +93,8 @@ bool TRakutenProductItem::Equals(const IProductItem *other) const
         return false;
     if (item == this)
         return true;
-    return FName == item->FName && FPrice == item->FPrice && FQuantity == item->FQuantity &&
-           FTotal == item->FTotal && FItemChoices == item->FItemChoices && FReceiverName == item->FReceiverName &&
+    return FName == item->FName && FPrice == item->FPrice && FQuantity == item->FQuantity && FTotal == item->FTotal &&
+           FItemChoices == item->FItemChoices && FReceiverName == item->FReceiverName &&
            FReceiverYomi == item->FReceiverYomi && FReceiverPost == item->FReceiverPost &&
            FReceiverAddress == item->FReceiverAddress && FReceiverTel == item->FReceiverTel &&
            FReceiverGift == item->FReceiverGift && FAcquisitionPoint == item->FAcquisitionPoint &&
@@ -116,9 +114,9 @@ QString TRakutenProductItem::ToSaveString() const
         choices.append(Sys::GetCommaText({choiceName, choiceValue}));
 
     return Sys::GetCommaText({QStringLiteral("2"), FName, QString::number(FPrice), QString::number(FQuantity),
-                              QString::number(FTotal), FReceiverName, FReceiverYomi, FReceiverPost,
-                              FReceiverAddress, FReceiverTel, FReceiverGift, FAcquisitionPoint,
-                              Sys::GetCommaText(choices), FWrappingItems.ToSaveString()});
+                              QString::number(FTotal), FReceiverName, FReceiverYomi, FReceiverPost, FReceiverAddress,
+                              FReceiverTel, FReceiverGift, FAcquisitionPoint, Sys::GetCommaText(choices),
+                              FWrappingItems.ToSaveString()});
 }
 
 namespace {
@@ -201,10 +199,9 @@ TRakutenReceiver::TRakutenReceiver(const QString &name, const QString &yomi, con
                                    const QString &address, const QString &tel, const QString &gift,
                                    const TRakutenProductItemList &productItems,
                                    const TRakutenWrappingItemList &wrappingItems)
-    : FName(name), FYomi(yomi), FPost(post), FAddress(address), FTel(tel), FGift(gift),
-      FProductItems(productItems), FWrappingItems(wrappingItems)
-{
-}
+    : FName(name), FYomi(yomi), FPost(post), FAddress(address), FTel(tel), FGift(gift), FProductItems(productItems),
+      FWrappingItems(wrappingItems)
+{}
 
 TRakutenReceiver::TRakutenReceiver(const QString &name, const QString &yomi, const QString &post,
                                    const QString &address, const QString &tel, const QString &gift,
@@ -212,8 +209,7 @@ TRakutenReceiver::TRakutenReceiver(const QString &name, const QString &yomi, con
                                    const TRakutenWrappingItemList &wrappingItems)
     : FName(name), FYomi(yomi), FPost(post), FAddress(address), FTel(tel), FGift(gift),
       FProductItems(std::move(productItems)), FWrappingItems(wrappingItems)
-{
-}
+{}
 
 bool TRakutenReceiver::operator==(const TRakutenReceiver &other) const
 {

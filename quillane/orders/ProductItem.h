@@ -241,12 +241,10 @@ public:
     TRakutenProductItemListBase() = default;
     explicit TRakutenProductItemListBase(std::vector<std::unique_ptr<T>> items)
         : TProductItemListOf<T>(std::move(items))
-    {
-    }
+    {}
     explicit TRakutenProductItemListBase(std::vector<std::shared_ptr<T>> items)
         : TProductItemListOf<T>(std::move(items))
-    {
-    }
+    {}
     TRakutenProductItemListBase(const TRakutenProductItemListBase &other) = default;
     TRakutenProductItemListBase(TRakutenProductItemListBase &&other) noexcept = default;
     TRakutenProductItemListBase &operator=(const TRakutenProductItemListBase &other) = default;

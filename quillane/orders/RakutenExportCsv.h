@@ -14,13 +14,15 @@ class TRakutenExportCsv
 public:
     TRakutenExportCsv(const QString &Name, const QString &ExportFieldSaveString)
         : FName(Name), FExportFieldSaveString(ExportFieldSaveString)
-    {
-    }
+    {}
 
     // The output CSV file path.
     const QString &Name() const { return FName; }
     const QString &ExportFieldSaveString() const { return FExportFieldSaveString; }
-    TRakutenExportField GetExportField() const { return TRakutenExportField::LoadFromSaveString(FExportFieldSaveString); }
+    TRakutenExportField GetExportField() const
+    {
+        return TRakutenExportField::LoadFromSaveString(FExportFieldSaveString);
+    }
     TRakutenExportField ExportField() const { return GetExportField(); }
 
     void Assign(const TRakutenExportCsv &Source)

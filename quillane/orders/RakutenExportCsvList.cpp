@@ -75,7 +75,8 @@ std::unique_ptr<TRakutenExportCsvList> TRakutenExportCsvList::LoadFromIni(const 
                                                                           const QString &Section)
 {
     auto list = std::make_unique<TRakutenExportCsvList>();
-    const int count = std::min(Ini.ReadInteger(Section, kCount, 0), Sys::EndOfNumberedNames(Ini.ReadSection(Section), kItem));
+    const int count =
+        std::min(Ini.ReadInteger(Section, kCount, 0), Sys::EndOfNumberedNames(Ini.ReadSection(Section), kItem));
     for (int i = 0; i < count; ++i) {
         const QStringList fields = Sys::SetCommaText(Ini.ReadString(Section, kItem + QString::number(i), QString()));
         if (fields.size() >= 2)

@@ -153,12 +153,9 @@ TRakutenExportField TRakutenExportField::LoadFromSaveString(const QString &Text)
 QString TRakutenExportField::ToString(TRecordType Value)
 {
     switch (Value) {
-    case rtOrderMail:
-        return QStringLiteral("一行一注文…注文ごとに出力する");
-    case rtOrderCustomer:
-        return QStringLiteral("一行一送付先…送付先ごとに出力する");
-    case rtOrderItem:
-        return QStringLiteral("一行一商品…商品ごとに出力する");
+    case rtOrderMail: return QStringLiteral("一行一注文…注文ごとに出力する");
+    case rtOrderCustomer: return QStringLiteral("一行一送付先…送付先ごとに出力する");
+    case rtOrderItem: return QStringLiteral("一行一商品…商品ごとに出力する");
     }
     throw EArgumentException(QStringLiteral("エクスポート種別に間違いがあります。"));
 }
@@ -459,14 +456,10 @@ TRakutenExportField::TRows TRakutenExportField::GetExportDataRakutenOrderItem(co
 TRakutenExportField::TRows TRakutenExportField::GetExportData(const TRakutenOrderMail &Mail) const
 {
     switch (RecordType) {
-    case rtOrderMail:
-        return GetExportDataRakutenOrderMail(Mail);
-    case rtOrderCustomer:
-        return GetExportDataRakutenOrderCustomer(Mail);
-    case rtOrderItem:
-        return GetExportDataRakutenOrderItem(Mail);
-    default:
-        throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
+    case rtOrderMail: return GetExportDataRakutenOrderMail(Mail);
+    case rtOrderCustomer: return GetExportDataRakutenOrderCustomer(Mail);
+    case rtOrderItem: return GetExportDataRakutenOrderItem(Mail);
+    default: throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
     }
 }
 
@@ -498,8 +491,7 @@ public:
     TUnitBuffer(TUnitBuffer &&Other) noexcept
         : FUnits(std::move(Other.FUnits)), FSize(std::exchange(Other.FSize, 0)),
           FCapacity(std::exchange(Other.FCapacity, 0))
-    {
-    }
+    {}
     TUnitBuffer &operator=(TUnitBuffer &&Other) noexcept
     {
         FUnits = std::move(Other.FUnits);
@@ -599,8 +591,7 @@ class TCsvText
 {
 public:
     struct TCache
-    {
-    };
+    {};
 
     void Cell(const QString &Value, bool Comma, TCache &) { Cell(QStringView(Value), Comma); }
     // The element as OrderText::AppendCommaElement writes it.
@@ -803,9 +794,10 @@ public:
     void Text(QStringView Value) { Encode<false>(Value, false); }
     void Number(int Value, bool Comma)
     {
-        static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                         "8081828384858687888990919293949596979899";
+        static constexpr char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
         // The digits two at a time from the last, ending halfway through a block of 32; the
         // sixteen bytes from the first digit copied whole.
         char digits[32];
@@ -1118,14 +1110,10 @@ class TRowWriter
 {
 public:
     explicit TRowWriter(const TRakutenExportField &Field)
-        : FField(Field),
-          FMailColumns(Columns(Field.OrderMailType)),
-          FCustomerColumns(Columns(Field.OrderCustomerType)),
-          FItemColumns(Columns(Field.OrderItemType)),
-          FWrappingColumns(Columns(Field.OrderItemWrappingType)),
+        : FField(Field), FMailColumns(Columns(Field.OrderMailType)), FCustomerColumns(Columns(Field.OrderCustomerType)),
+          FItemColumns(Columns(Field.OrderItemType)), FWrappingColumns(Columns(Field.OrderItemWrappingType)),
           FItemCount(Field.GetExportOrderItemCount())
-    {
-    }
+    {}
 
     void AppendRows(TText &Text, const TRakutenOrderMail &Mail);
 
@@ -1146,8 +1134,8 @@ private:
     // The bytes of the cells whose texts the order parser shares from mail to mail.
     mutable typename TText::TCache FCache;
     TUnitBuffer<char16_t> FChoices; // the choice text of one product, its room kept
-    TText FOrder;            // an order's cells, its room kept
-    TText FRecipient;        // an order's and a recipient's cells, its room kept
+    TText FOrder;                   // an order's cells, its room kept
+    TText FRecipient;               // an order's and a recipient's cells, its room kept
 };
 
 template <typename TText>
@@ -1277,9 +1265,9 @@ void TRowWriter<TText>::Items(TCsvRow<TText> &Row, const TRakutenOrderItems &Lis
     }
     // The slots left, their blank cells at once.
     if (count < FItemCount)
-        Row.Blanks((FItemCount - count)
-                   * (qsizetype(FItemColumns.size())
-                      + qsizetype(std::max(FField.CountOrderItemWrapping, 0)) * qsizetype(FWrappingColumns.size())));
+        Row.Blanks((FItemCount - count) *
+                   (qsizetype(FItemColumns.size()) +
+                    qsizetype(std::max(FField.CountOrderItemWrapping, 0)) * qsizetype(FWrappingColumns.size())));
 }
 
 template <typename TText>
@@ -1325,8 +1313,7 @@ void TRowWriter<TText>::AppendRows(TText &Text, const TRakutenOrderMail &Mail)
         }
         return;
     }
-    default:
-        throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
+    default: throw EArgumentException(QStringLiteral("エクスポート種別が不正です。"));
     }
 }
 
@@ -1386,8 +1373,7 @@ struct TRakutenExportField::TFileRows::TState
 {
     explicit TState(const TRakutenExportField &Layout, bool Append)
         : Field(Layout), Encoder(Codec::TCp932Encoder::Get()), Fast(Field), Slow(Field), Append(Append)
-    {
-    }
+    {}
 
     // The bytes are kept in blocks of about this size.
     static constexpr size_t kBlockBytes = size_t(1) << 19;
@@ -1461,8 +1447,7 @@ void TRakutenExportField::TFileRows::Save(const QString &FileName) const
         throw EFCreateError(file.ErrorString());
 }
 
-void TRakutenExportField::SaveToFile(const QString &FileName, const TRakutenOrderMailDynArray &Mails,
-                                     bool Append) const
+void TRakutenExportField::SaveToFile(const QString &FileName, const TRakutenOrderMailDynArray &Mails, bool Append) const
 {
     TFileRows rows(*this, Append);
     for (const TRakutenOrderMail *mail : Mails) {

@@ -94,8 +94,8 @@ struct TRakutenExportField
     static TRakutenExportField New(int RecordType, const TRakutenOrderMailTypes &OrderMailType,
                                    const TRakutenOrderCustomerTypes &OrderCustomerType,
                                    const TRakutenOrderItemTypes &OrderItemType,
-                                   const TRakutenOrderItemWrappingTypes &OrderItemWrappingType,
-                                   int CountOrderCustomer, int CountOrderItem, int CountOrderItemWrapping);
+                                   const TRakutenOrderItemWrappingTypes &OrderItemWrappingType, int CountOrderCustomer,
+                                   int CountOrderItem, int CountOrderItemWrapping);
     // One row per order; every order column; recipient columns 1 to 5; product columns 1 and 3
     // to 8; no wrapping column; 3 recipients, 10 products, 3 wrappings.
     static TRakutenExportField GetDefault();

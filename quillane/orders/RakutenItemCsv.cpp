@@ -28,23 +28,17 @@ const QString kItemHeaders[] = {
 };
 
 const QString kSelectHeaders[] = {
-    QStringLiteral("商品管理番号（商品URL）"),
-    QStringLiteral("選択肢タイプ"),
-    QStringLiteral("項目選択肢別在庫用横軸選択肢"),
-    QStringLiteral("項目選択肢別在庫用横軸選択肢子番号"),
-    QStringLiteral("項目選択肢別在庫用縦軸選択肢"),
-    QStringLiteral("項目選択肢別在庫用縦軸選択肢子番号"),
+    QStringLiteral("商品管理番号（商品URL）"),      QStringLiteral("選択肢タイプ"),
+    QStringLiteral("項目選択肢別在庫用横軸選択肢"), QStringLiteral("項目選択肢別在庫用横軸選択肢子番号"),
+    QStringLiteral("項目選択肢別在庫用縦軸選択肢"), QStringLiteral("項目選択肢別在庫用縦軸選択肢子番号"),
     QStringLiteral("項目選択肢別在庫用在庫数"),
 };
 
 // The labels of the two choice columns end in 子, which their header texts do not have.
 const QString kSelectLabels[] = {
-    QStringLiteral("「商品管理番号（商品URL）」"),
-    QStringLiteral("「選択肢タイプ」"),
-    QStringLiteral("「項目選択肢別在庫用横軸選択肢子」"),
-    QStringLiteral("「項目選択肢別在庫用横軸選択肢子番号」"),
-    QStringLiteral("「項目選択肢別在庫用縦軸選択肢子」"),
-    QStringLiteral("「項目選択肢別在庫用縦軸選択肢子番号」"),
+    QStringLiteral("「商品管理番号（商品URL）」"),        QStringLiteral("「選択肢タイプ」"),
+    QStringLiteral("「項目選択肢別在庫用横軸選択肢子」"), QStringLiteral("「項目選択肢別在庫用横軸選択肢子番号」"),
+    QStringLiteral("「項目選択肢別在庫用縦軸選択肢子」"), QStringLiteral("「項目選択肢別在庫用縦軸選択肢子番号」"),
     QStringLiteral("「項目選択肢別在庫用在庫数」"),
 };
 
@@ -60,15 +54,36 @@ CSV::TStringDynArrayArray ReadTable(const QString &fileName, const QString &fail
 
 // ---- columns of each file
 
-QString TRakutenItemCsvFields::HeaderText(TField field) { return kItemHeaders[field]; }
-QString TRakutenItemCsvFields::Label(TField field) { return QStringLiteral("「%1」").arg(kItemHeaders[field]); }
-QString TRakutenItemCsvFields::ReadError() { return kItemReadError; }
+QString TRakutenItemCsvFields::HeaderText(TField field)
+{
+    return kItemHeaders[field];
+}
+QString TRakutenItemCsvFields::Label(TField field)
+{
+    return QStringLiteral("「%1」").arg(kItemHeaders[field]);
+}
+QString TRakutenItemCsvFields::ReadError()
+{
+    return kItemReadError;
+}
 
-QString TRakutenItemCsvFields::TRowData::GetImages(int index) const { return Image.split(u' ').value(index); }
+QString TRakutenItemCsvFields::TRowData::GetImages(int index) const
+{
+    return Image.split(u' ').value(index);
+}
 
-QString TRakutenSelectCsvFields::HeaderText(TField field) { return kSelectHeaders[field]; }
-QString TRakutenSelectCsvFields::Label(TField field) { return kSelectLabels[field]; }
-QString TRakutenSelectCsvFields::ReadError() { return kSelectReadError; }
+QString TRakutenSelectCsvFields::HeaderText(TField field)
+{
+    return kSelectHeaders[field];
+}
+QString TRakutenSelectCsvFields::Label(TField field)
+{
+    return kSelectLabels[field];
+}
+QString TRakutenSelectCsvFields::ReadError()
+{
+    return kSelectReadError;
+}
 
 // ---- column finding
 
@@ -125,7 +140,7 @@ TRakutenCsv<Columns> TRakutenCsv<Columns>::LoadFromFile(const QString &fileName,
 
 template <typename Columns>
 TRakutenCsv<Columns> TRakutenCsv<Columns>::LoadFromString(const CSV::TStringDynArrayArray &csvData,
-                                                        const TFieldDynArray &fields)
+                                                          const TFieldDynArray &fields)
 {
     if (csvData.isEmpty())
         throw EInOutError(Columns::ReadError());
@@ -169,9 +184,10 @@ template class TRakutenCsv<TRakutenSelectCsvFields>;
 
 // ---- products
 
-TRakutenCsvParser::TRakutenSelectItem TRakutenCsvParser::TRakutenSelectItem::New(
-    const QString &number, const QString &name, const QString &crossAxleChoice, const QString &crossAxleChoiceNumber,
-    const QString &verticalAxisChoice, const QString &verticalAxisChoiceNumber, const QString &stockQuantity)
+TRakutenCsvParser::TRakutenSelectItem
+TRakutenCsvParser::TRakutenSelectItem::New(const QString &number, const QString &name, const QString &crossAxleChoice,
+                                           const QString &crossAxleChoiceNumber, const QString &verticalAxisChoice,
+                                           const QString &verticalAxisChoiceNumber, const QString &stockQuantity)
 {
     TRakutenSelectItem item;
     item.FNumber = number;
@@ -190,10 +206,9 @@ TRakutenCsvParser::TRakutenProduct::TRakutenProduct(const QString &url, const QS
                                                     const QString &stockType, const QString &stockQuantity,
                                                     const QString &stockQuantityIndication, bool yamiichi)
     : FUrl(url), FNumber(number), FName(name), FSalesPrice(salesPrice), FCatalogPrice(catalogPrice),
-      FWarehouseDesignation(warehouseDesignation), FImage(image), FStockType(stockType),
-      FStockQuantity(stockQuantity), FStockQuantityIndication(stockQuantityIndication), FYamiichi(yamiichi)
-{
-}
+      FWarehouseDesignation(warehouseDesignation), FImage(image), FStockType(stockType), FStockQuantity(stockQuantity),
+      FStockQuantityIndication(stockQuantityIndication), FYamiichi(yamiichi)
+{}
 
 void TRakutenCsvParser::TRakutenProduct::AddSelectItem(const TRakutenSelectItem &item)
 {
@@ -203,9 +218,9 @@ void TRakutenCsvParser::TRakutenProduct::AddSelectItem(const TRakutenSelectItem 
 
 std::shared_ptr<TRakutenCsvParser::IRakutenProduct> TRakutenCsvParser::TRakutenProduct::Clone(bool selectItems) const
 {
-    auto copy = std::make_shared<TRakutenProduct>(FUrl, FNumber, FName, FSalesPrice, FCatalogPrice,
-                                                  FWarehouseDesignation, FImage, FStockType, FStockQuantity,
-                                                  FStockQuantityIndication, FYamiichi);
+    auto copy =
+        std::make_shared<TRakutenProduct>(FUrl, FNumber, FName, FSalesPrice, FCatalogPrice, FWarehouseDesignation,
+                                          FImage, FStockType, FStockQuantity, FStockQuantityIndication, FYamiichi);
     if (selectItems) {
         for (const TRakutenSelectItem &item : FRakutenSelectItemList)
             copy->AddSelectItem(item);
@@ -213,19 +228,20 @@ std::shared_ptr<TRakutenCsvParser::IRakutenProduct> TRakutenCsvParser::TRakutenP
     return copy;
 }
 
-std::shared_ptr<TRakutenCsvParser::IRakutenProduct> TRakutenCsvParser::NewProduct(
-    const QString &url, const QString &number, const QString &name, const QString &salesPrice,
-    const QString &catalogPrice, const QString &warehouseDesignation, const QString &image, const QString &stockType,
-    const QString &stockQuantity, const QString &stockQuantityIndication, bool yamiichi)
+std::shared_ptr<TRakutenCsvParser::IRakutenProduct>
+TRakutenCsvParser::NewProduct(const QString &url, const QString &number, const QString &name, const QString &salesPrice,
+                              const QString &catalogPrice, const QString &warehouseDesignation, const QString &image,
+                              const QString &stockType, const QString &stockQuantity,
+                              const QString &stockQuantityIndication, bool yamiichi)
 {
     return std::make_shared<TRakutenProduct>(url, number, name, salesPrice, catalogPrice, warehouseDesignation, image,
                                              stockType, stockQuantity, stockQuantityIndication, yamiichi);
 }
 
-TRakutenCsvParser::IRakutenProductDynArray TRakutenCsvParser::Parse(const QString &itemCsvFileName,
-                                                                    const QString &selectCsvFileName,
-                                                                    const TRakutenItemCsv::TFieldDynArray &itemFields,
-                                                                    const TRakutenSelectCsv::TFieldDynArray &selectFields)
+TRakutenCsvParser::IRakutenProductDynArray
+TRakutenCsvParser::Parse(const QString &itemCsvFileName, const QString &selectCsvFileName,
+                         const TRakutenItemCsv::TFieldDynArray &itemFields,
+                         const TRakutenSelectCsv::TFieldDynArray &selectFields)
 {
     const TRakutenItemCsv itemCsv = TRakutenItemCsv::LoadFromFile(itemCsvFileName, itemFields);
     if (!itemCsv.IsOk())
@@ -259,8 +275,8 @@ TRakutenCsvParser::IRakutenProductDynArray TRakutenCsvParser::Parse(const QStrin
             continue;
         const std::shared_ptr<IRakutenProduct> &product = it.value();
         product->AddSelectItem(TRakutenSelectItem::New(product->GetNumber(), product->GetName(), row.CrossAxle,
-                                                       row.CrossAxleNumber, row.VerticalAxis,
-                                                       row.VerticalAxisNumber, row.StockQuantity));
+                                                       row.CrossAxleNumber, row.VerticalAxis, row.VerticalAxisNumber,
+                                                       row.StockQuantity));
     }
     return products;
 }

@@ -51,10 +51,12 @@ struct TRakutenItemCsvFields
     };
     // The cell of each field in a row, in field order.
     static constexpr QString TRowData::*RowCells[FieldCount] = {
-        &TRowData::Url,       &TRowData::Number,        &TRowData::Name,
-        &TRowData::SalesPrice, &TRowData::CatalogPrice, &TRowData::WarehouseDesignation,
-        &TRowData::Image,     &TRowData::StockType,     &TRowData::StockQuantity,
-        &TRowData::StockQuantityIndication, &TRowData::Yamiichi};
+        &TRowData::Url,           &TRowData::Number,
+        &TRowData::Name,          &TRowData::SalesPrice,
+        &TRowData::CatalogPrice,  &TRowData::WarehouseDesignation,
+        &TRowData::Image,         &TRowData::StockType,
+        &TRowData::StockQuantity, &TRowData::StockQuantityIndication,
+        &TRowData::Yamiichi};
 
     static QString HeaderText(TField field);
     static QString Label(TField field);
@@ -229,8 +231,8 @@ public:
     public:
         TRakutenProduct(const QString &url, const QString &number, const QString &name, const QString &salesPrice,
                         const QString &catalogPrice, const QString &warehouseDesignation, const QString &image,
-                        const QString &stockType, const QString &stockQuantity,
-                        const QString &stockQuantityIndication, bool yamiichi);
+                        const QString &stockType, const QString &stockQuantity, const QString &stockQuantityIndication,
+                        bool yamiichi);
 
         TRecordType GetRecordType() const override { return FRecordType; }
         QString GetUrl() const override { return FUrl; }
@@ -273,9 +275,8 @@ public:
                                          const TRakutenItemCsv::TFieldDynArray &itemFields,
                                          const TRakutenSelectCsv::TFieldDynArray &selectFields);
 
-    static std::shared_ptr<IRakutenProduct> NewProduct(const QString &url, const QString &number,
-                                                       const QString &name, const QString &salesPrice,
-                                                       const QString &catalogPrice,
+    static std::shared_ptr<IRakutenProduct> NewProduct(const QString &url, const QString &number, const QString &name,
+                                                       const QString &salesPrice, const QString &catalogPrice,
                                                        const QString &warehouseDesignation, const QString &image,
                                                        const QString &stockType, const QString &stockQuantity,
                                                        const QString &stockQuantityIndication, bool yamiichi);

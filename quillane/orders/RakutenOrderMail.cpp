@@ -20,45 +20,32 @@ bool TRakutenOrderItemChoice::Equals(const TRakutenOrderItemChoice &Other) const
 TRakutenOrderItemWrapping::TRakutenOrderItemWrapping(const QString &AClassification, const QString &AName, int APrice,
                                                      int AAmount, int ATotal)
     : FClassification(AClassification), FName(AName), FPrice(APrice), FAmount(AAmount), FTotal(ATotal)
-{
-}
+{}
 
 bool TRakutenOrderItemWrapping::Equals(const TRakutenOrderItemWrapping &Other) const
 {
-    return FClassification == Other.FClassification && FName == Other.FName && FPrice == Other.FPrice
-           && FAmount == Other.FAmount && FTotal == Other.FTotal;
+    return FClassification == Other.FClassification && FName == Other.FName && FPrice == Other.FPrice &&
+           FAmount == Other.FAmount && FTotal == Other.FTotal;
 }
 
 TRakutenOrderItem::TRakutenOrderItem(const QString &AItemName, int APrice, int AQuantity, int ATotal,
                                      const QString &AAcquisitionPoint)
-    : FCode(GetItemCode(AItemName)),
-      FName(AItemName),
-      FNameWithoutCode(GetNameWithoutCode(FCode, AItemName)),
-      FPrice(APrice),
-      FQuantity(AQuantity),
-      FTotal(ATotal),
-      FAcquisitionPoint(AAcquisitionPoint)
-{
-}
+    : FCode(GetItemCode(AItemName)), FName(AItemName), FNameWithoutCode(GetNameWithoutCode(FCode, AItemName)),
+      FPrice(APrice), FQuantity(AQuantity), FTotal(ATotal), FAcquisitionPoint(AAcquisitionPoint)
+{}
 
 TRakutenOrderItem::TRakutenOrderItem(const QString &AItemName, const QString &ACode, const QString &ANameWithoutCode,
                                      int APrice, int AQuantity, int ATotal, const QString &AAcquisitionPoint)
-    : FCode(ACode),
-      FName(AItemName),
-      FNameWithoutCode(ANameWithoutCode),
-      FPrice(APrice),
-      FQuantity(AQuantity),
-      FTotal(ATotal),
-      FAcquisitionPoint(AAcquisitionPoint)
-{
-}
+    : FCode(ACode), FName(AItemName), FNameWithoutCode(ANameWithoutCode), FPrice(APrice), FQuantity(AQuantity),
+      FTotal(ATotal), FAcquisitionPoint(AAcquisitionPoint)
+{}
 
 bool TRakutenOrderItem::Equals(const TRakutenOrderItem &Other) const
 {
-    return FCode == Other.FCode && FName == Other.FName && FNameWithoutCode == Other.FNameWithoutCode
-           && FPrice == Other.FPrice && FQuantity == Other.FQuantity && FTotal == Other.FTotal
-           && FAcquisitionPoint == Other.FAcquisitionPoint && FItemChoices.Equals(Other.FItemChoices)
-           && FWrappingItems.Equals(Other.FWrappingItems);
+    return FCode == Other.FCode && FName == Other.FName && FNameWithoutCode == Other.FNameWithoutCode &&
+           FPrice == Other.FPrice && FQuantity == Other.FQuantity && FTotal == Other.FTotal &&
+           FAcquisitionPoint == Other.FAcquisitionPoint && FItemChoices.Equals(Other.FItemChoices) &&
+           FWrappingItems.Equals(Other.FWrappingItems);
 }
 
 bool TRakutenOrderItem::ItemCodeView(QStringView Name, QStringView &Code)
@@ -98,13 +85,12 @@ QString TRakutenOrderItem::GetNameWithoutCode(const QString &Code, const QString
 TRakutenOrderCustomer::TRakutenOrderCustomer(const QString &AName, const QString &AYomi, const QString &APost,
                                              const QString &AAddress, const QString &ATel, const QString &AGift)
     : FName(AName), FYomi(AYomi), FPost(APost), FAddress(AAddress), FTel(ATel), FGift(AGift)
-{
-}
+{}
 
 bool TRakutenOrderCustomer::Equals(const TRakutenOrderCustomer &Other) const
 {
-    return FName == Other.FName && FYomi == Other.FYomi && FPost == Other.FPost && FAddress == Other.FAddress
-           && FTel == Other.FTel && FGift == Other.FGift && FOrderItems.Equals(Other.FOrderItems);
+    return FName == Other.FName && FYomi == Other.FYomi && FPost == Other.FPost && FAddress == Other.FAddress &&
+           FTel == Other.FTel && FGift == Other.FGift && FOrderItems.Equals(Other.FOrderItems);
 }
 
 TRakutenOrderMail::TRakutenOrderMail(Sys::TDateTime Date, const QString &Number, const QString &CustomerName,
@@ -113,8 +99,7 @@ TRakutenOrderMail::TRakutenOrderMail(Sys::TDateTime Date, const QString &Number,
                                      const QString &CustomerEmailAddress, const QString &PaymentMethod,
                                      const QString &PointMethod, const QString &DeliveryMethod,
                                      const QString &DeliveryDate, const QString &Remarks, const QString &ShopName,
-                                     int Subtotal, int Tax, int ShippingCost, int DeliveryCost, int PointUse,
-                                     int Total)
+                                     int Subtotal, int Tax, int ShippingCost, int DeliveryCost, int PointUse, int Total)
     : TRakutenOrderMail(THeaderValues{.Number = Number,
                                       .Date = Date,
                                       .DateOfSale = {},
@@ -130,33 +115,19 @@ TRakutenOrderMail::TRakutenOrderMail(Sys::TDateTime Date, const QString &Number,
                                       .Remarks = Remarks,
                                       .ShopName = ShopName},
                         CustomerEmailAddress, Subtotal, Tax, ShippingCost, DeliveryCost, PointUse, Total)
-{
-}
+{}
 
-TRakutenOrderMail::TRakutenOrderMail(THeaderValues &&Values, const QString &CustomerEmailAddress, int Subtotal,
-                                     int Tax, int ShippingCost, int DeliveryCost, int PointUse, int Total)
-    : FDate(Values.Date),
-      FNumber(std::move(Values.Number)),
-      FCustomerName(std::move(Values.CustomerName)),
-      FCustomerYomi(std::move(Values.CustomerYomi)),
-      FCustomerPost(std::move(Values.CustomerPost)),
-      FCustomerAddress(std::move(Values.CustomerAddress)),
-      FCustomerTel(std::move(Values.CustomerTel)),
-      FCustomerEmailAddress(CustomerEmailAddress),
-      FPaymentMethod(std::move(Values.PaymentMethod)),
-      FPointMethod(std::move(Values.PointMethod)),
-      FDeliveryMethod(std::move(Values.DeliveryMethod)),
-      FDeliveryDate(std::move(Values.DeliveryDate)),
-      FRemarks(std::move(Values.Remarks)),
-      FShopName(std::move(Values.ShopName)),
-      FSubtotal(Subtotal),
-      FTax(Tax),
-      FShippingCost(ShippingCost),
-      FDeliveryCost(DeliveryCost),
-      FPointUse(PointUse),
-      FTotal(Total)
-{
-}
+TRakutenOrderMail::TRakutenOrderMail(THeaderValues &&Values, const QString &CustomerEmailAddress, int Subtotal, int Tax,
+                                     int ShippingCost, int DeliveryCost, int PointUse, int Total)
+    : FDate(Values.Date), FNumber(std::move(Values.Number)), FCustomerName(std::move(Values.CustomerName)),
+      FCustomerYomi(std::move(Values.CustomerYomi)), FCustomerPost(std::move(Values.CustomerPost)),
+      FCustomerAddress(std::move(Values.CustomerAddress)), FCustomerTel(std::move(Values.CustomerTel)),
+      FCustomerEmailAddress(CustomerEmailAddress), FPaymentMethod(std::move(Values.PaymentMethod)),
+      FPointMethod(std::move(Values.PointMethod)), FDeliveryMethod(std::move(Values.DeliveryMethod)),
+      FDeliveryDate(std::move(Values.DeliveryDate)), FRemarks(std::move(Values.Remarks)),
+      FShopName(std::move(Values.ShopName)), FSubtotal(Subtotal), FTax(Tax), FShippingCost(ShippingCost),
+      FDeliveryCost(DeliveryCost), FPointUse(PointUse), FTotal(Total)
+{}
 
 TRakutenOrderMail::TKnownTexts TRakutenOrderMail::TKnownTexts::Of(const OrderItem::TOrderItem &Order)
 {
@@ -210,7 +181,8 @@ QString TRakutenOrderMail::GetPref(const QString &Address)
 {
     QString running = Address;
     bool found = false;
-    for (const QString &suffix : {QStringLiteral("県"), QStringLiteral("都"), QStringLiteral("府"), QStringLiteral("道")}) {
+    for (const QString &suffix :
+         {QStringLiteral("県"), QStringLiteral("都"), QStringLiteral("府"), QStringLiteral("道")}) {
         const qsizetype p = Address.indexOf(suffix);
         if (p >= 0) {
             running = running.left(p + 1);

@@ -265,10 +265,7 @@ public:
     int Amount() const { return GetAmount(); }
     int GetAmount() const;
     const TRakutenOrderCustomers &OrderCustomers() const { return FOrderCustomers; }
-    void AddOrderCustomer(std::unique_ptr<TRakutenOrderCustomer> Customer)
-    {
-        FOrderCustomers.Add(std::move(Customer));
-    }
+    void AddOrderCustomer(std::unique_ptr<TRakutenOrderCustomer> Customer) { FOrderCustomers.Add(std::move(Customer)); }
     void AddOrderCustomer(TRakutenOrderCustomer &&Customer) { FOrderCustomers.Add(std::move(Customer)); }
     void SetOrderCustomers(TRakutenOrderCustomers &&Customers) { FOrderCustomers = std::move(Customers); }
 
@@ -379,8 +376,7 @@ public:
     static std::unique_ptr<TRakutenOrderItem> ParseOrderItem(const QStringList &Lines, Mall::Types::TOrderType Kind);
     static std::unique_ptr<TRakutenOrderItemChoice> ParseOrderItemChoice(const QString &Line);
     static TPrice ParseOrderItemPrice(const QString &Line, Mall::Types::TOrderType Kind);
-    static std::unique_ptr<TRakutenOrderItemWrapping> ParseWrappingItemLine(const QString &Line1,
-                                                                            const QString &Line2);
+    static std::unique_ptr<TRakutenOrderItemWrapping> ParseWrappingItemLine(const QString &Line1, const QString &Line2);
     static bool ParseFooter(const QString &Line, const QString &Key, int &Value);
     static int ParseAmount(const QString &Key, const QString &YenMark, const QString &Line);
     static bool ParseTaxShippingCost(const QString &Line, int &Tax, int &ShippingCost);

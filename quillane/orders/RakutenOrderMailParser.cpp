@@ -185,7 +185,6 @@ QString TrimmedText(QStringView Text)
     return OrderText::Trimmed(Text).toString();
 }
 
-
 // The trimmed text after the label (the line begins with it), shared.
 QString SharedKeyAfter(QStringView Label, QStringView Line)
 {
@@ -321,17 +320,16 @@ QString KeyAfterLines(TLines Lines, std::initializer_list<const QString *> StopL
 }
 
 // The record of the header values, taken over.
-std::unique_ptr<TRakutenOrderMail> NewMail(TRakutenOrderMail::THeaderValues &V, const QString &ToText,
-                                           int Subtotal, int Tax, int ShippingCost, int DeliveryCost, int PointUse,
-                                           int Total)
+std::unique_ptr<TRakutenOrderMail> NewMail(TRakutenOrderMail::THeaderValues &V, const QString &ToText, int Subtotal,
+                                           int Tax, int ShippingCost, int DeliveryCost, int PointUse, int Total)
 {
     return std::make_unique<TRakutenOrderMail>(std::move(V), ToText, Subtotal, Tax, ShippingCost, DeliveryCost,
                                                PointUse, Total);
 }
 
 std::unique_ptr<TRakutenOrderMail> FinishMail(TRakutenOrderMail::THeaderValues &V, const QString &ToText,
-                                              TOrderType Kind, TRakutenOrderCustomers &Customers, int Subtotal,
-                                              int Tax, int ShippingCost, int DeliveryCost, int PointUse, int Total)
+                                              TOrderType Kind, TRakutenOrderCustomers &Customers, int Subtotal, int Tax,
+                                              int ShippingCost, int DeliveryCost, int PointUse, int Total)
 {
     if (V.Number.isEmpty() || Customers.IsEmpty())
         return nullptr;
@@ -471,8 +469,8 @@ std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const TMail &Mai
             views[i] = fixed.constLast();
         }
     }
-    return ParseBody(toText, TLines(views.constData(), size_t(views.size())),
-                     TOrderTypeUtils::ToOrderType(kind), Known);
+    return ParseBody(toText, TLines(views.constData(), size_t(views.size())), TOrderTypeUtils::ToOrderType(kind),
+                     Known);
 }
 
 std::unique_ptr<TRakutenOrderMail> TRakutenOrderMail::ParseMail(const QString &Subject, const QString &ToText,
@@ -573,8 +571,8 @@ TStepResult ReadDate(TLines Lines, qsizetype &i, THeaderValues &V)
         return TStepResult::NotMine;
     // The trimmed text after the label, read in place.
     const QStringView text = OrderText::Trimmed(line.sliced(Label->size()));
-    return OrderDateReader::TryReadDateTime(QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size()),
-                                            V.Date)
+    return OrderDateReader::TryReadDateTime(
+               QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size()), V.Date)
                ? TStepResult::Next
                : TStepResult::Failed;
 }
@@ -622,7 +620,8 @@ TStepResult ReadLinesUpTo(TLines Lines, qsizetype &i, THeaderValues &V)
         return TStepResult::NotMine;
     qsizetype index = i + 1;
     // The remarks may be known; the delivery date is not (the order keeps it untrimmed).
-    constexpr TKnownTexts::TKind kind = Field == &THeaderValues::Remarks ? TKnownTexts::ktRemarks : TKnownTexts::ktCount;
+    constexpr TKnownTexts::TKind kind =
+        Field == &THeaderValues::Remarks ? TKnownTexts::ktRemarks : TKnownTexts::ktCount;
     V.*Field = KeyAfterLines(Lines, {StopLabels...}, index, V.Known, kind);
     i = index;
     return TStepResult::Next;
@@ -638,7 +637,10 @@ TStepResult ReadShopName(TLines Lines, qsizetype &i, THeaderValues &V)
     return TStepResult::Done;
 }
 
-constexpr THeaderStep Plain(const QString &label, QString THeaderValues::*field) { return {&label, field}; }
+constexpr THeaderStep Plain(const QString &label, QString THeaderValues::*field)
+{
+    return {&label, field};
+}
 // A plain step for a value that recurs from mail to mail.
 constexpr THeaderStep Recurring(const QString &label, QString THeaderValues::*field)
 {
@@ -956,8 +958,8 @@ void AddCustomer(TLines Lines, TOrderType Kind, const THeaderValues *Orderer, TR
         } else {
             QStringView postText, addressText;
             if (OrderText::SplitPostAddressLine(fixed(i), postText, addressText)) { // "^ +〒([0-9\-]+) (.+)$"
-                post = RecipientText(postText, orderer(&THeaderValues::CustomerPost), known,
-                                     TKnownTexts::ktReceiverPost);
+                post =
+                    RecipientText(postText, orderer(&THeaderValues::CustomerPost), known, TKnownTexts::ktReceiverPost);
                 address = RecipientText(addressText, orderer(&THeaderValues::CustomerAddress), known,
                                         TKnownTexts::ktReceiverAddress);
             }
@@ -1223,17 +1225,15 @@ namespace {
 inline qsizetype ReadHeader(TLines BodyLines, TOrderType Kind, THeaderValues &V)
 {
     switch (Kind) {
-    case TOrderType::mtRakutenCancel:
-        return HeaderRakutenCancel(BodyLines, V);
-    case TOrderType::mtRakutenSubscription:
-        return HeaderRakutenSubscription(BodyLines, V);
-    default:
-        return HeaderRakuten(BodyLines, V);
+    case TOrderType::mtRakutenCancel: return HeaderRakutenCancel(BodyLines, V);
+    case TOrderType::mtRakutenSubscription: return HeaderRakutenSubscription(BodyLines, V);
+    default: return HeaderRakuten(BodyLines, V);
     }
 }
 
 // The amounts of a mail's footer.
-struct TFooterAmounts {
+struct TFooterAmounts
+{
     int Subtotal = 0, Tax = 0, ShippingCost = 0, DeliveryCost = 0, PointUse = 0, Total = 0;
 };
 
@@ -1248,9 +1248,9 @@ inline bool ReadFooterLine(QStringView Line, bool Cancel, TFooterAmounts &A)
         A.Subtotal = value;
         return false;
     }
-    if ((first == kTax.front().unicode() && Begins(Line, kTax))
-        || (first == kShipping.front().unicode() && Begins(Line, kShipping))
-        || (first == kTaxTotal.front().unicode() && Begins(Line, kTaxTotal))) {
+    if ((first == kTax.front().unicode() && Begins(Line, kTax)) ||
+        (first == kShipping.front().unicode() && Begins(Line, kShipping)) ||
+        (first == kTaxTotal.front().unicode() && Begins(Line, kTaxTotal))) {
         if (Cancel) {
             if (TaxShippingCost(Line, A.Tax, A.ShippingCost))
                 return false;
@@ -1300,8 +1300,8 @@ std::unique_ptr<TRakutenOrderMail> MailWithoutProducts(THeaderValues &V, const Q
 std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyLines, TOrderType Kind,
                                              const TRakutenOrderMail::TKnownTexts *Known)
 {
-    if (Kind != TOrderType::mtRakuten && Kind != TOrderType::mtRakutenCancel
-        && Kind != TOrderType::mtRakutenSubscription)
+    if (Kind != TOrderType::mtRakuten && Kind != TOrderType::mtRakutenCancel &&
+        Kind != TOrderType::mtRakutenSubscription)
         return nullptr;
 
     THeaderValues v;
@@ -1336,8 +1336,7 @@ std::unique_ptr<TRakutenOrderMail> ParseBody(const QString &ToText, TLines BodyL
             if (ReadFooterLine(line, cancel, amounts))
                 state = TotalRead;
             break;
-        case TotalRead:
-            return FinishMail(v, ToText, Kind, customers, amounts);
+        case TotalRead: return FinishMail(v, ToText, Kind, customers, amounts);
         }
     }
 

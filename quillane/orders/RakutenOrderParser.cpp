@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <span>
 #include <iterator>
+#include <span>
 #include <tuple>
 
 namespace {
@@ -197,8 +197,7 @@ OrderItem::TItemChoice ItemChoiceOf(QStringView line)
 // Reads "[0-9,]+" at data[at] followed by the mark, as ToIntWithoutCommas reads the run; at is
 // left after the mark.
 template <std::size_t N>
-inline bool ReadAmountBefore(const char16_t *data, qsizetype size, qsizetype &at, const char16_t (&mark)[N],
-                             int &value)
+inline bool ReadAmountBefore(const char16_t *data, qsizetype size, qsizetype &at, const char16_t (&mark)[N], int &value)
 {
     constexpr qsizetype markSize = qsizetype(N) - 1;
     const qsizetype start = at;
@@ -295,8 +294,8 @@ std::optional<OrderItem::TRakutenWrappingItem> WrappingOf(QStringView line1, QSt
             return std::nullopt;
         price = {ToIntWithoutCommas(amounts[0]), ToIntWithoutCommas(amounts[1]), ToIntWithoutCommas(amounts[2])};
     }
-    return OrderItem::TRakutenWrappingItem(OrderText::Recurring(classification), OrderText::Recurring(name), price.Price, price.Quantity,
-                                           price.Total);
+    return OrderItem::TRakutenWrappingItem(OrderText::Recurring(classification), OrderText::Recurring(name),
+                                           price.Price, price.Quantity, price.Total);
 }
 
 // TRakutenOrderParser::ParseCustomerName on a view, as views (a null view for a null text).
@@ -405,10 +404,11 @@ Pointer TakeProductItem(TRakutenOrderParser::TItemData &data)
         else
             return std::make_unique<TItem>(std::forward<decltype(args)>(args)...);
     };
-    Pointer item = make(std::move(data.Name), data.Price, data.Quantity, data.Total, std::move(data.ItemChoices),
-                        std::move(data.AcquisitionPoint), std::move(data.ReceiverName), std::move(data.ReceiverYomi),
-                        std::move(data.ReceiverPost), std::move(data.ReceiverAddress), std::move(data.ReceiverTel),
-                        std::move(data.ReceiverGift), OrderItem::TRakutenWrappingItemList(std::move(data.WrappingItems)));
+    Pointer item =
+        make(std::move(data.Name), data.Price, data.Quantity, data.Total, std::move(data.ItemChoices),
+             std::move(data.AcquisitionPoint), std::move(data.ReceiverName), std::move(data.ReceiverYomi),
+             std::move(data.ReceiverPost), std::move(data.ReceiverAddress), std::move(data.ReceiverTel),
+             std::move(data.ReceiverGift), OrderItem::TRakutenWrappingItemList(std::move(data.WrappingItems)));
     data = TRakutenOrderParser::TItemData();
     return item;
 }
@@ -762,7 +762,7 @@ TRakutenOrderParser::TPrice TRakutenOrderParser::ParseOrderItemPrice(const QStri
 }
 
 std::optional<OrderItem::TRakutenWrappingItem> TRakutenOrderParser::ParseWrappingItemLine(const QString &line1,
-                                                                                         const QString &line2)
+                                                                                          const QString &line2)
 {
     return WrappingOf(line1, line2);
 }

@@ -74,7 +74,7 @@ public:
     static TPrice ParseOrderItemPrice(const QString &line);
     // A wrapping line pair "(classification:name)" and "価格  n(円) x n(個) = n(円)".
     static std::optional<OrderItem::TRakutenWrappingItem> ParseWrappingItemLine(const QString &line1,
-                                                                               const QString &line2);
+                                                                                const QString &line2);
     // The product lines of the lines between the "==========" line and the asterisk rule.
     static TProductItems ParseOrderItems(const QStringList &lines);
 };

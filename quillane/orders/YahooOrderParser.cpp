@@ -80,9 +80,7 @@ public:
                 FHeaderLines.append(line);
             }
             return true;
-        case 4:
-            ReadItemRow(j);
-            return true;
+        case 4: ReadItemRow(j); return true;
         default: // 5
             FooterLines.append(line);
             return true;
@@ -142,9 +140,9 @@ std::unique_ptr<OrderItem::TOrderItem> TYahooOrderParser::Parse(const TBasicMail
         return nullptr;
     const QRegularExpressionMatch pointUse = kPointUse.match(footerText);
     const qint64 amount = qint64(ToInt(total.captured(1))) + (pointUse.hasMatch() ? ToInt(pointUse.captured(1)) : 0);
-    return std::make_unique<OrderItem::TYahooOrderItem>(
-        reader.Date, reader.Number, QString(), int(std::min<qint64>(amount, std::numeric_limits<int>::max())),
-        OrderItem::TProductItemList(reader.ProductNames));
+    return std::make_unique<OrderItem::TYahooOrderItem>(reader.Date, reader.Number, QString(),
+                                                        int(std::min<qint64>(amount, std::numeric_limits<int>::max())),
+                                                        OrderItem::TProductItemList(reader.ProductNames));
 }
 
 QStringList TYahooOrderParser::GetProductNames(const QString &headerText, const QStringList &itemRows)

@@ -14,8 +14,7 @@ const QString TBaseFileMaker::DEFAULT_DATE_FORMAT = QStringLiteral("yyyy年mm月
 
 TBaseFileMaker::TBaseFileMaker(const TOrderList *orders, const TProductList *products)
     : FOrders(orders), FProducts(products)
-{
-}
+{}
 
 TBaseFileMaker::~TBaseFileMaker() = default;
 
@@ -86,7 +85,10 @@ QString TBaseFileMaker::EscapeHtml(const QString &text)
 
 namespace {
 
-bool IsHtmlMarkup(char16_t c) { return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\''; }
+bool IsHtmlMarkup(char16_t c)
+{
+    return c == u'&' || c == u'<' || c == u'>' || c == u'"' || c == u'\'';
+}
 
 // The index of the first of & < > " ' from `from` on; the text's size when there is none.
 qsizetype NextHtmlMarkup(QStringView text, qsizetype from)

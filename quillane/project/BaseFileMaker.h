@@ -55,9 +55,27 @@ protected:
     // with a TYPE parameter that is not empty; Type is that parameter upper-cased.
     // The TYPE values the handlers know.
     enum class TTagType {
-        Other, Date, Count, Charset, ItemSize, Jquery, AnimationUpTime, AnimationShowTime, Index, Number,
-        Address, Amount, Mall, ProductName, ProductImage, ProductIndex, ProductUrl, PubDate, Price,
-        Quantity, Total
+        Other,
+        Date,
+        Count,
+        Charset,
+        ItemSize,
+        Jquery,
+        AnimationUpTime,
+        AnimationShowTime,
+        Index,
+        Number,
+        Address,
+        Amount,
+        Mall,
+        ProductName,
+        ProductImage,
+        ProductIndex,
+        ProductUrl,
+        PubDate,
+        Price,
+        Quantity,
+        Total
     };
     // The type of an upper-cased TYPE value.
     static TTagType TagTypeOf(const QString &type);
@@ -66,7 +84,7 @@ protected:
         bool Counts = false;
         QString Type;
         TTagType Kind = TTagType::Other; // of Type
-        QString Format; // of DATE tags: FORMAT, or DEFAULT_DATE_FORMAT when missing or empty
+        QString Format;                  // of DATE tags: FORMAT, or DEFAULT_DATE_FORMAT when missing or empty
         QString Prefix;
         QString Suffix;
         QString Attr;

@@ -55,8 +55,7 @@ void MakeAutoExecBatchFile(const QString &batchFileName, const QString &projectF
     MakeAutoExecBatchFile(batchFileName, projectFileName, QCoreApplication::applicationFilePath());
 }
 
-void MakeAutoExecBatchFile(const QString &batchFileName, const QString &projectFileName,
-                           const QString &programFileName)
+void MakeAutoExecBatchFile(const QString &batchFileName, const QString &projectFileName, const QString &programFileName)
 {
     const QByteArray bytes = MakeAutoExecCommandLine(programFileName, projectFileName).toUtf8();
     SafeFile::TWriter file(batchFileName);

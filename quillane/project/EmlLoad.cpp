@@ -70,8 +70,7 @@ QString KeepName(const QDir &dir, const QString &fileName, const QByteArray &byt
 
 TEmlLoad::TEmlLoad(bool deleteFiles, bool autoClose, TOrderList *orderList, const TFolders *folders)
     : FDeleteFiles(deleteFiles), FAutoClose(autoClose), FOrderList(orderList), FFolders(folders)
-{
-}
+{}
 
 void TEmlLoad::SetUnimportedFolders(const TFolders &folders)
 {
@@ -125,9 +124,8 @@ QStringList TEmlLoad::FoldersOf(TOrderType type, const QString &folder) const
     } else if (FDeleteFiles) {
         unimported = MailReceiver::UnimportedDir(type);
     }
-    if (!unimported.isEmpty()
-        && QDir::cleanPath(QFileInfo(unimported).absoluteFilePath())
-            != QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
+    if (!unimported.isEmpty() && QDir::cleanPath(QFileInfo(unimported).absoluteFilePath()) !=
+                                     QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
         folders.append(unimported);
     return folders;
 }
@@ -161,7 +159,8 @@ void TEmlLoad::Execute(std::stop_token Stop)
         SetMailStatus(QStringLiteral("解析に失敗したメールがあります。"));
         if (!FFailedMails.isEmpty()) {
             AddErrorLine(QString());
-            AddErrorLine(QStringLiteral("解析性能を向上させるため、「解析エラーの報告」ボタンを押して解析に失敗したメールを開発者宛に送っていただけると喜びます。"));
+            AddErrorLine(QStringLiteral("解析性能を向上させるため、「解析エラーの報告」ボタンを押して解析に失敗したメー"
+                                        "ルを開発者宛に送っていただけると喜びます。"));
             AddErrorLine(QStringLiteral("解析に失敗したメールの保存先：") + QDir::toNativeSeparators(FReportFolder));
             if (FCallbacks.ReportReady)
                 FCallbacks.ReportReady();
@@ -214,8 +213,8 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
                     read = true;
                     if (Stopped())
                         return;
-                    std::unique_ptr<OrderItem::TOrderItem> order = orderParser ? orderParser->Parse(mail.get())
-                                                                               : nullptr;
+                    std::unique_ptr<OrderItem::TOrderItem> order =
+                        orderParser ? orderParser->Parse(mail.get()) : nullptr;
                     if (order) {
                         const OrderItem::IProductItemList *products = order->GetProductItems();
                         if (products && products->GetCount() > 0 && FOrderList && FOrderList->Add(order.get())) {

@@ -19,14 +19,10 @@ void SortFtpItems(std::vector<TFtpItem> &items, int column)
         if (a.IsDirectory != b.IsDirectory)
             return a.IsDirectory;
         switch (column) {
-        case 0:
-            return QString::compare(a.Name, b.Name, Qt::CaseSensitive) < 0;
-        case 1:
-            return a.ModifiedDate < b.ModifiedDate;
-        case 2:
-            return a.Size < b.Size;
-        default:
-            return QString::compare(a.PermissionDisplay, b.PermissionDisplay, Qt::CaseSensitive) < 0;
+        case 0: return QString::compare(a.Name, b.Name, Qt::CaseSensitive) < 0;
+        case 1: return a.ModifiedDate < b.ModifiedDate;
+        case 2: return a.Size < b.Size;
+        default: return QString::compare(a.PermissionDisplay, b.PermissionDisplay, Qt::CaseSensitive) < 0;
         }
     });
 }
@@ -168,9 +164,10 @@ bool TFtpDir::UploadFile(const TUploadFile &file)
             throw EArgumentException(QStringLiteral("パスに無効な文字が含まれています"));
 
         if (FFtpConfig && FFtpConfig->IsOverride() && ExistsFtpItem(FItems, name, false)) {
-            const TAnswer answer = FCallbacks.AskOverwrite
-                ? FCallbacks.AskOverwrite(name + QStringLiteral("は既に存在します。\n上書きしますか？"))
-                : TAnswer::Cancel;
+            const TAnswer answer =
+                FCallbacks.AskOverwrite
+                    ? FCallbacks.AskOverwrite(name + QStringLiteral("は既に存在します。\n上書きしますか？"))
+                    : TAnswer::Cancel;
             if (answer == TAnswer::Cancel)
                 return false;
             if (answer == TAnswer::No)
@@ -266,6 +263,6 @@ void TFtpDir::SetDirHtml(const QString &path)
 
 QString TFtpDir::ReplyErrorText(const QString &message)
 {
-    return QStringLiteral("エラーが発生しました。\n") + message
-        + QStringLiteral("\nもしもPASVモードが無効であれば、PASVモードをお試しください。");
+    return QStringLiteral("エラーが発生しました。\n") + message +
+           QStringLiteral("\nもしもPASVモードが無効であれば、PASVモードをお試しください。");
 }

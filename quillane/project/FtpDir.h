@@ -85,8 +85,8 @@ public:
         std::function<void()> OnFileDone;
     };
 
-    static const QString CONNECT_ERROR;     // "FTPサーバーに接続できませんでした。"
-    static const QString UPLOAD_ERROR;      // "ファイルのアップロードでエラーが発生しました。"
+    static const QString CONNECT_ERROR; // "FTPサーバーに接続できませんでした。"
+    static const QString UPLOAD_ERROR;  // "ファイルのアップロードでエラーが発生しました。"
 
     TFtpDir();
     TFtpDir(const TFtpDir &) = delete;

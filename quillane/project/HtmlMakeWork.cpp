@@ -2,8 +2,8 @@
 
 #include "quillane/orders/PageEncoding.h"
 #include "shared/Codec.h"
-#include "shared/MECSUtils.h"
 #include "shared/Exceptions.h"
+#include "shared/MECSUtils.h"
 #include "shared/SafeFile.h"
 #include "shared/TextConversion.h"
 

@@ -105,11 +105,17 @@ const char16_t *const CAPTION_TAIL[] = {
     u"</tr>",
 };
 
-QString Mark(bool flag) { return flag ? QStringLiteral("あり") : QStringLiteral("なし"); }
+QString Mark(bool flag)
+{
+    return flag ? QStringLiteral("あり") : QStringLiteral("なし");
+}
 
 } // namespace
 
-THtmlTemplate::THtmlTemplate() { Reset(); }
+THtmlTemplate::THtmlTemplate()
+{
+    Reset();
+}
 
 THtmlTemplate::THtmlTemplate(const QString &name, const QString &header, const QString &orderHeader,
                              const QString &orderProduct, const QString &orderFooter, const QString &footer,
@@ -118,17 +124,16 @@ THtmlTemplate::THtmlTemplate(const QString &name, const QString &header, const Q
     : ItemVisibleSize(itemVisibleSize), Charset(charset), Name(Sys::Trim(name)), Header(header),
       OrderHeader(orderHeader), OrderProduct(orderProduct), OrderFooter(orderFooter), Footer(footer),
       ShowProductName(showProductName), AnimationUpTime(animationUpTime), AnimationShowTime(animationShowTime)
-{
-}
+{}
 
 bool THtmlTemplate::operator==(const THtmlTemplate &other) const
 {
     return ItemVisibleSize == other.ItemVisibleSize && Charset == other.Charset &&
            ShowProductName == other.ShowProductName && AnimationUpTime == other.AnimationUpTime &&
-           AnimationShowTime == other.AnimationShowTime && Name == other.Name &&
-           IsSameLines(Header, other.Header) && IsSameLines(OrderHeader, other.OrderHeader) &&
-           IsSameLines(OrderProduct, other.OrderProduct) && IsSameLines(OrderFooter, other.OrderFooter) &&
-           IsSameLines(Footer, other.Footer) && MaskConfigList == other.MaskConfigList;
+           AnimationShowTime == other.AnimationShowTime && Name == other.Name && IsSameLines(Header, other.Header) &&
+           IsSameLines(OrderHeader, other.OrderHeader) && IsSameLines(OrderProduct, other.OrderProduct) &&
+           IsSameLines(OrderFooter, other.OrderFooter) && IsSameLines(Footer, other.Footer) &&
+           MaskConfigList == other.MaskConfigList;
 }
 
 void THtmlTemplate::Reset()
@@ -235,7 +240,8 @@ THtmlTemplate CreateHtmlTemplate(const THtmlTemplateColumns &columns)
 
     const QString orderProduct =
         columns.ProductName
-            ? QStringLiteral("<#P TYPE=\"PRODUCT_IMAGE\" attr=\"align='left' \"><#P TYPE=\"PRODUCT_NAME\"><br clear=\"all\" />")
+            ? QStringLiteral(
+                  "<#P TYPE=\"PRODUCT_IMAGE\" attr=\"align='left' \"><#P TYPE=\"PRODUCT_NAME\"><br clear=\"all\" />")
             : QString();
 
     QStringList orderFooter;

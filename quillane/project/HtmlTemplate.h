@@ -18,10 +18,9 @@ public:
     // A template equal to the result of Reset.
     THtmlTemplate();
     // The name is stored trimmed; the mask list takes its default.
-    THtmlTemplate(const QString &name, const QString &header, const QString &orderHeader,
-                  const QString &orderProduct, const QString &orderFooter, const QString &footer,
-                  bool showProductName, int itemVisibleSize, int charset, int animationUpTime,
-                  int animationShowTime);
+    THtmlTemplate(const QString &name, const QString &header, const QString &orderHeader, const QString &orderProduct,
+                  const QString &orderFooter, const QString &footer, bool showProductName, int itemVisibleSize,
+                  int charset, int animationUpTime, int animationShowTime);
 
     // The text parts compare by IsSameLines, everything else exactly.
     bool operator==(const THtmlTemplate &other) const;

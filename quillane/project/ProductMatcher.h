@@ -73,7 +73,7 @@ private:
     std::vector<bool> FSuffixLastTwo;
     std::unordered_map<char16_t, int> FPartialSingle;                  // one-character names
     std::unordered_map<quint32, std::vector<TPartial>> FPartialByPair; // by their first two characters
-    std::vector<bool> FPartialFirst; // by code unit: some partial name starts with it
+    std::vector<bool> FPartialFirst;                                   // by code unit: some partial name starts with it
     mutable QString FLastName;
     mutable int FLastIndex = -2; // -2: nothing asked yet
 };

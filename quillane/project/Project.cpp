@@ -45,7 +45,10 @@ void RewriteSections(const QString &fileName, Writer write)
     ini.UpdateFile(true);
 }
 
-bool IsSection(const QString &name, const QString &section) { return Sys::SameText(name, section); }
+bool IsSection(const QString &name, const QString &section)
+{
+    return Sys::SameText(name, section);
+}
 
 bool StartsWithSection(const QString &name, const QString &prefix)
 {
@@ -170,26 +173,26 @@ QStringList PartText(const TProject &project, std::size_t part)
 
 // ---- TProject::TRssConfig ------------------------------------------------------------------
 
-TProject::TRssConfig::TRssConfig(const QString &fileName, const QString &channelTitle,
-                                 const QString &channelLink, const QString &channelDescription,
-                                 const QString &channelCopyright, const QString &itemTitle,
-                                 const QString &itemLink, const QString &itemDescription,
+TProject::TRssConfig::TRssConfig(const QString &fileName, const QString &channelTitle, const QString &channelLink,
+                                 const QString &channelDescription, const QString &channelCopyright,
+                                 const QString &itemTitle, const QString &itemLink, const QString &itemDescription,
                                  const QString &itemPubDate)
-    : FileName(fileName), ChannelTitle(channelTitle), ChannelLink(channelLink),
-      ChannelDescription(channelDescription), ChannelCopyright(channelCopyright), ItemTitle(itemTitle),
-      ItemLink(itemLink), ItemDescription(itemDescription), ItemPubDate(itemPubDate)
-{
-}
+    : FileName(fileName), ChannelTitle(channelTitle), ChannelLink(channelLink), ChannelDescription(channelDescription),
+      ChannelCopyright(channelCopyright), ItemTitle(itemTitle), ItemLink(itemLink), ItemDescription(itemDescription),
+      ItemPubDate(itemPubDate)
+{}
 
 TProject::TRssConfig TProject::TRssConfig::GetDefault()
 {
-    return TRssConfig(GetDefaultFolder() + QStringLiteral("order.rss"), QStringLiteral("サイトの名称"),
-                      QStringLiteral("http://www.rakuten.co.jp/ショップURL/"), QStringLiteral("サイトの概要"),
-                      QStringLiteral("Copyright(C) 株式会社○○"),
-                      QStringLiteral("<#p type=\"PRODUCT_NAME\">"), QStringLiteral("<#p type=\"PRODUCT_URL\">"),
-                      QStringLiteral("<#p type=\"DATE\" FORMAT=\"yyyy年mm月dd日 hh時nn分\">に<#p type=\"ADDRESS\">から<#p type=\"PRODUCT_NAME\">"
-                                     "の注文が入りました。<#p type=\"PRODUCT_IMAGE\">"),
-                      QStringLiteral("<#p type=\"PUB_DATE\">"));
+    return TRssConfig(
+        GetDefaultFolder() + QStringLiteral("order.rss"), QStringLiteral("サイトの名称"),
+        QStringLiteral("http://www.rakuten.co.jp/ショップURL/"), QStringLiteral("サイトの概要"),
+        QStringLiteral("Copyright(C) 株式会社○○"), QStringLiteral("<#p type=\"PRODUCT_NAME\">"),
+        QStringLiteral("<#p type=\"PRODUCT_URL\">"),
+        QStringLiteral(
+            "<#p type=\"DATE\" FORMAT=\"yyyy年mm月dd日 hh時nn分\">に<#p type=\"ADDRESS\">から<#p type=\"PRODUCT_NAME\">"
+            "の注文が入りました。<#p type=\"PRODUCT_IMAGE\">"),
+        QStringLiteral("<#p type=\"PUB_DATE\">"));
 }
 
 void TProject::TRssConfig::SaveToIni(Sys::TMemIniFile &ini) const
@@ -210,18 +213,16 @@ TProject::TRssConfig TProject::TRssConfig::LoadFromIni(const Sys::TMemIniFile &i
     const auto read = [&ini](const char *key) {
         return ini.ReadString(SectionRss, QString::fromLatin1(key), QString());
     };
-    return TRssConfig(read("FILENAME"), read("CHANNEL_TITLE"), read("CHANNEL_LINK"),
-                      read("CHANNEL_DESCRIPTION"), read("CHANNEL_COPYRIGHT"), read("ITEM_TITLE"),
-                      read("ITEM_LINK"), read("ITEM_DESCRIPTION"), read("ITEM_PUBDATE"));
+    return TRssConfig(read("FILENAME"), read("CHANNEL_TITLE"), read("CHANNEL_LINK"), read("CHANNEL_DESCRIPTION"),
+                      read("CHANNEL_COPYRIGHT"), read("ITEM_TITLE"), read("ITEM_LINK"), read("ITEM_DESCRIPTION"),
+                      read("ITEM_PUBDATE"));
 }
 
 // ---- TProject::TRakutenItemCsvLoadConfig -----------------------------------------------------
 
-TProject::TRakutenItemCsvLoadConfig::TRakutenItemCsvLoadConfig(const QString &shopUrl, int imageHeight,
-                                                               int imageWidth)
+TProject::TRakutenItemCsvLoadConfig::TRakutenItemCsvLoadConfig(const QString &shopUrl, int imageHeight, int imageWidth)
     : ShopUrl(shopUrl), ImageHeight(imageHeight), ImageWidth(imageWidth)
-{
-}
+{}
 
 TProject::TRakutenItemCsvLoadConfig TProject::TRakutenItemCsvLoadConfig::GetDefault()
 {
@@ -258,12 +259,11 @@ QString TProject::GetDefaultHtmlFileName()
 
 FTP::TFtpConfig TProject::GetDefaultFtpConfig()
 {
-    return FTP::TFtpConfig::New(false, QStringLiteral("upload.rakuten.ne.jp"), QString(), QString(), QString(),
-                                16910, true, true);
+    return FTP::TFtpConfig::New(false, QStringLiteral("upload.rakuten.ne.jp"), QString(), QString(), QString(), 16910,
+                                true, true);
 }
 
-TProject::TProject()
-    : ExportCsvListMap(std::make_unique<Project::TOrderTypeRakutenExportCsvListMap>(true))
+TProject::TProject() : ExportCsvListMap(std::make_unique<Project::TOrderTypeRakutenExportCsvListMap>(true))
 {
     Reset();
 }
@@ -315,17 +315,18 @@ void TProject::LoadFromFile(const QString &fileName)
             THeldPart held{part, Sys::TMemIniFile(), PartText(*this, part)};
             held.Text.CopySections(ini, reader.Owns);
             FHeldParts.push_back(std::move(held));
-            FLoadWarnings.append(QStringLiteral("「%1」の設定を読み込めなかったため初期値にしました。"
-                                                "この設定を変えない限り、ファイルのこの部分は元のまま保存されます。(%2)")
-                                     .arg(reader.Name, Sys::ExceptionText(e)));
+            FLoadWarnings.append(
+                QStringLiteral("「%1」の設定を読み込めなかったため初期値にしました。"
+                               "この設定を変えない限り、ファイルのこの部分は元のまま保存されます。(%2)")
+                    .arg(reader.Name, Sys::ExceptionText(e)));
         }
     }
 }
 
 void TProject::SavePart(std::size_t part, Sys::TMemIniFile &ini) const
 {
-    const auto held = std::find_if(FHeldParts.begin(), FHeldParts.end(),
-                                   [part](const THeldPart &h) { return h.Part == part; });
+    const auto held =
+        std::find_if(FHeldParts.begin(), FHeldParts.end(), [part](const THeldPart &h) { return h.Part == part; });
     if (held != FHeldParts.end()) {
         if (PartText(*this, part) == held->ResetText) {
             // Still as the failed load left it: the file's own text goes back unchanged.
@@ -398,8 +399,7 @@ Project::TRakutenExportCsvList *TProject::GetCancelExportCsvList() const
 void TProject::InitExportCsvListMap()
 {
     ExportCsvListMap->Add(Mall::Types::TOrderType::mtRakuten, std::make_shared<Project::TRakutenExportCsvList>());
-    ExportCsvListMap->Add(Mall::Types::TOrderType::mtRakutenCancel,
-                          std::make_shared<Project::TRakutenExportCsvList>());
+    ExportCsvListMap->Add(Mall::Types::TOrderType::mtRakutenCancel, std::make_shared<Project::TRakutenExportCsvList>());
 }
 
 void TProject::SaveOrderList(Sys::TMemIniFile &ini) const
@@ -430,8 +430,8 @@ void TProject::SaveTestData(Sys::TMemIniFile &ini) const
 void TProject::LoadOrderList(const Sys::TMemIniFile &ini, const QString &section)
 {
     OrderList.Init();
-    OrderList.ItemSize = std::clamp(ini.ReadInteger(section, KeyItemSize, TOrderList::DEFAULT_ITEM_SIZE),
-                                    MinItemSize, MaxItemSize);
+    OrderList.ItemSize =
+        std::clamp(ini.ReadInteger(section, KeyItemSize, TOrderList::DEFAULT_ITEM_SIZE), MinItemSize, MaxItemSize);
     const int count = ini.ReadInteger(section, KeyCount, 0);
     for (int i = 0; i < count; ++i) {
         const QString key = QStringLiteral("ITEM_") + QString::number(i);
@@ -481,14 +481,14 @@ std::unique_ptr<OrderItem::TRakutenOrderItem> TProject::ParseLegacyOrderLine(QSt
         return nullptr;
     std::vector<std::unique_ptr<TRakutenProductItem>> lines;
     for (qsizetype i = 9; i < fields.size(); ++i)
-        lines.push_back(std::make_unique<TRakutenProductItem>(fields[i], 0, 0, 0, TItemChoices(), QString(),
-                                                              QString(), QString(), QString(), QString(),
-                                                              QString(), QString(), TRakutenWrappingItemList()));
+        lines.push_back(std::make_unique<TRakutenProductItem>(fields[i], 0, 0, 0, TItemChoices(), QString(), QString(),
+                                                              QString(), QString(), QString(), QString(), QString(),
+                                                              TRakutenWrappingItemList()));
     const TRakutenProductItemList items(std::move(lines));
     try {
         return std::make_unique<TRakutenOrderItem>(
-            Sys::TDateTime::EncodeDateTime(values[0], values[1], values[2], values[3], values[4], values[5]),
-            fields[6], fields[7], amount, items);
+            Sys::TDateTime::EncodeDateTime(values[0], values[1], values[2], values[3], values[4], values[5]), fields[6],
+            fields[7], amount, items);
     } catch (const Exception &) {
         return nullptr;
     }

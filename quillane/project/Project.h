@@ -31,9 +31,8 @@ public:
     public:
         TRssConfig() = default;
         TRssConfig(const QString &fileName, const QString &channelTitle, const QString &channelLink,
-                   const QString &channelDescription, const QString &channelCopyright,
-                   const QString &itemTitle, const QString &itemLink, const QString &itemDescription,
-                   const QString &itemPubDate);
+                   const QString &channelDescription, const QString &channelCopyright, const QString &itemTitle,
+                   const QString &itemLink, const QString &itemDescription, const QString &itemPubDate);
 
         static TRssConfig GetDefault();
 

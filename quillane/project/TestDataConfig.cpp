@@ -22,8 +22,14 @@ const QString KeyIntervalType = QStringLiteral("RECEIVE_TIME_INTERVAL_TYPE");
 const QString DefaultNumber = QStringLiteral("999999");
 constexpr int DefaultMinute = 30;
 
-QString ItemKey(int index) { return QStringLiteral("ITEM_") + QString::number(index); }
-QString IntervalKey(int hour) { return QStringLiteral("RECEIVE_TIME_INTERVAL_") + QString::number(hour); }
+QString ItemKey(int index)
+{
+    return QStringLiteral("ITEM_") + QString::number(index);
+}
+QString IntervalKey(int hour)
+{
+    return QStringLiteral("RECEIVE_TIME_INTERVAL_") + QString::number(hour);
+}
 
 } // namespace
 
@@ -59,8 +65,8 @@ void TTestDataConfig::Reset()
 
 bool TTestDataConfig::operator==(const TTestDataConfig &other) const
 {
-    return IsUsed == other.IsUsed && Number == other.Number && Minute == other.Minute &&
-           Products == other.Products && OrderItem::SameOrderDate(LastMakeTime, other.LastMakeTime) &&
+    return IsUsed == other.IsUsed && Number == other.Number && Minute == other.Minute && Products == other.Products &&
+           OrderItem::SameOrderDate(LastMakeTime, other.LastMakeTime) &&
            ReceiveTimeIntervalType == other.ReceiveTimeIntervalType &&
            ReceiveTimeIntervals == other.ReceiveTimeIntervals;
 }
@@ -125,8 +131,8 @@ QString TTestDataConfig::FormatLastMakeTime(Sys::TDateTime value)
 
 Sys::TDateTime TTestDataConfig::ParseLastMakeTime(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^\s*(\d{4})[/-](\d{1,2})[/-](\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*(\d{4})[/-](\d{1,2})[/-](\d{1,2})(?:[ T]+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
         return Sys::TDateTime();

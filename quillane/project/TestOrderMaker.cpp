@@ -36,8 +36,7 @@ TTestOrderMaker::TTestOrderMaker(Sys::TDateTime startTime, Sys::TDateTime lastMa
                                  const QString &number, const TTestDataProducts &products, TRandom random)
     : FMaxCount(maxCount), FLastMakeTime(lastMakeTime), FMinute(minute), FNumber(number), FProducts(products),
       FIntervalType(TTestDataConfig::INTERVAL_FIXED), FIntervals{}, FCursor(startTime), FRandom(std::move(random))
-{
-}
+{}
 
 TTestOrderMaker::TTestOrderMaker(Sys::TDateTime startTime, Sys::TDateTime lastMakeTime, int maxCount,
                                  const THourlyIntervals &intervals, const QString &number,
@@ -45,8 +44,7 @@ TTestOrderMaker::TTestOrderMaker(Sys::TDateTime startTime, Sys::TDateTime lastMa
     : FMaxCount(maxCount), FLastMakeTime(lastMakeTime), FMinute(0), FNumber(number), FProducts(products),
       FIntervalType(TTestDataConfig::INTERVAL_HOURLY), FIntervals(intervals), FCursor(startTime),
       FRandom(std::move(random))
-{
-}
+{}
 
 int TTestOrderMaker::Random(int n)
 {
@@ -90,15 +88,13 @@ std::unique_ptr<OrderItem::TRakutenOrderItem> TTestOrderMaker::MakeNext()
                                .arg(Random(99999999), 8, 10, QChar(u'0'));
 
     std::vector<std::unique_ptr<TRakutenProductItem>> lines;
-    lines.push_back(std::make_unique<TRakutenProductItem>(product.Name, product.Price, 1, product.Price,
-                                                          TItemChoices(), QString(), QString(), QString(),
-                                                          QString(), QString(), QString(), QString(),
-                                                          TRakutenWrappingItemList()));
+    lines.push_back(std::make_unique<TRakutenProductItem>(product.Name, product.Price, 1, product.Price, TItemChoices(),
+                                                          QString(), QString(), QString(), QString(), QString(),
+                                                          QString(), QString(), TRakutenWrappingItemList()));
     const TRakutenProductItemList items(std::move(lines));
     auto order = std::make_unique<TRakutenOrderItem>(FNextTime, number, QString(), QString(), QString(), pref,
-                                                     QString(), QString(), QString(), QString(), QString(),
-                                                     QString(), QString(), QString(), 0, 0, 0, 0, 0,
-                                                     product.Price, items);
+                                                     QString(), QString(), QString(), QString(), QString(), QString(),
+                                                     QString(), QString(), 0, 0, 0, 0, 0, product.Price, items);
     FCursor = Walk(FCursor, true);
     ++FCount;
     return order;

@@ -12,8 +12,7 @@ class TTimerConfig
 public:
     explicit TTimerConfig(int minute = 0, bool enableOnStartup = false)
         : Minute(minute), EnableOnStartup(enableOnStartup)
-    {
-    }
+    {}
 
     void Reset()
     {

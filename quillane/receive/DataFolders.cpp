@@ -17,8 +17,8 @@ QString MadePath(const QString &path)
 
 QString QuillaneDataDir()
 {
-    return MadePath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                    + QStringLiteral("/クイラーン"));
+    return MadePath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                    QStringLiteral("/クイラーン"));
 }
 
 QString OrderTypeFolderName(Mall::Types::TOrderType t)

@@ -3,9 +3,7 @@
 #include "quillane/mail/EMLMail.h"
 #include "shared/CommaText.h"
 
-TFilterRule::TFilterRule(const QString &Name, const std::vector<TFilterRuleItem> &Items) : Name(Name), Items(Items)
-{
-}
+TFilterRule::TFilterRule(const QString &Name, const std::vector<TFilterRuleItem> &Items) : Name(Name), Items(Items) {}
 
 TFilterRule::TFilterRule(const TFilterRule &Other) : TIsMatchFilterRule()
 {

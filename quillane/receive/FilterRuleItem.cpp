@@ -102,11 +102,11 @@ public:
         case 2: return Value(QStringLiteral("Subject:"));
         case 3: return Addresses(QStringLiteral("Reply-To:"));
         case 4:
-            return Addresses(QStringLiteral("From:")) || Addresses(QStringLiteral("Sender:"))
-                   || Addresses(QStringLiteral("X-Sender:"));
+            return Addresses(QStringLiteral("From:")) || Addresses(QStringLiteral("Sender:")) ||
+                   Addresses(QStringLiteral("X-Sender:"));
         case 5:
-            return Addresses(QStringLiteral("To:")) || Addresses(QStringLiteral("Cc:"))
-                   || Addresses(QStringLiteral("Bcc:"));
+            return Addresses(QStringLiteral("To:")) || Addresses(QStringLiteral("Cc:")) ||
+                   Addresses(QStringLiteral("Bcc:"));
         case 6: return Match(FMail.GetBody());
         case 7: return Value(QStringLiteral("Date:"));
         case 8: return Addresses(QStringLiteral("Cc:"));
@@ -118,8 +118,8 @@ public:
         case 14: return Value(QStringLiteral("References:"));
         case 15: return Addresses(QStringLiteral("In-Reply-To:"));
         case 16:
-            return Value(QStringLiteral("Message-Id:")) || Value(QStringLiteral("References:"))
-                   || Addresses(QStringLiteral("In-Reply-To:"));
+            return Value(QStringLiteral("Message-Id:")) || Value(QStringLiteral("References:")) ||
+                   Addresses(QStringLiteral("In-Reply-To:"));
         case 17: return Addresses(QStringLiteral("Disposition-Notification-To:"));
         case 18: return Addresses(QStringLiteral("Resent-From:"));
         case 19: return Addresses(QStringLiteral("Resent-To:"));
@@ -261,17 +261,17 @@ QString TFilterRuleItem::ToString() const
 bool TFilterRuleItem::FromString(const QString &Text)
 {
     const QStringList elements = Sys::SetCommaText(Text);
-    if (Sys::IndexOfName(elements, QStringLiteral("vr")) >= 0
-        && Sys::StrToIntDef(Sys::GetValue(elements, QStringLiteral("vr")), 0) == 1)
+    if (Sys::IndexOfName(elements, QStringLiteral("vr")) >= 0 &&
+        Sys::StrToIntDef(Sys::GetValue(elements, QStringLiteral("vr")), 0) == 1)
         return ReadKeyForm(*this, elements);
     return ReadPositionalForm(*this, elements);
 }
 
 bool TFilterRuleItem::operator==(const TFilterRuleItem &Other) const
 {
-    return Header == Other.Header && HeaderName == Other.HeaderName && this->Text == Other.Text
-           && FindType == Other.FindType && DiscriminateCase == Other.DiscriminateCase && LineHead == Other.LineHead
-           && RegularExpression == Other.RegularExpression && Items == Other.Items;
+    return Header == Other.Header && HeaderName == Other.HeaderName && this->Text == Other.Text &&
+           FindType == Other.FindType && DiscriminateCase == Other.DiscriminateCase && LineHead == Other.LineHead &&
+           RegularExpression == Other.RegularExpression && Items == Other.Items;
 }
 
 bool MatchText(const QString &Source, const QString &Text, int FindType, bool DiscriminateCase, bool LineHead,

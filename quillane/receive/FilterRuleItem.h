@@ -32,8 +32,8 @@ public:
     static constexpr int HEADER_COUNT = 24;
 
     TFilterRuleItem() = default;
-    TFilterRuleItem(int Header, const QString &HeaderName, const QString &Text, int FindType,
-                    bool DiscriminateCase, bool LineHead, bool RegularExpression);
+    TFilterRuleItem(int Header, const QString &HeaderName, const QString &Text, int FindType, bool DiscriminateCase,
+                    bool LineHead, bool RegularExpression);
 
     // -1..23 sets Header and empties HeaderName; anything else changes nothing.
     void SetHeader(int Kind);

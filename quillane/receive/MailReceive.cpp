@@ -41,7 +41,8 @@ std::vector<std::pair<QString, int>> AccountSections(const Sys::TMemIniFile &ini
         if (!name.startsWith(prefix, Qt::CaseInsensitive))
             continue;
         const QString digits = name.mid(prefix.size());
-        if (digits.isEmpty() || !std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+        if (digits.isEmpty() ||
+            !std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
             continue;
         bool ok = false;
         const int index = digits.toInt(&ok);
@@ -80,8 +81,7 @@ TMailReceive::TMailReceive()
 TMailReceive::TMailReceive(const TMailReceive &Other)
     : TIsUniquePop3ConfigNameAble(), Pop3Configs(Other.Pop3Configs), FilterRules(Other.FilterRules),
       TempDirectories(Other.TempDirectories), Uidl(std::make_unique<MailReceiver::TUidl>(*Other.Uidl))
-{
-}
+{}
 
 TMailReceive &TMailReceive::operator=(const TMailReceive &Other)
 {
@@ -98,8 +98,8 @@ TMailReceive::~TMailReceive() = default;
 
 bool TMailReceive::operator==(const TMailReceive &Other) const
 {
-    return Pop3Configs == Other.Pop3Configs && FilterRules == Other.FilterRules && Uidl->Equals(*Other.Uidl)
-           && TempDirectories.size() == Other.TempDirectories.size();
+    return Pop3Configs == Other.Pop3Configs && FilterRules == Other.FilterRules && Uidl->Equals(*Other.Uidl) &&
+           TempDirectories.size() == Other.TempDirectories.size();
 }
 
 int TMailReceive::StoredOrderTypeCode(TOrderType OrderType)

@@ -32,8 +32,7 @@ struct TReceiveTarget
     TReceiveTarget() = default;
     TReceiveTarget(const TIsMatchFilterRule *FilterRule, const QString &SaveDir, const QString &BackupDir)
         : FilterRule(FilterRule), SaveDir(SaveDir), BackupDir(BackupDir)
-    {
-    }
+    {}
 };
 
 class TMailReceive : public TIsUniquePop3ConfigNameAble

@@ -58,13 +58,25 @@ TMailReceiver::~TMailReceiver()
     }
 }
 
-void TMailReceiver::Connect() { FPop3->Connect(); }
+void TMailReceiver::Connect()
+{
+    FPop3->Connect();
+}
 
-int TMailReceiver::CheckMessages() { return FPop3->CheckMessages(); }
+int TMailReceiver::CheckMessages()
+{
+    return FPop3->CheckMessages();
+}
 
-bool TMailReceiver::GetUidlList(QStringList &Lines) { return FPop3->UidlAll(Lines); }
+bool TMailReceiver::GetUidlList(QStringList &Lines)
+{
+    return FPop3->UidlAll(Lines);
+}
 
-bool TMailReceiver::RetrieveRaw(int Number, QByteArray &Stream) { return FPop3->Retrieve(Number, Stream); }
+bool TMailReceiver::RetrieveRaw(int Number, QByteArray &Stream)
+{
+    return FPop3->Retrieve(Number, Stream);
+}
 
 bool TMailReceiver::DeleteMarked(const std::set<int> &Numbers)
 {

@@ -12,8 +12,7 @@ TMailReveiveConfig::TMailReveiveConfig(bool Enabled, const QString &Host, const 
                                        const QString &Password, int Port, bool POP3S, bool DeleteMail,
                                        const QString &SaveDir)
     : Pop3Config(kAccountName, Host, Username, Password, Port, POP3S, Enabled, DeleteMail), SaveDir(SaveDir)
-{
-}
+{}
 
 void TMailReveiveConfig::Reset()
 {

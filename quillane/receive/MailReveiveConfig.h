@@ -25,8 +25,8 @@ public:
     MailReceiver::TUidl Uidl;
 
     // The account is named "POP3".
-    TMailReveiveConfig(bool Enabled, const QString &Host, const QString &Username, const QString &Password,
-                       int Port, bool POP3S, bool DeleteMail, const QString &SaveDir);
+    TMailReveiveConfig(bool Enabled, const QString &Host, const QString &Username, const QString &Password, int Port,
+                       bool POP3S, bool DeleteMail, const QString &SaveDir);
 
     void Reset();
     // False (and the account disabled) when the section does not exist.

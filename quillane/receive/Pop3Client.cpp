@@ -62,8 +62,7 @@ int DebugCallback(CURL *, curl_infotype type, char *data, size_t size, void *use
         if (client->OnSent)
             client->OnSent(TrimLineEnd(data, size));
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }
@@ -82,8 +81,7 @@ const QString MsgBadCredentials =
 
 TMultiLineParser::TMultiLineParser(QByteArray *Bytes, QStringList *Lines, qint64 MaxSize)
     : FBytes(Bytes), FLines(Lines), FMaxSize(MaxSize)
-{
-}
+{}
 
 void TMultiLineParser::TakeLine(const char *Line, qsizetype Length)
 {
@@ -134,9 +132,15 @@ qsizetype TMultiLineParser::Feed(const char *Data, qsizetype Size)
 
 // ---- TPop3Client ----
 
-TPop3Client::TPop3Client() { GlobalInit(); }
+TPop3Client::TPop3Client()
+{
+    GlobalInit();
+}
 
-TPop3Client::~TPop3Client() { Drop(); }
+TPop3Client::~TPop3Client()
+{
+    Drop();
+}
 
 bool TPop3Client::HasLineBreak(const QString &text)
 {
@@ -206,12 +210,10 @@ void TPop3Client::OpenConnection()
     const QByteArray scheme = UseImplicitTls ? "pop3s" : "pop3";
     const QByteArray host = Host.toUtf8();
     const QByteArray port = QByteArray::number(Port);
-    if (curl_url_set(url, CURLUPART_SCHEME, scheme.constData(), 0) != CURLUE_OK
-        || curl_url_set(url, CURLUPART_HOST, host.constData(), 0) != CURLUE_OK
-        || curl_url_set(url, CURLUPART_PORT, port.constData(), 0) != CURLUE_OK)
-        Fail(QStringLiteral("メールサーバーのホスト名またはポート番号が正しくありません。(%1:%2)")
-                 .arg(Host)
-                 .arg(Port));
+    if (curl_url_set(url, CURLUPART_SCHEME, scheme.constData(), 0) != CURLUE_OK ||
+        curl_url_set(url, CURLUPART_HOST, host.constData(), 0) != CURLUE_OK ||
+        curl_url_set(url, CURLUPART_PORT, port.constData(), 0) != CURLUE_OK)
+        Fail(QStringLiteral("メールサーバーのホスト名またはポート番号が正しくありません。(%1:%2)").arg(Host).arg(Port));
 
     curl_easy_setopt(curl, CURLOPT_CURLU, url);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "pop3,pop3s");
@@ -403,8 +405,8 @@ void TPop3Client::ReadMultiLine(TMultiLineParser &parser)
     if (parser.TooLarge()) {
         // The rest cannot be told from what follows without reading it all: give up the connection.
         Drop();
-        throw EPop3TooLarge(QStringLiteral("メールサーバーの応答が大きすぎます。(%1 バイトを超えています)")
-                                .arg(MaxMessageSize));
+        throw EPop3TooLarge(
+            QStringLiteral("メールサーバーの応答が大きすぎます。(%1 バイトを超えています)").arg(MaxMessageSize));
     }
     if (OnReceived)
         OnReceived(QStringLiteral("(%1 行, %2 バイト)").arg(parser.LineCount()).arg(parser.Size()));

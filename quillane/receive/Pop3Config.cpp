@@ -2,18 +2,17 @@
 
 #include "shared/IniFile.h"
 
-TPop3Config::TPop3Config(const QString &Name, const QString &Host, const QString &Username,
-                         const QString &Password, int Port, bool POP3S, bool Enabled, bool DeleteMail)
-    : Name(Name), Host(Host), Username(Username), Password(Password), Port(Port), POP3S(POP3S),
-      Enabled(Enabled), DeleteMail(DeleteMail)
-{
-}
+TPop3Config::TPop3Config(const QString &Name, const QString &Host, const QString &Username, const QString &Password,
+                         int Port, bool POP3S, bool Enabled, bool DeleteMail)
+    : Name(Name), Host(Host), Username(Username), Password(Password), Port(Port), POP3S(POP3S), Enabled(Enabled),
+      DeleteMail(DeleteMail)
+{}
 
 bool TPop3Config::Equals(const TPop3Config &Other) const
 {
-    return Name == Other.Name && Host == Other.Host && Username == Other.Username && Password == Other.Password
-           && Port == Other.Port && POP3S == Other.POP3S && Enabled == Other.Enabled
-           && DeleteMail == Other.DeleteMail && VerifyCertificate == Other.VerifyCertificate;
+    return Name == Other.Name && Host == Other.Host && Username == Other.Username && Password == Other.Password &&
+           Port == Other.Port && POP3S == Other.POP3S && Enabled == Other.Enabled && DeleteMail == Other.DeleteMail &&
+           VerifyCertificate == Other.VerifyCertificate;
 }
 
 void TPop3Config::Assign(const TPop3Config &Source)
@@ -77,8 +76,8 @@ bool HoldsLineBreakOrNul(const QString &text)
 
 bool TPop3Config::IsValid() const
 {
-    return !Host.isEmpty() && !Username.isEmpty() && Port >= 1 && Port <= 65535 && !HoldsLineBreakOrNul(Username)
-           && !HoldsLineBreakOrNul(Password);
+    return !Host.isEmpty() && !Username.isEmpty() && Port >= 1 && Port <= 65535 && !HoldsLineBreakOrNul(Username) &&
+           !HoldsLineBreakOrNul(Password);
 }
 
 bool IsUniquePop3ConfigName(const std::vector<TPop3Config> &Configs, const QString &Name, int Position)

@@ -30,8 +30,8 @@ public:
     bool VerifyCertificate = true;
 
     TPop3Config() = default;
-    TPop3Config(const QString &Name, const QString &Host, const QString &Username, const QString &Password,
-                int Port, bool POP3S, bool Enabled, bool DeleteMail);
+    TPop3Config(const QString &Name, const QString &Host, const QString &Username, const QString &Password, int Port,
+                bool POP3S, bool Enabled, bool DeleteMail);
     TPop3Config(const TPop3Config &) = default;
     TPop3Config &operator=(const TPop3Config &) = default;
     virtual ~TPop3Config() = default;

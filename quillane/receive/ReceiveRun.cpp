@@ -32,8 +32,7 @@ QString WithoutLineEnd(QString text)
 // The connection is gone after a mail was passed over: the next attempt goes on with the rest
 // and does not count as a failed one.
 struct TReconnect
-{
-};
+{};
 
 QString NumberList(const QList<int> &Numbers)
 {
@@ -71,10 +70,8 @@ struct TReceiveRun::TAccount
 
 TReceiveRun::TReceiveRun(const std::vector<TPop3Config> &Pop3Configs, const std::vector<TReceiveTarget> &Targets,
                          MailReceiver::TUidl &Uidl, bool AutoMode)
-    : FPop3Configs(Pop3Configs), FTargets(Targets), FUidl(Uidl), FAutoMode(AutoMode),
-      FReceivedCounts(Targets.size(), 0)
-{
-}
+    : FPop3Configs(Pop3Configs), FTargets(Targets), FUidl(Uidl), FAutoMode(AutoMode), FReceivedCounts(Targets.size(), 0)
+{}
 
 QString TReceiveRun::ErrorMessage() const
 {

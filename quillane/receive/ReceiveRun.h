@@ -41,12 +41,12 @@ public:
     enum : int { rsCompleted = 0, rsCancelled = 1, rsRunning = 2 };
 
     // Texts of the run.
-    static const QString MsgUidlFailed;      // "UIDLの取得に失敗しました。"
-    static const QString MsgRetrieveFailed;  // "メールの受信に失敗しました。", then the number and the answer
-    static const QString MsgContinue;        // "エラーが発生しました。\n処理を継続しますか。"
-    static const QString MsgCancelQuestion;  // "処理を中断しますか？"
-    static const QString MsgCancelled;       // "キャンセルされました。"
-    static const QString MsgConnecting;      // "メールサーバーに接続中" (the phase label at the start)
+    static const QString MsgUidlFailed;     // "UIDLの取得に失敗しました。"
+    static const QString MsgRetrieveFailed; // "メールの受信に失敗しました。", then the number and the answer
+    static const QString MsgContinue;       // "エラーが発生しました。\n処理を継続しますか。"
+    static const QString MsgCancelQuestion; // "処理を中断しますか？"
+    static const QString MsgCancelled;      // "キャンセルされました。"
+    static const QString MsgConnecting;     // "メールサーバーに接続中" (the phase label at the start)
 
     // A log line; Detail lines belong to the detailed log only.
     std::function<void(const QString &Text, bool Detail)> OnLog;

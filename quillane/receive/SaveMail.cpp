@@ -1,8 +1,8 @@
 #include "quillane/receive/SaveMail.h"
 
-#include "shared/SafeFile.h"
 #include "shared/Exceptions.h"
 #include "shared/FileUtils.h"
+#include "shared/SafeFile.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -56,9 +56,8 @@ const QString PendingPrefix = QStringLiteral("%!");
 
 qsizetype TUidlList::LowerBound(const QString &Uidl) const
 {
-    const auto it = std::lower_bound(FItems.cbegin(), FItems.cend(), Uidl, [](const QString &a, const QString &b) {
-        return UidlLess(a, b);
-    });
+    const auto it = std::lower_bound(FItems.cbegin(), FItems.cend(), Uidl,
+                                     [](const QString &a, const QString &b) { return UidlLess(a, b); });
     return it - FItems.cbegin();
 }
 

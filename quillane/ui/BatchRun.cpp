@@ -16,8 +16,7 @@ namespace Ui {
 
 TBatchRun::TBatchRun(IStepWindows &Windows, TProject &Project, QWidget *Owner)
     : FWindows(Windows), FProject(Project), FOwner(Owner)
-{
-}
+{}
 
 void TBatchRun::Status(const QString &Text)
 {
@@ -67,8 +66,7 @@ TBatchResult TBatchRun::Run(bool TimerRun)
     return result;
 }
 
-bool TBatchRun::Save(TBatchResult &Result, TBatchStep Step, const QString &Failure,
-                     const std::function<void()> &Write)
+bool TBatchRun::Save(TBatchResult &Result, TBatchStep Step, const QString &Failure, const std::function<void()> &Write)
 {
     QString message;
     try {
@@ -184,8 +182,8 @@ bool TBatchRun::ReceiveMail(bool AutoMode)
     }
     FMailReceiveErrorMessage.clear();
     FReceiveRan = true;
-    const TReceiveResult result =
-        FWindows.ReceiveMail(FOwner, AutoMode, FProject.MailReceive, [this](const QString &text) { OnMailReceiveError(text); });
+    const TReceiveResult result = FWindows.ReceiveMail(FOwner, AutoMode, FProject.MailReceive,
+                                                       [this](const QString &text) { OnMailReceiveError(text); });
     if (result.ReceiveState != 0) {
         Status(QStringLiteral("メールの受信に失敗しました。"));
         Log(QStringLiteral("　メールの受信に失敗しました。") + FMailReceiveErrorMessage);
@@ -231,7 +229,8 @@ bool TBatchRun::LoadEml(bool AutoClose, const TMailFolders &Folders, bool Delete
 TMailFolders TBatchRun::GetMailFolders() const
 {
     TMailFolders folders;
-    for (TOrderType type : {TOrderType::mtRakuten, TOrderType::mtGroupBuy, TOrderType::mtYahoo, TOrderType::mtRakutenCancel})
+    for (TOrderType type :
+         {TOrderType::mtRakuten, TOrderType::mtGroupBuy, TOrderType::mtYahoo, TOrderType::mtRakutenCancel})
         folders[type] = FProject.MailReceive.GetTempDirectoryPath(type);
     return folders;
 }
@@ -252,7 +251,8 @@ bool TBatchRun::MakeHtml()
     const QString folder = QFileInfo(FProject.HtmlFileName).absolutePath();
     if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
         Warning(QStringLiteral("HTMLファイルを保存するフォルダーに間違いがあります。\n(%1)\n%2")
-                    .arg(FProject.HtmlFileName, QStringLiteral("HTMLファイルを保存するフォルダーを作成できませんでした。")));
+                    .arg(FProject.HtmlFileName,
+                         QStringLiteral("HTMLファイルを保存するフォルダーを作成できませんでした。")));
         return false;
     }
     const bool ok = FWindows.MakeHtml(FOwner, FProject);
@@ -279,7 +279,8 @@ bool TBatchRun::UploadHtml()
     const QString rss = FProject.RssConfig.FileName;
     if (!rss.isEmpty() && QFileInfo(rss).isFile())
         files.push_back({dir, rss, QFileInfo(rss).fileName()});
-    const bool ok = FWindows.UploadHtml(FOwner, FProject.FtpConfig, files, [this](const QString &text) { OnFtpError(text); });
+    const bool ok =
+        FWindows.UploadHtml(FOwner, FProject.FtpConfig, files, [this](const QString &text) { OnFtpError(text); });
     if (ok) {
         Status(QStringLiteral("作成したHTMLファイルをFTPでアップロードしました。"));
         Log(QStringLiteral("　アップロードしました。"));

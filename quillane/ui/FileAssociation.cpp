@@ -60,8 +60,7 @@ void WriteRegisterRequest(const QString &RequestPath, const QString &CommandPath
 {
     Sys::TMemIniFile ini;
     ini.WriteString(QStringLiteral("EXT"), QStringLiteral("EXT"), Ext);
-    ini.WriteString(QStringLiteral("EXT"), QStringLiteral("COMMAND"),
-                    Quoted(CommandPath) + QStringLiteral(" \"%1\""));
+    ini.WriteString(QStringLiteral("EXT"), QStringLiteral("COMMAND"), Quoted(CommandPath) + QStringLiteral(" \"%1\""));
     ini.WriteString(QStringLiteral("EXT"), QStringLiteral("FILE_TYPE"), FileType);
     ini.WriteString(QStringLiteral("EXT"), QStringLiteral("ICON_FILE"), IconFile);
     ini.WriteInteger(QStringLiteral("EXT"), QStringLiteral("ICON_INDEX"), IconIndex);

@@ -54,11 +54,20 @@ QString Title()
     return QuillaneApp::Title();
 }
 
-const QStringList PROJECT_SECTIONS{
-    QStringLiteral("HTML"), QStringLiteral("ORDER"), QStringLiteral("HTML_TEMPLATE"), QStringLiteral("FTP"),
-    QStringLiteral("PRODUCT"), QStringLiteral("EXCLUDE_PRODUCT"), QStringLiteral("POP3"), QStringLiteral("TEST_DATA"),
-    QStringLiteral("BATCH_PROCESS"), QStringLiteral("TIMER"), QStringLiteral("RAKUTEN_ITEM_CSV_LOAD"),
-    QStringLiteral("RSS"), QStringLiteral("RAKUTEN_EXPORT_CSV"), QStringLiteral("RAKUTEN_CANCEL_EXPORT_CSV")};
+const QStringList PROJECT_SECTIONS{QStringLiteral("HTML"),
+                                   QStringLiteral("ORDER"),
+                                   QStringLiteral("HTML_TEMPLATE"),
+                                   QStringLiteral("FTP"),
+                                   QStringLiteral("PRODUCT"),
+                                   QStringLiteral("EXCLUDE_PRODUCT"),
+                                   QStringLiteral("POP3"),
+                                   QStringLiteral("TEST_DATA"),
+                                   QStringLiteral("BATCH_PROCESS"),
+                                   QStringLiteral("TIMER"),
+                                   QStringLiteral("RAKUTEN_ITEM_CSV_LOAD"),
+                                   QStringLiteral("RSS"),
+                                   QStringLiteral("RAKUTEN_EXPORT_CSV"),
+                                   QStringLiteral("RAKUTEN_CANCEL_EXPORT_CSV")};
 
 // An unattended run must not take an empty or unreadable file for a project of defaults.
 void CheckProjectFile(const QString &FileName)
@@ -89,8 +98,7 @@ public:
 
 TFormMain::TFormMain(std::unique_ptr<Ui::IStepWindows> StepWindows, std::unique_ptr<Ui::ITray> Tray,
                      const QString &ConfigFileName)
-    : FConfig(std::make_unique<TConfig>()),
-      FConfigFileName(ConfigFileName),
+    : FConfig(std::make_unique<TConfig>()), FConfigFileName(ConfigFileName),
       FStepWindows(StepWindows ? std::move(StepWindows) : Ui::CreateStepWindows()),
       FBatch(*FStepWindows, FProject, this)
 {
@@ -156,8 +164,9 @@ QAction *TFormMain::NewAction(const char *Name, const QString &Category, const Q
         action->setToolTip(Hint);
         action->setStatusTip(Hint);
     }
-    connect(action, &QAction::triggered, this,
-            [this, Handler] { Ports::Guarded(this, [this, Handler] { Command([this, Handler] { (this->*Handler)(); }); }); });
+    connect(action, &QAction::triggered, this, [this, Handler] {
+        Ports::Guarded(this, [this, Handler] { Command([this, Handler] { (this->*Handler)(); }); });
+    });
     return action;
 }
 
@@ -177,85 +186,113 @@ void TFormMain::NewActions()
 {
     const QString proc = QStringLiteral("処理"), file = QStringLiteral("ファイル"), conf = QStringLiteral("設定"),
                   help = QStringLiteral("ヘルプ"), view = QStringLiteral("表示");
-    ActionTestDataReceive = NewAction("ActionTestDataReceive", proc, QStringLiteral("テストデータ受信"), {}, &TFormMain::ActionTestDataReceiveExecute);
-    ActionEmlReceive = NewAction("ActionEmlReceive", proc, QStringLiteral("メール受信"), QStringLiteral("メールを受信します。"),
-              &TFormMain::ActionEmlReceiveExecute);
-    ActionHtmlMake = NewAction("ActionHtmlMake", proc, QStringLiteral("HTMLファイル作成"),
-              QStringLiteral("注文情報からHTMLファイルを作成します。"), &TFormMain::ActionHtmlMakeExecute);
+    ActionTestDataReceive = NewAction("ActionTestDataReceive", proc, QStringLiteral("テストデータ受信"), {},
+                                      &TFormMain::ActionTestDataReceiveExecute);
+    ActionEmlReceive = NewAction("ActionEmlReceive", proc, QStringLiteral("メール受信"),
+                                 QStringLiteral("メールを受信します。"), &TFormMain::ActionEmlReceiveExecute);
+    ActionHtmlMake =
+        NewAction("ActionHtmlMake", proc, QStringLiteral("HTMLファイル作成"),
+                  QStringLiteral("注文情報からHTMLファイルを作成します。"), &TFormMain::ActionHtmlMakeExecute);
     ActionFtpUpload = NewAction("ActionFtpUpload", proc, QStringLiteral("FTPアップロード"),
-              QStringLiteral("作成したHTMLファイルをFTPでアップロードします。"), &TFormMain::ActionFtpUploadExecute);
-    ActionFileNew = NewAction("ActionFileNew", file, QStringLiteral("新規作成(&N)"), QStringLiteral("新しいプロジェクトを作成します。"),
-              &TFormMain::ActionFileNewExecute);
+                                QStringLiteral("作成したHTMLファイルをFTPでアップロードします。"),
+                                &TFormMain::ActionFtpUploadExecute);
+    ActionFileNew = NewAction("ActionFileNew", file, QStringLiteral("新規作成(&N)"),
+                              QStringLiteral("新しいプロジェクトを作成します。"), &TFormMain::ActionFileNewExecute);
     ActionFileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    ActionFileOpen = NewAction("ActionFileOpen", file, QStringLiteral("開く(&O)"), QStringLiteral("プロジェクトを開きます。"),
-              &TFormMain::ActionFileOpenExecute);
+    ActionFileOpen = NewAction("ActionFileOpen", file, QStringLiteral("開く(&O)"),
+                               QStringLiteral("プロジェクトを開きます。"), &TFormMain::ActionFileOpenExecute);
     ActionFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    ActionFileSave = NewAction("ActionFileSave", file, QStringLiteral("上書き保存(&S)"), QStringLiteral("プロジェクトを上書き保存します"),
-              &TFormMain::ActionFileSaveExecute);
+    ActionFileSave = NewAction("ActionFileSave", file, QStringLiteral("上書き保存(&S)"),
+                               QStringLiteral("プロジェクトを上書き保存します"), &TFormMain::ActionFileSaveExecute);
     ActionFileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    ActionFileSaveAs = NewAction("ActionFileSaveAs", file, QStringLiteral("名前をつけて保存(&A)"),
-              QStringLiteral("プロジェクトを名前をつけて保存します。"), &TFormMain::ActionFileSaveAsExecute);
-    ActionFileMakeAutoExecBatchFile = NewAction("ActionFileMakeAutoExecBatchFile", file, QStringLiteral("自動実行バッチファイルの作成(&B)"), {},
-              &TFormMain::ActionFileMakeAutoExecBatchFileExecute);
-    ActionFileClose = NewAction("ActionFileClose", file, QStringLiteral("閉じる(&X)"), QStringLiteral("ソフトウェアを終了します。"),
-              &TFormMain::ActionFileCloseExecute);
-    ActionConfigGeneral = NewAction("ActionConfigGeneral", conf, QStringLiteral("全般設定(&G)"), QStringLiteral("ソフトウェア全般の設定を行います。"),
-              &TFormMain::ActionConfigGeneralExecute);
-    ActionLoadMakeUpdate = NewAction("ActionLoadMakeUpdate", proc, QStringLiteral("一括処理"), QStringLiteral("一連の処理を一括して実行します。"),
-              &TFormMain::ActionLoadMakeUpdateExecute);
-    ActionHelpAbout = NewAction("ActionHelpAbout", help, QStringLiteral("バージョン情報(&A)"), {}, &TFormMain::ActionHelpAboutExecute);
-    ActionHelpHelp = NewAction("ActionHelpHelp", help, QStringLiteral("ヘルプ(&H)"), QStringLiteral("オンラインヘルプを表示します。"),
-              &TFormMain::ActionHelpHelpExecute);
+    ActionFileSaveAs =
+        NewAction("ActionFileSaveAs", file, QStringLiteral("名前をつけて保存(&A)"),
+                  QStringLiteral("プロジェクトを名前をつけて保存します。"), &TFormMain::ActionFileSaveAsExecute);
+    ActionFileMakeAutoExecBatchFile =
+        NewAction("ActionFileMakeAutoExecBatchFile", file, QStringLiteral("自動実行バッチファイルの作成(&B)"), {},
+                  &TFormMain::ActionFileMakeAutoExecBatchFileExecute);
+    ActionFileClose = NewAction("ActionFileClose", file, QStringLiteral("閉じる(&X)"),
+                                QStringLiteral("ソフトウェアを終了します。"), &TFormMain::ActionFileCloseExecute);
+    ActionConfigGeneral =
+        NewAction("ActionConfigGeneral", conf, QStringLiteral("全般設定(&G)"),
+                  QStringLiteral("ソフトウェア全般の設定を行います。"), &TFormMain::ActionConfigGeneralExecute);
+    ActionLoadMakeUpdate =
+        NewAction("ActionLoadMakeUpdate", proc, QStringLiteral("一括処理"),
+                  QStringLiteral("一連の処理を一括して実行します。"), &TFormMain::ActionLoadMakeUpdateExecute);
+    ActionHelpAbout = NewAction("ActionHelpAbout", help, QStringLiteral("バージョン情報(&A)"), {},
+                                &TFormMain::ActionHelpAboutExecute);
+    ActionHelpHelp = NewAction("ActionHelpHelp", help, QStringLiteral("ヘルプ(&H)"),
+                               QStringLiteral("オンラインヘルプを表示します。"), &TFormMain::ActionHelpHelpExecute);
     ActionHelpHelp->setShortcut(QKeySequence(Qt::Key_F1));
-    ActionViewOrderList = NewAction("ActionViewOrderList", view, QStringLiteral("受注データ"), QStringLiteral("取り込み済みの受注データを表示します。"),
-              &TFormMain::ActionViewOrderListExecute);
-    ActionViewProductList = NewAction("ActionViewProductList", view, QStringLiteral("商品マスタ"), QStringLiteral("商品マスタを編集します。"),
-              &TFormMain::ActionViewProductListExecute);
-    ActionConfigPop3 = NewAction("ActionConfigPop3", conf, QStringLiteral("メール受信設定"), QStringLiteral("メールの受信設定を行います。"),
-              &TFormMain::ActionConfigPop3Execute);
-    ActionConfigFtp = NewAction("ActionConfigFtp", conf, QStringLiteral("FTPアップロード設定"), QStringLiteral("アップロードの設定を行います。"),
-              &TFormMain::ActionConfigFtpExecute);
-    ActionConfigTestData = NewAction("ActionConfigTestData", conf, QStringLiteral("テストデータ設定"), QStringLiteral("テストデータの設定を行います。"),
-              &TFormMain::ActionConfigTestDataExecute);
-    ActionConfigHtmlMake = NewAction("ActionConfigHtmlMake", conf, QStringLiteral("HTMLファイル作成設定"),
-              QStringLiteral("HTMLファイルの作成設定を行います。"), &TFormMain::ActionConfigHtmlMakeExecute);
-    ActionConfigBatchProcess = NewAction("ActionConfigBatchProcess", conf, QStringLiteral("一括処理設定"), QStringLiteral("一括処理の設定を行います。"),
-              &TFormMain::ActionConfigBatchProcessExecute);
+    ActionViewOrderList =
+        NewAction("ActionViewOrderList", view, QStringLiteral("受注データ"),
+                  QStringLiteral("取り込み済みの受注データを表示します。"), &TFormMain::ActionViewOrderListExecute);
+    ActionViewProductList =
+        NewAction("ActionViewProductList", view, QStringLiteral("商品マスタ"),
+                  QStringLiteral("商品マスタを編集します。"), &TFormMain::ActionViewProductListExecute);
+    ActionConfigPop3 = NewAction("ActionConfigPop3", conf, QStringLiteral("メール受信設定"),
+                                 QStringLiteral("メールの受信設定を行います。"), &TFormMain::ActionConfigPop3Execute);
+    ActionConfigFtp = NewAction("ActionConfigFtp", conf, QStringLiteral("FTPアップロード設定"),
+                                QStringLiteral("アップロードの設定を行います。"), &TFormMain::ActionConfigFtpExecute);
+    ActionConfigTestData =
+        NewAction("ActionConfigTestData", conf, QStringLiteral("テストデータ設定"),
+                  QStringLiteral("テストデータの設定を行います。"), &TFormMain::ActionConfigTestDataExecute);
+    ActionConfigHtmlMake =
+        NewAction("ActionConfigHtmlMake", conf, QStringLiteral("HTMLファイル作成設定"),
+                  QStringLiteral("HTMLファイルの作成設定を行います。"), &TFormMain::ActionConfigHtmlMakeExecute);
+    ActionConfigBatchProcess =
+        NewAction("ActionConfigBatchProcess", conf, QStringLiteral("一括処理設定"),
+                  QStringLiteral("一括処理の設定を行います。"), &TFormMain::ActionConfigBatchProcessExecute);
     ActionConfigTimer = NewAction("ActionConfigTimer", conf, QStringLiteral("タイマー設定"),
-              QStringLiteral("定期的に一括処理を行うタイマーの設定を行います。"), &TFormMain::ActionConfigTimerExecute);
-    ActionExecTimer = NewAction("ActionExecTimer", proc, QStringLiteral("タイマー開始"),
-                            QStringLiteral("タイマーの有効・無効を切り替えます。"), &TFormMain::ActionExecTimerExecute);
+                                  QStringLiteral("定期的に一括処理を行うタイマーの設定を行います。"),
+                                  &TFormMain::ActionConfigTimerExecute);
+    ActionExecTimer =
+        NewAction("ActionExecTimer", proc, QStringLiteral("タイマー開始"),
+                  QStringLiteral("タイマーの有効・無効を切り替えます。"), &TFormMain::ActionExecTimerExecute);
     ActionExecTimer->setCheckable(true);
-    ActionWindowRestore = NewAction("ActionWindowRestore", {}, QStringLiteral("元のサイズに戻す"), QStringLiteral("ウィンドウを元のサイズに戻します。"),
-              &TFormMain::ActionWindowRestoreExecute);
-    ActionViewTimerLog = NewAction("ActionViewTimerLog", view, QStringLiteral("タイマーログ"), {}, &TFormMain::ActionViewTimerLogExecute);
-    ActionHelpWebSite = NewAction("ActionHelpWebSite", help, QStringLiteral("製品ページ"), QStringLiteral("WEB上の製品案内ページを表示します。"),
-              &TFormMain::ActionHelpWebSiteExecute);
-    ActionHelpShowVersionupMailmagazine = NewAction("ActionHelpShowVersionupMailmagazine", help, QStringLiteral("バージョンアップお知らせメールマガジン"), {},
-              &TFormMain::ActionHelpShowVersionupMailmagazineExecute);
-    ActionEmlLoad = NewAction("ActionEmlLoad", proc, QStringLiteral("EMLファイルの取り込み"),
-              QStringLiteral("EMLファイルから受注情報を取り込みます。"), &TFormMain::ActionEmlLoadExecute);
-    ActionConfigRss = NewAction("ActionConfigRss", conf, QStringLiteral("RSS設定"), QStringLiteral("RSSの設定を行います。"),
-              &TFormMain::ActionConfigRssExecute);
-    ActionViewDirHtml = NewAction("ActionViewDirHtml", view, QStringLiteral("HTMLファイルを保存するフォルダーを開く"), {},
-              &TFormMain::ActionViewDirHtmlExecute);
+    ActionWindowRestore =
+        NewAction("ActionWindowRestore", {}, QStringLiteral("元のサイズに戻す"),
+                  QStringLiteral("ウィンドウを元のサイズに戻します。"), &TFormMain::ActionWindowRestoreExecute);
+    ActionViewTimerLog = NewAction("ActionViewTimerLog", view, QStringLiteral("タイマーログ"), {},
+                                   &TFormMain::ActionViewTimerLogExecute);
+    ActionHelpWebSite =
+        NewAction("ActionHelpWebSite", help, QStringLiteral("製品ページ"),
+                  QStringLiteral("WEB上の製品案内ページを表示します。"), &TFormMain::ActionHelpWebSiteExecute);
+    ActionHelpShowVersionupMailmagazine =
+        NewAction("ActionHelpShowVersionupMailmagazine", help, QStringLiteral("バージョンアップお知らせメールマガジン"),
+                  {}, &TFormMain::ActionHelpShowVersionupMailmagazineExecute);
+    ActionEmlLoad =
+        NewAction("ActionEmlLoad", proc, QStringLiteral("EMLファイルの取り込み"),
+                  QStringLiteral("EMLファイルから受注情報を取り込みます。"), &TFormMain::ActionEmlLoadExecute);
+    ActionConfigRss = NewAction("ActionConfigRss", conf, QStringLiteral("RSS設定"),
+                                QStringLiteral("RSSの設定を行います。"), &TFormMain::ActionConfigRssExecute);
+    ActionViewDirHtml = NewAction("ActionViewDirHtml", view, QStringLiteral("HTMLファイルを保存するフォルダーを開く"),
+                                  {}, &TFormMain::ActionViewDirHtmlExecute);
     ActionViewHtmlFile = NewAction("ActionViewHtmlFile", view, QStringLiteral("作成したHTMLファイルを開く"), {},
-              &TFormMain::ActionViewHtmlFileExecute);
+                                   &TFormMain::ActionViewHtmlFileExecute);
     ActionConfigCsvOrder = NewAction("ActionConfigCsvOrder", conf, QStringLiteral("楽天市場受注情報CSVファイル設定"),
-              QStringLiteral("楽天市場の受注情報をCSVファイルに保存する設定を行います"), &TFormMain::ActionConfigCsvOrderExecute);
-    ActionConfigCsvCancel = NewAction("ActionConfigCsvCancel", conf, QStringLiteral("楽天市場キャンセル情報CSVファイル設定"),
-              QStringLiteral("キャンセル情報をCSVファイルに保存する設定を行います"), &TFormMain::ActionConfigCsvCancelExecute);
-    ActionConfigCsv = NewAction("ActionConfigCsv", conf, QStringLiteral("CSVファイル設定"), {}, &TFormMain::ActionConfigCsvExecute);
+                                     QStringLiteral("楽天市場の受注情報をCSVファイルに保存する設定を行います"),
+                                     &TFormMain::ActionConfigCsvOrderExecute);
+    ActionConfigCsvCancel =
+        NewAction("ActionConfigCsvCancel", conf, QStringLiteral("楽天市場キャンセル情報CSVファイル設定"),
+                  QStringLiteral("キャンセル情報をCSVファイルに保存する設定を行います"),
+                  &TFormMain::ActionConfigCsvCancelExecute);
+    ActionConfigCsv =
+        NewAction("ActionConfigCsv", conf, QStringLiteral("CSVファイル設定"), {}, &TFormMain::ActionConfigCsvExecute);
 }
 
 void TFormMain::SetActionIcons()
 {
     // The images of the actions, from the desktop theme or our own.
-    const struct { QAction *Action; const char *Image; } images[] = {
-        {ActionFileOpen, "document-open"},      {ActionEmlLoad, "document-import"},
-        {ActionHtmlMake, "text-html"},          {ActionFtpUpload, "document-send"},
-        {ActionLoadMakeUpdate, "system-run"},   {ActionFileSave, "document-save"},
-        {ActionFileNew, "document-new"},        {ActionEmlReceive, "mail-send-receive"},
+    const struct
+    {
+        QAction *Action;
+        const char *Image;
+    } images[] = {
+        {ActionFileOpen, "document-open"},     {ActionEmlLoad, "document-import"},
+        {ActionHtmlMake, "text-html"},         {ActionFtpUpload, "document-send"},
+        {ActionLoadMakeUpdate, "system-run"},  {ActionFileSave, "document-save"},
+        {ActionFileNew, "document-new"},       {ActionEmlReceive, "mail-send-receive"},
         {ActionExecTimer, "appointment-soon"},
     };
     for (const auto &image : images)
@@ -467,8 +504,8 @@ void TFormMain::Startup(const QStringList &Arguments)
             return;
         }
     }
-    if (FConfig->ProjectFileRestore() && !FConfig->LastProjectFile().isEmpty()
-        && QFileInfo(FConfig->LastProjectFile()).isFile())
+    if (FConfig->ProjectFileRestore() && !FConfig->LastProjectFile().isEmpty() &&
+        QFileInfo(FConfig->LastProjectFile()).isFile())
         OpenProject(FConfig->LastProjectFile());
 }
 
@@ -564,8 +601,7 @@ void TFormMain::ActionFileNewExecute()
 
 void TFormMain::ActionFileOpenExecute()
 {
-    const QString path =
-        Ports::FileDialogs().OpenFileName(this, QStringLiteral("開く"), FLastSaveDir, PROJECT_FILTER);
+    const QString path = Ports::FileDialogs().OpenFileName(this, QStringLiteral("開く"), FLastSaveDir, PROJECT_FILTER);
     if (!path.isEmpty())
         OpenProject(path);
 }
@@ -741,8 +777,8 @@ bool TFormMain::RunBatch()
         QTimer::singleShot(0, this, [this] { close(); });
     }
     if (FTray->IsVisible())
-        FTray->ShowMessage(Title(), Ports::Clock().Now().Format(QStringLiteral("hh:nn:ss")) + QStringLiteral("更新しました。"),
-                           500);
+        FTray->ShowMessage(
+            Title(), Ports::Clock().Now().Format(QStringLiteral("hh:nn:ss")) + QStringLiteral("更新しました。"), 500);
     return true;
 }
 

@@ -6,11 +6,11 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,8 +33,8 @@ TFormMakeAutoExecBatchFile::TFormMakeAutoExecBatchFile(QWidget *Owner) : QDialog
         layout->addWidget(edit);
         return std::make_pair(edit, browse);
     };
-    auto [project, projectBrowse] =
-        addEdit(QStringLiteral("プロジェクトファイルの場所(&P)"), "EditProjectFile", QStringLiteral("プロジェクトファイルの参照"));
+    auto [project, projectBrowse] = addEdit(QStringLiteral("プロジェクトファイルの場所(&P)"), "EditProjectFile",
+                                            QStringLiteral("プロジェクトファイルの参照"));
     auto [batch, batchBrowse] = addEdit(QStringLiteral("自動実行バッチファイルの保存場所(&B)"), "EditBatchFile",
                                         QStringLiteral("自動実行バッチファイルの参照"));
     EditProjectFile = project;
@@ -70,9 +70,9 @@ void TFormMakeAutoExecBatchFile::SetProjectFileName(const QString &Path)
 
 void TFormMakeAutoExecBatchFile::EditProjectFileRightButtonClick()
 {
-    const QString path = Ports::FileDialogs().OpenFileName(
-        this, QStringLiteral("プロジェクトファイルの参照"), QString(),
-        QStringLiteral("プロジェクトファイル(*.QLM);;すべてのファイル(*)"));
+    const QString path =
+        Ports::FileDialogs().OpenFileName(this, QStringLiteral("プロジェクトファイルの参照"), QString(),
+                                          QStringLiteral("プロジェクトファイル(*.QLM);;すべてのファイル(*)"));
     if (!path.isEmpty())
         EditProjectFile->setText(path);
 }

@@ -82,14 +82,16 @@ public:
     }
 };
 
-template <class Hook, class Fn> void SetDefault(Hook &hook, Fn fn)
+template <class Hook, class Fn>
+void SetDefault(Hook &hook, Fn fn)
 {
     if (!hook)
         hook = std::move(fn);
 }
 
 // Dialogs that write into the project themselves on OK.
-template <class Form> bool RunOnProject(QWidget *Owner, TProject &Project)
+template <class Form>
+bool RunOnProject(QWidget *Owner, TProject &Project)
 {
     Form form(Owner);
     form.SetProject(&Project);

@@ -22,7 +22,7 @@ class TOrderList;
 namespace Project {
 class TOrderTypeRakutenExportCsvListMap;
 class TRakutenExportCsvList;
-}
+} // namespace Project
 
 namespace Ui {
 
@@ -31,7 +31,7 @@ using TErrorEvent = std::function<void(const QString &)>;
 
 struct TReceiveResult
 {
-    int ReceiveState = -1;         // 0 = success
+    int ReceiveState = -1;           // 0 = success
     std::vector<int> ReceivedCounts; // saved mails per order type number
 };
 

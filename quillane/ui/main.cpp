@@ -59,8 +59,8 @@ void ReportOutput(const TFormMain &form)
 int main(int argc, char *argv[])
 {
     // Without a display the program still runs its "-a" batch.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     // Qt warns on standard error when it has no runtime folder; the output is the program's own.
@@ -99,8 +99,8 @@ int main(int argc, char *argv[])
         });
         form.show();
         const QStringList arguments = app.arguments().mid(1);
-        QTimer::singleShot(0, &form,
-                           [&form, arguments] { Ports::Guarded(&form, [&form, &arguments] { form.Startup(arguments); }); });
+        QTimer::singleShot(
+            0, &form, [&form, arguments] { Ports::Guarded(&form, [&form, &arguments] { form.Startup(arguments); }); });
         const int result = app.exec();
         Ports::SetMessages(nullptr);
         return result != 0 ? result : exitCode;

@@ -174,8 +174,8 @@ int Perform(const TRequest &Request, QString &Error)
     const QString appsDir = data + QStringLiteral("/applications");
     const QString desktop = appsDir + u'/' + DESKTOP_FILE;
     if (Request.Command == 1) {
-        if (!WriteFile(package, MimeXml(Request).toUtf8(), Error)
-            || !WriteFile(desktop, DesktopEntry(Request).toUtf8(), Error))
+        if (!WriteFile(package, MimeXml(Request).toUtf8(), Error) ||
+            !WriteFile(desktop, DesktopEntry(Request).toUtf8(), Error))
             return 1;
         RunTool(QStringLiteral("update-mime-database"), {mimeDir});
         RunTool(QStringLiteral("update-desktop-database"), {appsDir});

@@ -10,11 +10,11 @@ namespace Vestrel {
 
 struct TRequest
 {
-    QString Ext;        // ".QLM"
-    QString Program;    // the command path, taken from COMMAND
-    QString FileType;   // display name
+    QString Ext;      // ".QLM"
+    QString Program;  // the command path, taken from COMMAND
+    QString FileType; // display name
     QString IconFile;
-    int Command = 0;    // 1 register, 2 remove
+    int Command = 0; // 1 register, 2 remove
     bool AllUsers = false;
 };
 
@@ -26,8 +26,8 @@ QString ProgramOfCommand(const QString &Command);
 // One argument of a desktop entry's Exec key: quoted when it holds a reserved character, with
 // ", `, $ and \ escaped, and % doubled; then the backslashes doubled for the string value.
 QString QuoteExecArgument(const QString &Argument);
-QString MimeType(const QString &Ext);         // "application/x-quillane-qlm"
-QString MimeXml(const TRequest &Request);     // the shared-mime-info package
+QString MimeType(const QString &Ext);          // "application/x-quillane-qlm"
+QString MimeXml(const TRequest &Request);      // the shared-mime-info package
 QString DesktopEntry(const TRequest &Request); // the quillane.desktop file
 
 // The data folder written to: $XDG_DATA_HOME (or ~/.local/share), or /usr/local/share.

@@ -15,15 +15,9 @@ void RestoreWindowPosition(const TConfigBase &config, QWidget &form)
     const TRect &r = config.WindowPosition();
     form.setGeometry(r.Left, r.Top, r.Right, r.Bottom);
     switch (config.WindowState()) {
-    case 1:
-        form.setWindowState((form.windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
-        break;
-    case 2:
-        form.setWindowState((form.windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
-        break;
-    default:
-        form.setWindowState(form.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-        break;
+    case 1: form.setWindowState((form.windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized); break;
+    case 2: form.setWindowState((form.windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized); break;
+    default: form.setWindowState(form.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)); break;
     }
 }
 

@@ -10,8 +10,8 @@ namespace {
 
 bool OnGuiThread()
 {
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr
-        && QThread::currentThread() == QCoreApplication::instance()->thread();
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 } // namespace

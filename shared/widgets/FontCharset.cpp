@@ -55,8 +55,8 @@ TFontData TFontCharsetUtility::FromQFont(const QFont &Font, const TFontData &Bas
     data.Name = Font.family();
     if (Font.pointSize() > 0)
         data.Size = Font.pointSize();
-    data.Style = (Font.bold() ? 1u << fsBold : 0u) | (Font.italic() ? 1u << fsItalic : 0u)
-                 | (Font.underline() ? 1u << fsUnderline : 0u) | (Font.strikeOut() ? 1u << fsStrikeOut : 0u);
+    data.Style = (Font.bold() ? 1u << fsBold : 0u) | (Font.italic() ? 1u << fsItalic : 0u) |
+                 (Font.underline() ? 1u << fsUnderline : 0u) | (Font.strikeOut() ? 1u << fsStrikeOut : 0u);
     return data;
 }
 

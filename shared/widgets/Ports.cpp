@@ -61,15 +61,13 @@ private:
 class TQtFileDialogPort final : public IFileDialogPort
 {
 public:
-    QString OpenFileName(QWidget *Parent, const QString &Caption, const QString &Dir,
-                         const QString &Filter) override
+    QString OpenFileName(QWidget *Parent, const QString &Caption, const QString &Dir, const QString &Filter) override
     {
         QFileDialog dialog(Parent, Caption, Dir, Filter);
         dialog.setFileMode(QFileDialog::ExistingFile);
         return Run(dialog);
     }
-    QString SaveFileName(QWidget *Parent, const QString &Caption, const QString &Dir,
-                         const QString &Filter) override
+    QString SaveFileName(QWidget *Parent, const QString &Caption, const QString &Dir, const QString &Filter) override
     {
         QFileDialog dialog(Parent, Caption, Dir, Filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -138,9 +136,18 @@ IDesktopPort &Desktop()
     Q_ASSERT(OnInterfaceThread());
     return GDesktop ? *GDesktop : GQtDesktop;
 }
-void SetMessages(IMessagePort *Port) { GMessages = Port; }
-void SetFileDialogs(IFileDialogPort *Port) { GFileDialogs = Port; }
-void SetDesktop(IDesktopPort *Port) { GDesktop = Port; }
+void SetMessages(IMessagePort *Port)
+{
+    GMessages = Port;
+}
+void SetFileDialogs(IFileDialogPort *Port)
+{
+    GFileDialogs = Port;
+}
+void SetDesktop(IDesktopPort *Port)
+{
+    GDesktop = Port;
+}
 
 void ShowException(QWidget *Parent, const std::exception &E)
 {

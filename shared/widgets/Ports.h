@@ -97,7 +97,8 @@ void ShowException(QWidget *Parent, const std::exception &E);
 void ShowCurrentException(QWidget *Parent);
 
 // Runs Fn; an exception that ends it is shown as an error box instead of leaving the slot.
-template <class F> void Guarded(QWidget *Parent, F &&Fn)
+template <class F>
+void Guarded(QWidget *Parent, F &&Fn)
 {
     try {
         std::forward<F>(Fn)();
@@ -107,7 +108,8 @@ template <class F> void Guarded(QWidget *Parent, F &&Fn)
 }
 
 // Fn as a slot that runs under Guarded.
-template <class F> auto GuardedSlot(QWidget *Parent, F Fn)
+template <class F>
+auto GuardedSlot(QWidget *Parent, F Fn)
 {
     return [Parent, Fn] { Guarded(Parent, Fn); };
 }

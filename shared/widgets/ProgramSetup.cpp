@@ -55,8 +55,8 @@ QtMessageHandler GPreviousHandler = nullptr;
 
 void QuietHandler(QtMsgType Type, const QMessageLogContext &Context, const QString &Message)
 {
-    if (Type == QtWarningMsg && (Message == QLatin1String("This plugin does not support propagateSizeHints()")
-                                 || Message == QLatin1String("This plugin does not support raise()")))
+    if (Type == QtWarningMsg && (Message == QLatin1String("This plugin does not support propagateSizeHints()") ||
+                                 Message == QLatin1String("This plugin does not support raise()")))
         return;
     if (GPreviousHandler)
         GPreviousHandler(Type, Context, Message);

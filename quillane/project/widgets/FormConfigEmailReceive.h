@@ -20,8 +20,7 @@ public:
     TFormConfigEmailReceive(QWidget *owner, void *antiFreeze, const TMailReceive &mailReceive);
     TFormConfigEmailReceive(QWidget *owner, const TMailReceive &mailReceive)
         : TFormConfigEmailReceive(owner, nullptr, mailReceive)
-    {
-    }
+    {}
 
     TMailReceive GetMailReceive() const { return FMailReceive; }
     void ComboBoxOrderTypeChange();

@@ -58,7 +58,6 @@ TFormConfigHtmlTemplate::TSaveDialog &SaveDialog()
     return dialog;
 }
 
-
 QLineEdit *DigitsEdit(QWidget *parent, const char *name, int maxLength, const QString &hint = {})
 {
     auto *edit = new QLineEdit(parent);
@@ -77,8 +76,7 @@ QPlainTextEdit *Memo(QWidget *parent, const char *name)
     return memo;
 }
 
-QWidget *MaskPage(QWidget *parent, QLineEdit *&length, const char *lengthName, QComboBox *&type,
-                  const char *typeName)
+QWidget *MaskPage(QWidget *parent, QLineEdit *&length, const char *lengthName, QComboBox *&type, const char *typeName)
 {
     auto *page = new QWidget(parent);
     auto *row = new QHBoxLayout(page);
@@ -147,14 +145,14 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     auto *save = CreateSavePage();
     PageControlMain->addTab(save, QStringLiteral("ファイル保存設定"));
 
-    auto *rakuten = MaskPage(PageControlMain, EditRakutenOrderItemNumberMaskLength,
-                             "EditRakutenOrderItemNumberMaskLength", EditRakutenOrderItemNumberMaskType,
-                             "EditRakutenOrderItemNumberMaskType");
+    auto *rakuten =
+        MaskPage(PageControlMain, EditRakutenOrderItemNumberMaskLength, "EditRakutenOrderItemNumberMaskLength",
+                 EditRakutenOrderItemNumberMaskType, "EditRakutenOrderItemNumberMaskType");
     rakuten->setObjectName(QStringLiteral("TabSheetRakuten"));
     PageControlMain->addTab(rakuten, QStringLiteral("楽天市場"));
-    auto *groupBuy = MaskPage(PageControlMain, EditGroupBuyOrderItemNumberMaskLength,
-                              "EditGroupBuyOrderItemNumberMaskLength", EditGroupBuyOrderItemNumberMaskType,
-                              "EditGroupBuyOrderItemNumberMaskType");
+    auto *groupBuy =
+        MaskPage(PageControlMain, EditGroupBuyOrderItemNumberMaskLength, "EditGroupBuyOrderItemNumberMaskLength",
+                 EditGroupBuyOrderItemNumberMaskType, "EditGroupBuyOrderItemNumberMaskType");
     groupBuy->setObjectName(QStringLiteral("TabSheet1"));
     // The page writes nothing from here: its mask is shown as it takes effect, read-only.
     EditGroupBuyOrderItemNumberMaskLength->setReadOnly(true);
@@ -192,8 +190,7 @@ QWidget *TFormConfigHtmlTemplate::CreateSavePage()
                                              QLineEdit::TrailingPosition);
     browse->setObjectName(QStringLiteral("EditFolderHtmlRightButton"));
     browse->setToolTip(QStringLiteral("HTMLファイルを保存するファイル名の参照"));
-    connect(browse, &QAction::triggered, this,
-            [this] { Guarded(this, [this] { EditFolderHtmlRightButtonClick(); }); });
+    connect(browse, &QAction::triggered, this, [this] { Guarded(this, [this] { EditFolderHtmlRightButtonClick(); }); });
     saveLayout->addWidget(EditFolderHtml);
     auto *encodingLabel = new QLabel(QStringLiteral("HTMLファイルの文字コード(&C)"), save);
     saveLayout->addWidget(encodingLabel);
@@ -211,8 +208,8 @@ QWidget *TFormConfigHtmlTemplate::CreateGeneralPage()
     auto *general = new QWidget(PageControlHtmlTemplate);
     general->setObjectName(QStringLiteral("TabSheetGeneral"));
     auto *form = new QFormLayout(general);
-    EditItemVisibleSize = DigitsEdit(general, "EditItemVisibleSize", 3,
-                                     QStringLiteral("HTMLファイルに表示する注文の件数を設定します。"));
+    EditItemVisibleSize =
+        DigitsEdit(general, "EditItemVisibleSize", 3, QStringLiteral("HTMLファイルに表示する注文の件数を設定します。"));
     EditItemMaxSize =
         DigitsEdit(general, "EditItemMaxSize", 3, QStringLiteral("HTMLファイルに登録する注文の件数を設定します。"));
     auto countRow = [&](QLineEdit *edit) {
@@ -333,11 +330,17 @@ void TFormConfigHtmlTemplate::ShowSaveConfigPage()
 void TFormConfigHtmlTemplate::BtnOkClick()
 {
     if (!InRange(EditItemMaxSize->text(), 1, 999)) {
-        Ports::Messages().Warning(this, QStringLiteral("「HTMLテンプレート」→「HTMLファイルの設定」→「データ件数」は1以上999以下の数値を入力してください。"));
+        Ports::Messages().Warning(
+            this,
+            QStringLiteral(
+                "「HTMLテンプレート」→「HTMLファイルの設定」→「データ件数」は1以上999以下の数値を入力してください。"));
         return;
     }
     if (!InRange(EditItemVisibleSize->text(), 1, 999)) {
-        Ports::Messages().Warning(this, QStringLiteral("「HTMLテンプレート」→「HTMLファイルの設定」→「表示件数」は1以上999以下の数値を入力してください。"));
+        Ports::Messages().Warning(
+            this,
+            QStringLiteral(
+                "「HTMLテンプレート」→「HTMLファイルの設定」→「表示件数」は1以上999以下の数値を入力してください。"));
         return;
     }
     if (EditFolderHtml->text().isEmpty()) {
@@ -362,10 +365,10 @@ void TFormConfigHtmlTemplate::BtnOkClick()
         t.ShowProductName = CheckBoxShowProductName->isChecked();
         t.AnimationUpTime = Sys::StrToIntDef(EditHtmlAnimationUp->text(), 3000);
         t.AnimationShowTime = Sys::StrToIntDef(EditHtmlAnimationShow->text(), 1200);
-        t.MaskConfigList.Set(TOrderType::mtRakuten,
-                             OrderItem::TOrderItemMaskConfig(
-                                 Sys::StrToIntDef(EditRakutenOrderItemNumberMaskLength->text(), 3),
-                                 EditRakutenOrderItemNumberMaskType->currentIndex()));
+        t.MaskConfigList.Set(
+            TOrderType::mtRakuten,
+            OrderItem::TOrderItemMaskConfig(Sys::StrToIntDef(EditRakutenOrderItemNumberMaskLength->text(), 3),
+                                            EditRakutenOrderItemNumberMaskType->currentIndex()));
     }
     accept();
 }

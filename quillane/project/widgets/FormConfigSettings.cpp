@@ -229,8 +229,7 @@ TFormConfigFtp::TFormConfigFtp(QWidget *owner) : QDialog(owner)
     ButtonFtpConnect->setObjectName(QStringLiteral("ButtonFtpConnect"));
     ButtonFtpConnect->setAutoDefault(false);
     connect(ButtonFtpConnect, &QPushButton::clicked, connectAction, &QAction::trigger);
-    connect(connectAction, &QAction::triggered, this,
-            [this] { Guarded(this, [this] { ActionFtpConnectExecute(); }); });
+    connect(connectAction, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionFtpConnectExecute(); }); });
     CheckBoxFtpPassive = new QCheckBox(QStringLiteral("PASVモードを使う"), server);
     CheckBoxFtpPassive->setObjectName(QStringLiteral("CheckBoxFtpPassive"));
     form->addRow(QStringLiteral("ホスト名(アドレス)"), EditFtpHost);
@@ -293,9 +292,9 @@ void TFormConfigFtp::SetProject(TProject *project)
 void TFormConfigFtp::CheckBoxFtpUseClick()
 {
     const bool on = CheckBoxFtpUse->isChecked();
-    for (QWidget *w : std::initializer_list<QWidget *>{EditFtpHost, EditFtpPort, EditFtpUser, EditFtpPassword,
-                                                       EditFtpDirHtml, CheckBoxFtpPassive, ButtonFtpConnect,
-                                                       CheckBoxFtpUploadOverrite})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{EditFtpHost, EditFtpPort, EditFtpUser, EditFtpPassword, EditFtpDirHtml,
+                                          CheckBoxFtpPassive, ButtonFtpConnect, CheckBoxFtpUploadOverrite})
         w->setEnabled(on);
     if (auto *action = findChild<QAction *>(QStringLiteral("ActionFtpConnect")))
         action->setEnabled(on);
@@ -309,8 +308,8 @@ bool TFormConfigFtp::ValidateServer()
     }
     int port = 0;
     if (!Sys::TryStrToInt(EditFtpPort->text(), port) || port < 0 || port > 65535) {
-        Ports::Messages().Warning(this,
-                                  QStringLiteral("「FTPの設定」の「ポート」は0以上65535以下の数値を入力してください。"));
+        Ports::Messages().Warning(
+            this, QStringLiteral("「FTPの設定」の「ポート」は0以上65535以下の数値を入力してください。"));
         return false;
     }
     return true;
@@ -439,8 +438,8 @@ TProject::TRssConfig TFormConfigRss::GetRssConfig() const
 
 void TFormConfigRss::EditFileNameRightButtonClick()
 {
-    const QString path = Ports::FileDialogs().SaveFileName(
-        this, QString(), EditFileName->text(), QStringLiteral("RSSファイル(*.rss);;すべてのファイル(*.*)"));
+    const QString path = Ports::FileDialogs().SaveFileName(this, QString(), EditFileName->text(),
+                                                           QStringLiteral("RSSファイル(*.rss);;すべてのファイル(*.*)"));
     if (path.isEmpty())
         return;
     EditFileName->setText(path);

@@ -4,11 +4,11 @@
 #include "quillane/project/widgets/FormSelectRakutenCsv.h"
 #include "quillane/project/widgets/ReportView.h"
 #include "quillane/project/widgets/View.h"
-#include "shared/widgets/ViewSizing.h"
+#include "shared/SysUtils.h"
 #include "shared/widgets/CursorHourGlass.h"
 #include "shared/widgets/Dialogs.h"
-#include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/ViewSizing.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,9 +22,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
-#include <QTableView>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -49,10 +49,7 @@ class TTestDataProductModel final : public TReportListModel
 {
 public:
     explicit TTestDataProductModel(const TTestDataProducts &products) : FProducts(products) {}
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(FProducts.size());
-    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(FProducts.size()); }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 2; }
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -256,11 +253,12 @@ QWidget *TFormConfigTestData::CreateProductsPage()
                         &TFormConfigTestData::ActionDataDeleteAllExecute));
     PopupMenuButtonDataImport = new QMenu(this);
     PopupMenuButtonDataImport->setObjectName(QStringLiteral("PopupMenuButtonDataImport"));
-    PopupMenuButtonDataImport->addAction(addAction(
-        "ActionDataImportRakutenCsv", QStringLiteral("楽天商品一括登録CSVファイルからインポートする"),
-        QStringLiteral("楽天商品一括登録CSVファイルからテストデータをインポートします。"),
-        &TFormConfigTestData::ActionDataImportRakutenCsvExecute));
-    PopupMenuButtonDataImport->addAction(addAction("ActionDataImportCsv", QStringLiteral("CSVファイルからインポートする"),
+    PopupMenuButtonDataImport->addAction(
+        addAction("ActionDataImportRakutenCsv", QStringLiteral("楽天商品一括登録CSVファイルからインポートする"),
+                  QStringLiteral("楽天商品一括登録CSVファイルからテストデータをインポートします。"),
+                  &TFormConfigTestData::ActionDataImportRakutenCsvExecute));
+    PopupMenuButtonDataImport->addAction(addAction("ActionDataImportCsv",
+                                                   QStringLiteral("CSVファイルからインポートする"),
                                                    QStringLiteral("CSVファイルからテストデータをインポートします"),
                                                    &TFormConfigTestData::ActionDataImportCsvExecute));
     auto *import = new QToolButton(productsPage);
@@ -268,9 +266,8 @@ QWidget *TFormConfigTestData::CreateProductsPage()
     import->setText(QStringLiteral("インポート"));
     import->setMenu(PopupMenuButtonDataImport);
     import->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(import, &QToolButton::clicked, this, [this, import] {
-        PopupMenuButtonDataImport->popup(import->mapToGlobal(QPoint(0, import->height())));
-    });
+    connect(import, &QToolButton::clicked, this,
+            [this, import] { PopupMenuButtonDataImport->popup(import->mapToGlobal(QPoint(0, import->height()))); });
     buttons->addWidget(import);
     buttons->addStretch();
     productsLayout->addLayout(buttons);
@@ -317,8 +314,9 @@ void TFormConfigTestData::UpdateListView()
     const int selected = SelectedIndex();
     RefreshReportView(ListViewProducts);
     if (selected >= 0 && selected < int(FProducts.size()))
-        ListViewProducts->selectionModel()->setCurrentIndex(
-            ListViewProducts->model()->index(selected, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ListViewProducts->selectionModel()->setCurrentIndex(ListViewProducts->model()->index(selected, 0),
+                                                            QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
     ListViewProducts->viewport()->update();
 }
 

@@ -144,8 +144,8 @@ void TFormEmlLoad::BtnCancelClick()
         return;
     FAsking = true;
     JvThread1->HoldGate();
-    const bool stop = Ports::Messages().Confirm(this, QStringLiteral("処理を中断しますか？"), false)
-        == Ports::TMsgResult::Yes;
+    const bool stop =
+        Ports::Messages().Confirm(this, QStringLiteral("処理を中断しますか？"), false) == Ports::TMsgResult::Yes;
     if (stop && JvThread1->IsRunning()) {
         JvThread1CancelExecute();
         JvThread1->TerminateWaitFor();
@@ -196,8 +196,8 @@ void TFormEmlLoad::BtnShowErrorMailClick()
                                                   "メールに添付して送信してください。\n"
                                                   "ご協力ありがとうございます。"));
     Ports::Desktop().Open(FEngine.ReportFolder());
-    Ports::Desktop().Open(QStringLiteral("mailto:") + SUPPORT_ADDRESS
-                          + QStringLiteral("?subject=[クイラーン]解析エラーメール"));
+    Ports::Desktop().Open(QStringLiteral("mailto:") + SUPPORT_ADDRESS +
+                          QStringLiteral("?subject=[クイラーン]解析エラーメール"));
 }
 
 void TFormEmlLoad::reject()

@@ -63,7 +63,8 @@ TFormEmlLoadConfig::TFormEmlLoadConfig(QWidget *owner) : QDialog(owner)
         action->setToolTip(row.Hint);
         action->setStatusTip(row.Hint);
         auto *button = new QToolButton(this);
-        button->setObjectName(QString::fromLatin1(row.ActionName).replace(QStringLiteral("Action"), QStringLiteral("Btn")));
+        button->setObjectName(
+            QString::fromLatin1(row.ActionName).replace(QStringLiteral("Action"), QStringLiteral("Btn")));
         button->setDefaultAction(action);
         connect(action, &QAction::triggered, this, [this, i] { SelectFolder(i); });
         grid->addWidget(label, i * 2, 0, 1, 2);
@@ -89,8 +90,7 @@ TFormEmlLoadConfig::TFormEmlLoadConfig(QWidget *owner) : QDialog(owner)
 
 void TFormEmlLoadConfig::SelectFolder(int row)
 {
-    const QString folder =
-        Ports::FileDialogs().ExistingDirectory(this, Rows()[std::size_t(row)].Caption, QString());
+    const QString folder = Ports::FileDialogs().ExistingDirectory(this, Rows()[std::size_t(row)].Caption, QString());
     if (!folder.isEmpty())
         FEdits[std::size_t(row)]->setText(folder);
 }

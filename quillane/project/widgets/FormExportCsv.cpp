@@ -1,10 +1,10 @@
 #include "quillane/project/widgets/FormExportCsv.h"
 
 #include "quillane/project/widgets/FormConfigSettings.h"
-#include "shared/widgets/ViewSizing.h"
-#include "shared/widgets/Dialogs.h"
 #include "shared/SysUtils.h"
+#include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/ViewSizing.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -15,10 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
-#include <QHeaderView>
-#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -34,19 +33,18 @@ using TField = TRakutenExportField;
 namespace {
 
 const TField::TRakutenOrderMailType OrderValues[] = {
-    TField::omDate,          TField::omNumber,       TField::omCustomerName,     TField::omCustomerYomi,
-    TField::omCustomerPost,  TField::omCustomerAddress, TField::omCustomerTel,  TField::omCustomerEmailAddress,
-    TField::omPaymentMethod, TField::omPointMethod,  TField::omDeliveryMethod,   TField::omDeliveryDate,
-    TField::omRemarks,       TField::omShopName,     TField::omAmount,           TField::omSubtotal,
-    TField::omTax,           TField::omShippingCost, TField::omDeliveryCost,     TField::omPointUse,
+    TField::omDate,          TField::omNumber,          TField::omCustomerName,   TField::omCustomerYomi,
+    TField::omCustomerPost,  TField::omCustomerAddress, TField::omCustomerTel,    TField::omCustomerEmailAddress,
+    TField::omPaymentMethod, TField::omPointMethod,     TField::omDeliveryMethod, TField::omDeliveryDate,
+    TField::omRemarks,       TField::omShopName,        TField::omAmount,         TField::omSubtotal,
+    TField::omTax,           TField::omShippingCost,    TField::omDeliveryCost,   TField::omPointUse,
     TField::omTotal};
-const TField::TRakutenOrderCustomerType CustomerValues[] = {TField::ocName, TField::ocYomi, TField::ocPost,
-                                                            TField::ocAddress, TField::ocTel, TField::ocGift};
+const TField::TRakutenOrderCustomerType CustomerValues[] = {TField::ocName,    TField::ocYomi, TField::ocPost,
+                                                            TField::ocAddress, TField::ocTel,  TField::ocGift};
 // Value 2 (name with code) is not offered.
-const TField::TRakutenOrderItemType ItemValues[] = {TField::oiCode,     TField::oiNameWithoutCode,
-                                                    TField::oiPrice,    TField::oiQuantity,
-                                                    TField::oiTotal,    TField::oiAcquisitionPoint,
-                                                    TField::oiItemChoices};
+const TField::TRakutenOrderItemType ItemValues[] = {
+    TField::oiCode,  TField::oiNameWithoutCode,  TField::oiPrice,      TField::oiQuantity,
+    TField::oiTotal, TField::oiAcquisitionPoint, TField::oiItemChoices};
 const TField::TRakutenOrderItemWrappingType WrappingValues[] = {TField::owClassification, TField::owName,
                                                                 TField::owPrice, TField::owAmount, TField::owTotal};
 
@@ -61,7 +59,8 @@ QTreeWidget *FieldList(QWidget *parent, const char *name)
     return list;
 }
 
-template <class E, std::size_t N> void Fill(QTreeWidget *list, const E (&values)[N])
+template <class E, std::size_t N>
+void Fill(QTreeWidget *list, const E (&values)[N])
 {
     list->clear();
     for (E v : values) {
@@ -77,7 +76,8 @@ template <class E, std::size_t N> void Fill(QTreeWidget *list, const E (&values)
     list->setMinimumHeight(8 * view->sizeHintForRow(0) + list->header()->sizeHint().height() + frame);
 }
 
-template <class E> void Show(QTreeWidget *list, const std::set<E> &set)
+template <class E>
+void Show(QTreeWidget *list, const std::set<E> &set)
 {
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = list->topLevelItem(i);
@@ -85,7 +85,8 @@ template <class E> void Show(QTreeWidget *list, const std::set<E> &set)
     }
 }
 
-template <class E> std::set<E> Checked(QTreeWidget *list)
+template <class E>
+std::set<E> Checked(QTreeWidget *list)
 {
     std::set<E> set;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -141,9 +142,8 @@ TFrameConfigCsvOrderEdit::TFrameConfigCsvOrderEdit(QWidget *parent) : QWidget(pa
         typeLayout->addLayout(column);
         return button;
     };
-    RadioButtonMailTypeOrder =
-        radio("RadioButtonMailTypeOrder",
-              "注文情報,送付先情報,商品情報,ラッピング情報,送付先情報,商品情報,ラッピング情報,…");
+    RadioButtonMailTypeOrder = radio(
+        "RadioButtonMailTypeOrder", "注文情報,送付先情報,商品情報,ラッピング情報,送付先情報,商品情報,ラッピング情報,…");
     RadioButtonMailTypeCustomer =
         radio("RadioButtonMailTypeCustomer", "注文情報,送付先情報,商品情報,ラッピング情報,商品情報,ラッピング情報,…");
     RadioButtonMailTypeItem =
@@ -282,8 +282,8 @@ TFormConfigCsvOrderEdit::TFormConfigCsvOrderEdit(QWidget *owner) : QDialog(owner
     fileLabel->setBuddy(EditCsvFileName);
     EditCsvFileName->setObjectName(QStringLiteral("EditCsvFileName"));
     EditCsvFileName->setToolTip(QStringLiteral("CSVファイルの保存場所を指定します。"));
-    auto *browse = EditCsvFileName->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
-                                              QLineEdit::TrailingPosition);
+    auto *browse =
+        EditCsvFileName->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     connect(browse, &QAction::triggered, this, [this] { Guarded(this, [this] { EditCsvFileNameButtonClick(); }); });
     layout->addWidget(EditCsvFileName);
     FrameConfigCsvOrderEdit1 = new TFrameConfigCsvOrderEdit(this);

@@ -67,8 +67,8 @@ void TFormFtpDir::CreateListWidgets()
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("日付"), QStringLiteral("サイズ"),
-                                QStringLiteral("属性")});
+    ListView1->setHeaderLabels(
+        {QStringLiteral("名前"), QStringLiteral("日付"), QStringLiteral("サイズ"), QStringLiteral("属性")});
     ListView1->header()->setSectionsClickable(true);
     ListView1->setColumnWidth(0, 150);
     ListView1->setColumnWidth(1, 120);
@@ -141,9 +141,9 @@ void TFormFtpDir::ConnectSignals()
     OnError = [this](const QString &text) { ShowError(text); };
     AskFileName = [this](QString &name) {
         bool ok = false;
-        const QString text = QInputDialog::getText(this, QStringLiteral("ファイル名"),
-                                                   QStringLiteral("ファイル名を入力してください。"),
-                                                   QLineEdit::Normal, name, &ok);
+        const QString text =
+            QInputDialog::getText(this, QStringLiteral("ファイル名"), QStringLiteral("ファイル名を入力してください。"),
+                                  QLineEdit::Normal, name, &ok);
         if (ok)
             name = text;
         return ok;

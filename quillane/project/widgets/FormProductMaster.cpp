@@ -3,11 +3,11 @@
 #include "quillane/project/widgets/FormConfigSettings.h"
 #include "quillane/project/widgets/FormRakutenItemCsvLoader.h"
 #include "quillane/project/widgets/ReportView.h"
-#include "shared/widgets/ViewSizing.h"
 #include "shared/Exceptions.h"
 #include "shared/widgets/CursorHourGlass.h"
 #include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/ViewSizing.h"
 #include "shared/widgets/WindowSize.h"
 
 #include <QAction>
@@ -15,14 +15,14 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QToolButton>
-#include <QHeaderView>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -59,10 +59,7 @@ class TProductListModel final : public TReportListModel
 {
 public:
     TProductListModel(const TProductList &list, bool exclusion) : FList(list), FExclusion(exclusion) {}
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(FList.size());
-    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(FList.size()); }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : FExclusion ? 2 : 4; }
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -75,14 +72,10 @@ public:
         if (FExclusion)
             return index.column() == 0 ? p.Name : matchType;
         switch (index.column()) {
-        case 0:
-            return p.Name;
-        case 1:
-            return p.Url;
-        case 2:
-            return matchType;
-        default:
-            return p.Image;
+        case 0: return p.Name;
+        case 1: return p.Url;
+        case 2: return matchType;
+        default: return p.Image;
         }
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -179,7 +172,10 @@ void TFormlMasterProduct::SetEditRunner(TEditRunner runner)
 {
     Dialogs::TDialogRunner<TFormMasterProductEdit>::Set(std::move(runner));
 }
-void TFormlMasterProduct::SetCsvDialog(TCsvDialog dialog) { CsvDialog() = std::move(dialog); }
+void TFormlMasterProduct::SetCsvDialog(TCsvDialog dialog)
+{
+    CsvDialog() = std::move(dialog);
+}
 
 TFormlMasterProduct::TFormlMasterProduct(QWidget *owner, TProject *project)
     : QDialog(owner), FProject(project), FProductList(project->ProductList),
@@ -437,9 +433,18 @@ void TFormlMasterProduct::DeleteAll(TProductList &list, QTableView *view)
     Refresh(view);
 }
 
-void TFormlMasterProduct::ActionItemDeleteExecute() { Delete(FProductList, ListViewProducts); }
-void TFormlMasterProduct::ActionItemDeleteAllExecute() { DeleteAll(FProductList, ListViewProducts); }
-void TFormlMasterProduct::ActionItemDeleteExcludeProductExecute() { Delete(FExcludeProductList, ListViewExcludeProducts); }
+void TFormlMasterProduct::ActionItemDeleteExecute()
+{
+    Delete(FProductList, ListViewProducts);
+}
+void TFormlMasterProduct::ActionItemDeleteAllExecute()
+{
+    DeleteAll(FProductList, ListViewProducts);
+}
+void TFormlMasterProduct::ActionItemDeleteExcludeProductExecute()
+{
+    Delete(FExcludeProductList, ListViewExcludeProducts);
+}
 void TFormlMasterProduct::ActionItemDeleteAllExcludeProductExecute()
 {
     DeleteAll(FExcludeProductList, ListViewExcludeProducts);

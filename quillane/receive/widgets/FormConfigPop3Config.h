@@ -14,14 +14,14 @@ class TFormConfigPop3Config : public QDialog
 {
     Q_OBJECT
 public:
-    static const QString MsgNoHost;       // "POP3サーバーが入力されていません。"
-    static const QString MsgNoPort;       // "ポート番号が入力されていません。"
-    static const QString MsgBadPort;      // "ポート番号に間違いがあります。"
-    static const QString MsgNoUsername;   // "ユーザーIDが入力されていません。"
-    static const QString MsgNoPassword;   // "パスワードが入力されていません。"
-    static const QString MsgNoName;       // "設定名が入力されていません。"
-    static const QString MsgNameUsed;     // "同名の設定名がすでに登録されています。\n設定名を変更してください。"
-    static const QString MsgPortTo995;    // "ポート番号をSSL/TLS標準の 995 に変更しますか？"
+    static const QString MsgNoHost;     // "POP3サーバーが入力されていません。"
+    static const QString MsgNoPort;     // "ポート番号が入力されていません。"
+    static const QString MsgBadPort;    // "ポート番号に間違いがあります。"
+    static const QString MsgNoUsername; // "ユーザーIDが入力されていません。"
+    static const QString MsgNoPassword; // "パスワードが入力されていません。"
+    static const QString MsgNoName;     // "設定名が入力されていません。"
+    static const QString MsgNameUsed; // "同名の設定名がすでに登録されています。\n設定名を変更してください。"
+    static const QString MsgPortTo995; // "ポート番号をSSL/TLS標準の 995 に変更しますか？"
     static constexpr int HelpContext = 6;
 
     explicit TFormConfigPop3Config(QWidget *Owner = nullptr);

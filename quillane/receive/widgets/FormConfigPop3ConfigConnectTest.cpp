@@ -44,8 +44,7 @@ bool ShowSaveTextFileDialog(QWidget *Parent, QString &FileName, QString &Encodin
 } // namespace
 
 TFormConfigPop3ConfigConnectTest::TFormConfigPop3ConfigConnectTest(QWidget *Owner)
-    : QDialog(Owner), SaveTextFileDialog1(ShowSaveTextFileDialog),
-      FWorker(new Worker::TWorkerThread(this))
+    : QDialog(Owner), SaveTextFileDialog1(ShowSaveTextFileDialog), FWorker(new Worker::TWorkerThread(this))
 {
     setObjectName(QStringLiteral("FormConfigPop3ConfigConnectTest"));
     setWindowTitle(QStringLiteral("接続テスト"));

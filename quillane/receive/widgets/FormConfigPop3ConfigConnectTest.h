@@ -24,11 +24,11 @@ class TFormConfigPop3ConfigConnectTest : public QDialog
 {
     Q_OBJECT
 public:
-    static const QString MsgConnected;      // "接続に成功しました。"
-    static const QString MsgMailCount;      // "通のメールがあります。"
-    static const QString MsgErrorPrefix;    // "エラー："
-    static const QString MsgFailed;         // "接続に失敗しました。"
-    static const QString SaveFilter;        // "テキスト文書(*.txt)|*.txt|すべてのファイル|*.*"
+    static const QString MsgConnected;   // "接続に成功しました。"
+    static const QString MsgMailCount;   // "通のメールがあります。"
+    static const QString MsgErrorPrefix; // "エラー："
+    static const QString MsgFailed;      // "接続に失敗しました。"
+    static const QString SaveFilter;     // "テキスト文書(*.txt)|*.txt|すべてのファイル|*.*"
 
     explicit TFormConfigPop3ConfigConnectTest(QWidget *Owner = nullptr);
     ~TFormConfigPop3ConfigConnectTest() override;

@@ -197,8 +197,7 @@ void TFormEmlReceive::ActionMailCancelExecute()
         return;
     FCancelAsking = true;
     FWorker->HoldGate();
-    const bool yes =
-        Ports::Messages().Confirm(this, TReceiveRun::MsgCancelQuestion, false) == Ports::TMsgResult::Yes;
+    const bool yes = Ports::Messages().Confirm(this, TReceiveRun::MsgCancelQuestion, false) == Ports::TMsgResult::Yes;
     FCancelAsking = false;
     if (!yes || !FWorker->IsRunning()) {
         FWorker->ReleaseGate();

@@ -16,7 +16,8 @@
 #include <QVBoxLayout>
 
 const QString TFrameConfigFilterRule::MsgNoCondition = QStringLiteral("条件が設定されてません。");
-const QString TFrameConfigFilterRule::MsgDeleteConfirm = QStringLiteral("選択中のアイテムを削除します。\nよろしいですか？");
+const QString TFrameConfigFilterRule::MsgDeleteConfirm =
+    QStringLiteral("選択中のアイテムを削除します。\nよろしいですか？");
 const QStringList TFrameConfigFilterRule::HeaderCaptions{
     QStringLiteral("From (差出人)"),
     QStringLiteral("To (宛先)"),
@@ -58,7 +59,8 @@ public:
     TFilterRuleItem Item;
 };
 
-template <typename T> T *Named(T *Widget, const char *Name)
+template <typename T>
+T *Named(T *Widget, const char *Name)
 {
     Widget->setObjectName(QString::fromLatin1(Name));
     return Widget;
@@ -87,9 +89,11 @@ TFrameConfigFilterRule::TFrameConfigFilterRule(QWidget *Owner) : QWidget(Owner)
     LabelConditionText = Named(new QLabel(QStringLiteral("文字列(&S)"), GroupBoxCondition), "LabelConditionText");
     LabelConditionText->setBuddy(ComboBoxConditionText);
     auto *label3 = Named(new QLabel(QStringLiteral("が"), GroupBoxCondition), "Label3");
-    RadioButtonFindType0 = Named(new QRadioButton(QStringLiteral("ある時(&P)"), GroupBoxCondition), "RadioButtonFindType0");
+    RadioButtonFindType0 =
+        Named(new QRadioButton(QStringLiteral("ある時(&P)"), GroupBoxCondition), "RadioButtonFindType0");
     RadioButtonFindType0->setChecked(true);
-    RadioButtonFindType1 = Named(new QRadioButton(QStringLiteral("ない時(&N)"), GroupBoxCondition), "RadioButtonFindType1");
+    RadioButtonFindType1 =
+        Named(new QRadioButton(QStringLiteral("ない時(&N)"), GroupBoxCondition), "RadioButtonFindType1");
     CheckBoxDiscriminateCase =
         Named(new QCheckBox(QStringLiteral("英大小文字を区別(&C)"), GroupBoxCondition), "CheckBoxDiscriminateCase");
     CheckBoxLineHead = Named(new QCheckBox(QStringLiteral("行頭(&T)"), GroupBoxCondition), "CheckBoxLineHead");
@@ -138,8 +142,9 @@ TFrameConfigFilterRule::TFrameConfigFilterRule(QWidget *Owner) : QWidget(Owner)
     LabelConditionList->setBuddy(TreeViewItem);
 
     PopupMenuBtnConditionInsert = Named(new QMenu(this), "PopupMenuBtnConditionInsert");
-    MenuConditionInsertAnd = Named(PopupMenuBtnConditionInsert->addAction(QStringLiteral("絞り込み(&And)条件として追加")),
-                                   "MenuConditionInsertAnd");
+    MenuConditionInsertAnd =
+        Named(PopupMenuBtnConditionInsert->addAction(QStringLiteral("絞り込み(&And)条件として追加")),
+              "MenuConditionInsertAnd");
     MenuConditionInsertOr = Named(PopupMenuBtnConditionInsert->addAction(QStringLiteral("並列(&Or)条件として追加")),
                                   "MenuConditionInsertOr");
 

@@ -11,7 +11,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-const QString TFramePop3ConfigList::MsgDeleteConfirm = QStringLiteral("選択中のアイテムを削除します。\nよろしいですか？");
+const QString TFramePop3ConfigList::MsgDeleteConfirm =
+    QStringLiteral("選択中のアイテムを削除します。\nよろしいですか？");
 
 TFramePop3ConfigList::TFramePop3ConfigList(QWidget *Owner) : QWidget(Owner)
 {
