@@ -338,6 +338,27 @@ bool SyncDirectoryOf(const QByteArray &FilePath)
     return SyncFolder(FolderOf(FilePath));
 }
 
+// Reads the file In to its end and hands each piece to Write. False when a read fails (Error set)
+// or Write refused a piece.
+template <class TWrite>
+bool ForEachPiece(int In, int &Error, TWrite &&Write)
+{
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(In, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            Error = errno;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        if (!Write(buffer, qint64(got)))
+            return false;
+    }
+}
+
 // Copies Source to a new file Copy with Source's mode (and owner where allowed), synced. False
 // with errno set; a half copy is removed.
 bool CopyFile(const QByteArray &Source, const QByteArray &Copy)
@@ -355,25 +376,8 @@ bool CopyFile(const QByteArray &Source, const QByteArray &Copy)
         errno = error;
         return false;
     }
-    bool ok = true;
     int error = 0;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ok = false;
-            error = errno;
-            break;
-        }
-        if (got == 0)
-            break;
-        if (!WriteAll(out, buffer, got, error)) {
-            ok = false;
-            break;
-        }
-    }
+    bool ok = ForEachPiece(in, error, [&](const char *Data, qint64 Size) { return WriteAll(out, Data, Size, error); });
     if (ok && (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) &&
         ::fchown(out, info.st_uid, info.st_gid) != 0) {
         // keeps our owner where the old one cannot be given
@@ -732,19 +736,10 @@ bool TryMove(const QString &Source, const QString &Target, QString &Error, bool 
     if (NoReplace)
         writer.SetNoReplace();
     writer.SetMode(info.st_mode & 07777);
-    bool ok = writer.Open();
-    char buffer[64 * 1024];
     int readError = 0;
-    while (ok) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            readError = errno;
-        if (got <= 0)
-            break;
-        ok = writer.Write(buffer, got);
-    }
+    const bool ok = writer.Open() && ForEachPiece(in, readError, [&writer](const char *Data, qint64 Size) {
+                        return writer.Write(Data, Size);
+                    });
     ::close(in);
     if (readError != 0) {
         writer.Discard();
