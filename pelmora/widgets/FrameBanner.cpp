@@ -278,10 +278,7 @@ bool TFrameBanner::UploadBanner(bool Force)
     handlers.Progress = [this](int position, int max) {
         if (FPanelUploading && max > 0)
             FPanelUploading->setVisible(true);
-        if (FProgressBar) {
-            FProgressBar->setMaximum(max);
-            FProgressBar->setValue(position);
-        }
+        ShowProgress(FProgressBar, position, max);
     };
     const Model::TPageUploader uploader = Uploader;
     const bool started =

@@ -426,12 +426,7 @@ bool TFrameKeywordSearchCondition::StartWorker(bool TimerRun, std::function<void
 {
     TRunHandlers handlers;
     handlers.Log = [this](const QString &message) { AddLog(message); };
-    handlers.Progress = [this](int position, int max) {
-        if (FProgressBarKeyword) {
-            FProgressBarKeyword->setMaximum(max);
-            FProgressBarKeyword->setValue(position);
-        }
-    };
+    handlers.Progress = [this](int position, int max) { ShowProgress(FProgressBarKeyword, position, max); };
     if (!TimerRun)
         handlers.Error = [this](const QString &message) { Ports::Messages().Error(this, message); };
     const auto sleeper = Sleeper;
@@ -443,12 +438,8 @@ bool TFrameKeywordSearchCondition::StartWorker(bool TimerRun, std::function<void
             // A timer run shows its progress only once it found the search due.
             if (TimerRun)
                 run.OnBegin = worker.Relay<int>([this](int) { JvThreadKeywordSearchBegin(); });
-            run.OnPageProgress = worker.Relay<int, int>([this](int position, int max) {
-                if (FProgressBarPage) {
-                    FProgressBarPage->setMaximum(max);
-                    FProgressBarPage->setValue(position);
-                }
-            });
+            run.OnPageProgress = worker.Relay<int, int>(
+                [this](int position, int max) { ShowProgress(FProgressBarPage, position, max); });
             Body(run);
         });
     if (started)

@@ -325,10 +325,7 @@ bool TFrameShopPlaza::StartWorker(bool TimerRun, std::function<void(Model::TShop
     handlers.Progress = [this](int position, int max) {
         if (FPanelSearching)
             FPanelSearching->setVisible(true);
-        if (FProgressBar) {
-            FProgressBar->setMaximum(max);
-            FProgressBar->setValue(position);
-        }
+        ShowProgress(FProgressBar, position, max);
     };
     handlers.Log = [this](const QString &message) {
         if (FAddLog)

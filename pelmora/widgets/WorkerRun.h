@@ -8,6 +8,8 @@
 #include "shared/WorkerThread.h"
 #include "shared/widgets/Ports.h"
 
+#include <QProgressBar>
+
 #include <functional>
 
 namespace PelmoraUi {
@@ -19,6 +21,15 @@ struct TRunHandlers
     std::function<void(int Position, int Max)> Progress;
     std::function<void(const QString &Message)> Error;
 };
+
+// Shows Position of Max on the tab's bar, when it has one.
+inline void ShowProgress(QProgressBar *Bar, int Position, int Max)
+{
+    if (Bar) {
+        Bar->setMaximum(Max);
+        Bar->setValue(Position);
+    }
+}
 
 // Starts Body with a TRun on Worker; false while Worker runs.
 template <class TRun>
