@@ -61,7 +61,9 @@ void TJobCycle::Stop()
 // another's and the steps' function objects live until the cycle has ended.
 void TJobCycle::TState::Run(const std::shared_ptr<TState> &State)
 {
-    TState &state = *State;
+    // Held here, so that a step that destroys its cycle does not free the state under this loop.
+    const std::shared_ptr<TState> keep = State;
+    TState &state = *keep;
     const unsigned generation = state.Generation;
     for (;;) {
         const int step = state.Current + 1;
@@ -81,7 +83,7 @@ void TJobCycle::TState::Run(const std::shared_ptr<TState> &State)
         state.CurrentEnded = false;
         state.InCall = true;
         // Done counts once, only for its own step of this cycle, and not after the cycle is gone.
-        const std::weak_ptr<TState> weak = State;
+        const std::weak_ptr<TState> weak = keep;
         const TDone done = [weak, step, generation, called = std::make_shared<bool>(false)](const QString &Error) {
             const std::shared_ptr<TState> alive = weak.lock();
             if (*called || !alive || alive->Generation != generation)
