@@ -15,12 +15,21 @@ struct TJobCycle::TState
     int Current = -1; // the step running; -1 while idle
     bool Running = false;
     bool StopRequested = false;
-    unsigned Generation = 0; // tells a late Done of an earlier cycle from one of this cycle
+    bool InCall = false;       // the current step's call has not returned yet
+    bool CurrentEnded = false; // the current step reported its end during its call
+    unsigned Generation = 0;   // tells a late Done of an earlier cycle from one of this cycle
+
+    static void Run(const std::shared_ptr<TState> &State);
+    static void StepEnded(const std::shared_ptr<TState> &State, int Step, const QString &Error);
 };
 
 TJobCycle::TJobCycle() : FState(std::make_shared<TState>()) {}
 
-TJobCycle::~TJobCycle() = default;
+// A step still in its call sees its cycle gone: nothing of that cycle goes on.
+TJobCycle::~TJobCycle()
+{
+    ++FState->Generation;
+}
 
 bool TJobCycle::Running() const
 {
@@ -32,8 +41,12 @@ bool TJobCycle::Start(QList<TStep> Steps, TEnd OnEnd)
     if (FState->Running)
         return false;
     const unsigned generation = FState->Generation + 1;
-    *FState = TState{std::move(Steps), std::move(OnEnd), {}, -1, true, false, generation};
-    Next();
+    *FState = TState{};
+    FState->Steps = std::move(Steps);
+    FState->OnEnd = std::move(OnEnd);
+    FState->Running = true;
+    FState->Generation = generation;
+    TState::Run(FState);
     return true;
 }
 
@@ -43,49 +56,63 @@ void TJobCycle::Stop()
         FState->StopRequested = true;
 }
 
-void TJobCycle::Next()
+// Starts the step after the current one, and the one after that while each ends within its own
+// call: a step has ended only when its call has returned, so no step's call is ever nested in
+// another's and the steps' function objects live until the cycle has ended.
+void TJobCycle::TState::Run(const std::shared_ptr<TState> &State)
 {
-    TState &state = *FState;
-    const int step = state.Current + 1;
-    if (state.StopRequested && step < state.Steps.size())
-        state.Outcome.Stopped = true;
-    if (state.StopRequested || step >= state.Steps.size()) {
-        const TEnd onEnd = std::move(state.OnEnd);
-        const TOutcome outcome = state.Outcome;
-        const unsigned generation = state.Generation;
-        state = TState{};
-        state.Generation = generation;
-        if (onEnd)
-            onEnd(outcome);
-        return;
-    }
-    state.Current = step;
-    ++state.Outcome.Started;
-    // Done counts once, only for its own step of this cycle, and not after the cycle is gone.
-    const std::weak_ptr<TState> weak = FState;
-    auto done = [this, weak, step, generation = state.Generation,
-                 called = std::make_shared<bool>(false)](const QString &Error) {
-        const std::shared_ptr<TState> alive = weak.lock();
-        if (*called || !alive || alive->Generation != generation)
+    // Held here, so that a step that destroys its cycle does not free the state under this loop.
+    const std::shared_ptr<TState> keep = State;
+    TState &state = *keep;
+    const unsigned generation = state.Generation;
+    for (;;) {
+        const int step = state.Current + 1;
+        if (state.StopRequested && step < state.Steps.size())
+            state.Outcome.Stopped = true;
+        if (state.StopRequested || step >= state.Steps.size()) {
+            const TEnd onEnd = std::move(state.OnEnd);
+            const TOutcome outcome = state.Outcome;
+            state = TState{};
+            state.Generation = generation;
+            if (onEnd)
+                onEnd(outcome);
             return;
-        *called = true;
-        StepEnded(step, Error);
-    };
-    try {
-        state.Steps[step](done);
-    } catch (const std::exception &e) {
-        done(Sys::ExceptionText(e));
+        }
+        state.Current = step;
+        ++state.Outcome.Started;
+        state.CurrentEnded = false;
+        state.InCall = true;
+        // Done counts once, only for its own step of this cycle, and not after the cycle is gone.
+        const std::weak_ptr<TState> weak = keep;
+        const TDone done = [weak, step, generation, called = std::make_shared<bool>(false)](const QString &Error) {
+            const std::shared_ptr<TState> alive = weak.lock();
+            if (*called || !alive || alive->Generation != generation)
+                return;
+            *called = true;
+            StepEnded(alive, step, Error);
+        };
+        try {
+            state.Steps.at(step)(done);
+        } catch (const std::exception &e) {
+            done(Sys::ExceptionText(e));
+        }
+        state.InCall = false;
+        if (state.Generation != generation || !state.CurrentEnded)
+            return; // the cycle is gone, or the step ends later through Done
     }
 }
 
-void TJobCycle::StepEnded(int Step, const QString &Error)
+void TJobCycle::TState::StepEnded(const std::shared_ptr<TState> &State, int Step, const QString &Error)
 {
-    TState &state = *FState;
+    TState &state = *State;
     if (!state.Running || state.Current != Step)
         return;
     if (!Error.isEmpty())
         state.Outcome.Errors.append(Error);
-    Next();
+    if (state.InCall)
+        state.CurrentEnded = true; // Run goes on once the step's call has returned
+    else
+        Run(State);
 }
 
 } // namespace Model

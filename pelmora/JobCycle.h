@@ -16,8 +16,9 @@ class TJobCycle
 public:
     // Called once when a step's job has ended: empty, or the failure that ended it.
     using TDone = std::function<void(const QString &Error)>;
-    // Starts a step's job. Done may be called at once or later from the event loop; a step that
-    // throws has ended with the exception's message.
+    // Starts a step's job. Done may be called within the step's call or later from the event
+    // loop; either way the step has ended only once its call has returned, and the next step
+    // starts then. A step that throws has ended with the exception's message.
     using TStep = std::function<void(const TDone &Done)>;
 
     struct TOutcome
@@ -42,8 +43,6 @@ public:
 
 private:
     struct TState;
-    void Next();
-    void StepEnded(int Step, const QString &Error);
 
     std::shared_ptr<TState> FState;
 };

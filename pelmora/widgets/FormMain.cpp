@@ -406,6 +406,7 @@ void TFormMain::ActionTimerStartExecute()
 void TFormMain::ActionTimerStopExecute()
 {
     Timer1->stop();
+    FCycle.Stop();
     FrameBanner1->SetTimerIsExecuting(false);
     FrameKeywordSearchCondition1->SetTimerIsExecuting(false);
     SetConfigActionEnabled(true);

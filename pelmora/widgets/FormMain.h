@@ -54,6 +54,7 @@ public:
     QStringList LogLines() const;
 
     void ActionTimerStartExecute();
+    // Stops the timer and the running cycle: its running step ends as it would, no later one starts.
     void ActionTimerStopExecute();
     void SetConfigActionEnabled(bool Enabled);
     // One tick: starts the job cycle and returns; skipped while one runs, a modal window is

@@ -193,10 +193,11 @@ void TFrameBanner::SetActionEnabled(bool Enabled)
     UpdateSelectionActions();
 }
 
+// A running upload keeps the actions off; its end turns them on unless the timer runs.
 void TFrameBanner::SetTimerIsExecuting(bool Value)
 {
     FTimerIsExecuting = Value;
-    SetActionEnabled(!Value);
+    SetActionEnabled(!Value && !Uploading());
 }
 
 bool TFrameBanner::EditBanner(const Model::TBanner *Banner)

@@ -291,10 +291,12 @@ void TFrameKeywordSearchCondition::SetActionEnabled(bool Enabled)
     UpdateActions();
 }
 
+// A running search keeps its stop action on and the others off; its end turns them on unless
+// the timer runs.
 void TFrameKeywordSearchCondition::SetTimerIsExecuting(bool Value)
 {
     FTimerIsExecuting = Value;
-    SetActionEnabled(!Value);
+    SetActionEnabled(!Value && !Searching());
 }
 
 void TFrameKeywordSearchCondition::SetSearching(bool Value)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -92,6 +93,46 @@ TEST_F(JobCycleTest, StepsThatEndAtOnceOrThrowLetTheNextOneRun)
     EXPECT_TRUE(FOutcome->Errors.isEmpty());
 }
 
+// A step that reports its end within its own call has ended when the call returns: only then
+// does the next step start, or the cycle end. Until then the cycle runs and a tick is dropped.
+TEST_F(JobCycleTest, StepThatEndsWithinItsCallHasEndedWhenTheCallReturns)
+{
+    // Captures too large for the function object's own storage: they live on the heap.
+    const QString after = QStringLiteral(" went on after its end");
+    auto endsWithin = [this, after](const QString &name) -> TJobCycle::TStep {
+        return [this, name, after](const TJobCycle::TDone &done) {
+            FStarted.append(name);
+            done(name + QStringLiteral(" failed"));
+            FStarted.append(name + after);
+            EXPECT_TRUE(FCycle.Running()) << name.toStdString();
+            EXPECT_FALSE(FOutcome) << name.toStdString();
+            EXPECT_FALSE(Start({Ending(QStringLiteral("tick"))})) << name.toStdString();
+        };
+    };
+    ASSERT_TRUE(Start({endsWithin(QStringLiteral("a")), endsWithin(QStringLiteral("b"))}));
+    EXPECT_EQ(FStarted, (QStringList{QStringLiteral("a"), QStringLiteral("a") + after, QStringLiteral("b"),
+                                     QStringLiteral("b") + after}));
+    ASSERT_TRUE(FOutcome);
+    EXPECT_EQ(FOutcome->Started, 2);
+    EXPECT_EQ(FOutcome->Errors, (QStringList{QStringLiteral("a failed"), QStringLiteral("b failed")}));
+    EXPECT_FALSE(FCycle.Running());
+}
+
+// A stop asked for by a step after its own end keeps the next step from starting.
+TEST_F(JobCycleTest, StopWithinAStepAfterItsEndStartsNoFurtherStep)
+{
+    ASSERT_TRUE(Start({[this](const TJobCycle::TDone &done) {
+                           FStarted.append(QStringLiteral("a"));
+                           done(QString());
+                           FCycle.Stop();
+                       },
+                       Ending(QStringLiteral("b"))}));
+    EXPECT_EQ(FStarted, QStringList{QStringLiteral("a")});
+    ASSERT_TRUE(FOutcome);
+    EXPECT_TRUE(FOutcome->Stopped);
+    EXPECT_EQ(FOutcome->Started, 1);
+}
+
 TEST_F(JobCycleTest, StopLetsTheRunningStepEndAndStartsNoOther)
 {
     ASSERT_TRUE(Start({Pending(QStringLiteral("a")), Pending(QStringLiteral("b"))}));
@@ -143,5 +184,20 @@ TEST(JobCycle, EndAfterTheCycleIsGoneIsHarmless)
                     [&ended](const TJobCycle::TOutcome &) { ended = true; });
     }
     done(QStringLiteral("late"));
+    EXPECT_FALSE(ended);
+
+    // A cycle destroyed by its own step starts nothing more.
+    auto cycle = std::make_unique<TJobCycle>();
+    bool second = false;
+    cycle->Start({[&cycle](const TJobCycle::TDone &d) {
+                      cycle.reset();
+                      d(QString());
+                  },
+                  [&second](const TJobCycle::TDone &d) {
+                      second = true;
+                      d(QString());
+                  }},
+                 [&ended](const TJobCycle::TOutcome &) { ended = true; });
+    EXPECT_FALSE(second);
     EXPECT_FALSE(ended);
 }

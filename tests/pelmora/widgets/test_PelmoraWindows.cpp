@@ -42,8 +42,10 @@
 #include <QTemporaryFile>
 #include <QTableWidget>
 #include <QTimer>
+#include <QThread>
 #include <QToolButton>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -779,6 +781,171 @@ TEST_F(PelmoraWindowTest, TickReturnsAtOnceAndClosingTheWindowStopsItsCycle)
     EXPECT_EQ(searchRuns, 0);
     EXPECT_EQ(Worker::TWorkerThread::RunningCount(), 0);
     EXPECT_TRUE(form.LogLines().isEmpty()) << form.LogLines().join(u'\n').toStdString();
+    EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// タイマー停止 while a tick's cycle runs: the running step ends as it would, no later step of that
+// cycle starts, and the window is stopped.
+
+// Checks the window's timer state and the commands that follow it.
+void ExpectTimerRunning(PelmoraUi::TFormMain &form, bool running)
+{
+    EXPECT_EQ(form.Timer1->isActive(), running);
+    EXPECT_EQ(form.ActionTimerStart->isEnabled(), !running);
+    EXPECT_EQ(form.ActionTimerStop->isEnabled(), running);
+    EXPECT_EQ(form.ActionConfigShopEdit->isEnabled(), !running);
+    EXPECT_EQ(form.ActionConfigSystemEdit->isEnabled(), !running);
+}
+
+// Counts the keyword-search and shop-plaza steps that ran.
+struct TStepRuns
+{
+    explicit TStepRuns(PelmoraUi::TFormMain &form)
+    {
+        QObject::connect(form.FrameKeywordSearchCondition1, &PelmoraUi::TFrameKeywordSearchCondition::RunEnded,
+                         [this] { ++Search; });
+        QObject::connect(form.FrameShopPlaza1, &PelmoraUi::TFrameShopPlaza::RunEnded, [this] { ++Plaza; });
+    }
+    int Search = 0;
+    int Plaza = 0;
+};
+
+bool CycleAndWorkersEnded(PelmoraUi::TFormMain &form)
+{
+    return TestWidgets::WaitUntil([&form] { return !form.TickRunning() && Worker::TWorkerThread::RunningCount() == 0; },
+                                  10000);
+}
+
+struct TimerStopCase
+{
+    const char *Name;
+    bool StartAgain; // タイマー開始 again while the stopped cycle's upload still runs
+};
+
+void PrintTo(const TimerStopCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class TimerStopTest : public PelmoraWindowTest, public testing::WithParamInterface<TimerStopCase>
+{};
+
+TEST_P(TimerStopTest, RunningBannerUploadEndsAndNoLaterStepStarts)
+{
+    const bool startAgain = GetParam().StartAgain;
+    TestServers::TSilentListener server;
+    ASSERT_NE(server.Port(), 0);
+    PelmoraUi::TFormMain &form = OpenMain();
+    AddFailingBannerPage(Connection(), Query(), server.Port());
+    TStepRuns runs(form);
+    PelmoraUi::TFrameBanner *banner = form.FrameBanner1;
+    QToolButton *bannerStop = Child<QToolButton>(&form, "ButtonBannerUploadStop");
+    form.show();
+    form.ActionTimerStart->trigger();
+    form.Timer1Timer();
+    ASSERT_TRUE(banner->Uploading());
+
+    form.ActionTimerStop->trigger();
+    // The upload goes on, its commands off, in a stopped window.
+    ExpectTimerRunning(form, false);
+    EXPECT_TRUE(banner->Uploading());
+    EXPECT_TRUE(form.TickRunning());
+    EXPECT_FALSE(banner->ActionTimerUpload->isEnabled());
+    EXPECT_TRUE(form.FrameKeywordSearchCondition1->ActionSearchConditionInsert->isEnabled());
+    if (startAgain) {
+        form.ActionTimerStart->trigger();
+        ExpectTimerRunning(form, true);
+        // A tick while the stopped cycle's upload runs starts no second cycle.
+        form.Timer1Timer();
+    }
+    bannerStop->click();
+    ASSERT_TRUE(CycleAndWorkersEnded(form));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs.Search, 0);
+    EXPECT_EQ(runs.Plaza, 0);
+    ExpectTimerRunning(form, startAgain);
+    EXPECT_EQ(banner->ActionTimerUpload->isEnabled(), !startAgain);
+    EXPECT_EQ(form.FrameKeywordSearchCondition1->ActionSearchConditionInsert->isEnabled(), !startAgain);
+
+    // The next cycle runs whole.
+    if (!startAgain)
+        form.ActionTimerStart->trigger();
+    ExpectTimerRunning(form, true);
+    form.Timer1Timer();
+    ASSERT_TRUE(banner->Uploading());
+    bannerStop->click();
+    ASSERT_TRUE(CycleAndWorkersEnded(form));
+    EXPECT_EQ(runs.Search, 1);
+    EXPECT_EQ(runs.Plaza, 1);
+    ExpectTimerRunning(form, true);
+    EXPECT_TRUE(form.LogLines().isEmpty()) << form.LogLines().join(u'\n').toStdString();
+    EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, TimerStopTest,
+                         testing::Values(TimerStopCase{"Stopped", false},
+                                         TimerStopCase{"StoppedAndStartedAgain", true}),
+                         [](const testing::TestParamInfo<TimerStopCase> &info) {
+                             return std::string(info.param.Name);
+                         });
+
+// The cycle's keyword search goes on after タイマー停止; its 中止 still works and its other commands
+// stay off until it ends; the shop-plaza step does not start.
+TEST_F(TimerCycleTest, StopWhileTheKeywordSearchRunsLeavesTheSearchItsStopCommand)
+{
+    TestServers::THttpFixtureServer http(QStringLiteral(RONDEL_FIXTURES_DIR "/pelmora/http"));
+    const QJsonObject routes{
+        {QStringLiteral("/search/mall/*"), QJsonArray{TestServers::THttpFixtureServer::Body(QString())}}};
+    START_HTTP_FIXTURE_SERVER(http, (QJsonObject{{QStringLiteral("routes"), routes}}));
+    SetSearchBaseUrl(http.BaseUrl());
+    Connect();
+    TKeywordSearchCondition condition = TKeywordSearchCondition::GetDefault();
+    condition.SetKeyword(QStringLiteral("りんご"));
+    condition.SetPageCount(1);
+    TKeywordSearchConditionRepository::Save(Query(), condition);
+    FDataModule = std::make_unique<UnitDM::TDataModule1>(QStringLiteral(PELMORA_DB_SCRIPT_DIR));
+    PelmoraUi::TFormMain &form = OpenMain();
+    PelmoraUi::TFrameKeywordSearchCondition *search = form.FrameKeywordSearchCondition1;
+    // The search waits after its first empty answer until the test lets it go on.
+    auto waiting = std::make_shared<std::atomic<int>>(0);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    search->Sleeper = [waiting, release](int) {
+        ++*waiting;
+        const QDeadlineTimer deadline(30000);
+        while (!*release && !deadline.hasExpired())
+            QThread::msleep(5);
+    };
+    struct TRelease
+    {
+        std::shared_ptr<std::atomic<bool>> Flag;
+        ~TRelease() { *Flag = true; }
+    } releaseAtEnd{release};
+    TStepRuns runs(form);
+    form.ActionTimerStart->trigger();
+    form.Timer1Timer();
+    ASSERT_TRUE(TestWidgets::WaitUntil([&waiting] { return *waiting > 0; }, 10000));
+
+    form.ActionTimerStop->trigger();
+    ExpectTimerRunning(form, false);
+    EXPECT_TRUE(search->Searching());
+    EXPECT_TRUE(search->ActionSearchStop->isEnabled());
+    EXPECT_FALSE(search->ActionSearchConditionInsert->isEnabled());
+    EXPECT_FALSE(search->ActionSearchStartAll->isEnabled());
+    Child<QToolButton>(&form, "ButtonSearchStop")->click();
+    *release = true;
+    ASSERT_TRUE(CycleAndWorkersEnded(form));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs.Search, 1);
+    EXPECT_EQ(runs.Plaza, 0);
+    // The stopped search kept nothing.
+    Query().SetSQL(QStringLiteral("select count(*) as N from KEYWORD_SEARCH_TIMES"));
+    Query().Open();
+    EXPECT_EQ(Query().AsInteger(QStringLiteral("N")), 0);
+    Query().Close();
+    ExpectTimerRunning(form, false);
+    EXPECT_TRUE(search->ActionSearchStartAll->isEnabled());
+    EXPECT_FALSE(search->ActionSearchStop->isEnabled());
     EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
 }
 
