@@ -76,7 +76,9 @@ tray_ready() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
     xdotool search --name '^SystemTray$' >/dev/null 2>&1
 }
-if ! wait_until 30 tray_ready; then
+tray_ready_or_wm_gone() { tray_ready || ! kill -0 "$wm_pid" 2>/dev/null; }
+wait_until 30 tray_ready_or_wm_gone
+if ! tray_ready; then
   cat "$work/x/icewm.log" >&2
   die "the window manager (IceWM) with its system tray did not start on $DISPLAY"
 fi
