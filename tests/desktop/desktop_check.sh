@@ -4,8 +4,9 @@
 # - its main window opens wholly inside the desktop's work area (the screen less the task bar);
 # - one dialog, opened from the keyboard, opens inside the work area centred on the main window;
 # - minimising hides the main window (no task-bar button) and shows the tray icon, whose window
-#   lies wholly inside its tray slot and on screen; a left click on it brings the window back;
-#   a right click leaves the program running (twice round, as the tray icon is made anew);
+#   lies wholly inside its tray slot and on screen; a left click on it brings the window back.
+#   Twice, as the icon's window is made anew each time; before the second left click, a right
+#   click on the icon leaves the program running;
 # - SIGTERM ends it within a few seconds.
 # The X server and the window manager are started here on a free display and stopped by their PIDs.
 # Every wait is a bounded poll. On a failure the measurements, the program's output and a
@@ -17,6 +18,7 @@ build=$(cd "${1:?usage: desktop_check.sh BUILD-FOLDER}" && pwd)
 bin=$build/bin
 shots=$build/desktop-check
 work=$(mktemp -d)
+rm -rf "$shots" # a screenshot there is from the last run, which failed
 xvfb_pid='' wm_pid='' program_pid=''
 failed=0
 
@@ -348,9 +350,9 @@ run_program() {
       fi
       ;;
   esac
-  check_program "$1" env -u FIREBIRD_LOCK -u PELMORA_QUIT_WHEN_READY -u LC_ALL -u LC_MESSAGES -u LC_CTYPE -u LANGUAGE HOME="$home" XDG_CONFIG_HOME="$home/config" \
-    XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" LANG=ja_JP.UTF-8 TZ=Asia/Tokyo \
-    QT_QPA_PLATFORM=xcb PELMORA_REPORT_READY=1 "$bin/$1"
+  check_program "$1" env -u FIREBIRD_LOCK -u PELMORA_QUIT_WHEN_READY -u LC_ALL -u LC_MESSAGES -u LC_CTYPE -u LANGUAGE \
+    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
+    LANG=ja_JP.UTF-8 TZ=Asia/Tokyo QT_QPA_PLATFORM=xcb PELMORA_REPORT_READY=1 "$bin/$1"
 }
 
 for program in quillane pelmora; do
