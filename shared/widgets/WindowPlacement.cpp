@@ -35,10 +35,15 @@ QRect Inside(QRect Frame, const QRect &Available)
 
 namespace {
 
+// Only windows the window manager frames: main windows, dialogs and tool windows. A frameless or
+// unmanaged window (a tray icon's own window, embedded in the tray) stays where it was put, and so
+// do popups, tool tips and splash screens.
 bool Placeable(const QWidget &Window)
 {
     if (!Window.isWindow() ||
         Window.windowState().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return false;
+    if (Window.windowFlags().testAnyFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint))
         return false;
     switch (Window.windowType()) {
     case Qt::Window:

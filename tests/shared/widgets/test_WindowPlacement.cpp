@@ -133,4 +133,69 @@ TEST_F(WindowPlacementShown, AWindowWithoutOwnerOpensAtTheCentreOrInsideFromWher
     EXPECT_TRUE(Area.contains(free.frameGeometry())) << free.frameGeometry().x() << "," << free.frameGeometry().y();
 }
 
+// Which windows are placed as they are shown: the framed ones. Every other kind (a tray icon's own
+// window is frameless and unmanaged) keeps the geometry it was given, even over the area's edge.
+struct TKindCase
+{
+    const char *Name;
+    Qt::WindowFlags Flags;
+    bool Placed;
+};
+void PrintTo(const TKindCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+const TKindCase kKinds[] = {
+    {"Window", Qt::Window, true},
+    {"Dialog", Qt::Dialog, true},
+    {"ToolWindow", Qt::Tool, true},
+    {"DialogWithoutHelpButton", Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint, true},
+    {"TrayIconWindow", Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint, false},
+    {"FramelessWindow", Qt::Window | Qt::FramelessWindowHint, false},
+    {"FramelessDialog", Qt::Dialog | Qt::FramelessWindowHint, false},
+    {"FramelessToolWindow", Qt::Tool | Qt::FramelessWindowHint, false},
+    {"UnmanagedWindow", Qt::Window | Qt::BypassWindowManagerHint, false},
+    {"Popup", Qt::Popup, false},
+    {"ToolTip", Qt::ToolTip, false},
+    {"SplashScreen", Qt::SplashScreen, false},
+};
+
+class WindowPlacementKinds : public testing::TestWithParam<TKindCase>
+{
+protected:
+    static void SetUpTestSuite() { WindowPlacement::Install(*qApp); }
+};
+
+TEST_P(WindowPlacementKinds, OnlyFramedWindowsArePlaced)
+{
+    const TKindCase &c = GetParam();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // Half over the bottom right corner of the area, where a tray sits.
+    const QRect given(area.right() - 10, area.bottom() - 10, 22, 22);
+    // Never moved: the geometry of a new window.
+    QWidget fresh(nullptr, c.Flags);
+    fresh.resize(22, 22);
+    const QRect freshGiven = fresh.geometry();
+    QWidget moved(nullptr, c.Flags);
+    moved.setGeometry(given);
+    fresh.show();
+    moved.show();
+    QApplication::processEvents();
+    if (c.Placed) {
+        EXPECT_EQ(fresh.frameGeometry().center(), area.center());
+        EXPECT_TRUE(area.contains(moved.frameGeometry()))
+            << moved.frameGeometry().x() << "," << moved.frameGeometry().y();
+    } else {
+        EXPECT_EQ(moved.geometry(), given) << moved.x() << "," << moved.y();
+        // Not centred: only the test platform's own frame (2 px) may lie between it and the corner.
+        EXPECT_EQ(fresh.size(), freshGiven.size());
+        EXPECT_LE((fresh.pos() - freshGiven.topLeft()).manhattanLength(), 4)
+            << fresh.pos().x() << "," << fresh.pos().y();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowPlacementKinds, testing::ValuesIn(kKinds),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
 } // namespace
