@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <sys/file.h>
@@ -167,12 +169,18 @@ void CloseLock(int &Fd)
     Fd = -1;
 }
 
-// The process that made a name of SiblingName ("<name>.~<pid>-<n>.tmp" or ".old"); 0 for any
-// other name.
-pid_t OwnerOfSibling(std::string_view Name)
+// The length of <name> and the process of a name of SiblingName ("<name>.~<pid>-<n>.tmp" or
+// ".old"); nothing for any other name.
+struct TSibling
+{
+    qsizetype BaseLength = 0;
+    pid_t Pid = 0;
+};
+
+std::optional<TSibling> ParseSibling(std::string_view Name)
 {
     if (Name.size() < 4 || (!Name.ends_with(".tmp") && !Name.ends_with(".old")))
-        return 0;
+        return std::nullopt;
     Name.remove_suffix(4);
     const auto digitsBefore = [&Name](size_t end) {
         size_t start = end;
@@ -182,15 +190,17 @@ pid_t OwnerOfSibling(std::string_view Name)
     };
     const size_t counter = digitsBefore(Name.size());
     if (counter == Name.size() || counter == 0 || Name[counter - 1] != '-')
-        return 0;
+        return std::nullopt;
     const size_t pidEnd = counter - 1;
     const size_t pidStart = digitsBefore(pidEnd);
-    if (pidStart == pidEnd || pidEnd - pidStart > 9 || pidStart < 2 || Name.substr(pidStart - 2, 2) != ".~")
-        return 0;
+    if (pidStart == pidEnd || pidEnd - pidStart > 9 || pidStart < 3 || Name.substr(pidStart - 2, 2) != ".~")
+        return std::nullopt;
     long pid = 0;
     for (size_t i = pidStart; i < pidEnd; ++i)
         pid = pid * 10 + (Name[i] - '0');
-    return pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
+    if (pid <= 0 || pid > INT_MAX)
+        return std::nullopt;
+    return TSibling{qsizetype(pidStart - 2), pid_t(pid)};
 }
 
 // Whether the process may still be running a save.
@@ -199,62 +209,128 @@ bool MayBeRunning(pid_t Pid)
     return ::kill(Pid, 0) == 0 || errno != ESRCH;
 }
 
-bool SyncFolder(const QByteArray &Folder);
+// Whether a save may still be using the name: one of this process, or of a running process.
+bool MayBeInUse(const QByteArray &Name, pid_t Pid)
+{
+    return Pid == ::getpid() ? IsLive(Name) : MayBeRunning(Pid);
+}
 
-// A folder of many files (a mail spool) is read for leftovers at most every few seconds, so that
-// saving many files into it costs time in proportion to their number; a small one at every save.
-class TStaleScans
+bool SyncFolder(const QByteArray &Folder);
+QByteArray FolderOf(const QByteArray &FilePath);
+
+std::atomic<int> folderReads{0};
+
+// The names in folders that saves killed before their end may have left, as read from each folder
+// at the first save into it and again a minute later at the earliest: saving many files into one
+// folder reads it once, not once a file.
+class TLeftovers
 {
 public:
-    bool Due(const QByteArray &Folder)
+    struct TName
     {
-        const std::lock_guard<std::mutex> lock(FMutex);
-        const auto found = FLarge.find(Folder);
-        return found == FLarge.end() || std::chrono::steady_clock::now() - found->second >= Interval;
-    }
-    void Done(const QByteArray &Folder, size_t Entries)
+        QByteArray Name;
+        qsizetype BaseLength; // of the saved file's name in it
+        pid_t Pid;
+    };
+
+    // Takes the names of Folder that Own accepts.
+    template <class TOwn>
+    std::vector<TName> Take(const QByteArray &Folder, TOwn &&Own)
     {
-        const std::lock_guard<std::mutex> lock(FMutex);
-        if (Entries < LargeFolder)
-            FLarge.erase(Folder);
-        else if (FLarge.size() < 256 || FLarge.count(Folder) != 0)
-            FLarge[Folder] = std::chrono::steady_clock::now();
+        std::unique_lock<std::mutex> lock(FMutex);
+        auto found = FFolders.find(Folder);
+        if (found == FFolders.end() || std::chrono::steady_clock::now() - found->second.Read >= Interval) {
+            lock.unlock();
+            TFolder read{std::chrono::steady_clock::now(), ReadFolder(Folder)};
+            lock.lock();
+            if (FFolders.size() >= MaxFolders && FFolders.count(Folder) == 0)
+                FFolders.clear();
+            found = FFolders.insert_or_assign(Folder, std::move(read)).first;
+        }
+        std::vector<TName> taken;
+        std::vector<TName> &names = found->second.Names;
+        for (auto it = names.begin(); it != names.end();) {
+            if (Own(*it)) {
+                taken.push_back(std::move(*it));
+                it = names.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return taken;
     }
 
 private:
-    static constexpr size_t LargeFolder = 512;
-    static constexpr std::chrono::seconds Interval{5};
+    static constexpr std::chrono::seconds Interval{60};
+    static constexpr size_t MaxFolders = 256;
+
+    struct TFolder
+    {
+        std::chrono::steady_clock::time_point Read;
+        std::vector<TName> Names;
+    };
+
+    static std::vector<TName> ReadFolder(const QByteArray &Folder)
+    {
+        ++folderReads;
+        std::vector<TName> names;
+        DIR *dir = ::opendir(Folder.constData());
+        if (dir == nullptr)
+            return names;
+        while (const dirent *entry = ::readdir(dir)) {
+            const std::optional<TSibling> sibling = ParseSibling(entry->d_name);
+            if (!sibling)
+                continue;
+            QByteArray name(entry->d_name);
+            if (!MayBeInUse(name, sibling->Pid))
+                names.push_back({std::move(name), sibling->BaseLength, sibling->Pid});
+        }
+        ::closedir(dir);
+        return names;
+    }
+
     std::mutex FMutex;
-    std::map<QByteArray, std::chrono::steady_clock::time_point> FLarge;
+    std::map<QByteArray, TFolder> FFolders;
 };
 
-TStaleScans &StaleScans()
+TLeftovers &Leftovers()
 {
-    static TStaleScans scans;
-    return scans;
+    static auto *leftovers = new TLeftovers;
+    return *leftovers;
 }
 
-// Removes from the folder the temporary and backup files of saves that were killed: ours by name,
-// not held by a save of this process, of no running process, ours (same owner), regular and not
-// locked by a running save (also one of another process namespace sharing the folder).
-void RemoveStale(const QByteArray &Folder)
+// Whether a save of the file Target can have left the name: a temporary or backup name made of
+// Target's own name (cut as SiblingName cuts it), or of a name of the caller's shape.
+bool IsOwnLeftover(const TLeftovers::TName &Left, const QByteArray &Target, const QRegularExpression &Shape)
 {
-    if (!StaleScans().Due(Folder))
-        return;
-    DIR *dir = ::opendir(Folder.constData());
-    if (dir == nullptr)
-        return;
-    const pid_t self = ::getpid();
+    const QByteArray own = BaseName(Target);
+    const QByteArrayView base(Left.Name.constData(), Left.BaseLength);
+    if (base == QByteArrayView(own))
+        return true;
+    // Cut names fill a file name's whole length.
+    if (Left.Name.size() == 255 && own.size() > base.size() && QByteArrayView(own).startsWith(base))
+        return true;
+    if (Shape.pattern().isEmpty())
+        return false;
+    const QString name = QFile::decodeName(base.toByteArray());
+    const QRegularExpressionMatch match = Shape.match(name);
+    return match.hasMatch() && match.capturedStart() == 0 && match.capturedLength() == name.size();
+}
+
+// Removes from the folder of Target the temporary and backup files that killed saves of Target, or
+// of the caller's files of Shape, left there: not held by a save of this process, of no running
+// process, ours (same owner), regular and not locked by a running save (also one of another
+// process namespace sharing the folder). Any other file stays, whatever its name.
+void RemoveStale(const QByteArray &Target, const QRegularExpression &Shape)
+{
+    const QByteArray folder = FolderOf(Target);
+    const std::vector<TLeftovers::TName> names =
+        Leftovers().Take(folder, [&](const TLeftovers::TName &Left) { return IsOwnLeftover(Left, Target, Shape); });
     bool removed = false;
-    size_t entries = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        ++entries;
-        const pid_t owner = OwnerOfSibling(entry->d_name);
-        if (owner == 0)
+    for (const TLeftovers::TName &left : names) {
+        if (MayBeInUse(left.Name, left.Pid))
             continue;
-        if (owner == self ? IsLive(QByteArray(entry->d_name)) : MayBeRunning(owner))
-            continue;
-        const QByteArray path = Folder + '/' + entry->d_name;
+        const QByteArray path = folder + '/' + left.Name;
         int fd = LockFile(path);
         if (fd < 0)
             continue;
@@ -268,10 +344,8 @@ void RemoveStale(const QByteArray &Folder)
             removed = true;
         CloseLock(fd);
     }
-    ::closedir(dir);
-    StaleScans().Done(Folder, entries);
     if (removed)
-        SyncFolder(Folder);
+        SyncFolder(folder);
 }
 
 // A name beside Target that nobody else uses: "<target>.~<pid>-<n>.<tag>", the target's name cut
@@ -481,7 +555,7 @@ bool TWriter::Open()
             return FailErrno(errno);
         replacing = true;
     }
-    RemoveStale(FolderOf(FTarget));
+    RemoveStale(FTarget, FOwnNames);
     // A new file is created with 0666 and the kernel applies the umask (changing the umask to read
     // it would race with other threads creating files).
     const bool setMode = replacing || FMode >= 0;
@@ -782,6 +856,11 @@ void ClearFault()
 {
     const std::lock_guard<std::mutex> lock(faultMutex);
     faultArmed.store(false, std::memory_order_release);
+}
+
+int FolderReads()
+{
+    return folderReads.load();
 }
 
 } // namespace Testing

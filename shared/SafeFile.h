@@ -3,9 +3,11 @@
 // write, the flush and the sync are checked, and only then does a rename put the new file in place
 // and a sync of the folder make the rename durable. On any failure the old file stays as it was.
 // The temporary and backup names are "<name>.~<pid>-<n>.tmp" and ".old"; while a save runs it holds
-// an advisory lock on them, and a save into a folder first removes those of saves that were killed.
+// an advisory lock on them. A save first removes those that killed saves of the same file (or of
+// the caller's names, see SetOwnNames) left in its folder; no other file there is touched.
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 
 #include <vector>
@@ -30,6 +32,10 @@ public:
     // Before Open: the save never replaces a file (nor a link): Open and Commit fail with EEXIST
     // when something stands under the target's name, and leave it as it is.
     void SetNoReplace() { FNoReplace = true; }
+    // Before Open: the caller's files in the folder have names of this shape (matched by the whole
+    // name), as the mails of a spool do: what killed saves of any of them left goes at this save
+    // too, not only what those of this file's own name left.
+    void SetOwnNames(const QRegularExpression &Shape) { FOwnNames = Shape; }
     // Creates the temporary file. False with ErrorString set.
     bool Open();
     // Appends bytes; false (and every later step false) once one write failed.
@@ -66,6 +72,7 @@ private:
     int FMode = -1;       // set by SetMode
     bool FDirect = false; // the target is a device or pipe: written in place
     bool FNoReplace = false;
+    QRegularExpression FOwnNames; // set by SetOwnNames
     int FFd = -1;
     int FLockFd = -1; // holds the temporary file's lock until it is renamed or removed
     bool FFailed = false;
@@ -109,6 +116,8 @@ namespace Testing {
 enum class TStep { Open, Write, Sync, Close, Rename, Link, SyncDirectory };
 void InjectFault(TStep Step, int Error, int Skip = 0);
 void ClearFault();
+// How often saves have read a folder for what killed saves left (counted over the process).
+int FolderReads();
 } // namespace Testing
 
 } // namespace SafeFile

@@ -612,8 +612,9 @@ public:
     const QString *Find(QByteArrayView raw, int32_t codePage, bool high) const
     {
         const TEntry &entry = FEntries[Slot(raw, codePage)];
+        // An empty value may have no bytes at all (a null view): only bytes are compared.
         const bool same = entry.Size == raw.size() && entry.CodePage == codePage && entry.High == high &&
-                          std::memcmp(entry.Bytes.data(), raw.data(), size_t(raw.size())) == 0;
+                          (raw.isEmpty() || std::memcmp(entry.Bytes.data(), raw.data(), size_t(raw.size())) == 0);
         return same ? &entry.Text : nullptr;
     }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -43,6 +44,9 @@ QString TSaveMail::Save(const QString &Folder, Sys::TDateTime ReceiveTime, const
             folder + stamp + QStringLiteral("%1").arg(counter, 4, 10, QLatin1Char('0')) + QStringLiteral(".eml");
         SafeFile::TWriter writer(path);
         writer.SetNoReplace();
+        // What a killed save of any mail left in the folder goes too.
+        static const QRegularExpression mailName(QStringLiteral("^\\d{18}\\.eml$"));
+        writer.SetOwnNames(mailName);
         if (writer.Open() && writer.Write(Mail) && writer.Commit())
             return path;
         // Taken, also meanwhile: try the next counter.

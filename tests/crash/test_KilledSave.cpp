@@ -1,7 +1,9 @@
 // A real save (a separate program committing two files as one change) killed with SIGKILL before
 // each of its file operations in turn: the next save into the folder, by another process, removes
-// the temporary and backup files the killed one left, and never those of a save still running.
+// the temporary and backup files the killed one left, never those of a save still running, and
+// never a user's file beside them, however alike its name.
 
+#include "quillane/receive/SaveMail.h"
 #include "shared/SafeFile.h"
 #include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
@@ -11,9 +13,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +31,9 @@ struct TSaverRun
 };
 
 // Runs the saver on Folder; with At > 0 the shim kills it before its At-th file operation there.
-TSaverRun Save(const QString &Folder, const QByteArray &Text, int At = 0, const QString &Log = QString())
+// Mail: it saves the text as a received mail instead of a page and a feed.
+TSaverRun Save(const QString &Folder, const QByteArray &Text, int At = 0, const QString &Log = QString(),
+               bool Mail = false)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -38,7 +46,10 @@ TSaverRun Save(const QString &Folder, const QByteArray &Text, int At = 0, const 
             env.insert("CRASH_SHIM_LOG", Log);
     }
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(SAFE_SAVER), {Folder, QString::fromLatin1(Text)});
+    QStringList arguments{Folder, QString::fromLatin1(Text)};
+    if (Mail)
+        arguments.prepend(QStringLiteral("--mail"));
+    process.start(QStringLiteral(SAFE_SAVER), arguments);
     TSaverRun run;
     if (!process.waitForFinished(30000)) {
         process.kill();
@@ -53,6 +64,31 @@ TSaverRun Save(const QString &Folder, const QByteArray &Text, int At = 0, const 
 }
 
 const QStringList kSaved = {"order.rss", "page.html"};
+
+// The number of a process that has ended.
+pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A user's files in the folder, named as a save's leftovers are but not after a file it saves.
+QStringList UserFiles()
+{
+    return {"notes.txt.~99999991-2.old", "photos.~2024-12.old", QStringLiteral("x.~%1-2.tmp").arg(EndedProcess()),
+            "page.~1-1.html"};
+}
+
+QStringList WithUserFiles(QStringList Names, const QStringList &User)
+{
+    Names << User;
+    Names.sort();
+    return Names;
+}
 
 TEST(KilledSave, NextSaveRemovesWhatAKilledSaveLeft)
 {
@@ -71,23 +107,69 @@ TEST(KilledSave, NextSaveRemovesWhatAKilledSaveLeft)
     }
     ASSERT_GE(operations.size(), 4) << "the shim saw no file operations";
 
+    const QStringList user = UserFiles();
+    const QStringList saved = WithUserFiles(kSaved, user);
     int leftBehind = 0;
     for (int at = 1; at <= operations.size(); ++at) {
         SCOPED_TRACE("killed before operation " + operations[at - 1].toStdString());
         QTemporaryDir dir;
         const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+        for (const QString &name : user)
+            TestFiles::WriteFile(folder + '/' + name, "the user's");
         ASSERT_EQ(Save(folder, "first").ExitCode, 0);
         const TSaverRun killed = Save(folder, "second", at);
         EXPECT_TRUE(killed.Killed) << "exit code " << killed.ExitCode;
-        if (SaveFaults::Entries(folder) != kSaved)
+        if (SaveFaults::Entries(folder) != saved)
             ++leftBehind;
 
         const TSaverRun again = Save(folder, "third");
         ASSERT_FALSE(again.Killed);
         EXPECT_EQ(again.ExitCode, 0) << again.Errors;
-        EXPECT_EQ(SaveFaults::Entries(folder), kSaved);
+        EXPECT_EQ(SaveFaults::Entries(folder), saved);
+        for (const QString &name : user)
+            EXPECT_EQ(TestFiles::ReadFile(folder + '/' + name), QByteArray("the user's")) << name.toStdString();
         EXPECT_EQ(TestFiles::ReadFile(folder + "/page.html"), "third");
         EXPECT_EQ(TestFiles::ReadFile(folder + "/order.rss"), "third");
+    }
+    EXPECT_GT(leftBehind, 0) << "no kill left a file behind: nothing was shown";
+}
+
+// The mails of a spool have unique names: what a killed save of one left goes at the save of the
+// next mail into the spool, and the user's files stay.
+TEST(KilledSave, NextMailSavedIntoTheSpoolRemovesWhatAKilledMailSaveLeft)
+{
+    QStringList operations;
+    {
+        QTemporaryDir dir;
+        QTemporaryDir logDir;
+        const QString logFile = logDir.filePath("operations.log");
+        const TSaverRun run = Save(QFileInfo(dir.path()).canonicalFilePath(), "mail", 0, logFile, true);
+        ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+        QFile file(logFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        operations = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    ASSERT_GE(operations.size(), 2) << "the shim saw no file operations";
+
+    const QStringList user = UserFiles();
+    const auto received = Sys::TDateTime::EncodeDateTime(2024, 12, 2, 9, 0, 0);
+    int leftBehind = 0;
+    for (int at = 1; at <= operations.size(); ++at) {
+        SCOPED_TRACE("killed before operation " + operations[at - 1].toStdString());
+        QTemporaryDir dir;
+        const QString spool = QFileInfo(dir.path()).canonicalFilePath();
+        for (const QString &name : user)
+            TestFiles::WriteFile(spool + '/' + name, "the user's");
+        const TSaverRun killed = Save(spool, "killed", at, QString(), true);
+        EXPECT_TRUE(killed.Killed) << "exit code " << killed.ExitCode;
+        QStringList mails = SaveFaults::Entries(spool).filter(QRegularExpression("^\\d{18}\\.eml$"));
+        if (SaveFaults::Entries(spool) != WithUserFiles(mails, user))
+            ++leftBehind;
+
+        mails << QFileInfo(MailReceiver::TSaveMail::Save(spool, received, "next")).fileName();
+        EXPECT_EQ(SaveFaults::Entries(spool), WithUserFiles(mails, user));
+        for (const QString &name : user)
+            EXPECT_EQ(TestFiles::ReadFile(spool + '/' + name), QByteArray("the user's")) << name.toStdString();
     }
     EXPECT_GT(leftBehind, 0) << "no kill left a file behind: nothing was shown";
 }

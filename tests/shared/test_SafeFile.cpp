@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -611,19 +612,18 @@ QString Sibling(const QString &name, pid_t pid, int n, const char *tag)
 
 } // namespace
 
-TEST_F(SafeFileTest, SaveRemovesWhatKilledSavesLeftInItsFolder)
+TEST_F(SafeFileTest, SaveRemovesWhatKilledSavesOfTheFileLeftInItsFolder)
 {
     const pid_t ended = EndedProcess();
     const QString out = Path("out");
     ASSERT_TRUE(QDir().mkpath(out) && QDir().mkpath(Path("elsewhere")));
     const QString deadTemp = Sibling("page.html", ended, 1, "tmp");
-    const QString deadBackup = Sibling("order.rss", ended, 7, "old");
-    const QString ownPast = Sibling("feed.xml", ::getpid(), 999999, "tmp"); // an earlier process of our number
+    const QString deadBackup = Sibling("page.html", ended, 7, "old");
+    const QString ownPast = Sibling("page.html", ::getpid(), 999999, "tmp"); // an earlier process of our number
     const QString liveOther = Sibling("page.html", ::getppid(), 1, "tmp");
-    const QString lockedDead = Sibling("shared.html", ended, 2, "tmp"); // a save seen from another namespace
-    const QString userFile = "notes.2024-01.old";
-    const QString userTilde = "notes.~x-1.tmp";
-    for (const QString &name : {deadTemp, deadBackup, ownPast, liveOther, lockedDead, userFile, userTilde})
+    const QString lockedDead = Sibling("page.html", ended, 2, "tmp"); // a save seen from another namespace
+    const QString otherFile = Sibling("order.rss", ended, 3, "old");  // goes when order.rss is saved
+    for (const QString &name : {deadTemp, deadBackup, ownPast, liveOther, lockedDead, otherFile})
         WriteFile(out + '/' + name, "partial");
     WriteFile(Path("elsewhere/") + deadTemp, "partial");
     const int lock = ::open(QFile::encodeName(out + '/' + lockedDead).constData(), O_RDONLY | O_CLOEXEC);
@@ -631,33 +631,141 @@ TEST_F(SafeFileTest, SaveRemovesWhatKilledSavesLeftInItsFolder)
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
 
     // A save of this process that is still running.
-    TWriter running(out + "/running.html");
-    ASSERT_TRUE(running.Open() && running.Write(NEW_BYTES));
+    TWriter running(out + "/page.html");
+    ASSERT_TRUE(running.Open() && running.Write(OLD_BYTES));
 
     SafeFile::Save(out + "/page.html", NEW_BYTES);
     ::close(lock);
 
-    QStringList expected = {"page.html", liveOther, lockedDead, userFile, userTilde};
+    QStringList expected = {"page.html", liveOther, lockedDead, otherFile};
     QStringList entries = Entries(out);
-    entries.removeIf([](const QString &name) { return name.startsWith("running.html.~"); });
+    entries.removeIf([&](const QString &name) { return name.startsWith("page.html.~" + QString::number(::getpid())); });
     expected.sort();
     EXPECT_EQ(entries, expected);
     EXPECT_EQ(Entries(Path("elsewhere")), QStringList{deadTemp}) << "only the folder saved into is cleaned";
     EXPECT_TRUE(running.Commit()) << running.ErrorString().toStdString();
-    EXPECT_EQ(ReadFile(out + "/running.html"), NEW_BYTES);
+    EXPECT_EQ(ReadFile(out + "/page.html"), OLD_BYTES);
+
+    SafeFile::Save(out + "/order.rss", NEW_BYTES);
+    expected.removeOne(otherFile);
+    expected.append("order.rss");
+    expected.sort();
+    EXPECT_EQ(Entries(out), expected);
 }
 
-// A folder of many files (a mail spool) is cleaned too: at its first save, and again after a while.
-TEST_F(SafeFileTest, SaveCleansAFolderOfManyFiles)
+// The temporary name of a file of the longest name is cut to fit: it is still the file's own.
+TEST_F(SafeFileTest, SaveOfTheLongestNameRemovesItsCutLeftovers)
+{
+    const QString suffix = QStringLiteral(".~%1-1.tmp").arg(EndedProcess());
+    const QString longest(255, u'n');
+    const QString cut = QString(255 - suffix.size(), u'n') + suffix;
+    const QString shorter = QString(100, u'n') + suffix; // of another file
+    WriteFile(Path(cut), "partial");
+    WriteFile(Path(shorter), "the user's");
+    SafeFile::Save(Path(longest), NEW_BYTES);
+    EXPECT_EQ(Entries(Root.path()), (QStringList{shorter, longest}));
+}
+
+// A spool's mails have unique names of one shape, declared by the caller: a save of one removes
+// what killed saves of any of them left, and nothing of another shape.
+TEST_F(SafeFileTest, SaveOfDeclaredNamesRemovesWhatKilledSavesOfAnyOfThemLeft)
 {
     const pid_t ended = EndedProcess();
     const QString spool = Path("spool");
     ASSERT_TRUE(QDir().mkpath(spool));
-    for (int i = 0; i < 600; ++i)
-        WriteFile(spool + QStringLiteral("/%1.eml").arg(i), "mail");
-    const QString left = Sibling("1.eml", ended, 1, "tmp");
-    WriteFile(spool + '/' + left, "partial");
-    SafeFile::Save(spool + "/new.eml", NEW_BYTES);
-    EXPECT_FALSE(QFile::exists(spool + '/' + left));
-    EXPECT_EQ(Entries(spool).size(), 601);
+    for (int i = 1; i <= 600; ++i)
+        WriteFile(spool + QStringLiteral("/20241201123045%1.eml").arg(i, 4, 10, QLatin1Char('0')), "mail");
+    const QStringList left = {Sibling("202412011230450601.eml", ended, 1, "tmp"),
+                              Sibling("202412011230450003.eml", ended, 2, "old")};
+    const QStringList user = {Sibling("notes.eml", ended, 1, "tmp"),
+                              Sibling("2024120112304500012.eml", ended, 1, "tmp"),
+                              Sibling("x202412011230450001.eml", ended, 1, "tmp"), "photos.~2024-12.old"};
+    for (const QString &name : left + user)
+        WriteFile(spool + '/' + name, "partial");
+
+    // Not anchored: the whole name must match all the same.
+    static const QRegularExpression mailName(QStringLiteral("\\d{18}\\.eml"));
+    TWriter writer(spool + "/202412011230450602.eml");
+    writer.SetOwnNames(mailName);
+    ASSERT_TRUE(writer.Open() && writer.Write(NEW_BYTES) && writer.Commit()) << writer.ErrorString().toStdString();
+
+    const QStringList entries = Entries(spool);
+    EXPECT_EQ(entries.size(), 601 + user.size());
+    for (const QString &name : left)
+        EXPECT_FALSE(entries.contains(name)) << name.toStdString();
+    for (const QString &name : user)
+        EXPECT_TRUE(entries.contains(name)) << name.toStdString();
 }
+
+// Saving many files into one folder reads it for leftovers once, at the first save: the later saves
+// find there what killed saves of their files left without reading it again.
+TEST_F(SafeFileTest, SavingManyFilesIntoOneFolderReadsItOnce)
+{
+    const QString folder = Path("many");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString left = Sibling("file-150.txt", EndedProcess(), 1, "tmp");
+    WriteFile(folder + '/' + left, "partial");
+    const int before = SafeFile::Testing::FolderReads();
+    for (int i = 1; i <= 200; ++i)
+        SafeFile::Save(folder + QStringLiteral("/file-%1.txt").arg(i), NEW_BYTES);
+    EXPECT_EQ(SafeFile::Testing::FolderReads() - before, 1);
+    EXPECT_EQ(Entries(folder).size(), 200);
+    EXPECT_FALSE(QFile::exists(folder + '/' + left));
+}
+
+// A user's file beside a file we save is never removed, however much its name looks like what a
+// killed save leaves; what killed saves of that file left goes. "{dead}" stands for the number of
+// a process that has ended.
+struct UserFileCase
+{
+    const char *name;
+    const char *file;
+};
+
+void PrintTo(const UserFileCase &Case, std::ostream *Out)
+{
+    *Out << Case.file;
+}
+
+class UserFileBeside : public SafeFileTest, public ::testing::WithParamInterface<UserFileCase>
+{};
+
+TEST_P(UserFileBeside, SurvivesASaveThatRemovesTheLeftovers)
+{
+    const QString dead = QString::number(EndedProcess());
+    const QString user = QString::fromUtf8(GetParam().file).replace("{dead}", dead);
+    const QString out = Path("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    WriteFile(out + '/' + user, "the user's");
+    const QString leftTemp = "page.html.~" + dead + "-3.tmp";
+    const QString leftBackup = "page.html.~" + dead + "-4.old";
+    WriteFile(out + '/' + leftTemp, "partial");
+    WriteFile(out + '/' + leftBackup, "old page");
+
+    SafeFile::Save(out + "/page.html", NEW_BYTES);
+
+    QStringList expected = {"page.html", user};
+    expected.sort();
+    EXPECT_EQ(Entries(out), expected);
+    EXPECT_EQ(ReadFile(out + '/' + user), "the user's");
+}
+
+const UserFileCase kUserFileCases[] = {
+    {"DatedBackup", "photos.~2024-12.old"},
+    {"BackupOfAnotherFile", "notes.txt.~99999991-2.old"},
+    {"FileWeDoNotWrite", "x.~{dead}-2.tmp"},
+    {"NameOneLetterShort", "page.htm.~{dead}-1.tmp"},
+    {"NameInOtherCase", "Page.html.~{dead}-1.tmp"},
+    {"NameEndingInOurs", "old.page.html.~{dead}-1.tmp"},
+    {"NameBeginningWithOurs", "page.html.bak.~{dead}-1.old"},
+    {"NoNumberOfProcess", "page.html.~-1.tmp"},
+    {"LetterInNumberOfProcess", "page.html.~x{dead}-1.tmp"},
+    {"NoCounter", "page.html.~{dead}.tmp"},
+    {"NoDotBeforeTilde", "page.html~{dead}-1.tmp"},
+    {"ExtraSuffix", "page.html.~{dead}-1.tmp.bak"},
+    {"TildeAfterSuffix", "page.html.~{dead}-1.old~"},
+    {"SuffixInCapitals", "page.html.~{dead}-1.TMP"},
+};
+
+INSTANTIATE_TEST_SUITE_P(SafeFile, UserFileBeside, ::testing::ValuesIn(kUserFileCases),
+                         [](const auto &info) { return std::string(info.param.name); });

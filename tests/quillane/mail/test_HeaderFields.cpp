@@ -734,6 +734,17 @@ std::vector<TBlockCase> PlainShortcutCases()
 
 } // namespace
 
+// Lines without a byte (no colon: under the empty key) in a code page that does not read ASCII as
+// it stands: each is decoded, and the second is found among the values kept from the first.
+TEST(ParseHeaderLines, EmptyLinesDecodedInAnotherCodePage)
+{
+    for (const QByteArray &empty : {QByteArray(), QByteArray("")}) {
+        const THeaderMap map = ParseHeaderLines({"Content-Type: text/plain; charset=utf-16", empty, empty});
+        ASSERT_EQ(map.count(QString()), 1u) << Shown(map);
+        EXPECT_EQ(Shown(map.Values(QString())), "[(null) (null) ]") << "null line: " << empty.isNull();
+    }
+}
+
 // The shortcut taken for blocks whose content fields are of plain ASCII answers as the full
 // parse does, for the content parse and the whole map (warnings included), also when the values
 // are kept from an earlier block.
