@@ -3,15 +3,17 @@
 #include "pelmora/ModelItemTemplate.h"
 #include "pelmora/ModelShop.h"
 #include "pelmora/UnitDM.h"
+#include "pelmora/widgets/FormShop.h"
 #include "pelmora/widgets/FormShopPages.h"
 #include "tests/common/Child.h"
 #include "tests/common/FakePorts.h"
 #include "tests/common/LayoutCheck.h"
-#include "tests/servers/silent/SilentListener.h"
 #include "tests/servers/ftp/FtpTestServer.h"
+#include "tests/servers/silent/SilentListener.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -183,6 +185,109 @@ TEST_F(ShopPagesTest, PageListAddsChangesAndDeletesPagesOfItsShop)
     list.ActionDeleteExecute();
     EXPECT_TRUE(list.ShopPages().isEmpty());
 }
+
+// A list of the master data, its edit dialog answered by the test with a valid new entry.
+struct TListCase
+{
+    const char *Name;
+    const char *List, *Insert, *Update, *Delete;
+    std::function<std::unique_ptr<QDialog>(UnitDM::TDataModule1 &DM, int Shop)> Make;
+};
+void PrintTo(const TListCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class ListDialogs : public ShopPagesTest, public testing::WithParamInterface<TListCase>
+{};
+
+TEST_P(ListDialogs, AddedOrChangedRowIsCurrentWithItsCommands)
+{
+    const int shop = SaveShop(Q(), TShop::New(QStringLiteral("A店"), QString(), QString(), QString(), 21, 1, -1));
+    TShopPage first = TShopPage::Default(shop);
+    first.Name = QStringLiteral("P");
+    first.FileName = QStringLiteral("p.html");
+    SaveShopPage(Q(), first);
+    const std::unique_ptr<QDialog> dialog = GetParam().Make(*FDM, shop);
+    auto *list = Child<QTableWidget>(dialog.get(), GetParam().List);
+    auto *update = Child<QAction>(dialog.get(), GetParam().Update);
+    auto *remove = Child<QAction>(dialog.get(), GetParam().Delete);
+    const int rows = list->rowCount();
+    ASSERT_GE(rows, 1);
+    EXPECT_FALSE(update->isEnabled());
+
+    auto current = [&] {
+        const QList<QModelIndex> selected = list->selectionModel()->selectedRows();
+        return QStringLiteral("current %1, selected %2, commands %3")
+            .arg(list->currentRow())
+            .arg(selected.size() == 1 ? selected.front().row() : -selected.size() - 1)
+            .arg(update->isEnabled() && remove->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+    };
+    const auto expected = [](int row) { return QStringLiteral("current %1, selected %1, commands on").arg(row); };
+    Child<QAction>(dialog.get(), GetParam().Insert)->trigger();
+    ASSERT_EQ(list->rowCount(), rows + 1);
+    EXPECT_EQ(current(), expected(rows)) << "the added row";
+    // Changing the first entry keeps it current after the list is read again.
+    list->selectRow(0);
+    update->trigger();
+    EXPECT_EQ(current(), expected(0)) << "the changed row";
+    remove->trigger();
+    EXPECT_EQ(list->rowCount(), rows);
+    EXPECT_EQ(current(), QStringLiteral("current -1, selected -1, commands off")) << "after a delete";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ListDialogs,
+    testing::Values(
+        TListCase{"Shops", "ListViewShops", "ActionShopInsert", "ActionShopUpdate", "ActionShopDelete",
+                  [](UnitDM::TDataModule1 &DM, int) -> std::unique_ptr<QDialog> {
+                      struct TList : PelmoraUi::TFormShopList
+                      {
+                          explicit TList(UnitDM::TDataModule1 &DM)
+                              : TFormShopList(DM.FDConnection1, DM.FDQuery1), Query(DM.FDQuery1)
+                          {}
+                          bool EditShop(int &Id) override
+                          {
+                              Id = SaveShop(Query, TShop::New(QStringLiteral("Z店"), QStringLiteral("h"),
+                                                              QStringLiteral("u"), QStringLiteral("p"), 21, 1, Id));
+                              return true;
+                          }
+                          Db::TQuery &Query;
+                      };
+                      return std::make_unique<TList>(DM);
+                  }},
+        TListCase{"Pages", "ListViewShopPages", "ActionShopPageInsert", "ActionShopPageUpdate", "ActionShopPageDelete",
+                  [](UnitDM::TDataModule1 &DM, int Shop) -> std::unique_ptr<QDialog> {
+                      struct TList : PelmoraUi::TFormConfigShopPageList
+                      {
+                          using TFormConfigShopPageList::TFormConfigShopPageList;
+                          bool EditPage(TShopPage &Page) override
+                          {
+                              Page.Name = QStringLiteral("Z");
+                              Page.FileName = QStringLiteral("z.html");
+                              return true;
+                          }
+                      };
+                      auto list = std::make_unique<TList>(DM);
+                      list->SetShopId(Shop);
+                      return list;
+                  }},
+        TListCase{"Templates", "ListViewTemplates", "ActionTemplateInsert", "ActionTemplateUpdate",
+                  "ActionTemplateDelete",
+                  [](UnitDM::TDataModule1 &DM, int) -> std::unique_ptr<QDialog> {
+                      struct TList : PelmoraUi::TFormConfigTemplateItemList
+                      {
+                          using TFormConfigTemplateItemList::TFormConfigTemplateItemList;
+                          bool EditTemplate(TItemTemplate &Template) override
+                          {
+                              Template = TItemTemplate::Create(Template.FId, QStringLiteral("Z"),
+                                                               QStringLiteral("<img src=\"<#P NAME=src>\">"));
+                              return true;
+                          }
+                      };
+                      return std::make_unique<TList>(DM);
+                  }}),
+    [](const testing::TestParamInfo<TListCase> &info) { return std::string(info.param.Name); });
 
 TEST_F(ShopPagesTest, LastItemTemplateCannotBeDeleted)
 {
