@@ -5,6 +5,7 @@
 #include "pelmora/UnitDM.h"
 #include "pelmora/widgets/FormShop.h"
 #include "pelmora/widgets/FormShopPages.h"
+#include "shared/widgets/WindowPlacement.h"
 #include "tests/common/Child.h"
 #include "tests/common/FakePorts.h"
 #include "tests/common/LayoutCheck.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -382,6 +384,42 @@ TEST_F(ShopPagesTest, ImageUploadSendsTheFileAndGivesItsAddress)
     dialog.JvFooterBtn1Click();
     dialog.WaitForUpload();
     EXPECT_EQ(FMessages.Messages[FMessages.Messages.size() - 2].Kind, QStringLiteral("confirm"));
+}
+
+TEST_F(ShopPagesTest, ImageUploadDialogStaysCentredOnItsOwnerWhenItWidens)
+{
+    WindowPlacement::Install(*qApp);
+    TestServers::FtpTestServer ftp;
+    RONDEL_REQUIRE_FTP_SERVER(ftp);
+    ASSERT_TRUE(QDir().mkpath(ftp.Path(QStringLiteral("banner/image"))));
+    TShop shop = TShop::New(QStringLiteral("A店"), ftp.Host(), ftp.User(), ftp.Password(), ftp.Port(), 1, -1);
+    shop.RakutenUrl = QStringLiteral("myshop");
+    TShopPage page = TShopPage::Default(SaveShop(Q(), shop));
+    page.Name = QStringLiteral("P");
+    page.FileName = QStringLiteral("p.html");
+    page.ImageDir = QStringLiteral("/banner/image");
+    SaveShopPage(Q(), page);
+    const QString local = FDir.filePath(QStringLiteral("logo.png"));
+    {
+        QFile file(local);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("png");
+    }
+    QWidget owner;
+    owner.resize(600, 400);
+    owner.show();
+    PelmoraUi::TFormBannerEditUpdateFile dialog(Q(), &owner);
+    dialog.show();
+    QApplication::processEvents();
+    const int before = dialog.width();
+    ASSERT_EQ(LayoutCheck::PlacementProblems(dialog), QStringList());
+    Child<QLineEdit>(&dialog, "EditLocalFile")->setText(local);
+    Child<QLineEdit>(&dialog, "EditRemoteFileName")->setText(QStringLiteral("summer-banner.png"));
+    dialog.JvFooterBtn1Click();
+    ASSERT_TRUE(TestWidgets::WaitUntil([&] { return !dialog.Uploading() && !dialog.Value().isEmpty(); }));
+    QApplication::processEvents();
+    EXPECT_GT(dialog.width(), before) << "the address needs a wider dialog";
+    EXPECT_EQ(LayoutCheck::PlacementProblems(dialog), QStringList());
 }
 
 } // namespace
