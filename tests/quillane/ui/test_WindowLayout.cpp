@@ -2,6 +2,7 @@
 // text shown whole at the windows' default sizes.
 
 #include "UiTestSupport.h"
+#include "quillane/project/widgets/FormConfigHtmlTemplate.h"
 #include "quillane/project/widgets/FormConfigSettings.h"
 #include "quillane/project/widgets/FormProductMaster.h"
 #include "quillane/receive/widgets/FormEmlReceive.h"
@@ -22,8 +23,10 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,40 @@ TEST_F(QuillaneLook, ReceiveErrorBoxesOpenCentredOnTheReceiveWindow)
     ASSERT_EQ(seen.size(), 4) << seen.join(u'|').toStdString(); // three failed attempts and the question
     for (const QString &box : seen)
         EXPECT_TRUE(box.endsWith(QStringLiteral(" off by 0,0"))) << box.toStdString();
+}
+
+TEST_F(QuillaneLook, MenusAndTemplateTabsGiveEachItemItsOwnAccessKey)
+{
+    std::vector<std::pair<QString, QStringList>> sets;
+    for (const char *name : {"MenuProcess", "MenuView"}) {
+        QStringList captions;
+        for (const QAction *a : Form->findChild<QMenu *>(name)->actions())
+            if (!a->isSeparator())
+                captions << a->text();
+        sets.emplace_back(QString::fromLatin1(name), captions);
+    }
+    TFormConfigHtmlTemplate dialog(Form.get());
+    const auto *tabs = dialog.findChild<QTabWidget *>("PageControlHtmlTemplate");
+    ASSERT_NE(tabs, nullptr);
+    QStringList tabCaptions;
+    for (int i = 0; i < tabs->count(); ++i)
+        tabCaptions << tabs->tabText(i);
+    EXPECT_EQ(tabCaptions.size(), 6);
+    sets.emplace_back(QStringLiteral("PageControlHtmlTemplate"), tabCaptions);
+    for (const auto &[set, captions] : sets) {
+        QStringList keys;
+        for (const QString &caption : captions) {
+            const QChar key = LayoutCheck::AccessKey(caption);
+            EXPECT_FALSE(key.isNull()) << set.toStdString() << ": " << caption.toStdString() << " has no access key";
+            EXPECT_FALSE(!key.isNull() && keys.contains(key))
+                << set.toStdString() << ": " << caption.toStdString() << " shares its access key";
+            keys << key;
+        }
+    }
+    EXPECT_EQ(LayoutCheck::Problems(dialog), QStringList());
+    // The buttons of the same commands show their captions without the key.
+    for (const QToolButton *button : Form->findChild<QWidget *>("PanelButton")->findChildren<QToolButton *>())
+        EXPECT_FALSE(button->text().contains(u'(')) << button->text().toStdString();
 }
 
 TEST_F(QuillaneLook, AboutBoxShowsNameVersionCopyrightAndComments)
