@@ -43,6 +43,18 @@ void SelectRow(QTableWidget *List, int Row)
         List->selectRow(Row);
 }
 
+void SelectRowOfId(QTableWidget *List, const QList<int> &Ids, int Id)
+{
+    const int row = Id < 0 ? -1 : int(Ids.indexOf(Id));
+    if (row < 0 || row >= List->rowCount()) {
+        List->clearSelection();
+        List->setCurrentIndex(QModelIndex());
+        return;
+    }
+    List->setCurrentCell(row, 0);
+    List->selectRow(row);
+}
+
 void SetRow(QTableWidget *List, int Row, const QStringList &Texts)
 {
     for (int c = 0; c < Texts.size(); ++c)

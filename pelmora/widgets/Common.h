@@ -29,6 +29,9 @@ QTableWidget *MakeListView(QWidget *Parent, const char *Name, const QStringList 
 // The selected row of a list; -1 when none.
 int SelectedRow(const QTableWidget *List);
 void SelectRow(QTableWidget *List, int Row);
+// Makes the row of the entry with Id (Ids in row order) current and selected, so the actions that
+// need a selection follow it; without such a row no row is current.
+void SelectRowOfId(QTableWidget *List, const QList<int> &Ids, int Id);
 // Fills one row of a list.
 void SetRow(QTableWidget *List, int Row, const QStringList &Texts);
 

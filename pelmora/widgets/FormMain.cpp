@@ -95,6 +95,8 @@ void AddMenuTo(QMenu *Menu, const QString &ProductUrl, const QString &MailMagazi
     QAction *help = MakeAction(Menu, "ActionHelpShowTableOfContents", QStringLiteral("ヘルプ"),
                                QStringLiteral("ヘルプを表示します。"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
+    // The menu shows the key wherever it opens, as a context menu too.
+    help->setShortcutVisibleInContextMenu(true);
     QObject::connect(help, &QAction::triggered, Menu, [] { Ports::ShowHelp(QStringLiteral("pelmora"), 0); });
     Menu->addAction(help);
     Menu->addSeparator();

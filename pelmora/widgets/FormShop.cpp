@@ -211,27 +211,35 @@ void TFormShopList::UpdateActions()
     ActionDelete->setEnabled(selected);
 }
 
-void TFormShopList::RefreshList()
+void TFormShopList::RefreshList(int CurrentId)
 {
     FShops = Model::GetShops(FQuery);
     ListViewShops->setRowCount(int(FShops.size()));
-    for (int i = 0; i < FShops.size(); ++i)
+    QList<int> ids;
+    for (int i = 0; i < FShops.size(); ++i) {
         ListViewShops->setItem(i, 0, new QTableWidgetItem(FShops[i].Name));
+        ids << FShops[i].Id;
+    }
+    SelectRowOfId(ListViewShops, ids, CurrentId);
     UpdateActions();
 }
 
-bool TFormShopList::EditShop(int Id)
+bool TFormShopList::EditShop(int &Id)
 {
     TFormShopEdit dialog(FConnection, FQuery, this);
     dialog.SetShopId(Id);
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Id = dialog.ShopId();
+    return true;
 }
 
 void TFormShopList::ActionInsertExecute()
 {
     try {
-        if (EditShop(-1))
-            RefreshList();
+        int id = -1;
+        if (EditShop(id))
+            RefreshList(id);
     } catch (const std::exception &e) {
         Ports::ShowException(this, e);
     }
@@ -243,8 +251,9 @@ void TFormShopList::ActionUpdateExecute()
     if (index < 0)
         return;
     try {
-        if (EditShop(FShops[index].Id))
-            RefreshList();
+        int id = FShops[index].Id;
+        if (EditShop(id))
+            RefreshList(id);
     } catch (const std::exception &e) {
         Ports::ShowException(this, e);
     }

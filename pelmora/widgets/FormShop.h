@@ -62,11 +62,13 @@ public slots:
     void ActionDeleteExecute();
 
 protected:
-    // Opens the shop dialog for Id; true when it closed with OK. Tests replace it.
-    virtual bool EditShop(int Id);
+    // Opens the shop dialog for Id (-1: a new shop); true when it closed with OK, Id then being the
+    // saved shop's. Tests replace it.
+    virtual bool EditShop(int &Id);
 
 private:
-    void RefreshList();
+    // Reads the shops again; the row of CurrentId becomes the current one.
+    void RefreshList(int CurrentId = -1);
     int SelectedIndex() const;
     void UpdateActions();
 

@@ -279,15 +279,18 @@ void TFormConfigShopPageList::UpdateActions()
     ActionDelete->setEnabled(selected);
 }
 
-void TFormConfigShopPageList::RefreshList()
+void TFormConfigShopPageList::RefreshList(int CurrentId)
 {
     FShopPages = Model::GetShopPages(FDM.FDQuery1, FShopId);
     ListViewShopPages->setRowCount(int(FShopPages.size()));
+    QList<int> ids;
     for (int i = 0; i < FShopPages.size(); ++i) {
         const Model::TShopPage &p = FShopPages[i];
         SetRow(ListViewShopPages, i,
                {p.Name, QString::number(p.BannerCount), Model::GetShopPageEncodingName(p), p.Dir, p.FileName});
+        ids << p.Id;
     }
+    SelectRowOfId(ListViewShopPages, ids, CurrentId);
     UpdateActions();
 }
 
@@ -305,8 +308,7 @@ void TFormConfigShopPageList::ActionInsertExecute()
     Model::TShopPage page = Model::TShopPage::Default(FShopId);
     if (!EditPage(page))
         return;
-    Model::SaveShopPage(FDM.FDQuery1, page);
-    RefreshList();
+    RefreshList(Model::SaveShopPage(FDM.FDQuery1, page));
 }
 
 void TFormConfigShopPageList::ActionUpdateExecute()
@@ -317,8 +319,7 @@ void TFormConfigShopPageList::ActionUpdateExecute()
     Model::TShopPage page = FShopPages[row];
     if (!EditPage(page))
         return;
-    Model::SaveShopPage(FDM.FDQuery1, page);
-    RefreshList();
+    RefreshList(Model::SaveShopPage(FDM.FDQuery1, page));
 }
 
 void TFormConfigShopPageList::ActionDeleteExecute()
@@ -407,12 +408,21 @@ void TFormConfigTemplateItemList::UpdateActions()
     ActionDelete->setEnabled(selected);
 }
 
-void TFormConfigTemplateItemList::RefreshList()
+QList<int> TFormConfigTemplateItemList::TemplateIds() const
+{
+    QList<int> ids;
+    for (const Model::TItemTemplate &t : FItemTemplates)
+        ids << t.FId;
+    return ids;
+}
+
+void TFormConfigTemplateItemList::RefreshList(int CurrentId)
 {
     FItemTemplates = Model::GetItemTemplates(FDM.FDQuery1);
     ListViewTemplates->setRowCount(int(FItemTemplates.size()));
     for (int i = 0; i < FItemTemplates.size(); ++i)
         SetRow(ListViewTemplates, i, {FItemTemplates[i].FName});
+    SelectRowOfId(ListViewTemplates, TemplateIds(), CurrentId);
     UpdateActions();
 }
 
@@ -431,8 +441,17 @@ void TFormConfigTemplateItemList::ActionInsertExecute()
     Model::TItemTemplate t = Model::TItemTemplate::Default();
     if (!EditTemplate(t))
         return;
+    const QList<int> before = TemplateIds();
     Model::SaveItemTemplate(FDM.FDConnection1, t);
     RefreshList();
+    // The new template is the one the list did not hold before.
+    const QList<int> after = TemplateIds();
+    for (int id : after) {
+        if (!before.contains(id)) {
+            SelectRowOfId(ListViewTemplates, after, id);
+            break;
+        }
+    }
 }
 
 void TFormConfigTemplateItemList::ActionUpdateExecute()
@@ -444,7 +463,7 @@ void TFormConfigTemplateItemList::ActionUpdateExecute()
     if (!EditTemplate(t))
         return;
     Model::SaveItemTemplate(FDM.FDConnection1, t);
-    RefreshList();
+    RefreshList(t.FId);
 }
 
 void TFormConfigTemplateItemList::ActionDeleteExecute()

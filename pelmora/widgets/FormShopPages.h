@@ -95,7 +95,8 @@ protected:
     virtual bool EditPage(Model::TShopPage &Page);
 
 private:
-    void RefreshList();
+    // Reads the pages again; the row of CurrentId becomes the current one.
+    void RefreshList(int CurrentId = -1);
     void UpdateActions();
 
     UnitDM::TDataModule1 &FDM;
@@ -141,8 +142,10 @@ protected:
     virtual bool EditTemplate(Model::TItemTemplate &Template);
 
 private:
-    void RefreshList();
+    // Reads the templates again; the row of CurrentId becomes the current one.
+    void RefreshList(int CurrentId = -1);
     void UpdateActions();
+    QList<int> TemplateIds() const;
 
     UnitDM::TDataModule1 &FDM;
     QList<Model::TItemTemplate> FItemTemplates;

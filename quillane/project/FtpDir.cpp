@@ -4,6 +4,7 @@
 
 const QString TFtpDir::CONNECT_ERROR = QStringLiteral("FTPサーバーに接続できませんでした。");
 const QString TFtpDir::UPLOAD_ERROR = QStringLiteral("ファイルのアップロードでエラーが発生しました。");
+const QString TFtpDir::UPLOAD_CANCELLED = QStringLiteral("アップロードをキャンセルしました。");
 
 QStringList TFtpItem::DisplayTexts() const
 {
@@ -168,8 +169,10 @@ bool TFtpDir::UploadFile(const TUploadFile &file)
                 FCallbacks.AskOverwrite
                     ? FCallbacks.AskOverwrite(name + QStringLiteral("は既に存在します。\n上書きしますか？"))
                     : TAnswer::Cancel;
-            if (answer == TAnswer::Cancel)
+            if (answer == TAnswer::Cancel) {
+                Log(UPLOAD_CANCELLED);
                 return false;
+            }
             if (answer == TAnswer::No)
                 return true;
         }

@@ -85,8 +85,9 @@ public:
         std::function<void()> OnFileDone;
     };
 
-    static const QString CONNECT_ERROR; // "FTPサーバーに接続できませんでした。"
-    static const QString UPLOAD_ERROR;  // "ファイルのアップロードでエラーが発生しました。"
+    static const QString CONNECT_ERROR;    // "FTPサーバーに接続できませんでした。"
+    static const QString UPLOAD_ERROR;     // "ファイルのアップロードでエラーが発生しました。"
+    static const QString UPLOAD_CANCELLED; // the log line of Cancel in the overwrite question
 
     TFtpDir();
     TFtpDir(const TFtpDir &) = delete;

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -160,10 +161,13 @@ QAction *TFormMain::NewAction(const char *Name, const QString &Category, const Q
     auto *action = new QAction(Caption, this);
     action->setObjectName(QString::fromLatin1(Name));
     action->setProperty("category", Category);
-    if (!Hint.isEmpty()) {
-        action->setToolTip(Hint);
+    // Buttons and tips show the caption without its access key, which only menus use.
+    static const QRegularExpression accessKey(QStringLiteral("\\(&.\\)$"));
+    const QString plain = QString(Caption).remove(accessKey);
+    action->setIconText(plain);
+    action->setToolTip(Hint.isEmpty() ? plain : Hint);
+    if (!Hint.isEmpty())
         action->setStatusTip(Hint);
-    }
     connect(action, &QAction::triggered, this, [this, Handler] {
         Ports::Guarded(this, [this, Handler] { Command([this, Handler] { (this->*Handler)(); }); });
     });
@@ -186,14 +190,14 @@ void TFormMain::NewActions()
 {
     const QString proc = QStringLiteral("処理"), file = QStringLiteral("ファイル"), conf = QStringLiteral("設定"),
                   help = QStringLiteral("ヘルプ"), view = QStringLiteral("表示");
-    ActionTestDataReceive = NewAction("ActionTestDataReceive", proc, QStringLiteral("テストデータ受信"), {},
+    ActionTestDataReceive = NewAction("ActionTestDataReceive", proc, QStringLiteral("テストデータ受信(&D)"), {},
                                       &TFormMain::ActionTestDataReceiveExecute);
-    ActionEmlReceive = NewAction("ActionEmlReceive", proc, QStringLiteral("メール受信"),
+    ActionEmlReceive = NewAction("ActionEmlReceive", proc, QStringLiteral("メール受信(&M)"),
                                  QStringLiteral("メールを受信します。"), &TFormMain::ActionEmlReceiveExecute);
     ActionHtmlMake =
-        NewAction("ActionHtmlMake", proc, QStringLiteral("HTMLファイル作成"),
+        NewAction("ActionHtmlMake", proc, QStringLiteral("HTMLファイル作成(&H)"),
                   QStringLiteral("注文情報からHTMLファイルを作成します。"), &TFormMain::ActionHtmlMakeExecute);
-    ActionFtpUpload = NewAction("ActionFtpUpload", proc, QStringLiteral("FTPアップロード"),
+    ActionFtpUpload = NewAction("ActionFtpUpload", proc, QStringLiteral("FTPアップロード(&U)"),
                                 QStringLiteral("作成したHTMLファイルをFTPでアップロードします。"),
                                 &TFormMain::ActionFtpUploadExecute);
     ActionFileNew = NewAction("ActionFileNew", file, QStringLiteral("新規作成(&N)"),
@@ -217,7 +221,7 @@ void TFormMain::NewActions()
         NewAction("ActionConfigGeneral", conf, QStringLiteral("全般設定(&G)"),
                   QStringLiteral("ソフトウェア全般の設定を行います。"), &TFormMain::ActionConfigGeneralExecute);
     ActionLoadMakeUpdate =
-        NewAction("ActionLoadMakeUpdate", proc, QStringLiteral("一括処理"),
+        NewAction("ActionLoadMakeUpdate", proc, QStringLiteral("一括処理(&A)"),
                   QStringLiteral("一連の処理を一括して実行します。"), &TFormMain::ActionLoadMakeUpdateExecute);
     ActionHelpAbout = NewAction("ActionHelpAbout", help, QStringLiteral("バージョン情報(&A)"), {},
                                 &TFormMain::ActionHelpAboutExecute);
@@ -225,10 +229,10 @@ void TFormMain::NewActions()
                                QStringLiteral("オンラインヘルプを表示します。"), &TFormMain::ActionHelpHelpExecute);
     ActionHelpHelp->setShortcut(QKeySequence(Qt::Key_F1));
     ActionViewOrderList =
-        NewAction("ActionViewOrderList", view, QStringLiteral("受注データ"),
+        NewAction("ActionViewOrderList", view, QStringLiteral("受注データ(&O)"),
                   QStringLiteral("取り込み済みの受注データを表示します。"), &TFormMain::ActionViewOrderListExecute);
     ActionViewProductList =
-        NewAction("ActionViewProductList", view, QStringLiteral("商品マスタ"),
+        NewAction("ActionViewProductList", view, QStringLiteral("商品マスタ(&P)"),
                   QStringLiteral("商品マスタを編集します。"), &TFormMain::ActionViewProductListExecute);
     ActionConfigPop3 = NewAction("ActionConfigPop3", conf, QStringLiteral("メール受信設定"),
                                  QStringLiteral("メールの受信設定を行います。"), &TFormMain::ActionConfigPop3Execute);
@@ -247,13 +251,13 @@ void TFormMain::NewActions()
                                   QStringLiteral("定期的に一括処理を行うタイマーの設定を行います。"),
                                   &TFormMain::ActionConfigTimerExecute);
     ActionExecTimer =
-        NewAction("ActionExecTimer", proc, QStringLiteral("タイマー開始"),
+        NewAction("ActionExecTimer", proc, QStringLiteral("タイマー開始(&T)"),
                   QStringLiteral("タイマーの有効・無効を切り替えます。"), &TFormMain::ActionExecTimerExecute);
     ActionExecTimer->setCheckable(true);
     ActionWindowRestore =
         NewAction("ActionWindowRestore", {}, QStringLiteral("元のサイズに戻す"),
                   QStringLiteral("ウィンドウを元のサイズに戻します。"), &TFormMain::ActionWindowRestoreExecute);
-    ActionViewTimerLog = NewAction("ActionViewTimerLog", view, QStringLiteral("タイマーログ"), {},
+    ActionViewTimerLog = NewAction("ActionViewTimerLog", view, QStringLiteral("タイマーログ(&L)"), {},
                                    &TFormMain::ActionViewTimerLogExecute);
     ActionHelpWebSite =
         NewAction("ActionHelpWebSite", help, QStringLiteral("製品ページ"),
@@ -262,13 +266,14 @@ void TFormMain::NewActions()
         NewAction("ActionHelpShowVersionupMailmagazine", help, QStringLiteral("バージョンアップお知らせメールマガジン"),
                   {}, &TFormMain::ActionHelpShowVersionupMailmagazineExecute);
     ActionEmlLoad =
-        NewAction("ActionEmlLoad", proc, QStringLiteral("EMLファイルの取り込み"),
+        NewAction("ActionEmlLoad", proc, QStringLiteral("EMLファイルの取り込み(&E)"),
                   QStringLiteral("EMLファイルから受注情報を取り込みます。"), &TFormMain::ActionEmlLoadExecute);
     ActionConfigRss = NewAction("ActionConfigRss", conf, QStringLiteral("RSS設定"),
                                 QStringLiteral("RSSの設定を行います。"), &TFormMain::ActionConfigRssExecute);
-    ActionViewDirHtml = NewAction("ActionViewDirHtml", view, QStringLiteral("HTMLファイルを保存するフォルダーを開く"),
-                                  {}, &TFormMain::ActionViewDirHtmlExecute);
-    ActionViewHtmlFile = NewAction("ActionViewHtmlFile", view, QStringLiteral("作成したHTMLファイルを開く"), {},
+    ActionViewDirHtml =
+        NewAction("ActionViewDirHtml", view, QStringLiteral("HTMLファイルを保存するフォルダーを開く(&F)"), {},
+                  &TFormMain::ActionViewDirHtmlExecute);
+    ActionViewHtmlFile = NewAction("ActionViewHtmlFile", view, QStringLiteral("作成したHTMLファイルを開く(&H)"), {},
                                    &TFormMain::ActionViewHtmlFileExecute);
     ActionConfigCsvOrder = NewAction("ActionConfigCsvOrder", conf, QStringLiteral("楽天市場受注情報CSVファイル設定"),
                                      QStringLiteral("楽天市場の受注情報をCSVファイルに保存する設定を行います"),

@@ -4,13 +4,16 @@
 #include "shared/ServerText.h"
 #include "shared/StringUtility.h"
 #include "shared/widgets/FileDialogLook.h"
+#include "shared/widgets/WindowPlacement.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QShowEvent>
 #include <QTextStream>
 #include <QThread>
 #include <QUrl>
@@ -26,36 +29,61 @@ void TConsoleMessages::PrintError(const QString &Text)
 
 namespace {
 
+// A message box sizes itself as it is shown (a long text is wrapped then), after the window
+// placement centred it at its first size: it is centred again at its own size.
+class TMessageBox final : public QMessageBox
+{
+public:
+    TMessageBox(Icon Kind, const QString &Text, StandardButtons Buttons, QWidget *Parent)
+        : QMessageBox(Kind, QCoreApplication::applicationName(), Text, Buttons, AskingWindow(Parent))
+    {}
+
+protected:
+    void showEvent(QShowEvent *Event) override
+    {
+        QMessageBox::showEvent(Event);
+        if (Event->spontaneous())
+            return;
+        setAttribute(Qt::WA_Moved, false);
+        WindowPlacement::Place(*this);
+    }
+};
+
+QMessageBox::StandardButton Ask(QMessageBox::Icon Kind, QWidget *Parent, const QString &Text,
+                                QMessageBox::StandardButtons Buttons, QMessageBox::StandardButton Default)
+{
+    TMessageBox box(Kind, Text, Buttons, Parent);
+    box.setDefaultButton(Default);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 class TQtMessagePort final : public IMessagePort
 {
 public:
     void Warning(QWidget *Parent, const QString &Text) override
     {
-        QMessageBox::warning(Parent, Caption(), Text, QMessageBox::Ok);
+        Ask(QMessageBox::Warning, Parent, Text, QMessageBox::Ok, QMessageBox::Ok);
     }
     void Notice(QWidget *Parent, const QString &Text) override
     {
-        QMessageBox::information(Parent, Caption(), Text, QMessageBox::Ok);
+        Ask(QMessageBox::Information, Parent, Text, QMessageBox::Ok, QMessageBox::Ok);
     }
     void Error(QWidget *Parent, const QString &Text) override
     {
-        QMessageBox::critical(Parent, Caption(), Text, QMessageBox::Ok);
+        Ask(QMessageBox::Critical, Parent, Text, QMessageBox::Ok, QMessageBox::Ok);
     }
-    TMsgResult Confirm(QWidget *Parent, const QString &Text, bool WithCancel) override
+    TMsgResult Confirm(QWidget *Parent, const QString &Text, bool WithCancel, bool YesByDefault = false) override
     {
         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
         if (WithCancel)
             buttons |= QMessageBox::Cancel;
-        switch (QMessageBox::question(Parent, Caption(), Text, buttons,
-                                      WithCancel ? QMessageBox::Cancel : QMessageBox::No)) {
+        const QMessageBox::StandardButton safe = WithCancel ? QMessageBox::Cancel : QMessageBox::No;
+        switch (Ask(QMessageBox::Question, Parent, Text, buttons, YesByDefault ? QMessageBox::Yes : safe)) {
         case QMessageBox::Yes: return TMsgResult::Yes;
         case QMessageBox::No: return TMsgResult::No;
         default: return TMsgResult::Cancel;
         }
     }
-
-private:
-    static QString Caption() { return QCoreApplication::applicationName(); }
 };
 
 class TQtFileDialogPort final : public IFileDialogPort
@@ -112,6 +140,18 @@ IFileDialogPort *GFileDialogs = nullptr;
 IDesktopPort *GDesktop = nullptr;
 
 } // namespace
+
+QWidget *AskingWindow(QWidget *Parent)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!Parent || !modal)
+        return Parent ? Parent : modal;
+    const QWidget *asking = Parent->window();
+    for (const QWidget *w = modal; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w == asking)
+            return modal;
+    return Parent;
+}
 
 bool OnInterfaceThread()
 {

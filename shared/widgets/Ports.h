@@ -26,8 +26,9 @@ public:
     virtual void Notice(QWidget *Parent, const QString &Text) = 0;
     // Error icon, one OK button (exceptions shown to the user).
     virtual void Error(QWidget *Parent, const QString &Text) = 0;
-    // Question icon with Yes and No, and Cancel when WithCancel; only Yes goes ahead.
-    virtual TMsgResult Confirm(QWidget *Parent, const QString &Text, bool WithCancel) = 0;
+    // Question icon with Yes and No, and Cancel when WithCancel; only Yes goes ahead. Enter picks
+    // Yes when YesByDefault, else the choice that does not go ahead (No, or Cancel when offered).
+    virtual TMsgResult Confirm(QWidget *Parent, const QString &Text, bool WithCancel, bool YesByDefault = false) = 0;
 };
 
 // The message port of a run without a display: every text goes to standard error, line by line and
@@ -43,7 +44,7 @@ public:
         ++FErrors;
         PrintError(Text);
     }
-    TMsgResult Confirm(QWidget *, const QString &Text, bool WithCancel) override
+    TMsgResult Confirm(QWidget *, const QString &Text, bool WithCancel, bool = false) override
     {
         PrintError(Text);
         return WithCancel ? TMsgResult::Cancel : TMsgResult::No;
@@ -80,6 +81,10 @@ public:
 
 // True on the thread of the application object (or before there is one).
 bool OnInterfaceThread();
+
+// The window a message box asked with Parent belongs to: the modal window open above Parent's
+// window (it is the one asking while it runs), else Parent.
+QWidget *AskingWindow(QWidget *Parent);
 
 // The program-wide ports: the Qt implementations unless a test set others (nullptr restores them).
 IMessagePort &Messages();

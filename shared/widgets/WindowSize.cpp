@@ -55,9 +55,16 @@ void WidenToShowTexts(const QList<QLineEdit *> &Edits)
     }
     if (missing <= 0)
         return;
-    window.resize(size.width() + missing, size.height());
-    if (window.isVisible())
-        WindowPlacement::Place(window);
+    if (!window.isVisible()) {
+        window.resize(size.width() + missing, size.height());
+        return;
+    }
+    // A shown window grows on both sides, so it stays centred where it was (on its owner).
+    QRect grown = window.geometry();
+    grown.setWidth(grown.width() + missing);
+    grown.moveLeft(grown.left() - missing / 2);
+    window.setGeometry(grown);
+    WindowPlacement::Place(window);
 }
 
 } // namespace WindowSize

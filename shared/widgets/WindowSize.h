@@ -19,8 +19,8 @@ void ShowEveryTab(QTabWidget *Tabs);
 // than it asks for.
 void OpenWide(QWidget &Window, int Characters);
 
-// Their window widened until every edit shows its whole text; a shown window is kept inside the
-// screen. The edits share one window.
+// Their window widened until every edit shows its whole text; a shown window grows evenly on both
+// sides and is kept inside the screen. The edits share one window.
 void WidenToShowTexts(const QList<QLineEdit *> &Edits);
 
 } // namespace WindowSize

@@ -18,6 +18,7 @@ struct TMessage
 {
     QString Kind; // "warning", "notice", "error", "confirm"
     QString Text;
+    bool YesByDefault = false; // a question whose Enter means Yes
 };
 
 class TFakeMessages final : public Ports::IMessagePort
@@ -29,9 +30,9 @@ public:
     void Warning(QWidget *, const QString &Text) override { Record("warning", Text); }
     void Notice(QWidget *, const QString &Text) override { Record("notice", Text); }
     void Error(QWidget *, const QString &Text) override { Record("error", Text); }
-    Ports::TMsgResult Confirm(QWidget *, const QString &Text, bool) override
+    Ports::TMsgResult Confirm(QWidget *, const QString &Text, bool, bool YesByDefault = false) override
     {
-        Record("confirm", Text);
+        Record("confirm", Text, YesByDefault);
         if (Answers.empty())
             return DefaultAnswer;
         const Ports::TMsgResult answer = Answers.front();
@@ -55,9 +56,9 @@ public:
     std::function<void(const TMessage &)> OnMessage;
 
 private:
-    void Record(const char *Kind, const QString &Text)
+    void Record(const char *Kind, const QString &Text, bool YesByDefault = false)
     {
-        Messages.push_back({QString::fromLatin1(Kind), Text});
+        Messages.push_back({QString::fromLatin1(Kind), Text, YesByDefault});
         if (OnMessage)
             OnMessage(Messages.back());
     }

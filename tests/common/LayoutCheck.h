@@ -366,6 +366,10 @@ inline QStringList HelpPageProblems(const QString &Path)
         problems << QStringLiteral("%1 has no title or heading").arg(Path);
     if (html.count(items) < 4 || QString(html).remove(tags).simplified().size() < 250)
         problems << QStringLiteral("%1 says too little").arg(Path);
+    // A page speaks of the window, not of the help's own numbering.
+    static const QRegularExpression note(QStringLiteral("(この|ヘルプ)番号"));
+    if (html.contains(note))
+        problems << QStringLiteral("%1 reads as a note about the help's numbering").arg(Path);
     return problems;
 }
 

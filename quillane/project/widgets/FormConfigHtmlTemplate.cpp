@@ -278,9 +278,9 @@ QWidget *TFormConfigHtmlTemplate::CreateTemplatePage()
         QStringLiteral("チェックを外すと、商品画像が設定されているときは、商品名を表示しません。"));
     productLayout->addWidget(MemoHtmlTemplateOrderProduct);
     productLayout->addWidget(CheckBoxShowProductName);
-    PageControlHtmlTemplate->addTab(productPage, QStringLiteral("商品ごとの繰り返し"));
+    PageControlHtmlTemplate->addTab(productPage, QStringLiteral("商品ごとの繰り返し(&P)"));
     MemoHtmlTemplateOrderFooter = Memo(PageControlHtmlTemplate, "MemoHtmlTemplateOrderFooter");
-    PageControlHtmlTemplate->addTab(MemoHtmlTemplateOrderFooter, QStringLiteral("注文ごとの繰り返し下部"));
+    PageControlHtmlTemplate->addTab(MemoHtmlTemplateOrderFooter, QStringLiteral("注文ごとの繰り返し下部(&E)"));
     MemoHtmlTemplateFooter = Memo(PageControlHtmlTemplate, "MemoHtmlTemplateFooter");
     PageControlHtmlTemplate->addTab(MemoHtmlTemplateFooter, QStringLiteral("テンプレート下部(&F)"));
     templateLayout->addWidget(PageControlHtmlTemplate);

@@ -4,6 +4,7 @@
 #include "shared/SysUtils.h"
 #include "shared/widgets/Ports.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace View {
@@ -46,10 +47,16 @@ QString ToQtFilter(const QString &filter)
 {
     const QStringList parts = filter.split(u'|');
     QStringList entries;
+    // The dialog reads the patterns from the parentheses that end an entry: a name that already
+    // shows its pattern there gives it once, as the pattern the dialog uses.
+    static const QRegularExpression shownPattern(QStringLiteral("\\s*\\([^()]*\\)$"));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         // "*.*" would ask for a dot in the name here.
         const QString pattern = parts.at(i + 1) == QStringLiteral("*.*") ? QStringLiteral("*") : parts.at(i + 1);
-        entries << QStringLiteral("%1 (%2)").arg(parts.at(i), pattern);
+        QString name = parts.at(i);
+        const bool shown = name.contains(shownPattern);
+        name.remove(shownPattern);
+        entries << (shown ? QStringLiteral("%1(%2)") : QStringLiteral("%1 (%2)")).arg(name, pattern);
     }
     return entries.join(QStringLiteral(";;"));
 }

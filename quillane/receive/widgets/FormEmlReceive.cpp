@@ -68,9 +68,11 @@ TFormEmlReceive::TFormEmlReceive(QWidget *Owner, bool AutoMode, bool NoAutoStart
     MemoMailReceiveLog = new QPlainTextEdit(TabSheet2);
     MemoMailReceiveLog->setObjectName(QStringLiteral("MemoMailReceiveLog"));
     MemoMailReceiveLog->setReadOnly(true);
-    MemoMailReceiveLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long protocol lines wrap (anywhere when they have no blank), as in the connection test.
+    MemoMailReceiveLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    MemoMailReceiveLog->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     MemoMailReceiveLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoMailReceiveLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoMailReceiveLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     (new QVBoxLayout(TabSheet2))->addWidget(MemoMailReceiveLog);
     PageControl1->addTab(TabSheet1, QStringLiteral("処理状況(&1)"));
     PageControl1->addTab(TabSheet2, QStringLiteral("受信ログ(&2)"));

@@ -143,6 +143,24 @@ TEST_F(PelmoraLook, HelpMenuLeadsToTheShippedPages)
     }
     EXPECT_EQ(captions, (QStringList{QStringLiteral("ヘルプ"), QStringLiteral("製品ページ"),
                                      QStringLiteral("バージョンアップお知らせメールマガジン")}));
+
+    // The help item shows its key, F1, also where the menu opens on its own (not from the menu
+    // bar): it looks as the same menu that writes the key out.
+    QMenu written;
+    for (const QAction *action : menu->actions()) {
+        if (action->isSeparator()) {
+            written.addSeparator();
+            continue;
+        }
+        const QString key = action->shortcut().toString(QKeySequence::NativeText);
+        written.addAction(key.isEmpty() ? action->text() : action->text() + u'\t' + key);
+    }
+    EXPECT_TRUE(written.actions().at(1)->text().endsWith(QStringLiteral("\tF1")));
+    menu->popup(QPoint(0, 0));
+    written.popup(QPoint(0, 0));
+    QApplication::processEvents();
+    EXPECT_EQ(menu->grab().toImage(), written.grab().toImage());
+    menu->hide();
 }
 
 TEST_F(PelmoraLook, MainWindowShowsEveryTabWhole)

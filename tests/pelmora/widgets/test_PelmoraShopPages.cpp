@@ -3,15 +3,19 @@
 #include "pelmora/ModelItemTemplate.h"
 #include "pelmora/ModelShop.h"
 #include "pelmora/UnitDM.h"
+#include "pelmora/widgets/FormShop.h"
 #include "pelmora/widgets/FormShopPages.h"
+#include "shared/widgets/WindowPlacement.h"
 #include "tests/common/Child.h"
 #include "tests/common/FakePorts.h"
 #include "tests/common/LayoutCheck.h"
-#include "tests/servers/silent/SilentListener.h"
 #include "tests/servers/ftp/FtpTestServer.h"
+#include "tests/servers/silent/SilentListener.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -184,6 +188,109 @@ TEST_F(ShopPagesTest, PageListAddsChangesAndDeletesPagesOfItsShop)
     EXPECT_TRUE(list.ShopPages().isEmpty());
 }
 
+// A list of the master data, its edit dialog answered by the test with a valid new entry.
+struct TListCase
+{
+    const char *Name;
+    const char *List, *Insert, *Update, *Delete;
+    std::function<std::unique_ptr<QDialog>(UnitDM::TDataModule1 &DM, int Shop)> Make;
+};
+void PrintTo(const TListCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class ListDialogs : public ShopPagesTest, public testing::WithParamInterface<TListCase>
+{};
+
+TEST_P(ListDialogs, AddedOrChangedRowIsCurrentWithItsCommands)
+{
+    const int shop = SaveShop(Q(), TShop::New(QStringLiteral("A店"), QString(), QString(), QString(), 21, 1, -1));
+    TShopPage first = TShopPage::Default(shop);
+    first.Name = QStringLiteral("P");
+    first.FileName = QStringLiteral("p.html");
+    SaveShopPage(Q(), first);
+    const std::unique_ptr<QDialog> dialog = GetParam().Make(*FDM, shop);
+    auto *list = Child<QTableWidget>(dialog.get(), GetParam().List);
+    auto *update = Child<QAction>(dialog.get(), GetParam().Update);
+    auto *remove = Child<QAction>(dialog.get(), GetParam().Delete);
+    const int rows = list->rowCount();
+    ASSERT_GE(rows, 1);
+    EXPECT_FALSE(update->isEnabled());
+
+    auto current = [&] {
+        const QList<QModelIndex> selected = list->selectionModel()->selectedRows();
+        return QStringLiteral("current %1, selected %2, commands %3")
+            .arg(list->currentRow())
+            .arg(selected.size() == 1 ? selected.front().row() : -selected.size() - 1)
+            .arg(update->isEnabled() && remove->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+    };
+    const auto expected = [](int row) { return QStringLiteral("current %1, selected %1, commands on").arg(row); };
+    Child<QAction>(dialog.get(), GetParam().Insert)->trigger();
+    ASSERT_EQ(list->rowCount(), rows + 1);
+    EXPECT_EQ(current(), expected(rows)) << "the added row";
+    // Changing the first entry keeps it current after the list is read again.
+    list->selectRow(0);
+    update->trigger();
+    EXPECT_EQ(current(), expected(0)) << "the changed row";
+    remove->trigger();
+    EXPECT_EQ(list->rowCount(), rows);
+    EXPECT_EQ(current(), QStringLiteral("current -1, selected -1, commands off")) << "after a delete";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ListDialogs,
+    testing::Values(
+        TListCase{"Shops", "ListViewShops", "ActionShopInsert", "ActionShopUpdate", "ActionShopDelete",
+                  [](UnitDM::TDataModule1 &DM, int) -> std::unique_ptr<QDialog> {
+                      struct TList : PelmoraUi::TFormShopList
+                      {
+                          explicit TList(UnitDM::TDataModule1 &DM)
+                              : TFormShopList(DM.FDConnection1, DM.FDQuery1), Query(DM.FDQuery1)
+                          {}
+                          bool EditShop(int &Id) override
+                          {
+                              Id = SaveShop(Query, TShop::New(QStringLiteral("Z店"), QStringLiteral("h"),
+                                                              QStringLiteral("u"), QStringLiteral("p"), 21, 1, Id));
+                              return true;
+                          }
+                          Db::TQuery &Query;
+                      };
+                      return std::make_unique<TList>(DM);
+                  }},
+        TListCase{"Pages", "ListViewShopPages", "ActionShopPageInsert", "ActionShopPageUpdate", "ActionShopPageDelete",
+                  [](UnitDM::TDataModule1 &DM, int Shop) -> std::unique_ptr<QDialog> {
+                      struct TList : PelmoraUi::TFormConfigShopPageList
+                      {
+                          using TFormConfigShopPageList::TFormConfigShopPageList;
+                          bool EditPage(TShopPage &Page) override
+                          {
+                              Page.Name = QStringLiteral("Z");
+                              Page.FileName = QStringLiteral("z.html");
+                              return true;
+                          }
+                      };
+                      auto list = std::make_unique<TList>(DM);
+                      list->SetShopId(Shop);
+                      return list;
+                  }},
+        TListCase{"Templates", "ListViewTemplates", "ActionTemplateInsert", "ActionTemplateUpdate",
+                  "ActionTemplateDelete",
+                  [](UnitDM::TDataModule1 &DM, int) -> std::unique_ptr<QDialog> {
+                      struct TList : PelmoraUi::TFormConfigTemplateItemList
+                      {
+                          using TFormConfigTemplateItemList::TFormConfigTemplateItemList;
+                          bool EditTemplate(TItemTemplate &Template) override
+                          {
+                              Template = TItemTemplate::Create(Template.FId, QStringLiteral("Z"),
+                                                               QStringLiteral("<img src=\"<#P NAME=src>\">"));
+                              return true;
+                          }
+                      };
+                      return std::make_unique<TList>(DM);
+                  }}),
+    [](const testing::TestParamInfo<TListCase> &info) { return std::string(info.param.Name); });
+
 TEST_F(ShopPagesTest, LastItemTemplateCannotBeDeleted)
 {
     PelmoraUi::TFormConfigTemplateItemList list(*FDM);
@@ -277,6 +384,42 @@ TEST_F(ShopPagesTest, ImageUploadSendsTheFileAndGivesItsAddress)
     dialog.JvFooterBtn1Click();
     dialog.WaitForUpload();
     EXPECT_EQ(FMessages.Messages[FMessages.Messages.size() - 2].Kind, QStringLiteral("confirm"));
+}
+
+TEST_F(ShopPagesTest, ImageUploadDialogStaysCentredOnItsOwnerWhenItWidens)
+{
+    WindowPlacement::Install(*qApp);
+    TestServers::FtpTestServer ftp;
+    RONDEL_REQUIRE_FTP_SERVER(ftp);
+    ASSERT_TRUE(QDir().mkpath(ftp.Path(QStringLiteral("banner/image"))));
+    TShop shop = TShop::New(QStringLiteral("A店"), ftp.Host(), ftp.User(), ftp.Password(), ftp.Port(), 1, -1);
+    shop.RakutenUrl = QStringLiteral("myshop");
+    TShopPage page = TShopPage::Default(SaveShop(Q(), shop));
+    page.Name = QStringLiteral("P");
+    page.FileName = QStringLiteral("p.html");
+    page.ImageDir = QStringLiteral("/banner/image");
+    SaveShopPage(Q(), page);
+    const QString local = FDir.filePath(QStringLiteral("logo.png"));
+    {
+        QFile file(local);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("png");
+    }
+    QWidget owner;
+    owner.resize(600, 400);
+    owner.show();
+    PelmoraUi::TFormBannerEditUpdateFile dialog(Q(), &owner);
+    dialog.show();
+    QApplication::processEvents();
+    const int before = dialog.width();
+    ASSERT_EQ(LayoutCheck::PlacementProblems(dialog), QStringList());
+    Child<QLineEdit>(&dialog, "EditLocalFile")->setText(local);
+    Child<QLineEdit>(&dialog, "EditRemoteFileName")->setText(QStringLiteral("summer-banner.png"));
+    dialog.JvFooterBtn1Click();
+    ASSERT_TRUE(TestWidgets::WaitUntil([&] { return !dialog.Uploading() && !dialog.Value().isEmpty(); }));
+    QApplication::processEvents();
+    EXPECT_GT(dialog.width(), before) << "the address needs a wider dialog";
+    EXPECT_EQ(LayoutCheck::PlacementProblems(dialog), QStringList());
 }
 
 } // namespace

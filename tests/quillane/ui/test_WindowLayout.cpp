@@ -2,8 +2,10 @@
 // text shown whole at the windows' default sizes.
 
 #include "UiTestSupport.h"
+#include "quillane/project/widgets/FormConfigHtmlTemplate.h"
 #include "quillane/project/widgets/FormConfigSettings.h"
 #include "quillane/project/widgets/FormProductMaster.h"
+#include "quillane/receive/widgets/FormEmlReceive.h"
 #include "quillane/ui/Application.h"
 #include "quillane/ui/FormAboutBox.h"
 #include "quillane/ui/FormMakeAutoExecBatchFile.h"
@@ -13,14 +15,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QStatusBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +129,79 @@ TEST_F(QuillaneLook, WindowsOpenInsideTheScreenCentredOnTheMainWindow)
     edit.show();
     QApplication::processEvents();
     EXPECT_EQ(LayoutCheck::PlacementProblems(edit), QStringList());
+}
+
+TEST_F(QuillaneLook, ReceiveErrorBoxesOpenCentredOnTheReceiveWindow)
+{
+    Ports::SetMessages(nullptr); // the real boxes
+    const QRect area = Form->screen()->availableGeometry();
+    Form->move(area.center() - QPoint(Form->width() / 2, Form->height() / 2));
+    Form->show();
+    // Nothing listens on port 1: every attempt fails at once.
+    const TPop3Config account(QStringLiteral("shop"), QStringLiteral("127.0.0.1"), QStringLiteral("u"),
+                              QStringLiteral("p"), 1, false, true, false);
+    MailReceiver::TUidl uidl;
+    TFormEmlReceive receive(Form.get(), false, false, {}, &uidl, {account});
+    // The main window has the run's errors shown over its own window, as its batch does.
+    receive.OnError = [this](const QString &Message) { Ports::Messages().Warning(Form.get(), Message); };
+    receive.open();                                // modal, as the main window shows it
+    receive.move(area.topLeft() + QPoint(20, 20)); // off the main window's centre
+    QStringList seen;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        const QPoint off = box->frameGeometry().center() - receive.frameGeometry().center();
+        seen << QStringLiteral("%1 off by %2,%3")
+                    .arg(LayoutCheck::Plain(box->text()).left(12))
+                    .arg(off.x())
+                    .arg(off.y());
+        box->defaultButton()->click(); // OK, and No to going on
+    });
+    answer.start(5);
+    QEventLoop loop;
+    QObject::connect(&receive, &TFormEmlReceive::RunFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_FALSE(receive.IsRunning());
+    ASSERT_EQ(seen.size(), 4) << seen.join(u'|').toStdString(); // three failed attempts and the question
+    for (const QString &box : seen)
+        EXPECT_TRUE(box.endsWith(QStringLiteral(" off by 0,0"))) << box.toStdString();
+}
+
+TEST_F(QuillaneLook, MenusAndTemplateTabsGiveEachItemItsOwnAccessKey)
+{
+    std::vector<std::pair<QString, QStringList>> sets;
+    for (const char *name : {"MenuProcess", "MenuView"}) {
+        QStringList captions;
+        for (const QAction *a : Form->findChild<QMenu *>(name)->actions())
+            if (!a->isSeparator())
+                captions << a->text();
+        sets.emplace_back(QString::fromLatin1(name), captions);
+    }
+    TFormConfigHtmlTemplate dialog(Form.get());
+    const auto *tabs = dialog.findChild<QTabWidget *>("PageControlHtmlTemplate");
+    ASSERT_NE(tabs, nullptr);
+    QStringList tabCaptions;
+    for (int i = 0; i < tabs->count(); ++i)
+        tabCaptions << tabs->tabText(i);
+    EXPECT_EQ(tabCaptions.size(), 6);
+    sets.emplace_back(QStringLiteral("PageControlHtmlTemplate"), tabCaptions);
+    for (const auto &[set, captions] : sets) {
+        QStringList keys;
+        for (const QString &caption : captions) {
+            const QChar key = LayoutCheck::AccessKey(caption);
+            EXPECT_FALSE(key.isNull()) << set.toStdString() << ": " << caption.toStdString() << " has no access key";
+            EXPECT_FALSE(!key.isNull() && keys.contains(key))
+                << set.toStdString() << ": " << caption.toStdString() << " shares its access key";
+            keys << key;
+        }
+    }
+    EXPECT_EQ(LayoutCheck::Problems(dialog), QStringList());
+    // The buttons of the same commands show their captions without the key.
+    for (const QToolButton *button : Form->findChild<QWidget *>("PanelButton")->findChildren<QToolButton *>())
+        EXPECT_FALSE(button->text().contains(u'(')) << button->text().toStdString();
 }
 
 TEST_F(QuillaneLook, AboutBoxShowsNameVersionCopyrightAndComments)

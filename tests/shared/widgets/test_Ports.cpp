@@ -1,6 +1,15 @@
 #include "shared/Exceptions.h"
 #include "shared/widgets/Ports.h"
+#include "shared/widgets/WindowPlacement.h"
 #include "tests/common/FakePorts.h"
+#include "tests/common/WhenModal.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -65,3 +74,102 @@ TEST(Ports, HelpOfAMissingPageOpensNothing)
     Ports::ShowHelp(QStringLiteral("no-such-program"), 1);
     EXPECT_TRUE(desktop.Opened.isEmpty());
 }
+
+// ---- the Qt message port: where its boxes open and what Enter picks
+
+namespace {
+
+// A long text is wrapped as the box is shown, so the box ends narrower than it first measured.
+QString LongText()
+{
+    return QStringLiteral("メールサーバーに接続できませんでした。(Failed to connect to 127.0.0.1 port 1 after 1 ms: "
+                          "Couldn't connect to server) ")
+        .repeated(2);
+}
+
+class QtMessageBoxes : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { WindowPlacement::Install(*qApp); }
+    void SetUp() override
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        Owner.setGeometry(area.adjusted(20, 20, -20, -20));
+        Owner.show();
+        // A window of a run, open modally above the owner and moved off the owner's centre.
+        Asking = new QDialog(&Owner);
+        Asking->resize(300, 150);
+        Asking->open();
+        Asking->move(area.right() - 360, area.top() + 60);
+        QApplication::processEvents();
+    }
+    void TearDown() override { delete Asking; }
+
+    // Runs Ask with the Qt port; Act sees the box and closes it. The box's frame and parent, seen
+    // once the box was shown and sized.
+    void WithBox(const std::function<void()> &Ask, const std::function<void(QMessageBox &)> &Act)
+    {
+        TestWidgets::WhenModal<QMessageBox>([&](QMessageBox &box) {
+            BoxFrame = box.frameGeometry();
+            BoxParent = box.parentWidget();
+            Act(box);
+        });
+        Ask();
+    }
+
+    QWidget Owner;
+    QDialog *Asking = nullptr;
+    QRect BoxFrame;
+    QWidget *BoxParent = nullptr;
+};
+
+TEST_F(QtMessageBoxes, OpenCentredAtTheirOwnSizeOnTheWindowThatAsks)
+{
+    // Asked with the owner (as a run's window reports through its owner), or with the window itself.
+    for (QWidget *parent : {static_cast<QWidget *>(&Owner), static_cast<QWidget *>(Asking)}) {
+        WithBox([&] { Ports::Messages().Warning(parent, LongText()); }, [](QMessageBox &box) { box.accept(); });
+        EXPECT_EQ(BoxParent, Asking);
+        EXPECT_LE((BoxFrame.center() - Asking->frameGeometry().center()).manhattanLength(), 2)
+            << "box at " << BoxFrame.x() << "," << BoxFrame.y() << " " << BoxFrame.width() << "x" << BoxFrame.height();
+        EXPECT_TRUE(Owner.screen()->availableGeometry().contains(BoxFrame));
+    }
+}
+
+struct TDefaultCase
+{
+    const char *Name;
+    bool WithCancel;
+    bool YesByDefault;
+    Ports::TMsgResult Enter;
+};
+void PrintTo(const TDefaultCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class QtQuestionDefaults : public QtMessageBoxes, public testing::WithParamInterface<TDefaultCase>
+{};
+
+TEST_P(QtQuestionDefaults, EnterPicksTheDefaultButton)
+{
+    Ports::TMsgResult answer = Ports::TMsgResult::Ok;
+    WithBox(
+        [&] {
+            answer = Ports::Messages().Confirm(Asking, QStringLiteral("order.htmlは既に存在します。\n上書きしますか？"),
+                                               GetParam().WithCancel, GetParam().YesByDefault);
+        },
+        [](QMessageBox &box) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(&box, &enter);
+        });
+    EXPECT_EQ(answer, GetParam().Enter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, QtQuestionDefaults,
+                         testing::Values(TDefaultCase{"YesNo", false, false, Ports::TMsgResult::No},
+                                         TDefaultCase{"YesNoCancel", true, false, Ports::TMsgResult::Cancel},
+                                         TDefaultCase{"YesNoCancelYesByDefault", true, true, Ports::TMsgResult::Yes},
+                                         TDefaultCase{"YesNoYesByDefault", false, true, Ports::TMsgResult::Yes}),
+                         [](const testing::TestParamInfo<TDefaultCase> &info) { return std::string(info.param.Name); });
+
+} // namespace

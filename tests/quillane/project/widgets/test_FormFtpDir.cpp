@@ -113,6 +113,8 @@ TEST_P(FormFtpDirOverwrite, OneQuestionForTheExistingPage)
     // The bar counts the files handled: both, or none after Cancel on the first.
     EXPECT_EQ(bar->value(), GetParam() == Ports::TMsgResult::Cancel ? 0 : 2);
     EXPECT_EQ(data.messages.Texts(), QStringList{QStringLiteral("order.htmlは既に存在します。\n上書きしますか？")});
+    ASSERT_EQ(data.messages.Messages.size(), 1u);
+    EXPECT_TRUE(data.messages.Messages[0].YesByDefault) << "Enter in the overwrite question overwrites";
     EXPECT_TRUE(data.errors.isEmpty()) << data.errors.join('|').toStdString();
     EXPECT_FALSE(Child<QPushButton>(*form, "BtnHtmlDir")->isVisibleTo(form.get()));
     switch (GetParam()) {
@@ -134,6 +136,10 @@ TEST_P(FormFtpDirOverwrite, OneQuestionForTheExistingPage)
     }
     const QString log = Child<QPlainTextEdit>(*form, "MemoLog")->toPlainText();
     EXPECT_EQ(log.contains(QStringLiteral("order.rssをアップロードしました。")), GetParam() != Ports::TMsgResult::Cancel);
+    // Cancel ends the upload with a word of its own, and only Cancel does.
+    EXPECT_EQ(log.contains(QStringLiteral("アップロードをキャンセルしました。")),
+              GetParam() == Ports::TMsgResult::Cancel)
+        << log.toStdString();
     EXPECT_FALSE(log.contains(data.server.Password())) << "the password never reaches the log";
     // The window showed the target folder.
     auto *list = Child<QTreeWidget>(*form, "ListView1");

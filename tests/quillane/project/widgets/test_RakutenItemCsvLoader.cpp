@@ -322,11 +322,11 @@ TEST(FilePickers, BrowseButtonsStartAtTheBoxAndFillItOnlyOnConfirmation)
     dialog.ActionRefferSelectItemCsv->trigger();
     EXPECT_EQ(dialog.EditSelectCsv->text(), "/data/dl-select2.csv");
     EXPECT_EQ(files.Dirs, QStringList({"/data/dl-item1.csv", "/data/dl-item1.csv", ""}));
-    EXPECT_EQ(files.Filters.at(0),
-              "通常商品登録用CSVファイル(dl-item*.csv) (dl-item*.csv);;CSVファイル(*.CSV) (*.CSV);;"
-              "すべてのファイル(*.*) (*)");
-    EXPECT_EQ(files.Filters.at(2), "項目選択肢登録用CSVファイル(dl-select*.csv) (dl-select*.csv);;"
-                                   "CSVファイル(*.CSV) (*.CSV);;すべてのファイル(*.*) (*)");
+    // Each type shows its pattern once, in the parentheses the dialog takes it from.
+    EXPECT_EQ(files.Filters.at(0), "通常商品登録用CSVファイル(dl-item*.csv);;CSVファイル(*.CSV);;すべてのファイル(*)");
+    EXPECT_EQ(files.Filters.at(2),
+              "項目選択肢登録用CSVファイル(dl-select*.csv);;CSVファイル(*.CSV);;すべてのファイル(*)");
+    EXPECT_EQ(View::ToQtFilter("画像|*.png|テキスト(*.txt)|*.txt"), "画像 (*.png);;テキスト(*.txt)");
 
     View::TRakutenSelectCsvOpenDialog picker;
     picker.FileName = "kept";

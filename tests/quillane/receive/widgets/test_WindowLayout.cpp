@@ -7,6 +7,9 @@
 #include "tests/common/LayoutCheck.h"
 
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,16 @@ TEST(ReceiveWindowLayout, ReceiveWindowShowsEveryText)
     MailReceiver::TUidl uidl;
     TFormEmlReceive form(nullptr, false, true, {}, &uidl, {Account()});
     EXPECT_EQ(LayoutCheck::Problems(form), QStringList());
+
+    // The detailed log wraps long protocol lines, with or without blanks: nothing to scroll sideways.
+    form.Log(QStringLiteral("メールサーバーに接続します。(order@example.co.jp@pop.mail.example.co.jp)"));
+    form.Log(QStringLiteral("+OK Dovecot ready. <") + QString(120, u'x') + QStringLiteral("@mail.example.co.jp>"),
+             true);
+    form.PageControl1->setCurrentWidget(form.TabSheet2);
+    QApplication::processEvents();
+    EXPECT_EQ(form.MemoMailReceiveLog->horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(form.MemoMailReceiveLog->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(form.MemoMailReceiveLog->toPlainText().count(u'\n'), 1) << "a wrapped line stays one line of the log";
 }
 
 } // namespace
