@@ -7,8 +7,11 @@
 //   bench_csv --make-files=DIR     only writes repeated.csv and unique.csv into DIR
 //   CSV_BENCH_DIR=DIR bench_csv    runs the benchmarks on the files in DIR
 //
-// A load's "first" case is meaningful only as the one benchmark of its process
-// (run_csv_bench.sh runs each case so).
+// A load is timed as the first of its process ("first"), after a freed load by either side
+// ("after_reader", "after_libcsv"), as the second, third and fifth load of a process whose
+// earlier tables were freed ("load2", "load3", "load5"), and as the mean of five passes that
+// each load and free a table, after a first such pass ("passes"). Each of these is meaningful
+// only as the one benchmark of its process (run_csv_bench.sh runs each case so).
 
 #include "shared/Csv.h"
 #include "shared/TextConversion.h"
@@ -252,6 +255,61 @@ void BM_Load(benchmark::State &state, TLoad load, TLoad warmUp, const QString &p
     SetBytes(state, path);
 }
 
+// The nth load of a process by one side, the loads before it untimed and each table freed before
+// the next load is made: the timed load runs on the heap the earlier ones left.
+void BM_NthLoad(benchmark::State &state, TLoad load, int nth, const QString &path)
+{
+    long faults = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 1; i < nth; ++i) {
+            CSV::TStringDynArrayArray earlier;
+            if (!load(path, earlier)) {
+                state.SkipWithError("earlier load failed");
+                return;
+            }
+        }
+        CSV::TStringDynArrayArray table;
+        const long before = MinorFaults();
+        state.ResumeTiming();
+        if (!load(path, table)) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        faults += MinorFaults() - before;
+        benchmark::DoNotOptimize(table.size());
+        state.PauseTiming();
+        table = {};
+        state.ResumeTiming();
+    }
+    state.counters["minflt"] = double(faults) / double(std::max<int64_t>(1, state.iterations()));
+    SetBytes(state, path);
+}
+
+// Passes that each load a table and free it, the free timed with the load, after a first pass
+// untimed; the time and minor page faults are those of one pass.
+void BM_Passes(benchmark::State &state, TLoad load, const QString &path)
+{
+    {
+        CSV::TStringDynArrayArray first;
+        if (!load(path, first)) {
+            state.SkipWithError("first load failed");
+            return;
+        }
+    }
+    const long before = MinorFaults();
+    for (auto _ : state) {
+        CSV::TStringDynArrayArray table;
+        if (!load(path, table)) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        benchmark::DoNotOptimize(table.size());
+    }
+    state.counters["minflt"] = double(MinorFaults() - before) / double(std::max<int64_t>(1, state.iterations()));
+    SetBytes(state, path);
+}
+
 void BM_ReadData(benchmark::State &state, const QString &path)
 {
     QFile file(path);
@@ -314,6 +372,16 @@ void RegisterBenchmarks(const QString &folder)
             benchmark::RegisterBenchmark((side.name + suffix + "/first").c_str(), BM_Load, side.load, nullptr, path)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1);
+            // load2, load3, load5: the second, third and fifth load of a process by the side alone.
+            for (const int nth : {2, 3, 5}) {
+                benchmark::RegisterBenchmark((side.name + suffix + "/load" + std::to_string(nth)).c_str(), BM_NthLoad,
+                                             side.load, nth, path)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1);
+            }
+            benchmark::RegisterBenchmark((side.name + suffix + "/passes").c_str(), BM_Passes, side.load, path)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(5);
             for (const TSide &before : sides) {
                 benchmark::RegisterBenchmark((side.name + suffix + "/after_" + (before.load == LoadWithReader ? "reader" : "libcsv")).c_str(),
                                              BM_Load, side.load, before.load, path)

@@ -7,9 +7,12 @@
 #   bench/run_csv_bench.sh [BUILD_DIR] [ROUNDS]   (default: build/release, 5 rounds;
 #                                                  bench_csv must be built there)
 #
-# A load is timed as the first of its process ("first"), and after a load by the reader or by
-# libcsv whose table is freed before it ("after_reader", "after_libcsv"): the heap a load finds
-# weighs on its time. Each round runs every case of both sides, the order of the sides swapped
+# A load is timed as the first of its process ("first"), after a load by the reader or by
+# libcsv whose table is freed before it ("after_reader", "after_libcsv"), as the second, third
+# and fifth load of a process that loaded and freed the same file before with the same side
+# ("load2", "load3", "load5"), and as the mean of five passes that each load and free a table
+# after a first such pass ("passes", the free included): the heap a load finds, and what the allocator handed back of it
+# when the earlier tables were freed, weigh on its time. Each round runs every case of both sides, the order of the sides swapped
 # from round to round; a ratio is the median of the rounds' own ratios, so that the machine's
 # other work, which drifts over a run, weighs on both sides alike. minflt is the minor page
 # faults of one load.
@@ -28,10 +31,10 @@ trap 'exit 130' INT TERM
 
 "$bench" --make-files="$folder"
 sides="BM_LoadFromFile BM_Libcsv"
-warms="first after_reader after_libcsv"
+warms="first after_reader after_libcsv load2 load3 load5 passes"
 if ! CSV_BENCH_DIR="$folder" "$bench" --benchmark_list_tests | grep -q '^BM_Libcsv/'; then
     sides="BM_LoadFromFile"
-    warms="first after_reader"
+    warms="first after_reader load2 load3 load5 passes"
 fi
 round=1
 while [ "$round" -le "$rounds" ]; do
@@ -68,10 +71,11 @@ alone = {"/".join(b["run_name"].split("/")[:2]): b["real_time"] for b in json.lo
          if b.get("aggregate_name") == "median"}
 have_libcsv = any(k[1] == "BM_Libcsv" for k in loads)
 med = lambda xs: statistics.median(xs) if xs else float("nan")
-print("%d rounds, each load in its own process (medians; minflt = minor page faults per load)" % rounds)
+print("%d rounds, each case in its own process (medians; minflt = minor page faults per load;"
+      " passes: per pass of load + free)" % rounds)
 for input_ in ("repeated", "unique"):
     print("\n%s cells, %.0f MB:" % (input_, mb))
-    for warm in ("first", "after_reader", "after_libcsv"):
+    for warm in ("first", "after_reader", "after_libcsv", "load2", "load3", "load5", "passes"):
         reader = [loads[k] for k in loads if k[1:] == ("BM_LoadFromFile", input_, warm)]
         if not reader:
             continue
