@@ -1,10 +1,11 @@
-// Reading two 50 MB order CSVs (UTF-8, quoted cells with commas, doubled quotes and line
-// breaks), "repeated" of few distinct cells and "unique" of mostly unique ones: the whole load,
+// Reading three 50 MB CSVs (UTF-8, quoted cells with commas, doubled quotes and line breaks),
+// "repeated" orders of few distinct cells, "unique" orders of mostly unique ones and "distinct"
+// rows of codes and numbers each met once: the whole load,
 // the reader alone on decoded text, the bare file read, read + decode, and (where installed)
 // libcsv reading the same file into rows of QString cells.
 //
 //   bench_csv                      writes the files into a temporary folder, runs the benchmarks
-//   bench_csv --make-files=DIR     only writes repeated.csv and unique.csv into DIR
+//   bench_csv --make-files=DIR     only writes repeated.csv, unique.csv and distinct.csv into DIR
 //   CSV_BENCH_DIR=DIR bench_csv    runs the benchmarks on the files in DIR
 //
 // A load is timed as the first of its process ("first"), after a freed load by either side
@@ -140,6 +141,28 @@ QByteArray UniqueCells()
     return text;
 }
 
+// A stock list of codes, counts and prices, 12 cells a row, every cell met once: many small
+// blocks of the same few sizes, none of them shared.
+QByteArray DistinctCells()
+{
+    std::mt19937 random(20240303);
+    const auto digits = [&random](int count) {
+        QByteArray number;
+        for (int i = 0; i < count; ++i)
+            number += char('0' + random() % 10);
+        return number;
+    };
+    QByteArray text = QStringLiteral("管理番号,JAN,在庫1,在庫2,在庫3,在庫4,単価1,単価2,単価3,単価4,棚番,備考\r\n").toUtf8();
+    for (int row = 0; text.size() < kFileSize; ++row) {
+        const QByteArray number = QByteArray::number(row);
+        text += "S" + number + ",49" + digits(11) + ",";
+        for (int col = 0; col < 8; ++col)
+            text += number + "-" + digits(6) + ",";
+        text += "A" + digits(3) + "-" + number + "," + Quote(QStringLiteral("入荷%1、検品済").arg(row).toUtf8()) + "\r\n";
+    }
+    return text;
+}
+
 bool MakeFile(const QString &path, const QByteArray &text)
 {
     QFile file(path);
@@ -152,7 +175,7 @@ struct TInput
     QByteArray (*make)();
 };
 // The file of each input is <name>.csv in the bench folder.
-const TInput kInputs[] = {{"repeated", RepeatedCells}, {"unique", UniqueCells}};
+const TInput kInputs[] = {{"repeated", RepeatedCells}, {"unique", UniqueCells}, {"distinct", DistinctCells}};
 
 QString InputPath(const QString &folder, const TInput &input)
 {
