@@ -427,10 +427,10 @@ private:
         if (Above(FBlock, highest))
             return;
         // Blocks come from free room under the table until that room is used up; they are given
-        // back once a block above the table is found.
-        std::vector<void *> under;
+        // back once a block above the table is found. Each holds the one taken before it.
+        void *under = nullptr;
         void *found = nullptr;
-        while (under.size() < kMaxTries) {
+        for (size_t tries = 0; tries < kMaxTries; ++tries) {
             void *block = std::malloc(kBlockSize);
             if (block == nullptr)
                 break;
@@ -438,12 +438,16 @@ private:
                 found = block;
                 break;
             }
-            under.push_back(block);
+            *static_cast<void **>(block) = under;
+            under = block;
             if (!std::less<const void *>()(block, HeapEnd())) // the allocator maps blocks this small apart
                 break;
         }
-        for (void *block : under)
-            std::free(block);
+        while (under != nullptr) {
+            void *const next = *static_cast<void **>(under);
+            std::free(under);
+            under = next;
+        }
         if (found != nullptr) {
             std::free(FBlock);
             FBlock = found;
