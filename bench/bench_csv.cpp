@@ -1,14 +1,18 @@
-// Reading two 50 MB order CSVs (UTF-8, quoted cells with commas, doubled quotes and line
-// breaks), "repeated" of few distinct cells and "unique" of mostly unique ones: the whole load,
+// Reading three 50 MB CSVs (UTF-8, quoted cells with commas, doubled quotes and line breaks),
+// "repeated" orders of few distinct cells, "unique" orders of mostly unique ones and "distinct"
+// rows of codes and numbers each met once: the whole load,
 // the reader alone on decoded text, the bare file read, read + decode, and (where installed)
 // libcsv reading the same file into rows of QString cells.
 //
 //   bench_csv                      writes the files into a temporary folder, runs the benchmarks
-//   bench_csv --make-files=DIR     only writes repeated.csv and unique.csv into DIR
+//   bench_csv --make-files=DIR     only writes repeated.csv, unique.csv and distinct.csv into DIR
 //   CSV_BENCH_DIR=DIR bench_csv    runs the benchmarks on the files in DIR
 //
-// A load's "first" case is meaningful only as the one benchmark of its process
-// (run_csv_bench.sh runs each case so).
+// A load is timed as the first of its process ("first"), after a freed load by either side
+// ("after_reader", "after_libcsv"), as the second, third and fifth load of a process whose
+// earlier tables were freed ("load2", "load3", "load5"), and as the mean of five passes that
+// each load and free a table, after a first such pass ("passes"). Each of these is meaningful
+// only as the one benchmark of its process (run_csv_bench.sh runs each case so).
 
 #include "shared/Csv.h"
 #include "shared/TextConversion.h"
@@ -137,6 +141,28 @@ QByteArray UniqueCells()
     return text;
 }
 
+// A stock list of codes, counts and prices, 12 cells a row, every cell met once: many small
+// blocks of the same few sizes, none of them shared.
+QByteArray DistinctCells()
+{
+    std::mt19937 random(20240303);
+    const auto digits = [&random](int count) {
+        QByteArray number;
+        for (int i = 0; i < count; ++i)
+            number += char('0' + random() % 10);
+        return number;
+    };
+    QByteArray text = QStringLiteral("管理番号,JAN,在庫1,在庫2,在庫3,在庫4,単価1,単価2,単価3,単価4,棚番,備考\r\n").toUtf8();
+    for (int row = 0; text.size() < kFileSize; ++row) {
+        const QByteArray number = QByteArray::number(row);
+        text += "S" + number + ",49" + digits(11) + ",";
+        for (int col = 0; col < 8; ++col)
+            text += number + "-" + digits(6) + ",";
+        text += "A" + digits(3) + "-" + number + "," + Quote(QStringLiteral("入荷%1、検品済").arg(row).toUtf8()) + "\r\n";
+    }
+    return text;
+}
+
 bool MakeFile(const QString &path, const QByteArray &text)
 {
     QFile file(path);
@@ -149,7 +175,7 @@ struct TInput
     QByteArray (*make)();
 };
 // The file of each input is <name>.csv in the bench folder.
-const TInput kInputs[] = {{"repeated", RepeatedCells}, {"unique", UniqueCells}};
+const TInput kInputs[] = {{"repeated", RepeatedCells}, {"unique", UniqueCells}, {"distinct", DistinctCells}};
 
 QString InputPath(const QString &folder, const TInput &input)
 {
@@ -252,6 +278,61 @@ void BM_Load(benchmark::State &state, TLoad load, TLoad warmUp, const QString &p
     SetBytes(state, path);
 }
 
+// The nth load of a process by one side, the loads before it untimed and each table freed before
+// the next load is made: the timed load runs on the heap the earlier ones left.
+void BM_NthLoad(benchmark::State &state, TLoad load, int nth, const QString &path)
+{
+    long faults = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 1; i < nth; ++i) {
+            CSV::TStringDynArrayArray earlier;
+            if (!load(path, earlier)) {
+                state.SkipWithError("earlier load failed");
+                return;
+            }
+        }
+        CSV::TStringDynArrayArray table;
+        const long before = MinorFaults();
+        state.ResumeTiming();
+        if (!load(path, table)) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        faults += MinorFaults() - before;
+        benchmark::DoNotOptimize(table.size());
+        state.PauseTiming();
+        table = {};
+        state.ResumeTiming();
+    }
+    state.counters["minflt"] = double(faults) / double(std::max<int64_t>(1, state.iterations()));
+    SetBytes(state, path);
+}
+
+// Passes that each load a table and free it, the free timed with the load, after a first pass
+// untimed; the time and minor page faults are those of one pass.
+void BM_Passes(benchmark::State &state, TLoad load, const QString &path)
+{
+    {
+        CSV::TStringDynArrayArray first;
+        if (!load(path, first)) {
+            state.SkipWithError("first load failed");
+            return;
+        }
+    }
+    const long before = MinorFaults();
+    for (auto _ : state) {
+        CSV::TStringDynArrayArray table;
+        if (!load(path, table)) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        benchmark::DoNotOptimize(table.size());
+    }
+    state.counters["minflt"] = double(MinorFaults() - before) / double(std::max<int64_t>(1, state.iterations()));
+    SetBytes(state, path);
+}
+
 void BM_ReadData(benchmark::State &state, const QString &path)
 {
     QFile file(path);
@@ -314,6 +395,16 @@ void RegisterBenchmarks(const QString &folder)
             benchmark::RegisterBenchmark((side.name + suffix + "/first").c_str(), BM_Load, side.load, nullptr, path)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1);
+            // load2, load3, load5: the second, third and fifth load of a process by the side alone.
+            for (const int nth : {2, 3, 5}) {
+                benchmark::RegisterBenchmark((side.name + suffix + "/load" + std::to_string(nth)).c_str(), BM_NthLoad,
+                                             side.load, nth, path)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1);
+            }
+            benchmark::RegisterBenchmark((side.name + suffix + "/passes").c_str(), BM_Passes, side.load, path)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(5);
             for (const TSide &before : sides) {
                 benchmark::RegisterBenchmark((side.name + suffix + "/after_" + (before.load == LoadWithReader ? "reader" : "libcsv")).c_str(),
                                              BM_Load, side.load, before.load, path)

@@ -1,6 +1,7 @@
 #pragma once
 // Reading CSV text and files into rectangular tables (TCsv), and reading cells by column name
-// (TCSVParser). The writing side is in shared/CsvWriter.h.
+// (TCSVParser). The writing side is in shared/CsvWriter.h. With glibc, the heap memory of a large
+// table read stays in the process when the table is freed, for the tables read after it.
 
 #include <QHash>
 #include <QList>
