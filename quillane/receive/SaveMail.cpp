@@ -34,6 +34,13 @@ void MakeFolder(const QString &folder)
         throw EInOutError(QStringLiteral("フォルダ %1 を作成できません。").arg(folder));
 }
 
+// The names of saved mails: what a killed save of any of them left in the folder goes at a save.
+const QRegularExpression &MailName()
+{
+    static const QRegularExpression name(QStringLiteral("^\\d{18}\\.eml$"));
+    return name;
+}
+
 } // namespace
 
 QString TSaveMail::Save(const QString &Folder, Sys::TDateTime ReceiveTime, const QByteArray &Mail)
@@ -46,9 +53,7 @@ QString TSaveMail::Save(const QString &Folder, Sys::TDateTime ReceiveTime, const
             folder + stamp + QStringLiteral("%1").arg(counter, 4, 10, QLatin1Char('0')) + QStringLiteral(".eml");
         SafeFile::TWriter writer(path);
         writer.SetNoReplace();
-        // What a killed save of any mail left in the folder goes too.
-        static const QRegularExpression mailName(QStringLiteral("^\\d{18}\\.eml$"));
-        writer.SetOwnNames(mailName);
+        writer.SetOwnNames(MailName());
         if (writer.Open() && writer.Write(Mail) && writer.Commit())
             return path;
         // Taken, also meanwhile: try the next counter.
@@ -132,6 +137,7 @@ int TMailBatch::Add(const QString &Folder, Sys::TDateTime ReceiveTime, const QBy
             throw EInOutError(kSaveFailed);
         mail->Writer = std::make_unique<SafeFile::TWriter>(path);
         mail->Writer->SetNoReplace();
+        mail->Writer->SetOwnNames(MailName());
         if (mail->Writer->Open() && mail->Writer->Write(Mail))
             break;
         // Taken meanwhile: the next name; a folder removed meanwhile: made again, once.
