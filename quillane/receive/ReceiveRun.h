@@ -4,13 +4,14 @@
 // receive target's rule, saves it into each matching target's folder, remembers every fetched
 // UIDL, deletes the saved mails from the server when the account asks for it, and disconnects.
 // Each account gets up to three attempts in a row without progress. A mail the server refuses
-// ("-ERR" to RETR) is passed over on the same connection. A mail whose RETR breaks the connection
-// (or that is larger than the client's limit) is tried again on a new connection after the mails
-// that never failed; how often each broke a connection is remembered across runs, so a run tries
-// the mails never tried first and those that failed before last, once. Reconnections that follow
-// a connection which gave no mail are bounded per account and run: at the bound the account fails
-// while mails never tried remain, and otherwise completes with those left for the next run.
-// Broken connections are reported once, summed up, at the end of the account.
+// ("-ERR" to RETR) is passed over on the same connection; one larger than the client's limit after
+// a reconnection. A mail whose RETR breaks the connection is tried again on a new connection after
+// the mails that never failed, up to three times. How often each mail broke a connection (or was
+// too large) is remembered across runs, so a run tries the mails never tried first and those that
+// failed before last, once. Reconnections that follow a connection which gave no mail are bounded
+// per account and run: at the bound the account fails while mails never tried remain, and
+// otherwise completes with the rest left for the next run. Lost connections are reported once,
+// summed up, at the end of the account.
 // The mails fetched are saved as a batch whose files and folders are synced in one pass before
 // anything counts as saved: before the deletions are sent and committed, before another attempt,
 // and every TMailBatch::MaxMails mails. Saved mails whose deletion the server did not confirm are
@@ -93,7 +94,7 @@ public:
     static constexpr int MaxRetrieveTries = 3;
     // Reconnections of one account in one run after a connection that gave no mail.
     static constexpr int MaxReconnects = 20;
-    // Refused mails logged one by one; the rest are counted in one line.
+    // Refused mails, and connections lost, logged one by one; the rest are counted in one line.
     static constexpr int MaxRefusalLines = 5;
 
     // The worker body: every account in order; ReceiveState 0 when all enabled ones completed.
