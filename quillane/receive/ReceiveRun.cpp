@@ -169,6 +169,9 @@ void TReceiveRun::Execute(std::stop_token Stop)
 bool TReceiveRun::ReceiveAccount(const TPop3Config &Config)
 {
     TAccount account(Config);
+    // Only this cycle changes the account's memory: what it remembered is read once.
+    if (const MailReceiver::TUidlList *known = FUidl.GetUidl(account.Key))
+        account.Uidls = known->Strings();
     account.Pending = FUidl.GetPendingDeletions(account.Key);
     account.Breaks = FUidl.GetRetrieveFailures(account.Key);
     for (const auto &[uidl, count] : account.Breaks)
@@ -357,8 +360,6 @@ bool TReceiveRun::ListMails(TMailReceiver &Session, TPairs &Pairs)
 
 TReceiveRun::TPairs TReceiveRun::SelectFresh(TAccount &Account, const TPairs &Pairs)
 {
-    if (const MailReceiver::TUidlList *known = FUidl.GetUidl(Account.Key))
-        Account.Uidls.append(known->Strings());
     // The new mails of the listing, those passed over in this run included, unless the run has
     // given up on the rest.
     if (!Account.FetchDone)
