@@ -2,13 +2,17 @@
 // DeleteMail on, into spool folders through the whole receive run (UIDL, RETR, parse, the four
 // default rules, durable save, DELE, QUIT); and getmail6 fetching the same 1,000 mails from the
 // same server into a Maildir with delete on, in the same run. Needs root (dovecot) and getmail.
+// BM_SaveMails saves the same 1,000 mails into four folders without a server: one synced save per
+// mail, the receive run's batches synced in one pass, and plain unsynced writes (the floor
+// without durability), so that the price of a durable mail shows apart from the rest.
 //
-//   bench_receive                       all four benchmarks
+//   bench_receive                       all benchmarks
 //   bench/run_receive_bench.sh          a release build's run with the comparison printed
 
 #include "quillane/receive/MailReceive.h"
 #include "quillane/receive/Pop3Client.h"
 #include "quillane/receive/ReceiveRun.h"
+#include "quillane/receive/SaveMail.h"
 #include "quillane/receive/Uidl.h"
 #include "tests/servers/dovecot/DovecotServer.h"
 
@@ -170,6 +174,44 @@ void BM_ReceiveRun(benchmark::State &state)
     state.counters["mails_per_s"] = benchmark::Counter(double(kMailCount), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReceiveRun)->ArgName("pop3s")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SaveMails(benchmark::State &state)
+{
+    const int method = int(state.range(0));
+    const QList<QByteArray> mails = MakeMails();
+    if (mails.size() != kMailCount) {
+        state.SkipWithError("no sample mails");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir spool;
+        MailReceiver::TMailBatch batch;
+        state.ResumeTiming();
+        for (int i = 0; i < kMailCount; ++i) {
+            const QString folder = spool.path() + QStringLiteral("/%1/").arg(i % 4);
+            const Sys::TDateTime now = Sys::TDateTime::Now();
+            if (method == 0) {
+                MailReceiver::TSaveMail::Save(folder, now, mails.at(i));
+            } else if (method == 1) {
+                batch.Add(folder, now, mails.at(i));
+                if (batch.Count() >= MailReceiver::TMailBatch::MaxMails)
+                    batch.Commit();
+            } else {
+                QDir().mkpath(folder);
+                QFile file(folder + QString::number(i) + QStringLiteral(".eml"));
+                if (!file.open(QIODevice::WriteOnly) || file.write(mails.at(i)) != mails.at(i).size()) {
+                    state.SkipWithError("cannot write");
+                    return;
+                }
+            }
+        }
+        batch.Commit();
+    }
+    state.counters["mails_per_s"] = benchmark::Counter(double(kMailCount), benchmark::Counter::kIsIterationInvariantRate);
+}
+// 0: TSaveMail::Save per mail; 1: the run's batches (TMailBatch); 2: unsynced writes.
+BENCHMARK(BM_SaveMails)->ArgName("method")->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Getmail(benchmark::State &state)
 {

@@ -830,6 +830,70 @@ bool TryMove(const QString &Source, const QString &Target, QString &Error, bool 
     return true;
 }
 
+void TWriter::StartWriteBack()
+{
+    if (FFd >= 0 && !FFailed && !FDirect)
+        ::sync_file_range(FFd, 0, 0, SYNC_FILE_RANGE_WRITE); // a hint only: its failure is the sync's to find
+}
+
+int CommitBatch(const std::vector<TWriter *> &Writers, const TNextName &NextName)
+{
+    // The bytes of every file first: one writer's failure leaves the others as they are.
+    std::vector<TWriter *> finished;
+    for (TWriter *writer : Writers) {
+        if (writer->FCommitted)
+            continue;
+        if (writer->Finish())
+            finished.push_back(writer);
+        else
+            writer->Discard();
+    }
+    // Then the names, each folder to be synced once.
+    std::map<QByteArray, std::vector<TWriter *>> folders;
+    int committed = 0;
+    for (TWriter *writer : finished) {
+        if (writer->FDirect) {
+            writer->FCommitted = true;
+            ++committed;
+            continue;
+        }
+        bool renamed = writer->Rename();
+        for (int attempt = 1; !renamed && writer->FNoReplace && writer->FErrorNumber == EEXIST && NextName; ++attempt) {
+            const QString name = NextName(*writer, attempt);
+            if (name.isEmpty())
+                break;
+            writer->FFileName = name;
+            writer->FTarget = QFile::encodeName(QFileInfo(name).absoluteFilePath());
+            writer->FFailed = false;
+            writer->FError.clear();
+            writer->FErrorNumber = 0;
+            renamed = writer->Rename();
+        }
+        if (renamed)
+            folders[FolderOf(writer->FTarget)].push_back(writer);
+        else
+            writer->Discard();
+    }
+    for (const auto &[folder, inFolder] : folders) {
+        const bool synced = SyncFolder(folder);
+        const int error = errno;
+        for (TWriter *writer : inFolder) {
+            if (synced) {
+                writer->FCommitted = true;
+                ++committed;
+                continue;
+            }
+            writer->FailErrno(error);
+            // Not durable: a new file goes again, so that nobody takes it for saved.
+            if (writer->FNoReplace && ::unlink(writer->FTarget.constData()) == 0)
+                writer->FRenamed = false;
+        }
+        if (!synced)
+            SyncFolder(folder);
+    }
+    return committed;
+}
+
 bool SyncDirectory(const QString &Path)
 {
     return SyncFolder(QFile::encodeName(Path));

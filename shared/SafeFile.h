@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace SafeFile {
@@ -49,6 +50,9 @@ public:
     bool Commit();
     // Drops the new bytes; the old file stays.
     void Discard();
+    // Hands the bytes written so far to the disk without waiting for them, so that the sync of a
+    // later Finish, Commit or CommitBatch finds less to do. Nothing is durable by this alone.
+    void StartWriteBack();
 
     // The target as given.
     const QString &FileName() const { return FFileName; }
@@ -60,6 +64,8 @@ public:
 
 private:
     friend bool CommitAll(const std::vector<TWriter *> &Writers, QString &Error);
+    friend int CommitBatch(const std::vector<TWriter *> &Writers,
+                           const std::function<QString(const TWriter &, int)> &NextName);
     bool Fail(const QString &Reason);
     bool FailErrno(int Error);
     bool Rename();
@@ -104,6 +110,18 @@ bool TryMove(const QString &Source, const QString &Target, QString &Error, bool 
 // the rest are discarded. False with Error set to the failed writer's message. A device target
 // (written in place) cannot be taken back.
 bool CommitAll(const std::vector<TWriter *> &Writers, QString &Error);
+
+// The name a writer of CommitBatch tries next when its no-replace target is taken meanwhile: given
+// the writer and the attempt (1, 2, ...); an empty name gives up.
+using TNextName = std::function<QString(const TWriter &Writer, int Attempt)>;
+
+// Commits many new files with one pass of syncs: the files of all writers (opened and written) are
+// synced, then renamed into place one after the other, and each folder that got one is synced
+// once at the end. Each writer stands on its own: one that cannot be committed is discarded and
+// the others still go in (IsCommitted, ErrorString). A new file whose folder cannot be synced is
+// removed again and not committed; a file that replaced another stays but is not committed either.
+// Returns the number of writers committed.
+int CommitBatch(const std::vector<TWriter *> &Writers, const TNextName &NextName = {});
 
 // Syncs a folder's entries (new, renamed and removed names) to disk. False when it cannot.
 bool SyncDirectory(const QString &Path);

@@ -6,15 +6,14 @@
 #include "shared/ServerText.h"
 
 #include <QBuffer>
-
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
 
 const QString TReceiveRun::MsgUidlFailed = QStringLiteral("UIDLの取得に失敗しました。");
-const QString TReceiveRun::MsgRetrieveFailed = QStringLiteral("メールの受信に失敗しました。");
 const QString TReceiveRun::MsgContinue = QStringLiteral("エラーが発生しました。\n処理を継続しますか。");
 const QString TReceiveRun::MsgCancelQuestion = QStringLiteral("処理を中断しますか？");
 const QString TReceiveRun::MsgCancelled = QStringLiteral("キャンセルされました。");
@@ -29,10 +28,12 @@ QString WithoutLineEnd(QString text)
     return text;
 }
 
-// The connection is gone after a mail was passed over: the next attempt goes on with the rest
-// and does not count as a failed one.
+// The connection is gone during a RETR: the next attempt goes on with the rest and does not count
+// as a failed one. Counted: the connection had given no mail, so the reconnection is bounded.
 struct TReconnect
-{};
+{
+    bool Counted;
+};
 
 QString NumberList(const QList<int> &Numbers)
 {
@@ -53,16 +54,44 @@ struct TReceiveRun::TAccount
     QStringList Uidls;
     // Saved mails whose deletion the server has not confirmed (with DeleteMail).
     QStringList Pending;
-    // Connections broken during the RETR of a UIDL, and the mails passed over in this run.
+    // How often each mail broke a connection that had given no other mail (kept across runs), and
+    // the mails that had done so before this run.
+    std::map<QString, int> Breaks;
+    QSet<QString> FailedBefore;
+    // Connections broken during the RETR of a UIDL in this run; the mails tried and passed over.
     std::map<QString, int> RetrieveFailures;
+    QSet<QString> Tried;
     QSet<QString> PassedOver;
+    // The new mails of the last listing, passed over or not.
+    TPairs Fresh;
+    // Mails fetched and not committed yet: the targets each goes to, with its place in the batch.
+    struct TReceived
+    {
+        QString Uidl;
+        QByteArray Raw; // kept for a backup copy only
+        std::vector<std::pair<size_t, int>> Saves;
+        bool Complete = false; // every matching target got its save
+    };
+    std::vector<TReceived> Received;
+    // Targets holding a mail whose other targets could not be saved: not saved there again.
+    std::map<QString, std::set<size_t>> SavedTargets;
     // Mails the server refused in this run, and how many of them the log counts so far.
     int RefusedCount = 0;
     int RefusedLogged = 0;
+    // Connections lost in this run, the last reason, their lines logged and the count summed up.
+    int BreakCount = 0;
+    int BreakLines = 0;
+    int BreaksSummed = 0;
+    QString LastBreak;
     // Attempts failed in a row without a mail fetched or passed over.
     int Failures = 0;
+    // Reconnections after a connection that gave no mail; mails the current connection gave.
     int Reconnects = 0;
-    // A mail was saved or the pending deletions changed: the memory must learn it.
+    bool ReconnectCounted = false;
+    int MailsOnConnection = 0;
+    // The bound of reconnections was reached with only mails left that failed before.
+    bool FetchDone = false;
+    // The memory must learn something (a mail saved, a deletion, a failure count).
     bool Changed = false;
 
     explicit TAccount(const TPop3Config &Config) : Config(Config), Key(Config.GetKey()) {}
@@ -70,8 +99,11 @@ struct TReceiveRun::TAccount
 
 TReceiveRun::TReceiveRun(const std::vector<TPop3Config> &Pop3Configs, const std::vector<TReceiveTarget> &Targets,
                          MailReceiver::TUidl &Uidl, bool AutoMode)
-    : FPop3Configs(Pop3Configs), FTargets(Targets), FUidl(Uidl), FAutoMode(AutoMode), FReceivedCounts(Targets.size(), 0)
+    : FPop3Configs(Pop3Configs), FTargets(Targets), FUidl(Uidl), FAutoMode(AutoMode),
+      FReceivedCounts(Targets.size(), 0), FBatch(std::make_unique<MailReceiver::TMailBatch>())
 {}
+
+TReceiveRun::~TReceiveRun() = default;
 
 QString TReceiveRun::ErrorMessage() const
 {
@@ -117,25 +149,35 @@ void TReceiveRun::Execute(std::stop_token Stop)
 {
     FStop = std::move(Stop);
     FState = rsRunning;
-    for (size_t i = 0; i < FPop3Configs.size(); ++i) {
+    FBackupFailures = 0;
+    bool completed = true;
+    for (size_t i = 0; i < FPop3Configs.size() && completed; ++i) {
         if (OnAccountProgress)
             OnAccountProgress(int(i) + 1);
         const TPop3Config &config = FPop3Configs[i];
         if (!config.Enabled)
             continue;
-        if (Stopped())
-            return;
-        if (!ReceiveAccount(config))
-            return; // the accounts after a failed one are not visited
+        // The accounts after a failed one are not visited.
+        completed = !Stopped() && ReceiveAccount(config);
     }
-    FState = rsCompleted;
+    if (FBackupFailures > 1)
+        Log(QStringLiteral("バックアップを保存できなかったメールは合計 %1 通です。").arg(FBackupFailures));
+    if (completed)
+        FState = rsCompleted;
 }
 
 bool TReceiveRun::ReceiveAccount(const TPop3Config &Config)
 {
     TAccount account(Config);
+    // Only this cycle changes the account's memory: what it remembered is read once.
+    if (const MailReceiver::TUidlList *known = FUidl.GetUidl(account.Key))
+        account.Uidls = known->Strings();
     account.Pending = FUidl.GetPendingDeletions(account.Key);
-    // Whatever ends the cycle, the mails it saved are not fetched or saved again by the next run.
+    account.Breaks = FUidl.GetRetrieveFailures(account.Key);
+    for (const auto &[uidl, count] : account.Breaks)
+        account.FailedBefore.insert(uidl);
+    // Whatever ends the cycle, the mails it received are saved, and those saved are not fetched or
+    // saved again by the next run.
     struct TKeep
     {
         TReceiveRun &Run;
@@ -143,47 +185,119 @@ bool TReceiveRun::ReceiveAccount(const TPop3Config &Config)
         ~TKeep()
         {
             try {
+                Run.CommitReceived(Account);
+            } catch (...) {
+            }
+            try {
                 Run.LogRefusals(Account);
+                Run.SumUpBreaks(Account, false);
             } catch (...) {
             }
             Run.KeepState(Account);
         }
     } keep{*this, account};
     while (account.Failures < 3) {
-        std::unique_ptr<TMailReceiver> session;
-        try {
+        QString failure;
+        switch (Attempt(account, failure)) {
+        case TAttempt::Completed: return true;
+        case TAttempt::Stopped: return false;
+        case TAttempt::Reconnect:
+            if (const std::optional<bool> end = AfterReconnect(account))
+                return *end;
+            break;
+        case TAttempt::Failed:
             if (Stopped())
                 return false;
-            session = OpenSession(Config);
-            if (Stopped())
-                return false;
-            TPairs pairs;
-            if (!ListMails(*session, pairs))
-                return false;
-            const TPairs fresh = SelectFresh(account, pairs);
-            if (!FetchMails(account, *session, fresh))
-                return false;
-            LogRefusals(account);
-            StoreUidls(account);
-            DeleteSaved(account, *session, pairs);
-            return true;
-        } catch (const TReconnect &) {
-            session.reset();
-            if (++account.Reconnects > MaxReconnects) {
-                const QString message =
-                    QStringLiteral("再接続の回数が上限(%1 回)に達したため、受信を終了します。").arg(MaxReconnects);
-                ReportError(message);
-                Log(QStringLiteral("ERROR:") + message);
-                return false;
-            }
-        } catch (const Exception &error) {
-            session.reset(); // disconnects, ignoring errors
-            if (Stopped())
-                return false;
-            OnAttemptFailed(account, ServerText::Printable(error.Message()));
+            OnAttemptFailed(account, failure);
+            break;
         }
     }
     return false;
+}
+
+TReceiveRun::TAttempt TReceiveRun::Attempt(TAccount &Account, QString &Failure)
+{
+    std::unique_ptr<TMailReceiver> session;
+    TAttempt result = TAttempt::Failed;
+    try {
+        if (Stopped())
+            return TAttempt::Stopped;
+        Account.MailsOnConnection = 0;
+        session = OpenSession(Account.Config);
+        if (Stopped())
+            return TAttempt::Stopped;
+        TPairs pairs;
+        if (!ListMails(*session, pairs))
+            return TAttempt::Stopped;
+        const TPairs fresh = SelectFresh(Account, pairs);
+        if (!FetchMails(Account, *session, fresh))
+            return TAttempt::Stopped;
+        // Every mail is on disk before a deletion is even asked for.
+        CommitReceived(Account);
+        LogRefusals(Account);
+        StoreUidls(Account);
+        try {
+            DeleteSaved(Account, *session, pairs);
+        } catch (const Pop3::EPop3Stopped &) {
+            throw;
+        } catch (const Exception &error) {
+            // Lost after the connection gave mails: the next connection deletes them.
+            if (Account.MailsOnConnection == 0)
+                throw;
+            NoteBreak(Account, error.Message());
+            throw TReconnect{false};
+        }
+        SumUpBreaks(Account, true);
+        return TAttempt::Completed;
+    } catch (const TReconnect &reconnect) {
+        Account.ReconnectCounted = reconnect.Counted;
+        result = TAttempt::Reconnect;
+    } catch (const Exception &error) {
+        Failure = ServerText::Printable(error.Message());
+    }
+    session.reset(); // disconnects, ignoring errors
+    // What the attempt received stays received: the next one goes on with the rest.
+    try {
+        CommitReceived(Account);
+    } catch (const Exception &error) {
+        if (result == TAttempt::Reconnect) {
+            result = TAttempt::Failed;
+            Failure = ServerText::Printable(error.Message());
+        }
+    }
+    return result;
+}
+
+std::optional<bool> TReceiveRun::AfterReconnect(TAccount &Account)
+{
+    if (!Account.ReconnectCounted || ++Account.Reconnects <= MaxReconnects)
+        return std::nullopt;
+    if (HasUntried(Account)) {
+        // Mails never tried are left: the run did not get through the list.
+        const QString message =
+            QStringLiteral("再接続の回数が上限(%1 回)に達したため、受信を終了します。").arg(MaxReconnects);
+        SumUpBreaks(Account, false);
+        ReportError(message);
+        Log(QStringLiteral("ERROR:") + message);
+        return false;
+    }
+    // Only mails that failed before are left: they wait for the next run.
+    Account.FetchDone = true;
+    Log(QStringLiteral("再接続の回数が上限(%1 回)に達したため、残りのメールは次回の受信で試します。")
+            .arg(MaxReconnects));
+    if (!Account.Pending.isEmpty())
+        return std::nullopt; // one more connection, for the deletions
+    LogRefusals(Account);
+    StoreUidls(Account);
+    SumUpBreaks(Account, true);
+    return true;
+}
+
+bool TReceiveRun::HasUntried(const TAccount &Account) const
+{
+    return std::any_of(Account.Fresh.cbegin(), Account.Fresh.cend(), [&Account](const auto &pair) {
+        return !Account.FailedBefore.contains(pair.second) && !Account.Tried.contains(pair.second);
+    });
 }
 
 void TReceiveRun::KeepState(TAccount &Account)
@@ -192,6 +306,7 @@ void TReceiveRun::KeepState(TAccount &Account)
         return;
     FUidl.SetUidl(Account.Key, Account.Uidls);
     FUidl.SetPendingDeletions(Account.Key, Account.Pending);
+    FUidl.SetRetrieveFailures(Account.Key, Account.Breaks);
     Account.Changed = false;
 }
 
@@ -245,13 +360,33 @@ bool TReceiveRun::ListMails(TMailReceiver &Session, TPairs &Pairs)
 
 TReceiveRun::TPairs TReceiveRun::SelectFresh(TAccount &Account, const TPairs &Pairs)
 {
-    if (const MailReceiver::TUidlList *known = FUidl.GetUidl(Account.Key))
-        Account.Uidls.append(known->Strings());
+    // The new mails of the listing, those passed over in this run included, unless the run has
+    // given up on the rest.
+    if (!Account.FetchDone)
+        Account.Fresh = TMailReceiver::SelectNew(Pairs, Account.Uidls);
     TPairs fresh;
-    for (const auto &pair : TMailReceiver::SelectNew(Pairs, Account.Uidls)) {
-        if (!Account.PassedOver.contains(pair.second))
-            fresh.push_back(pair);
+    if (!Account.FetchDone) {
+        for (const auto &pair : Account.Fresh) {
+            if (!Account.PassedOver.contains(pair.second))
+                fresh.push_back(pair);
+        }
     }
+    // The mails that never broke a connection first, in the server's order; then the others,
+    // those that broke fewest first.
+    const auto breaks = [&Account](const QString &uidl) {
+        const auto found = Account.Breaks.find(uidl);
+        return found == Account.Breaks.end() ? 0 : found->second;
+    };
+    std::stable_sort(fresh.begin(), fresh.end(),
+                     [&breaks](const auto &a, const auto &b) { return breaks(a.second) < breaks(b.second); });
+    // The counts of mails that left the server go.
+    QSet<QString> listed;
+    for (const auto &pair : Pairs)
+        listed.insert(pair.second);
+    const auto erased =
+        std::erase_if(Account.Breaks, [&listed](const auto &entry) { return !listed.contains(entry.first); });
+    Account.Changed = Account.Changed || erased > 0;
+
     if (OnMailCount)
         OnMailCount(int(fresh.size()));
     Log(QStringLiteral("%1通の新着メールがあります。").arg(fresh.size()));
@@ -275,6 +410,10 @@ bool TReceiveRun::FetchMails(TAccount &Account, TMailReceiver &Session, const TP
         if (FetchMail(Account, Session, Fresh[i].first, Fresh[i].second) == TFetch::Stopped)
             return false;
         Account.Failures = 0;
+        // Each held mail keeps files open: a full batch goes to disk.
+        if (FBatch->Count() >= MailReceiver::TMailBatch::MaxMails ||
+            Account.Received.size() >= size_t(MailReceiver::TMailBatch::MaxMails))
+            CommitReceived(Account);
         if (Stopped())
             return false;
     }
@@ -293,35 +432,76 @@ TReceiveRun::TFetch TReceiveRun::FetchMail(TAccount &Account, TMailReceiver &Ses
         throw;
     } catch (const Pop3::EPop3TooLarge &) {
         ReleaseProtocolLines(true);
-        Account.PassedOver.insert(Uidl);
-        Account.Failures = 0;
-        Log(QStringLiteral("メール(番号 %1)は %2 バイトを超えるため受信しませんでした。次のメールに進みます。")
-                .arg(Number)
-                .arg(Session.Client().MaxMessageSize));
-        throw TReconnect();
+        TooLarge(Account, Session, Number, Uidl);
     } catch (const Exception &error) {
         ReleaseProtocolLines(true);
-        // The connection is gone: a mail that broke it on every try is passed over by the next one.
-        if (++Account.RetrieveFailures[Uidl] >= MaxRetrieveTries) {
-            PassOver(Account, Number, Uidl, error.Message());
-            throw TReconnect();
-        }
-        throw Exception(MsgRetrieveFailed + QStringLiteral("(メール番号: %1, %2)").arg(Number).arg(error.Message()));
+        Broken(Account, Number, Uidl, error.Message());
     }
     // A refusal on a live connection is that mail's alone; past the first few, its lines are not shown.
     ReleaseProtocolLines(given || Account.RefusedCount < MaxRefusalLines);
+    Account.Tried.insert(Uidl);
     if (!given)
         return Refused(Account, Number, Uidl, Session.Client().LastReply());
     if (Stopped())
         return TFetch::Stopped;
-
-    // Durable on disk before the mail counts, is remembered or deleted.
-    if (SaveToTargets(raw) && Account.Config.DeleteMail)
-        Account.Pending.append(Uidl);
-    // Remembered whether any rule passed or not: saved everywhere it matched.
-    Account.Uidls.append(Uidl);
-    Account.Changed = true;
+    ++Account.MailsOnConnection;
+    Received(Account, Uidl, raw);
     return TFetch::Fetched;
+}
+
+void TReceiveRun::NoteBreak(TAccount &Account, const QString &Message)
+{
+    ++Account.BreakCount;
+    Account.LastBreak = ServerText::Summary(Message);
+}
+
+bool TReceiveRun::BreakLine(TAccount &Account)
+{
+    return ++Account.BreakLines <= MaxRefusalLines;
+}
+
+void TReceiveRun::Broken(TAccount &Account, int Number, const QString &Uidl, const QString &Message)
+{
+    // On a connection that gave no other mail the fault seems this mail's: it goes behind the
+    // others, and the next runs try it last.
+    const bool alone = Account.MailsOnConnection == 0;
+    Account.Tried.insert(Uidl);
+    NoteBreak(Account, Message);
+    if (alone) {
+        ++Account.Breaks[Uidl];
+        Account.Changed = true;
+    }
+    const int tries = ++Account.RetrieveFailures[Uidl];
+    if (tries >= MaxRetrieveTries || (alone && Account.FailedBefore.contains(Uidl))) {
+        Account.PassedOver.insert(Uidl);
+        Account.Failures = 0;
+        if (BreakLine(Account))
+            Log((tries >= MaxRetrieveTries
+                     ? QStringLiteral("メール(番号 %1)は %2 回受信に失敗したため、飛ばして次のメールに進みます。(%3)")
+                           .arg(Number)
+                           .arg(MaxRetrieveTries)
+                     : QStringLiteral("メール(番号 %1)は前回の受信でも失敗したため、飛ばして次のメールに進みます。(%2)")
+                           .arg(Number))
+                    .arg(Account.LastBreak));
+    } else if (BreakLine(Account)) {
+        Log(QStringLiteral("メール(番号 %1)の受信中にメールサーバーとの接続が切れました。つなぎ直して続けます。(%2)")
+                .arg(Number)
+                .arg(Account.LastBreak));
+    }
+    throw TReconnect{alone};
+}
+
+void TReceiveRun::TooLarge(TAccount &Account, TMailReceiver &Session, int Number, const QString &Uidl)
+{
+    Account.Tried.insert(Uidl);
+    Account.PassedOver.insert(Uidl);
+    ++Account.Breaks[Uidl];
+    Account.Changed = true;
+    Account.Failures = 0;
+    Log(QStringLiteral("メール(番号 %1)は %2 バイトを超えるため受信しませんでした。次のメールに進みます。")
+            .arg(Number)
+            .arg(Session.Client().MaxMessageSize));
+    throw TReconnect{Account.MailsOnConnection == 0};
 }
 
 TReceiveRun::TFetch TReceiveRun::Refused(TAccount &Account, int Number, const QString &Uidl, const QString &Answer)
@@ -345,6 +525,32 @@ void TReceiveRun::LogRefusals(TAccount &Account)
     Account.RefusedLogged = Account.RefusedCount;
 }
 
+void TReceiveRun::SumUpBreaks(TAccount &Account, bool Report)
+{
+    if (Account.BreakCount <= Account.BreaksSummed)
+        return;
+    Account.BreaksSummed = Account.BreakCount;
+    const QSet<QString> received(Account.Uidls.cbegin(), Account.Uidls.cend());
+    const auto left = std::count_if(Account.Fresh.cbegin(), Account.Fresh.cend(), [&](const auto &pair) {
+        return !received.contains(pair.second) &&
+               (Account.Breaks.contains(pair.second) || Account.RetrieveFailures.contains(pair.second));
+    });
+    const QString message =
+        left == 0
+            ? QStringLiteral(
+                  "メールの受信中にメールサーバーとの接続が合計 %1 回切れたため、つなぎ直して受信を続けました。(%2)")
+                  .arg(Account.BreakCount)
+                  .arg(Account.LastBreak)
+            : QStringLiteral("メールの受信中にメールサーバーとの接続が合計 %1 回切れました。受信できなかったメール %2 "
+                             "通は次回の受信で試します。(%3)")
+                  .arg(Account.BreakCount)
+                  .arg(left)
+                  .arg(Account.LastBreak);
+    Log(message);
+    if (Report)
+        ReportError(message);
+}
+
 void TReceiveRun::ProtocolLine(const QString &Text)
 {
     if (FHoldProtocol)
@@ -363,18 +569,7 @@ void TReceiveRun::ReleaseProtocolLines(bool Show)
     }
 }
 
-TReceiveRun::TFetch TReceiveRun::PassOver(TAccount &Account, int Number, const QString &Uidl, const QString &Answer)
-{
-    Account.PassedOver.insert(Uidl);
-    Account.Failures = 0;
-    Log(QStringLiteral("メール(番号 %1)は %2 回受信に失敗したため、飛ばして次のメールに進みます。(%3)")
-            .arg(Number)
-            .arg(MaxRetrieveTries)
-            .arg(ServerText::Summary(Answer)));
-    return TFetch::Skipped;
-}
-
-bool TReceiveRun::SaveToTargets(const QByteArray &Raw)
+void TReceiveRun::Received(TAccount &Account, const QString &Uidl, const QByteArray &Raw)
 {
     QBuffer stream;
     stream.setData(Raw);
@@ -382,18 +577,79 @@ bool TReceiveRun::SaveToTargets(const QByteArray &Raw)
     TMailOptions options;
     options.TextPartPreference = 0;
     const TMail mail(stream, options, 50220, QString());
-    bool saved = false;
+    // Held until the batch is committed; a target that already holds it (an earlier attempt saved
+    // it there while another target failed) does not get it again.
+    Account.Received.push_back({Uidl, QByteArray(), {}, false});
+    TAccount::TReceived &received = Account.Received.back();
+    const auto saved = Account.SavedTargets.find(Uidl);
     for (size_t j = 0; j < FTargets.size(); ++j) {
         const TReceiveTarget &target = FTargets[j];
         if (!target.FilterRule || !target.FilterRule->IsMatch(mail))
             continue;
-        MailReceiver::TSaveMail::Save(target.SaveDir, Now(), Raw);
-        ++FReceivedCounts[j];
+        if (saved != Account.SavedTargets.end() && saved->second.contains(j))
+            continue;
         if (!target.BackupDir.isEmpty())
-            MailReceiver::TSaveMail::Backup(target.BackupDir, Raw);
-        saved = true;
+            received.Raw = Raw;
+        received.Saves.emplace_back(j, FBatch->Add(target.SaveDir, Now(), Raw));
     }
-    return saved;
+    received.Complete = true;
+}
+
+void TReceiveRun::CommitReceived(TAccount &Account)
+{
+    if (Account.Received.empty() && FBatch->Count() == 0)
+        return;
+    const std::vector<MailReceiver::TMailBatch::TSaved> saved = FBatch->Commit();
+    const std::vector<TAccount::TReceived> received = std::exchange(Account.Received, {});
+    QString failure;
+    for (const TAccount::TReceived &mail : received) {
+        std::set<size_t> &targets = Account.SavedTargets[mail.Uidl];
+        bool whole = mail.Complete;
+        for (const auto &[target, index] : mail.Saves) {
+            const MailReceiver::TMailBatch::TSaved &result = saved.at(size_t(index));
+            if (result.Path.isEmpty()) {
+                whole = false;
+                if (failure.isEmpty())
+                    failure = result.Error;
+                continue;
+            }
+            targets.insert(target);
+            ++FReceivedCounts[target];
+            if (!FTargets[target].BackupDir.isEmpty())
+                Backup(FTargets[target].BackupDir, mail.Raw);
+        }
+        if (!whole) {
+            // Fetched again by the next attempt, for the targets it lacks.
+            if (targets.empty())
+                Account.SavedTargets.erase(mail.Uidl);
+            continue;
+        }
+        // Saved everywhere it matched (or nowhere): remembered, and deleted once saved somewhere.
+        if (!targets.empty() && Account.Config.DeleteMail)
+            Account.Pending.append(mail.Uidl);
+        Account.SavedTargets.erase(mail.Uidl);
+        Account.Breaks.erase(mail.Uidl);
+        Account.Uidls.append(mail.Uidl);
+        Account.Changed = true;
+    }
+    if (!failure.isEmpty())
+        throw EFCreateError(failure);
+}
+
+void TReceiveRun::Backup(const QString &Folder, const QByteArray &Raw)
+{
+    try {
+        MailReceiver::TSaveMail::Backup(Folder, Raw);
+    } catch (const Exception &error) {
+        // The mail itself is saved: it is remembered and deleted as any other; the missing copy is
+        // told once.
+        if (FBackupFailures++ == 0) {
+            const QString message =
+                QStringLiteral("メールのバックアップを保存できませんでした。(%1)").arg(error.Message());
+            ReportError(message);
+            Log(message);
+        }
+    }
 }
 
 void TReceiveRun::StoreUidls(TAccount &Account)
@@ -401,6 +657,7 @@ void TReceiveRun::StoreUidls(TAccount &Account)
     FUidl.SetUidl(Account.Key, Account.Uidls);
     if (Account.Config.DeleteMail)
         FUidl.SetPendingDeletions(Account.Key, Account.Pending);
+    FUidl.SetRetrieveFailures(Account.Key, Account.Breaks);
     Account.Changed = false;
     Log(QStringLiteral("メールを受信しました。"));
 }

@@ -4,11 +4,20 @@
 // receive target's rule, saves it into each matching target's folder, remembers every fetched
 // UIDL, deletes the saved mails from the server when the account asks for it, and disconnects.
 // Each account gets up to three attempts in a row without progress. A mail the server refuses
-// ("-ERR" to RETR) is passed over on the same connection; one that breaks the connection three
-// times, or that is larger than the client's limit, is passed over after a reconnection, and the
-// reconnections of one account are bounded. Saved mails whose deletion the server did not confirm
-// are remembered with the UIDLs and deleted by the next attempt or run that finds them (with
+// ("-ERR" to RETR) is passed over on the same connection; one larger than the client's limit after
+// a reconnection. A mail whose RETR breaks the connection is tried again on a new connection after
+// the mails that never failed, up to three times. How often each mail broke a connection (or was
+// too large) is remembered across runs, so a run tries the mails never tried first and those that
+// failed before last, once. Reconnections that follow a connection which gave no mail are bounded
+// per account and run: at the bound the account fails while mails never tried remain, and
+// otherwise completes with the rest left for the next run. Lost connections are reported once,
+// summed up, at the end of the account.
+// The mails fetched are saved as a batch whose files and folders are synced in one pass before
+// anything counts as saved: before the deletions are sent and committed, before another attempt,
+// and every TMailBatch::MaxMails mails. Saved mails whose deletion the server did not confirm are
+// remembered with the UIDLs and deleted by the next attempt or run that finds them (with
 // DeleteMail). However an account's cycle ends, the memory keeps the UIDLs of the mails it saved.
+// A backup copy that cannot be written is reported once per run; the mail counts as saved.
 //
 // Thread-agnostic: Execute runs on the caller's thread (the window's worker); everything it shows
 // or asks goes through the callbacks, called on that thread in the order produced. It stops on the
@@ -25,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <utility>
@@ -32,6 +42,9 @@
 
 namespace Pop3 {
 class TPop3Client;
+}
+namespace MailReceiver {
+class TMailBatch;
 }
 class TMailReceiver;
 
@@ -42,7 +55,6 @@ public:
 
     // Texts of the run.
     static const QString MsgUidlFailed;     // "UIDLの取得に失敗しました。"
-    static const QString MsgRetrieveFailed; // "メールの受信に失敗しました。", then the number and the answer
     static const QString MsgContinue;       // "エラーが発生しました。\n処理を継続しますか。"
     static const QString MsgCancelQuestion; // "処理を中断しますか？"
     static const QString MsgCancelled;      // "キャンセルされました。"
@@ -73,12 +85,16 @@ public:
     // The accounts and targets are copied; the UIDL memory is read and written during Execute.
     TReceiveRun(const std::vector<TPop3Config> &Pop3Configs, const std::vector<TReceiveTarget> &Targets,
                 MailReceiver::TUidl &Uidl, bool AutoMode);
+    ~TReceiveRun();
+    TReceiveRun(const TReceiveRun &) = delete;
+    TReceiveRun &operator=(const TReceiveRun &) = delete;
 
-    // Broken connections during the RETR of one mail before the mail is passed over.
+    // Broken connections during the RETR of one mail in one run before the mail is passed over
+    // (one for a mail that broke a connection that gave no other mail in an earlier run).
     static constexpr int MaxRetrieveTries = 3;
-    // Reconnections of one account in one run after a mail was passed over.
+    // Reconnections of one account in one run after a connection that gave no mail.
     static constexpr int MaxReconnects = 20;
-    // Refused mails logged one by one; the rest are counted in one line.
+    // Refused mails, and connections lost, logged one by one; the rest are counted in one line.
     static constexpr int MaxRefusalLines = 5;
 
     // The worker body: every account in order; ReceiveState 0 when all enabled ones completed.
@@ -101,18 +117,31 @@ private:
     struct TAccount;
     using TPairs = std::vector<std::pair<int, QString>>;
     enum class TFetch { Fetched, Skipped, Stopped };
+    enum class TAttempt { Completed, Stopped, Reconnect, Failed };
 
     // The steps of one attempt at an account.
+    TAttempt Attempt(TAccount &Account, QString &Failure);
+    // After a connection lost during a RETR: no value to go on, else the account's end (true completed).
+    std::optional<bool> AfterReconnect(TAccount &Account);
+    bool HasUntried(const TAccount &Account) const;
     std::unique_ptr<TMailReceiver> OpenSession(const TPop3Config &Config);
     bool ListMails(TMailReceiver &Session, TPairs &Pairs);
     TPairs SelectFresh(TAccount &Account, const TPairs &Pairs);
     bool FetchMails(TAccount &Account, TMailReceiver &Session, const TPairs &Fresh);
     TFetch FetchMail(TAccount &Account, TMailReceiver &Session, int Number, const QString &Uidl);
-    TFetch PassOver(TAccount &Account, int Number, const QString &Uidl, const QString &Answer);
+    [[noreturn]] void Broken(TAccount &Account, int Number, const QString &Uidl, const QString &Message);
+    void NoteBreak(TAccount &Account, const QString &Message);
+    bool BreakLine(TAccount &Account);
+    [[noreturn]] void TooLarge(TAccount &Account, TMailReceiver &Session, int Number, const QString &Uidl);
+    void Received(TAccount &Account, const QString &Uidl, const QByteArray &Raw);
     TFetch Refused(TAccount &Account, int Number, const QString &Uidl, const QString &Answer);
     void LogRefusals(TAccount &Account);
+    void SumUpBreaks(TAccount &Account, bool Report);
     void KeepState(TAccount &Account);
-    bool SaveToTargets(const QByteArray &Raw); // true when a target took it
+    // Puts the mails fetched since the last commit on disk and remembers those saved whole;
+    // raises the first save's error after the others were kept.
+    void CommitReceived(TAccount &Account);
+    void Backup(const QString &Folder, const QByteArray &Raw);
     void StoreUidls(TAccount &Account);
     void DeleteSaved(TAccount &Account, TMailReceiver &Session, const TPairs &Pairs);
     void OnAttemptFailed(TAccount &Account, const QString &Message);
@@ -133,6 +162,8 @@ private:
     std::vector<int> FReceivedCounts;
     std::atomic<int> FState{rsCompleted};
     std::stop_token FStop;
+    std::unique_ptr<MailReceiver::TMailBatch> FBatch;
+    int FBackupFailures = 0;
     bool FHoldProtocol = false;
     QStringList FHeldProtocol;
     mutable std::mutex FMutex;

@@ -12,6 +12,8 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+
 namespace MailReceiver {
 
 namespace {
@@ -32,6 +34,13 @@ void MakeFolder(const QString &folder)
         throw EInOutError(QStringLiteral("フォルダ %1 を作成できません。").arg(folder));
 }
 
+// The names of saved mails: what a killed save of any of them left in the folder goes at a save.
+const QRegularExpression &MailName()
+{
+    static const QRegularExpression name(QStringLiteral("^\\d{18}\\.eml$"));
+    return name;
+}
+
 } // namespace
 
 QString TSaveMail::Save(const QString &Folder, Sys::TDateTime ReceiveTime, const QByteArray &Mail)
@@ -44,9 +53,7 @@ QString TSaveMail::Save(const QString &Folder, Sys::TDateTime ReceiveTime, const
             folder + stamp + QStringLiteral("%1").arg(counter, 4, 10, QLatin1Char('0')) + QStringLiteral(".eml");
         SafeFile::TWriter writer(path);
         writer.SetNoReplace();
-        // What a killed save of any mail left in the folder goes too.
-        static const QRegularExpression mailName(QStringLiteral("^\\d{18}\\.eml$"));
-        writer.SetOwnNames(mailName);
+        writer.SetOwnNames(MailName());
         if (writer.Open() && writer.Write(Mail) && writer.Commit())
             return path;
         // Taken, also meanwhile: try the next counter.
@@ -82,6 +89,98 @@ void TSaveMail::Backup(const QString &Folder, const QByteArray &Mail)
 void TSaveMail::Backup(const QString &Folder, const QBuffer &Stream)
 {
     Backup(Folder, Stream.data());
+}
+
+// ---- TMailBatch ----
+
+struct TMailBatch::TMail
+{
+    QString Stamp; // the folder with its separator and the receive time's digits
+    std::unique_ptr<SafeFile::TWriter> Writer;
+};
+
+TMailBatch::TMailBatch() = default;
+
+TMailBatch::~TMailBatch()
+{
+    Discard();
+}
+
+QString TMailBatch::FreeName(const QString &Stamp)
+{
+    int &counter = FNextCounter.try_emplace(Stamp, 1).first->second;
+    for (; counter <= kMaxCounter; ++counter) {
+        const QString path =
+            Stamp + QStringLiteral("%1").arg(counter, 4, 10, QLatin1Char('0')) + QStringLiteral(".eml");
+        struct stat existing
+        {};
+        if (::lstat(QFile::encodeName(path).constData(), &existing) != 0 && errno == ENOENT) {
+            ++counter;
+            return path;
+        }
+    }
+    return QString();
+}
+
+int TMailBatch::Add(const QString &Folder, Sys::TDateTime ReceiveTime, const QByteArray &Mail)
+{
+    const QString folder = FolderWithSeparator(Folder);
+    if (!FMadeFolders.contains(folder)) {
+        MakeFolder(Folder);
+        FMadeFolders.insert(folder);
+    }
+    auto mail = std::make_unique<TMail>();
+    mail->Stamp = folder + ReceiveTime.Format(QStringLiteral("yyyymmddhhnnss"));
+    for (bool again = true;;) {
+        const QString path = FreeName(mail->Stamp);
+        if (path.isEmpty())
+            throw EInOutError(kSaveFailed);
+        mail->Writer = std::make_unique<SafeFile::TWriter>(path);
+        mail->Writer->SetNoReplace();
+        mail->Writer->SetOwnNames(MailName());
+        if (mail->Writer->Open() && mail->Writer->Write(Mail))
+            break;
+        // Taken meanwhile: the next name; a folder removed meanwhile: made again, once.
+        const int error = mail->Writer->ErrorNumber();
+        if (error == ENOENT && again) {
+            again = false;
+            MakeFolder(Folder);
+            continue;
+        }
+        if (error != EEXIST)
+            throw EFCreateError(mail->Writer->ErrorString());
+    }
+    mail->Writer->StartWriteBack();
+    FMails.push_back(std::move(mail));
+    return int(FMails.size()) - 1;
+}
+
+std::vector<TMailBatch::TSaved> TMailBatch::Commit()
+{
+    std::vector<SafeFile::TWriter *> writers;
+    std::map<const SafeFile::TWriter *, QString> stamps;
+    for (const auto &mail : FMails) {
+        writers.push_back(mail->Writer.get());
+        stamps.emplace(mail->Writer.get(), mail->Stamp);
+    }
+    // A name taken since Add (by another program) passes to the next free one.
+    SafeFile::CommitBatch(
+        writers, [this, &stamps](const SafeFile::TWriter &Writer, int) { return FreeName(stamps.at(&Writer)); });
+    std::vector<TSaved> saved;
+    saved.reserve(FMails.size());
+    for (const auto &mail : FMails) {
+        if (mail->Writer->IsCommitted())
+            saved.push_back({mail->Writer->FileName(), QString()});
+        else
+            saved.push_back({QString(), mail->Writer->ErrorString()});
+    }
+    FMails.clear();
+    return saved;
+}
+
+void TMailBatch::Discard()
+{
+    FMails.clear(); // each writer removes its temporary file
 }
 
 } // namespace MailReceiver

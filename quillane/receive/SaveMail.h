@@ -7,7 +7,16 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
 class QBuffer;
+
+namespace SafeFile {
+class TWriter;
+}
 
 namespace MailReceiver {
 
@@ -27,6 +36,49 @@ struct TSaveMail
     // Writes the bytes under a fresh temporary name with the extension ".EML" in the folder.
     static void Backup(const QString &Folder, const QByteArray &Mail);
     static void Backup(const QString &Folder, const QBuffer &Stream);
+};
+
+// Mails saved together with one pass of syncs: Add writes a mail's bytes beside its folder's
+// files under a temporary name (every write checked, nothing synced yet); Commit syncs them all,
+// puts each under the name Save would give it and syncs each folder once. A mail counts as saved
+// only when Commit says so: a crash before leaves temporary files, which later saves remove.
+class TMailBatch
+{
+public:
+    // Up to this many mails are held before the caller should commit (each holds open files).
+    static constexpr int MaxMails = 64;
+
+    TMailBatch();
+    ~TMailBatch(); // drops the mails not committed
+    TMailBatch(const TMailBatch &) = delete;
+    TMailBatch &operator=(const TMailBatch &) = delete;
+
+    // Writes the mail for the folder (made when missing), to be named from the receive time;
+    // returns its index in the batch. Raises as Save does when the folder or the file cannot be
+    // made or written; nothing is added then.
+    int Add(const QString &Folder, Sys::TDateTime ReceiveTime, const QByteArray &Mail);
+    int Count() const { return int(FMails.size()); }
+
+    // Per mail added, in order: the full path of the saved file, or the error that kept it from
+    // being saved. The batch is empty afterwards.
+    struct TSaved
+    {
+        QString Path;
+        QString Error;
+    };
+    std::vector<TSaved> Commit();
+    // Drops the mails not committed.
+    void Discard();
+
+private:
+    struct TMail;
+    // The first name from the counter on that no file holds, or empty past the last counter.
+    QString FreeName(const QString &Stamp);
+
+    std::vector<std::unique_ptr<TMail>> FMails;
+    // Per folder and second: the counter to try next (the names before it are taken).
+    std::map<QString, int> FNextCounter;
+    std::set<QString> FMadeFolders;
 };
 
 } // namespace MailReceiver

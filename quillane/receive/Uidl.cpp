@@ -49,6 +49,21 @@ bool NeedsEscape(const QString &key)
 }
 
 const QString PendingPrefix = QStringLiteral("%!");
+const QString FailuresPrefix = QStringLiteral("%#");
+
+// "count:UIDL" items; an item of another shape is passed over.
+std::map<QString, int> ParseFailures(const QStringList &Items)
+{
+    std::map<QString, int> failures;
+    for (const QString &item : Items) {
+        const qsizetype colon = item.indexOf(u':');
+        bool ok = false;
+        const int count = colon > 0 ? item.left(colon).toInt(&ok) : 0;
+        if (ok && count > 0 && colon + 1 < item.size())
+            failures.emplace(item.mid(colon + 1), count);
+    }
+    return failures;
+}
 
 } // namespace
 
@@ -99,6 +114,7 @@ void TUidl::Init()
 {
     FPop3Uidl.clear();
     FPendingDeletions.clear();
+    FRetrieveFailures.clear();
 }
 
 void TUidl::Assign(const TUidl &Source)
@@ -110,11 +126,13 @@ void TUidl::Assign(const TUidl &Source)
         copy.emplace(key, std::make_unique<TUidlList>(*list));
     FPop3Uidl = std::move(copy);
     FPendingDeletions = Source.FPendingDeletions;
+    FRetrieveFailures = Source.FRetrieveFailures;
 }
 
 bool TUidl::Equals(const TUidl &Other) const
 {
-    if (FPop3Uidl.size() != Other.FPop3Uidl.size() || FPendingDeletions != Other.FPendingDeletions)
+    if (FPop3Uidl.size() != Other.FPop3Uidl.size() || FPendingDeletions != Other.FPendingDeletions ||
+        FRetrieveFailures != Other.FRetrieveFailures)
         return false;
     for (const auto &[key, list] : FPop3Uidl) {
         const TUidlList *other = Other.GetUidl(key);
@@ -165,6 +183,12 @@ void TUidl::Compact(const QStringList &Keys)
         else
             it = FPendingDeletions.erase(it);
     }
+    for (auto it = FRetrieveFailures.begin(); it != FRetrieveFailures.end();) {
+        if (Keys.contains(it->first))
+            ++it;
+        else
+            it = FRetrieveFailures.erase(it);
+    }
 }
 
 QStringList TUidl::GetPendingDeletions(const QString &Key) const
@@ -183,6 +207,25 @@ void TUidl::SetPendingDeletions(const QString &Key, const QStringList &Uidls)
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     FPendingDeletions[Key] = sorted;
+}
+
+std::map<QString, int> TUidl::GetRetrieveFailures(const QString &Key) const
+{
+    const auto it = FRetrieveFailures.find(Key);
+    return it == FRetrieveFailures.end() ? std::map<QString, int>() : it->second;
+}
+
+void TUidl::SetRetrieveFailures(const QString &Key, const std::map<QString, int> &Failures)
+{
+    std::map<QString, int> kept;
+    for (const auto &[uidl, count] : Failures) {
+        if (count > 0)
+            kept.emplace(uidl, count);
+    }
+    if (kept.empty())
+        FRetrieveFailures.erase(Key);
+    else
+        FRetrieveFailures[Key] = std::move(kept);
 }
 
 QString TUidl::EscapeKey(const QString &Key)
@@ -246,6 +289,13 @@ void TUidl::LoadFromIni(const Sys::TMemIniFile &Ini, const QString &Section)
                 continue;
             }
         }
+        if (name.startsWith(FailuresPrefix)) {
+            if (const std::optional<QString> key = UnescapeKey(u'%' + name.mid(FailuresPrefix.size()))) {
+                if (!FRetrieveFailures.contains(*key))
+                    SetRetrieveFailures(*key, ParseFailures(uidls));
+                continue;
+            }
+        }
         const QString key = UnescapeKey(name).value_or(name);
         if (!FPop3Uidl.contains(key)) // the first of repeated names wins
             SetUidl(key, uidls);
@@ -266,6 +316,12 @@ void TUidl::SaveToIni(Sys::TMemIniFile &Ini, const QString &Section) const
     }
     for (const auto &[key, uidls] : FPendingDeletions)
         Ini.WriteString(Section, PendingPrefix + EscapeKey(key).mid(1), Sys::GetCommaText(uidls));
+    for (const auto &[key, failures] : FRetrieveFailures) {
+        QStringList items;
+        for (const auto &[uidl, count] : failures)
+            items << QString::number(count) + u':' + uidl;
+        Ini.WriteString(Section, FailuresPrefix + EscapeKey(key).mid(1), Sys::GetCommaText(items));
+    }
 }
 
 } // namespace MailReceiver

@@ -80,11 +80,20 @@ public:
     void SetPendingDeletions(const QString &Key, const QStringList &Uidls);
     const std::map<QString, QStringList> &GetPendingDeletions() const { return FPendingDeletions; }
 
+    // Mails whose retrieval broke the connection, with how often that happened (kept across runs,
+    // so that the mails never tried come first); empty when there are none.
+    std::map<QString, int> GetRetrieveFailures(const QString &Key) const;
+    // Replaces the account's counts (those not above 0 are dropped); an empty map forgets them.
+    void SetRetrieveFailures(const QString &Key, const std::map<QString, int> &Failures);
+
     // Forgets all accounts, then one account per key of the section (value: comma text).
     // A name starting with "%" in its escaped form (see SaveToIni) stands for the key it spells,
-    // one starting with "%!" for that key's pending deletions; any other name is the key itself.
+    // one starting with "%!" for that key's pending deletions, one starting with "%#" for its
+    // retrieval failures ("count:UIDL" items); any other name is the key itself. An older program
+    // takes the "%#" line for an account of that name, which no account has.
     void LoadFromIni(const Sys::TMemIniFile &Ini, const QString &Section);
-    // Erases the section, then one line per account and one per account with pending deletions;
+    // Erases the section, then one line per account, one per account with pending deletions and one
+    // per account with retrieval failures;
     // an empty memory leaves no section. A key is written as it is unless the file could not give
     // it back (empty, holding "=" or control characters, a leading ";", "[" or "%", blanks at either end, or
     // a second key differing only in letter case): then "%" and its UTF-8 bytes, all but a-z, 0-9
@@ -99,6 +108,7 @@ public:
 private:
     TPop3Uidl FPop3Uidl;
     std::map<QString, QStringList> FPendingDeletions;
+    std::map<QString, std::map<QString, int>> FRetrieveFailures;
 };
 
 } // namespace MailReceiver

@@ -6,6 +6,7 @@
  *   CRASH_SHIM_AT      the 1-based number of the operation to act on; 0 or unset: none
  *   CRASH_SHIM_MODE    "kill" (default) or "fail" (this and every later one fails with EROFS)
  *   CRASH_SHIM_LOG     a file that gets one line per counted operation: "<n> <op> <path>"
+ *   CRASH_SHIM_QUIT    "1": a POP3 QUIT about to be sent counts too ("quit", the prefix as path)
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -17,6 +18,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
@@ -163,4 +166,15 @@ int fdatasync(int fd)
     if (Before("fdatasync", full) < 0)
         return -1;
     return REAL(fdatasync)(fd);
+}
+
+/* The command that commits the deletions of a POP3 session (libcurl sends with send()). */
+typedef ssize_t (*send_t)(int, const void *, size_t, int);
+ssize_t send(int fd, const void *buf, size_t len, int flags)
+{
+    const char *quit = getenv("CRASH_SHIM_QUIT");
+    if (quit && strcmp(quit, "1") == 0 && len >= 6 && memcmp(buf, "QUIT\r\n", 6) == 0 &&
+        Before("quit", getenv("CRASH_SHIM_PREFIX")) < 0)
+        return -1;
+    return REAL(send)(fd, buf, len, flags);
 }

@@ -1,7 +1,7 @@
 // "quillane -a" receiving mails from a POP3 server and importing them, killed with SIGKILL before
-// each of its file operations in turn, then run again: no mail may be lost (each is an order of the
-// project, a mail file of the data folders, a row of the cancellation CSV or still on the server)
-// and no order may be doubled.
+// each of its file operations (and before the QUIT that commits the deletions) in turn, then run
+// again: no mail may be lost (each is an order of the project, a mail file of the data folders, a
+// row of the cancellation CSV or still on the server) and no order may be doubled.
 
 #include "quillane/orders/OrderItem.h"
 #include "quillane/orders/RakutenExportCsvList.h"
@@ -115,6 +115,9 @@ public:
             env.insert("CRASH_SHIM_PREFIX", Prefix.isEmpty() ? FRoot : Prefix);
             env.insert("CRASH_SHIM_AT", QString::number(At));
             env.insert("CRASH_SHIM_MODE", Mode);
+            // In the whole world, the POP3 QUIT that commits the deletions is an operation too.
+            if (Prefix.isEmpty())
+                env.insert("CRASH_SHIM_QUIT", "1");
             if (!Log.isEmpty())
                 env.insert("CRASH_SHIM_LOG", Log);
         }
@@ -188,6 +191,35 @@ QString Describe(const std::map<QByteArray, int> &counts)
     return parts.join(u' ');
 }
 
+// The mails are synced as a batch, late but before the QUIT that commits their deletion: every
+// mail put in place in the spool had its bytes synced under its temporary name before, and its
+// folder is synced after it and before the next QUIT.
+void ExpectMailsDurableBeforeEachQuit(const QStringList &operations)
+{
+    QStringList synced;
+    std::map<QString, QString> placed; // mail file -> its folder, not synced since
+    int quits = 0;
+    for (const QString &line : operations) {
+        const QString op = line.section(u' ', 1, 1);
+        const QString path = line.section(u' ', 2);
+        if (op == QLatin1String("fsync") || op == QLatin1String("fdatasync")) {
+            synced << path;
+            std::erase_if(placed, [&path](const auto &entry) { return entry.second == path; });
+        } else if (op.startsWith(QLatin1String("rename")) && path.contains(QLatin1String("/spool/")) &&
+                   path.endsWith(QLatin1String(".eml"))) {
+            EXPECT_FALSE(synced.filter(path + QStringLiteral(".~")).isEmpty()) << "put in place unsynced: " << line.toStdString();
+            placed[path] = path.left(path.lastIndexOf(u'/'));
+        } else if (op == QLatin1String("quit")) {
+            ++quits;
+            QStringList left;
+            for (const auto &entry : placed)
+                left << entry.first;
+            EXPECT_TRUE(left.isEmpty()) << "folder not synced before QUIT: " << left.join(' ').toStdString();
+        }
+    }
+    EXPECT_GE(quits, 1) << "the shim saw no QUIT";
+}
+
 TEST(Crash, NoMailLostNoOrderDoubledWhenKilledAtAnyFileOperation)
 {
     const QByteArray oldData = qgetenv("XDG_DATA_HOME");
@@ -209,6 +241,7 @@ TEST(Crash, NoMailLostNoOrderDoubledWhenKilledAtAnyFileOperation)
         EXPECT_TRUE(world.CancelExported());
     }
     ASSERT_GT(operations.size(), MailCount) << "the shim saw no file operations";
+    ExpectMailsDurableBeforeEachQuit(operations);
     // Bounded: a run of a handful of mails has a few dozen operations.
     ASSERT_LT(operations.size(), 400);
 

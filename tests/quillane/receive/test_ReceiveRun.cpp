@@ -6,11 +6,13 @@
 #include "quillane/receive/ReceiveRun.h"
 #include "quillane/receive/Uidl.h"
 #include "shared/IniFile.h"
+#include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
 #include "tests/quillane/receive/Pop3TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -258,7 +260,9 @@ TEST_P(ReceiveRunRetry, NextAttemptFetchesOnlyWhatWasNotSaved)
     if (!GetParam().error.isEmpty()) {
         EXPECT_EQ(Errors.at(0), GetParam().error);
     }
-    EXPECT_TRUE(Status.contains("ERROR:" + Errors.at(0)));
+    // Not a failed attempt: the lost connection is told once the account is through.
+    EXPECT_TRUE(Status.contains(Errors.at(0)));
+    EXPECT_TRUE(Status.filter("ERROR:").isEmpty());
     EXPECT_TRUE(Questions.isEmpty());
 
     // The first connection deleted nothing; the second fetched mails 2 and 3 only.
@@ -277,8 +281,12 @@ TEST_P(ReceiveRunRetry, NextAttemptFetchesOnlyWhatWasNotSaved)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ReceiveRunRetry,
-    ::testing::Values(RetryRow{"DroppedInRetr", QJsonObject{{"drop_in_retr", 2}}, QString()},
-                      RetryRow{"SilentInRetr", QJsonObject{{"silent_on", "RETR 2"}}, QString()}),
+    ::testing::Values(RetryRow{"DroppedInRetr", QJsonObject{{"drop_in_retr", 2}},
+                               "メールの受信中にメールサーバーとの接続が合計 1 回切れたため、つなぎ直して受信を続けました。"
+                               "(メールサーバーとの接続が切断されました。)"},
+                      RetryRow{"SilentInRetr", QJsonObject{{"silent_on", "RETR 2"}},
+                               "メールの受信中にメールサーバーとの接続が合計 1 回切れたため、つなぎ直して受信を続けました。"
+                               "(メールサーバーからの応答がタイムアウトしました。)"}),
     [](const ::testing::TestParamInfo<RetryRow> &info) { return std::string(info.param.name); });
 
 // Faults on every connection: the account fails for good.
@@ -507,6 +515,7 @@ struct PassOverRow
     std::vector<int> counts;         // received per target
     int retrievesOfMail2;            // RETR 2 sent in all
     QString logged;                  // the status log's line about mail 2
+    QStringList errors{};            // reported
 };
 
 void PrintTo(const PassOverRow &row, std::ostream *out) { *out << row.name; }
@@ -536,12 +545,8 @@ TEST_P(ReceiveRunPassOver, OtherMailsAreReceivedAndTheAccountCompletes)
     for (const QString &uidl : row.passedOver)
         remembered.removeAll(uidl);
     EXPECT_EQ(Remembered("shop@127.0.0.1"), remembered) << "a passed-over mail is tried again by the next run";
-    // Each failed try before the last is reported, with the mail's number and the server's answer.
-    for (const QString &error : Errors) {
-        const QString number = error.section("(メール番号: ", 1).section(',', 0, 0);
-        EXPECT_TRUE(error.startsWith(TReceiveRun::MsgRetrieveFailed + "(メール番号: ")) << error.toStdString();
-        EXPECT_TRUE(row.passedOver.contains("u" + number)) << error.toStdString();
-    }
+    // Broken connections are reported once, summed up; a refusal or a too large mail is no error.
+    EXPECT_EQ(Errors, row.errors);
     for (const QString &text : Status + Detail + Errors)
         EXPECT_FALSE(HasControlCharacter(text)) << text.toStdString();
     EXPECT_FALSE(Detail.join('\n').contains("Message-ID")) << "the mails themselves are not logged";
@@ -563,7 +568,9 @@ INSTANTIATE_TEST_SUITE_P(
                         + QString(QChar(0xFFFD)) + "31m broken)"},
         PassOverRow{"DroppedEveryTime", QJsonObject{{"drop_in_retr", 2}}, 1 << 20, {"u2"}, {1, 0, 0, 0}, 3,
                     "メール(番号 2)は 3 回受信に失敗したため、飛ばして次のメールに進みます。"
-                    "(メールサーバーとの接続が切断されました。)"},
+                    "(メールサーバーとの接続が切断されました。)",
+                    {"メールの受信中にメールサーバーとの接続が合計 3 回切れました。受信できなかったメール 1 "
+                     "通は次回の受信で試します。(メールサーバーとの接続が切断されました。)"}},
         PassOverRow{"Endless", QJsonObject{{"endless_retr", 2}}, 1 << 20, {"u2"}, {1, 0, 0, 0}, 1,
                     "メール(番号 2)は 1048576 バイトを超えるため受信しませんでした。次のメールに進みます。"},
         // The limit is on the answer: the mail, its closing line "." and CR LF; mail 3 fits just.
@@ -813,4 +820,188 @@ TEST_F(ReceiveRunTest, ReconnectionsOfOneAccountAreBounded)
     EXPECT_EQ(Errors, QStringList({QStringLiteral("再接続の回数が上限(%1 回)に達したため、受信を終了します。")
                                        .arg(TReceiveRun::MaxReconnects)}));
     EXPECT_TRUE(server.Transcript().filter("DELETED").isEmpty());
+}
+
+// Mails whose RETR always breaks the connection, listed before the mails the server gives: the
+// given ones are received, saved once and deleted by the second run at the latest, the others
+// stay on the server, and every run ends within its bound of connections.
+TEST_F(ReceiveRunTest, MailsThatBreakTheConnectionDoNotHoldBackTheOthers)
+{
+    constexpr int Undeliverable = 25;
+    constexpr int Deliverable = 10;
+    QJsonArray messages;
+    QJsonArray undeliverable;
+    QStringList deliverable;
+    for (int i = 1; i <= Undeliverable + Deliverable; ++i) {
+        const QString uidl = QStringLiteral("m%1").arg(i);
+        messages.append(Message(uidl, MakeMail(QStringLiteral("ORDER %1").arg(i))));
+        if (i <= Undeliverable)
+            undeliverable.append(uidl);
+        else
+            deliverable << uidl;
+    }
+    QJsonObject script = Script(messages);
+    script["lifetime"] = 120;
+    script["always"] = QJsonObject{{"drop_on_retr_of", undeliverable}};
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, script);
+
+    qsizetype connections = 0;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        Errors.clear();
+        auto run = MakeRun({FakeAccount(server.Port(), true)}, true);
+        run->Execute();
+        // The program ends after each run; the memory comes back from the project file.
+        FUidl = ThroughTheFile(FUidl);
+        const qsizetype made = server.Transcript().filter(QRegularExpression("^\\d+ CONNECT$")).size();
+        // The bounded reconnections, the one after the connection that gave mails, the deletions'.
+        EXPECT_LE(made - connections, TReceiveRun::MaxReconnects + 3);
+        connections = made;
+        if (round >= 2) {
+            EXPECT_EQ(run->ReceiveState(), 0) << Errors.join('\n').toStdString();
+            EXPECT_EQ(Files(0).size(), Deliverable);
+        }
+    }
+    const QStringList transcript = server.Transcript();
+    QStringList deleted;
+    for (const QString &line : transcript.filter(" DELETED "))
+        deleted << line.section(u' ', 2).split(u' ');
+    deleted.sort();
+    QStringList expected = deliverable;
+    expected.sort();
+    EXPECT_EQ(deleted, expected) << "the undeliverable mails stay on the server";
+    for (const QString &uidl : deliverable) {
+        const QString number = QString::number(uidl.mid(1).toInt());
+        EXPECT_EQ(transcript.filter(QRegularExpression("^\\d+ RETR " + number + "$")).size(), 1) << uidl.toStdString();
+    }
+    QStringList remembered = Remembered("shop@127.0.0.1");
+    remembered.sort();
+    EXPECT_EQ(remembered, expected);
+    // How often each undeliverable mail broke a connection is remembered, for the next runs.
+    const std::map<QString, int> failures = FUidl.GetRetrieveFailures("shop@127.0.0.1");
+    EXPECT_EQ(failures.size(), size_t(Undeliverable));
+    for (const auto &[uidl, count] : failures)
+        EXPECT_TRUE(undeliverable.contains(uidl) && count >= 1) << uidl.toStdString() << " " << count;
+}
+
+// A server that drops the connection right after each mail it gives: every mail arrives, one
+// connection per mail and one for the deletions, and the lost connections are told once.
+TEST_F(ReceiveRunTest, ServerDroppingAfterEachRetrIsToldOnce)
+{
+    constexpr int Count = 10;
+    QJsonArray messages;
+    QStringList uidls;
+    for (int i = 1; i <= Count; ++i) {
+        uidls << QStringLiteral("m%1").arg(i);
+        messages.append(Message(uidls.back(), MakeMail(QStringLiteral("ORDER %1").arg(i))));
+    }
+    QJsonObject script = Script(messages);
+    script["always"] = QJsonObject{{"drop_after_retr", true}};
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, script);
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, true);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 0);
+    EXPECT_EQ(Errors, QStringList({QStringLiteral("メールの受信中にメールサーバーとの接続が合計 %1 回切れたため、"
+                                                  "つなぎ直して受信を続けました。(メールサーバーとの接続が切断されました。)")
+                                       .arg(Count)}));
+    EXPECT_TRUE(Status.filter("ERROR:").isEmpty()) << Status.join('\n').toStdString();
+    const QStringList transcript = server.Transcript();
+    EXPECT_EQ(transcript.filter(QRegularExpression("^\\d+ CONNECT$")).size(), Count + 1);
+    EXPECT_EQ(Files(0).size(), Count);
+    EXPECT_EQ(transcript.filter(QRegularExpression("^\\d+ RETR ")).size(), Count) << "each mail given once";
+    EXPECT_TRUE(transcript.contains(QStringLiteral("%1 DELETED ").arg(Count) + uidls.join(' ')));
+}
+
+// A backup folder that cannot be written: the mails saved whole in their folders are remembered
+// and deleted as any other, the missing copies are told once, and the next run saves nothing again.
+TEST_F(ReceiveRunTest, BackupThatCannotBeWrittenIsToldOnceAndTheMailsStillCount)
+{
+    SaveFaults::TSmallDisk disk;
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.Reason();
+    const QString backup = disk.FilePath("backup");
+    ASSERT_TRUE(QDir().mkpath(backup));
+    disk.Fill();
+    FTargets[0].BackupDir = backup;
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages()));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        Errors.clear();
+        auto run = MakeRun({FakeAccount(server.Port(), true)}, true);
+        run->Execute();
+        EXPECT_EQ(run->ReceiveState(), 0) << Errors.join('\n').toStdString();
+        EXPECT_EQ(Files(0).size(), 2);
+        EXPECT_EQ(Files(1).size(), 1);
+        EXPECT_TRUE(SaveFaults::Entries(backup).isEmpty()) << SaveFaults::Entries(backup).join(' ').toStdString();
+        if (round == 1) {
+            ASSERT_EQ(Errors.size(), 1);
+            EXPECT_TRUE(Errors.at(0).startsWith("メールのバックアップを保存できませんでした。")) << Errors.at(0).toStdString();
+            EXPECT_TRUE(Status.contains("バックアップを保存できなかったメールは合計 2 通です。"));
+        } else {
+            EXPECT_TRUE(Errors.isEmpty());
+        }
+    }
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"u1", "u2", "u3"}));
+    EXPECT_TRUE(server.Transcript().contains("0 DELETED u1 u2"));
+    EXPECT_EQ(server.Commands().filter("RETR").size(), 3);
+}
+
+// A mail saved in one target's folder while another target's folder cannot take it: the next
+// attempts save it only where it is missing, so no copy piles up in the first folder.
+TEST_F(ReceiveRunTest, MailSavedInOneFolderIsNotSavedThereAgainWhileAnotherFails)
+{
+    SaveFaults::TSmallDisk disk;
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.Reason();
+    disk.Fill();
+    FTargets[1].SaveDir = disk.FilePath("group");
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages()));
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, true);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 2);
+    EXPECT_EQ(Errors.size(), 3);
+    EXPECT_EQ(server.Commands().filter("RETR 2").size(), 3);
+    ASSERT_EQ(Files(0).size(), 2) << Files(0).join(' ').toStdString();
+    EXPECT_EQ(TestFiles::ReadFile(Folder(0) + Files(0).at(0)), OrderMail);
+    EXPECT_EQ(TestFiles::ReadFile(Folder(0) + Files(0).at(1)), BothMail);
+    EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({2, 0, 0, 0}));
+    // Mail 2 lacks a folder: not remembered, not deleted; mail 1 waits for its deletion.
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"u1"}));
+    EXPECT_EQ(FUidl.GetPendingDeletions("shop@127.0.0.1"), QStringList({"u1"}));
+    EXPECT_TRUE(server.Transcript().filter("DELETED").isEmpty());
+}
+
+// The mails of a batch are synced together before anything is deleted: one whose sync fails is
+// neither remembered nor deleted, the others are, and the next attempt saves it where it lacks.
+TEST_F(ReceiveRunTest, MailWhoseSyncFailsIsFetchedAgainAndOnlySavedMailsAreDeleted)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script(ThreeMessages()));
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, true);
+    {
+        // The batch holds mail 1 for folder 0, mail 2 for folders 0 and 1: mail 2's first fails.
+        const SaveFaults::TFault fault(SafeFile::Testing::TStep::Sync, EIO, 1);
+        run->Execute();
+    }
+    EXPECT_EQ(run->ReceiveState(), 0);
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors.at(0).contains("を保存できません。")) << Errors.at(0).toStdString();
+    const QStringList transcript = server.Transcript();
+    EXPECT_TRUE(transcript.contains("1 RETR 2")) << transcript.join('|').toStdString();
+    EXPECT_FALSE(transcript.contains("1 RETR 1"));
+    EXPECT_TRUE(transcript.contains("1 DELETED u1 u2"));
+    EXPECT_EQ(run->ReceivedCounts(), std::vector<int>({2, 1, 0, 0}));
+    ASSERT_EQ(Files(0).size(), 2);
+    ASSERT_EQ(Files(1).size(), 1);
+    EXPECT_EQ(TestFiles::ReadFile(Folder(0) + Files(0).at(0)), OrderMail);
+    EXPECT_EQ(TestFiles::ReadFile(Folder(0) + Files(0).at(1)), BothMail);
+    EXPECT_EQ(TestFiles::ReadFile(Folder(1) + Files(1).at(0)), BothMail);
+    EXPECT_EQ(SaveFaults::Entries(Folder(0)), Files(0)) << "no temporary file is left";
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"u1", "u2", "u3"}));
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+using MailReceiver::TMailBatch;
 using MailReceiver::TSaveMail;
 
 namespace {
@@ -143,6 +144,93 @@ TEST_F(SaveMailTest, BackupUnderFreshUpperCaseEmlNames)
     }
     EXPECT_TRUE(contents.contains(kMail));
     EXPECT_TRUE(contents.contains("second"));
+}
+
+// A batch names its mails as Save does, counting on from the names it gave in that second, and
+// nothing is in place before Commit.
+TEST_F(SaveMailTest, BatchNamesAsSaveAndCommitsTogether)
+{
+    QDir().mkpath(Folder());
+    TestFiles::WriteFile(Folder() + QStringLiteral("/201402151230050002.eml"), "old");
+    TMailBatch batch;
+    EXPECT_EQ(batch.Add(Folder(), kTime, "1"), 0);
+    EXPECT_EQ(batch.Add(Folder() + QLatin1Char('/'), kTime, "2"), 1);
+    EXPECT_EQ(batch.Add(Folder(), kTime.AddSeconds(1), "3"), 2);
+    EXPECT_EQ(batch.Add(FDir.path() + QStringLiteral("/other"), kTime, "4"), 3);
+    EXPECT_EQ(batch.Count(), 4);
+    for (const QString &name : Files())
+        EXPECT_FALSE(name.endsWith(QStringLiteral(".eml")) && name != QStringLiteral("201402151230050002.eml"))
+            << "in place before Commit: " << name.toStdString();
+
+    const std::vector<TMailBatch::TSaved> saved = batch.Commit();
+    EXPECT_EQ(batch.Count(), 0);
+    ASSERT_EQ(saved.size(), 4u);
+    EXPECT_EQ(saved[0].Path, Folder() + QStringLiteral("/201402151230050001.eml"));
+    EXPECT_EQ(saved[1].Path, Folder() + QStringLiteral("/201402151230050003.eml"));
+    EXPECT_EQ(saved[2].Path, Folder() + QStringLiteral("/201402151230060001.eml"));
+    EXPECT_EQ(saved[3].Path, FDir.path() + QStringLiteral("/other/201402151230050001.eml"));
+    for (const auto &one : saved)
+        EXPECT_TRUE(one.Error.isEmpty()) << one.Error.toStdString();
+    EXPECT_EQ(TestFiles::ReadFile(saved[1].Path), "2");
+    EXPECT_EQ(TestFiles::ReadFile(Folder() + QStringLiteral("/201402151230050002.eml")), "old");
+    EXPECT_EQ(Files(), QStringList({"201402151230050001.eml", "201402151230050002.eml", "201402151230050003.eml",
+                                    "201402151230060001.eml"}))
+        << "no temporary file is left";
+
+    // A later batch goes on after the names it gave; a name taken since Add passes to the next.
+    EXPECT_EQ(batch.Add(Folder(), kTime, "5"), 0);
+    TestFiles::WriteFile(Folder() + QStringLiteral("/201402151230050004.eml"), "taken meanwhile");
+    const std::vector<TMailBatch::TSaved> later = batch.Commit();
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].Path, Folder() + QStringLiteral("/201402151230050005.eml"));
+    EXPECT_EQ(TestFiles::ReadFile(Folder() + QStringLiteral("/201402151230050004.eml")), "taken meanwhile");
+}
+
+// Each mail of a batch stands on its own: one whose bytes cannot be synced is not saved and leaves
+// no file, the others are saved; dropped mails leave nothing either.
+TEST_F(SaveMailTest, BatchMailThatCannotBeSyncedIsNotSavedAndTheOthersAre)
+{
+    TMailBatch batch;
+    batch.Add(Folder(), kTime, "1");
+    batch.Add(Folder(), kTime, "2");
+    batch.Add(Folder(), kTime, "3");
+    std::vector<TMailBatch::TSaved> saved;
+    {
+        const SaveFaults::TFault fault(SafeFile::Testing::TStep::Sync, EIO, 1);
+        saved = batch.Commit();
+    }
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_FALSE(saved[0].Path.isEmpty());
+    EXPECT_TRUE(saved[1].Path.isEmpty());
+    EXPECT_TRUE(saved[1].Error.contains(QStringLiteral("を保存できません。"))) << saved[1].Error.toStdString();
+    EXPECT_FALSE(saved[2].Path.isEmpty());
+    EXPECT_EQ(Files(), QStringList({"201402151230050001.eml", "201402151230050003.eml"}));
+    EXPECT_EQ(TestFiles::ReadFile(saved[2].Path), "3");
+
+    batch.Add(Folder(), kTime, "4");
+    batch.Discard();
+    {
+        TMailBatch dropped;
+        dropped.Add(Folder(), kTime, "5");
+    }
+    EXPECT_EQ(Files(), QStringList({"201402151230050001.eml", "201402151230050003.eml"}));
+}
+
+TEST_F(SaveMailTest, BatchAddThatCannotWriteRaisesAndAddsNothing)
+{
+    TestFiles::WriteFile(FDir.path() + QStringLiteral("/file"), "x");
+    TMailBatch batch;
+    EXPECT_THROW(batch.Add(FDir.path() + QStringLiteral("/file/sub"), kTime, kMail), EInOutError);
+    {
+        const SaveFaults::TFault fault(SafeFile::Testing::TStep::Write, ENOSPC);
+        EXPECT_THROW(batch.Add(Folder(), kTime, kMail), EFCreateError);
+    }
+    EXPECT_EQ(batch.Count(), 0);
+    EXPECT_EQ(Files(), QStringList());
+    QDir().mkpath(Folder());
+    for (int i = 1; i <= 1000; ++i)
+        TestFiles::WriteFile(Folder() + QStringLiteral("/20140215123005%1.eml").arg(i, 4, 10, QLatin1Char('0')), "old");
+    EXPECT_THROW(batch.Add(Folder(), kTime, kMail), EInOutError);
 }
 
 } // namespace

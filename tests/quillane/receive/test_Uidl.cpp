@@ -282,4 +282,48 @@ TEST(UidlTest, PendingDeletionsAreKeptCopiedComparedAndForgotten)
     EXPECT_TRUE(uidl.GetPendingDeletions().empty());
 }
 
+// How often mails broke a connection is kept per account in a line of its own, which an older
+// program takes for an account of that name; counts not above 0 and odd items are dropped.
+TEST(UidlTest, RetrieveFailuresAreKeptCopiedComparedAndForgotten)
+{
+    TUidl uidl;
+    EXPECT_TRUE(uidl.GetRetrieveFailures(kKey).empty());
+    uidl.SetUidl(kKey, QStringList{QStringLiteral("done")});
+    uidl.SetRetrieveFailures(kKey, {{QStringLiteral("b,1"), 2}, {QStringLiteral("a:x"), 1}, {QStringLiteral("z"), 0}});
+    const std::map<QString, int> expected{{QStringLiteral("b,1"), 2}, {QStringLiteral("a:x"), 1}};
+    EXPECT_EQ(uidl.GetRetrieveFailures(kKey), expected);
+
+    Sys::TMemIniFile ini;
+    uidl.SaveToIni(ini, kSection);
+    QStringList lines = ini.ReadSectionValues(kSection);
+    lines.sort();
+    EXPECT_EQ(lines, QStringList({"%#shop%40pop.example.jp=1:a:x,\"2:b,1\"", "shop@pop.example.jp=done"}));
+    TUidl read;
+    read.LoadFromIni(ini, kSection);
+    EXPECT_TRUE(read.Equals(uidl));
+    EXPECT_EQ(read.GetRetrieveFailures(kKey), expected);
+    EXPECT_EQ(read.GetUidl().size(), 1u) << "the counts are no account";
+
+    TUidl copy(uidl);
+    EXPECT_TRUE(copy.Equals(uidl));
+    copy.SetRetrieveFailures(kKey, {{QStringLiteral("b,1"), 3}});
+    EXPECT_FALSE(copy.Equals(uidl));
+    copy.SetRetrieveFailures(kKey, {});
+    EXPECT_TRUE(copy.GetRetrieveFailures(kKey).empty());
+
+    Sys::TMemIniFile odd;
+    odd.SetStrings({QStringLiteral("[POP3_UIDL]"), QStringLiteral("%#x%40h=3:u1,0:u2,-1:u3,u4,:u5,7:,x:u6,2:u7")});
+    TUidl parsed;
+    parsed.LoadFromIni(odd, kSection);
+    EXPECT_EQ(parsed.GetRetrieveFailures(QStringLiteral("x@h")),
+              (std::map<QString, int>{{QStringLiteral("u1"), 3}, {QStringLiteral("u7"), 2}}));
+
+    uidl.SetRetrieveFailures(QStringLiteral("other@h"), {{QStringLiteral("x"), 1}});
+    uidl.Compact(QStringList{kKey});
+    EXPECT_TRUE(uidl.GetRetrieveFailures(QStringLiteral("other@h")).empty());
+    EXPECT_FALSE(uidl.GetRetrieveFailures(kKey).empty());
+    uidl.Init();
+    EXPECT_TRUE(uidl.GetRetrieveFailures(kKey).empty());
+}
+
 } // namespace

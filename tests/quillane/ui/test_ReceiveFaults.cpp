@@ -206,4 +206,79 @@ TEST(ReceiveFaults, ServerRefusingAlmostEveryListedMailEndsSoonWithTheOthersImpo
     EXPECT_TRUE(transcript.contains("0 DELETED " + uidls.join(' ')));
 }
 
+// A server whose first 25 listed mails break the connection at their RETR, before 10 it gives:
+// the 10 become orders by the second run at the latest, once each, the 25 stay on the server, and
+// the later runs end well.
+TEST(ReceiveFaults, MailsThatBreakTheConnectionDoNotHoldBackTheOthersRunAfterRun)
+{
+    constexpr int Undeliverable = 25;
+    constexpr int Count = Undeliverable + 10;
+    QJsonArray messages;
+    QJsonArray undeliverable;
+    for (int i = 1; i <= Count; ++i) {
+        const QString uidl = QStringLiteral("u%1").arg(i);
+        messages.append(QJsonObject{{"uidl", uidl}, {"data", QString::fromLatin1(OrderMail(i))}});
+        if (i <= Undeliverable)
+            undeliverable.append(uidl);
+    }
+    TReceiveWorld world;
+    START_WORLD(world, messages, (QJsonObject{{"drop_on_retr_of", undeliverable}}));
+
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const TRun run = world.Run();
+        if (round >= 2) {
+            EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+        }
+        const std::map<QByteArray, int> orders = world.Orders(Count);
+        const std::map<QByteArray, int> files = world.MailFiles(Count);
+        for (int i = 1; i <= Count; ++i) {
+            const QByteArray number = OrderNumber(i);
+            const int order = orders.count(number) ? orders.at(number) : 0;
+            const int file = files.count(number) ? files.at(number) : 0;
+            if (i <= Undeliverable) {
+                EXPECT_EQ(order + file, 0) << number.constData();
+            } else if (round >= 2) {
+                EXPECT_EQ(order, 1) << number.constData();
+            }
+            EXPECT_LE(order + file, 1) << number.constData();
+        }
+    }
+    // Only the 10 left the server, each fetched once.
+    const QStringList transcript = world.Server().Transcript();
+    QStringList deleted;
+    for (const QString &line : transcript.filter(" DELETED "))
+        deleted << line.section(u' ', 2).split(u' ');
+    EXPECT_EQ(deleted.size(), Count - Undeliverable) << deleted.join(' ').toStdString();
+    for (int i = Undeliverable + 1; i <= Count; ++i) {
+        EXPECT_TRUE(deleted.contains(QStringLiteral("u%1").arg(i))) << i;
+        EXPECT_EQ(transcript.filter(QRegularExpression(QStringLiteral("^\\d+ RETR %1$").arg(i))).size(), 1) << i;
+    }
+}
+
+// A server that drops the connection right after each mail it gives: every mail becomes an order,
+// the run ends well, and standard error tells the lost connections in one line.
+TEST(ReceiveFaults, ServerDroppingAfterEachMailIsToldOnce)
+{
+    constexpr int Count = 20;
+    QJsonArray messages;
+    for (int i = 1; i <= Count; ++i)
+        messages.append(
+            QJsonObject{{"uidl", QStringLiteral("u%1").arg(i)}, {"data", QString::fromLatin1(OrderMail(i))}});
+    TReceiveWorld world;
+    START_WORLD(world, messages, (QJsonObject{{"drop_after_retr", true}}));
+
+    const TRun run = world.Run();
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+    const QStringList lines = run.Errors.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter(QStringLiteral("接続")).size(), 1) << run.Errors.toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("メールの受信に失敗しました。")).isEmpty()) << run.Errors.toStdString();
+    const std::map<QByteArray, int> orders = world.Orders(Count);
+    for (int i = 1; i <= Count; ++i)
+        EXPECT_EQ(orders.count(OrderNumber(i)) ? orders.at(OrderNumber(i)) : 0, 1) << i;
+    EXPECT_TRUE(world.MailFiles(Count).empty());
+    EXPECT_EQ(world.Server().Transcript().filter("CONNECT").size(), Count + 1);
+    EXPECT_EQ(world.Server().Transcript().filter(" DELETED ").size(), 1);
+}
+
 } // namespace

@@ -21,6 +21,8 @@ Script keys:
     retr_error_except   UIDLs of the only messages RETR gives; every other RETR answers -ERR
     retr_error_text     the line of that answer (default "-ERR no such message"; may hold any byte)
     drop_in_retr        message number: send half of it, then close the connection
+    drop_on_retr_of     UIDLs whose RETR closes the connection instead of answering
+    drop_after_retr     close the connection right after each whole answer to RETR
     dribble_in_retr     message number: send its answer one byte every dribble_delay seconds
     dribble_delay       seconds between the bytes (default 0.05)
     dribble_on          a command name or a whole command line: its answer one byte every
@@ -93,6 +95,7 @@ def serve(conn, index, faults, messages, user, password, transcript):
     refusals = {int(k): int(v) for k, v in faults.get("dele_refuse", {}).items()}
     retr_errors = set(faults.get("retr_error", []))
     served = set(faults["retr_error_except"]) if "retr_error_except" in faults else None
+    undeliverable = set(faults.get("drop_on_retr_of", []))
     delay = float(faults.get("dribble_delay", 0.05))
     silent = False
     while True:
@@ -158,6 +161,9 @@ def serve(conn, index, faults, messages, user, password, transcript):
                     or (served is not None and messages[n - 1]["uidl"] not in served)):
                 send(faults.get("retr_error_text", "-ERR no such message") + "\r\n")
                 continue
+            if messages[n - 1]["uidl"] in undeliverable:
+                conn.shutdown(socket.SHUT_RDWR)
+                return
             if faults.get("endless_retr") == n:
                 send("+OK\r\n")
                 chunk = (b"x" * 998 + b"\r\n") * 64
@@ -177,6 +183,9 @@ def serve(conn, index, faults, messages, user, password, transcript):
                 dribbling(conn, delay)(payload)
                 continue
             send(payload)
+            if faults.get("drop_after_retr"):
+                conn.shutdown(socket.SHUT_RDWR)
+                return
         elif command == "DELE":
             n = int(arg) if arg.isdigit() else 0
             if refusals.get(n, 0) > 0:
