@@ -3,6 +3,8 @@
 # Each program starts with private settings, the tray setting on and LANG=ja_JP.UTF-8, and:
 # - its main window opens wholly inside the desktop's work area (the screen less the task bar);
 # - one dialog, opened from the keyboard, opens inside the work area centred on the main window;
+# - Quillane: a message box asked by a dialog (a warning on a missing entry, the dialog staying
+#   open) opens centred on that dialog;
 # - minimising hides the main window (no task-bar button) and shows the tray icon, whose window
 #   lies wholly inside its tray slot and on screen; a left click on it brings the window back.
 #   Twice, as the icon's window is made anew each time; before the second left click, a right
@@ -212,6 +214,57 @@ open_dialog() {
   esac
 }
 
+# Quillane: ファイル > 自動実行バッチファイルの作成 opens a dialog whose make button, with no project
+# file given, warns and keeps the dialog open. The warning's box must be centred on the dialog.
+box_on_dialog() {
+  local owner owner_title ofx ofy ofw ofh dx dy
+  timeout 10 xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  xdotool key --clearmodifiers alt+f
+  wait_until 5 popup_open || {
+    problem "the file menu did not open"
+    return 1
+  }
+  xdotool key b
+  if ! wait_until 20 settled find_dialog; then
+    problem "the dialog for the batch file did not open"
+    return 1
+  fi
+  owner=$dialog
+  owner_title=$(xdotool getwindowname "$owner" 2>/dev/null)
+  frame_info "$owner"
+  ofx=$fx ofy=$fy ofw=$fw ofh=$fh
+  timeout 10 xdotool windowactivate --sync "$owner" >/dev/null 2>&1
+  xdotool key --delay 200 Tab Tab space # to the make button, past the two file names
+  find_box() {
+    box=$(shown_windows "$main" "$owner" | head -n1)
+    [[ -n $box ]] && frame_info "$box"
+  }
+  if ! wait_until 20 settled find_box; then
+    problem "no message box opened on the dialog「$owner_title」"
+    return 1
+  fi
+  frame_info "$box"
+  dx=$((fx + fw / 2 - (ofx + ofw / 2))) dy=$((fy + fh / 2 - (ofy + ofh / 2)))
+  if ((dx < -4 || dx > 4 || dy < -4 || dy > 4)); then
+    problem "the message box asked by the dialog「$owner_title」 (frame ${fw}x${fh}+${fx}+${fy}) is off the dialog's centre by ${dx},${dy} px (dialog frame ${ofw}x${ofh}+${ofx}+${ofy})"
+    return 1
+  fi
+  say "$name: message box asked by「$owner_title」 frame ${fw}x${fh}+${fx}+${fy}, centre off the dialog's by ${dx},${dy} px"
+  dialog=$box
+  xdotool key Return
+  wait_until 10 dialog_gone || {
+    problem "the message box did not close on Enter"
+    return 1
+  }
+  dialog=$owner
+  timeout 10 xdotool windowactivate --sync "$owner" >/dev/null 2>&1
+  xdotool key Escape
+  wait_until 10 dialog_gone || {
+    problem "the dialog「$owner_title」 did not close on Escape"
+    return 1
+  }
+}
+
 # Minimises the main window to the tray and measures the tray icon's window in its slot.
 to_tray() {
   local round=$1 slot_w slot_h
@@ -303,6 +356,10 @@ check_program() {
     problem "the dialog「$title」 did not close on Escape"
     return 1
   }
+
+  if [[ $name == quillane ]]; then
+    box_on_dialog || return 1
+  fi
 
   # The tray, twice round: a left click brings the window back; a right click changes nothing.
   to_tray 1 && click_restores 1 || return 1
