@@ -75,9 +75,9 @@ QMargins FrameOf(const QWidget &Window, const QWidget *Owner)
     return AssumedFrame;
 }
 
-// The client area a window was placed at, kept until the window manager has shown it. Some
-// window managers (IceWM with dialogs) report a framed window a title bar lower than where they
-// put it; the window is then asked for the same place again.
+// The client area a window was placed at (or moved to by the program since), kept until the
+// window manager has shown it. Some window managers (IceWM with dialogs) report a window they frame
+// a title bar lower than where they put it; the window is then asked for the same place again.
 const char *const PlacedProperty = "WindowPlacementPlaced";
 
 QRect PendingPlace(const QWidget &Window)
@@ -115,6 +115,11 @@ public:
             auto *window = static_cast<QWidget *>(Watched);
             if (window->isWindow())
                 Place(*window);
+        } else if (Event->type() == QEvent::Move && !Event->spontaneous() && Watched->isWidgetType()) {
+            // Moved by the program before it is shown: that place is the one to keep.
+            auto *window = static_cast<QWidget *>(Watched);
+            if (window->isWindow() && PendingPlace(*window).isValid())
+                window->setProperty(PlacedProperty, window->geometry());
         } else if (Event->type() == QEvent::Expose && Watched->isWindowType()) {
             auto *handle = static_cast<QWindow *>(Watched);
             if (handle->isExposed())

@@ -10,6 +10,8 @@
 #   Twice, as the icon's window is made anew each time; before the second left click, a right
 #   click on the icon leaves the program running;
 # - SIGTERM ends it within a few seconds.
+# Quillane is also started twice with its window position restored: its main window opens where it
+# was saved and is saved there again.
 # The X server and the window manager are started here on a free display and stopped by their PIDs.
 # Every wait is a bounded poll. On a failure the measurements, the program's output and a
 # screenshot (BUILD-FOLDER/desktop-check/) are given, and the exit code is 1.
@@ -407,13 +409,63 @@ run_program() {
       fi
       ;;
   esac
-  check_program "$1" env -u FIREBIRD_LOCK -u PELMORA_QUIT_WHEN_READY -u LC_ALL -u LC_MESSAGES -u LC_CTYPE -u LANGUAGE \
-    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
-    LANG=ja_JP.UTF-8 TZ=Asia/Tokyo QT_QPA_PLATFORM=xcb PELMORA_REPORT_READY=1 "$bin/$1"
+  check_program "$1" launch "$home" "$1"
 }
 
-for program in quillane pelmora; do
-  if ! run_program "$program"; then
+# Runs a program with its private settings under HOME, in place of the (background) shell.
+launch() {
+  local home=$1
+  exec env -u FIREBIRD_LOCK -u PELMORA_QUIT_WHEN_READY -u LC_ALL -u LC_MESSAGES -u LC_CTYPE -u LANGUAGE \
+    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
+    LANG=ja_JP.UTF-8 TZ=Asia/Tokyo QT_QPA_PLATFORM=xcb PELMORA_REPORT_READY=1 "$bin/$2"
+}
+
+# Quillane with its window position restored: started twice, its main window opens where it was
+# saved, and closing it saves that same place (it does not creep by a title bar).
+check_saved_position() {
+  name=quillane class=quillane
+  local home=$work/quillane-position start saved_x saved_y
+  local ini=$home/config/Rondel/quillane/quillane.ini
+  mkdir -p "${ini%/*}" "$home/data" "$home/run"
+  chmod 0700 "$home/run"
+  printf '[STARTUP]\nWindowPositionRestore=1\nWindowPositionLeft=200\nWindowPositionTop=150\nWindowPositionRight=632\nWindowPositionBottom=423\n' >"$ini"
+  saved() {
+    saved_x=$(awk -F= '/^WindowPositionLeft=/ {sub(/\r$/, "", $2); print $2}' "$ini")
+    saved_y=$(awk -F= '/^WindowPositionTop=/ {sub(/\r$/, "", $2); print $2}' "$ini")
+  }
+  at_saved() { find_main && [[ $x == "$saved_x" && $y == "$saved_y" ]]; }
+  for start in 1 2; do
+    saved
+    log=$work/quillane-position-$start.log
+    launch "$home" quillane >"$log" 2>&1 &
+    program_pid=$!
+    if ! wait_until 90 settled find_main; then
+      problem "start $start with a saved position: no main window appeared within 90 s"
+      return 1
+    fi
+    if ! wait_until 10 at_saved; then
+      problem "start $start: the main window's client area opened at +$x+$y, not at its saved place +$saved_x+$saved_y"
+      return 1
+    fi
+    timeout 10 xdotool windowactivate --sync "$main" >/dev/null 2>&1
+    xdotool key --clearmodifiers alt+F4
+    if ! wait_until 20 eval '! running'; then
+      problem "start $start: it did not end when its main window was closed"
+      return 1
+    fi
+    wait "$program_pid"
+    program_pid=''
+    saved
+    if [[ $saved_x != 200 || $saved_y != 150 ]]; then
+      problem "start $start: closing it saved the window position +$saved_x+$saved_y, not +200+150 where it opened"
+      return 1
+    fi
+  done
+  say "$name: started twice with its window position restored, its main window opened and was saved at +200+150"
+}
+
+for check in "run_program quillane" check_saved_position "run_program pelmora"; do
+  if ! $check; then
     failed=1
     [[ -n $program_pid ]] && kill -KILL "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
     program_pid=''

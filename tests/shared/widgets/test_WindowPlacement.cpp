@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <ostream>
 
@@ -108,10 +109,12 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
+        // On the native window as it is made visible: the window system reports the move, as it
+        // does for a window manager's.
         if (Event->type() == QEvent::Show && !Done) {
             Done = true;
-            auto *window = static_cast<QWidget *>(Watched);
-            window->move(window->pos() + QPoint(0, 19));
+            auto *handle = static_cast<QWindow *>(Watched);
+            handle->setGeometry(handle->geometry().translated(0, 19));
         }
         return false;
     }
@@ -122,7 +125,8 @@ TEST_F(WindowPlacementShown, ADialogReportedElsewhereAsItIsFramedReturnsToItsPla
 {
     QDialog *dialog = Dialog(&Owner, {200, 120});
     TLowerAsFramed manager;
-    dialog->installEventFilter(&manager);
+    dialog->winId();
+    dialog->windowHandle()->installEventFilter(&manager);
     dialog->show();
     // A box asked at once, before the dialog is shown on the screen, is centred where the dialog
     // will be.
@@ -145,6 +149,18 @@ TEST_F(WindowPlacementShown, ADialogReportedElsewhereAsItIsFramedReturnsToItsPla
     QApplication::processEvents();
     EXPECT_EQ(dialog->pos(), moved);
     dialog->close();
+}
+
+TEST_F(WindowPlacementShown, AWindowMovedByTheProgramBeforeItIsOnTheScreenKeepsThatPlace)
+{
+    // As a main window whose saved position is restored right after it was shown.
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    const QPoint restored(Area.x() + 30, Area.y() + 40);
+    window.move(restored);
+    QApplication::processEvents();
+    EXPECT_EQ(window.pos(), restored);
 }
 
 TEST_F(WindowPlacementShown, ADialogOfAnOwnerAtTheCornerOpensInsideTheArea)
