@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -74,6 +75,36 @@ QMargins FrameOf(const QWidget &Window, const QWidget *Owner)
     return AssumedFrame;
 }
 
+// The client area a window was placed at (or moved to by the program since), kept until the
+// window manager has shown it. Some window managers (IceWM with dialogs) report a window they frame
+// a title bar lower than where they put it; the window is then asked for the same place again.
+const char *const PlacedProperty = "WindowPlacementPlaced";
+
+QRect PendingPlace(const QWidget &Window)
+{
+    return Window.property(PlacedProperty).toRect();
+}
+
+// The frame of an owner: where it was placed while the window manager has not shown it yet, else
+// where it is.
+QRect FrameOfOwner(const QWidget &Owner)
+{
+    const QRect placed = PendingPlace(Owner);
+    if (!placed.isValid() || (Owner.windowHandle() && Owner.windowHandle()->isExposed()))
+        return Owner.frameGeometry();
+    return placed.marginsAdded(FrameOf(Owner, nullptr));
+}
+
+void Shown(QWidget &Window)
+{
+    const QRect placed = PendingPlace(Window);
+    if (!placed.isValid())
+        return;
+    Window.setProperty(PlacedProperty, QVariant());
+    if (Window.geometry().topLeft() != placed.topLeft())
+        Window.setGeometry(QRect(placed.topLeft(), Window.size()));
+}
+
 class TFilter final : public QObject
 {
 public:
@@ -84,6 +115,19 @@ public:
             auto *window = static_cast<QWidget *>(Watched);
             if (window->isWindow())
                 Place(*window);
+        } else if (Event->type() == QEvent::Move && !Event->spontaneous() && Watched->isWidgetType()) {
+            // Moved by the program before it is shown: that place is the one to keep.
+            auto *window = static_cast<QWidget *>(Watched);
+            if (window->isWindow() && PendingPlace(*window).isValid())
+                window->setProperty(PlacedProperty, window->geometry());
+        } else if (Event->type() == QEvent::Expose && Watched->isWindowType()) {
+            auto *handle = static_cast<QWindow *>(Watched);
+            if (handle->isExposed())
+                for (QWidget *window : QApplication::topLevelWidgets())
+                    if (window->windowHandle() == handle) {
+                        Shown(*window);
+                        break;
+                    }
         }
         return false;
     }
@@ -112,11 +156,14 @@ void Place(QWidget &Window)
     const QRect current(client.topLeft() - QPoint(frame.left(), frame.top()), client.size().grownBy(frame));
     const QRect placed = Window.testAttribute(Qt::WA_Moved)
                              ? Inside(current, available)
-                             : Centred(current.size(), owner ? owner->frameGeometry() : QRect(), available);
+                             : Centred(current.size(), owner ? FrameOfOwner(*owner) : QRect(), available);
     QRect wanted(placed.topLeft() + QPoint(frame.left(), frame.top()), placed.size().shrunkBy(frame));
     wanted.setSize(wanted.size().expandedTo(Window.minimumSize()));
     if (wanted != client)
         Window.setGeometry(wanted);
+    // Checked again once the window manager has shown it (see Shown).
+    if (!Window.windowHandle() || !Window.windowHandle()->isExposed())
+        Window.setProperty(PlacedProperty, wanted);
 }
 
 void Install(QApplication &App)

@@ -24,7 +24,8 @@ QRect Inside(QRect Frame, const QRect &Available);
 
 // Places a top-level window that is about to be shown: centred on its owner (or the screen) unless
 // it was moved by the program, then kept inside the available area; a window larger than the area
-// is made smaller. Only framed windows are placed (plain windows, dialogs, tool windows); frameless
+// is made smaller. Once shown, a window that the window manager reports elsewhere is asked for its
+// place again. Only framed windows are placed (plain windows, dialogs, tool windows); frameless
 // and unmanaged windows, popups, tool tips and splash screens are left as they are.
 void Place(QWidget &Window);
 

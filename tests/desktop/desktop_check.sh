@@ -3,11 +3,15 @@
 # Each program starts with private settings, the tray setting on and LANG=ja_JP.UTF-8, and:
 # - its main window opens wholly inside the desktop's work area (the screen less the task bar);
 # - one dialog, opened from the keyboard, opens inside the work area centred on the main window;
+# - Quillane: a message box asked by a dialog (a warning on a missing entry, the dialog staying
+#   open) opens centred on that dialog;
 # - minimising hides the main window (no task-bar button) and shows the tray icon, whose window
 #   lies wholly inside its tray slot and on screen; a left click on it brings the window back.
 #   Twice, as the icon's window is made anew each time; before the second left click, a right
 #   click on the icon leaves the program running;
 # - SIGTERM ends it within a few seconds.
+# Quillane is also started twice with its window position restored: its main window opens where it
+# was saved and is saved there again.
 # The X server and the window manager are started here on a free display and stopped by their PIDs.
 # Every wait is a bounded poll. On a failure the measurements, the program's output and a
 # screenshot (BUILD-FOLDER/desktop-check/) are given, and the exit code is 1.
@@ -212,6 +216,57 @@ open_dialog() {
   esac
 }
 
+# Quillane: ファイル > 自動実行バッチファイルの作成 opens a dialog whose make button, with no project
+# file given, warns and keeps the dialog open. The warning's box must be centred on the dialog.
+box_on_dialog() {
+  local owner owner_title ofx ofy ofw ofh dx dy
+  timeout 10 xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  xdotool key --clearmodifiers alt+f
+  wait_until 5 popup_open || {
+    problem "the file menu did not open"
+    return 1
+  }
+  xdotool key b
+  if ! wait_until 20 settled find_dialog; then
+    problem "the dialog for the batch file did not open"
+    return 1
+  fi
+  owner=$dialog
+  owner_title=$(xdotool getwindowname "$owner" 2>/dev/null)
+  frame_info "$owner"
+  ofx=$fx ofy=$fy ofw=$fw ofh=$fh
+  timeout 10 xdotool windowactivate --sync "$owner" >/dev/null 2>&1
+  xdotool key --delay 200 Tab Tab space # to the make button, past the two file names
+  find_box() {
+    box=$(shown_windows "$main" "$owner" | head -n1)
+    [[ -n $box ]] && frame_info "$box"
+  }
+  if ! wait_until 20 settled find_box; then
+    problem "no message box opened on the dialog「$owner_title」"
+    return 1
+  fi
+  frame_info "$box"
+  dx=$((fx + fw / 2 - (ofx + ofw / 2))) dy=$((fy + fh / 2 - (ofy + ofh / 2)))
+  if ((dx < -4 || dx > 4 || dy < -4 || dy > 4)); then
+    problem "the message box asked by the dialog「$owner_title」 (frame ${fw}x${fh}+${fx}+${fy}) is off the dialog's centre by ${dx},${dy} px (dialog frame ${ofw}x${ofh}+${ofx}+${ofy})"
+    return 1
+  fi
+  say "$name: message box asked by「$owner_title」 frame ${fw}x${fh}+${fx}+${fy}, centre off the dialog's by ${dx},${dy} px"
+  dialog=$box
+  xdotool key Return
+  wait_until 10 dialog_gone || {
+    problem "the message box did not close on Enter"
+    return 1
+  }
+  dialog=$owner
+  timeout 10 xdotool windowactivate --sync "$owner" >/dev/null 2>&1
+  xdotool key Escape
+  wait_until 10 dialog_gone || {
+    problem "the dialog「$owner_title」 did not close on Escape"
+    return 1
+  }
+}
+
 # Minimises the main window to the tray and measures the tray icon's window in its slot.
 to_tray() {
   local round=$1 slot_w slot_h
@@ -304,6 +359,10 @@ check_program() {
     return 1
   }
 
+  if [[ $name == quillane ]]; then
+    box_on_dialog || return 1
+  fi
+
   # The tray, twice round: a left click brings the window back; a right click changes nothing.
   to_tray 1 && click_restores 1 || return 1
   to_tray 2 || return 1
@@ -350,13 +409,63 @@ run_program() {
       fi
       ;;
   esac
-  check_program "$1" env -u FIREBIRD_LOCK -u PELMORA_QUIT_WHEN_READY -u LC_ALL -u LC_MESSAGES -u LC_CTYPE -u LANGUAGE \
-    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
-    LANG=ja_JP.UTF-8 TZ=Asia/Tokyo QT_QPA_PLATFORM=xcb PELMORA_REPORT_READY=1 "$bin/$1"
+  check_program "$1" launch "$home" "$1"
 }
 
-for program in quillane pelmora; do
-  if ! run_program "$program"; then
+# Runs a program with its private settings under HOME, in place of the (background) shell.
+launch() {
+  local home=$1
+  exec env -u FIREBIRD_LOCK -u PELMORA_QUIT_WHEN_READY -u LC_ALL -u LC_MESSAGES -u LC_CTYPE -u LANGUAGE \
+    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
+    LANG=ja_JP.UTF-8 TZ=Asia/Tokyo QT_QPA_PLATFORM=xcb PELMORA_REPORT_READY=1 "$bin/$2"
+}
+
+# Quillane with its window position restored: started twice, its main window opens where it was
+# saved, and closing it saves that same place (it does not creep by a title bar).
+check_saved_position() {
+  name=quillane class=quillane
+  local home=$work/quillane-position start saved_x saved_y
+  local ini=$home/config/Rondel/quillane/quillane.ini
+  mkdir -p "${ini%/*}" "$home/data" "$home/run"
+  chmod 0700 "$home/run"
+  printf '[STARTUP]\nWindowPositionRestore=1\nWindowPositionLeft=200\nWindowPositionTop=150\nWindowPositionRight=632\nWindowPositionBottom=423\n' >"$ini"
+  saved() {
+    saved_x=$(awk -F= '/^WindowPositionLeft=/ {sub(/\r$/, "", $2); print $2}' "$ini")
+    saved_y=$(awk -F= '/^WindowPositionTop=/ {sub(/\r$/, "", $2); print $2}' "$ini")
+  }
+  at_saved() { find_main && [[ $x == "$saved_x" && $y == "$saved_y" ]]; }
+  for start in 1 2; do
+    saved
+    log=$work/quillane-position-$start.log
+    launch "$home" quillane >"$log" 2>&1 &
+    program_pid=$!
+    if ! wait_until 90 settled find_main; then
+      problem "start $start with a saved position: no main window appeared within 90 s"
+      return 1
+    fi
+    if ! wait_until 10 at_saved; then
+      problem "start $start: the main window's client area opened at +$x+$y, not at its saved place +$saved_x+$saved_y"
+      return 1
+    fi
+    timeout 10 xdotool windowactivate --sync "$main" >/dev/null 2>&1
+    xdotool key --clearmodifiers alt+F4
+    if ! wait_until 20 eval '! running'; then
+      problem "start $start: it did not end when its main window was closed"
+      return 1
+    fi
+    wait "$program_pid"
+    program_pid=''
+    saved
+    if [[ $saved_x != 200 || $saved_y != 150 ]]; then
+      problem "start $start: closing it saved the window position +$saved_x+$saved_y, not +200+150 where it opened"
+      return 1
+    fi
+  done
+  say "$name: started twice with its window position restored, its main window opened and was saved at +200+150"
+}
+
+for check in "run_program quillane" check_saved_position "run_program pelmora"; do
+  if ! $check; then
     failed=1
     [[ -n $program_pid ]] && kill -KILL "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
     program_pid=''

@@ -4,11 +4,19 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <ostream>
+
+// Points read as x,y in a failure.
+static void PrintTo(const QPoint &Point, std::ostream *os)
+{
+    *os << Point.x() << "," << Point.y();
+}
 
 namespace {
 
@@ -90,6 +98,69 @@ TEST_F(WindowPlacementShown, ADialogOpensCentredOnItsOwner)
     QApplication::processEvents();
     EXPECT_EQ(dialog->frameGeometry().center(), Owner.frameGeometry().center());
     dialog->close();
+}
+
+// A window manager that, as it frames a window, reports its client area lower than where it put
+// it (by a title bar's height): the window is asked for its place again once it is shown, so it
+// ends where it was placed and a box it asks is centred on it; a later move of its own is kept.
+class TLowerAsFramed final : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        // On the native window as it is made visible: the window system reports the move, as it
+        // does for a window manager's.
+        if (Event->type() == QEvent::Show && !Done) {
+            Done = true;
+            auto *handle = static_cast<QWindow *>(Watched);
+            handle->setGeometry(handle->geometry().translated(0, 19));
+        }
+        return false;
+    }
+    bool Done = false;
+};
+
+TEST_F(WindowPlacementShown, ADialogReportedElsewhereAsItIsFramedReturnsToItsPlace)
+{
+    QDialog *dialog = Dialog(&Owner, {200, 120});
+    TLowerAsFramed manager;
+    dialog->winId();
+    dialog->windowHandle()->installEventFilter(&manager);
+    dialog->show();
+    // A box asked at once, before the dialog is shown on the screen, is centred where the dialog
+    // will be.
+    QDialog *early = Dialog(dialog, {100, 50});
+    early->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(manager.Done);
+    EXPECT_EQ(dialog->frameGeometry().center(), Owner.frameGeometry().center());
+    EXPECT_EQ(early->frameGeometry().center(), dialog->frameGeometry().center());
+    early->close();
+
+    QDialog *box = Dialog(dialog, {120, 60});
+    box->show();
+    QApplication::processEvents();
+    EXPECT_EQ(box->frameGeometry().center(), dialog->frameGeometry().center());
+    box->close();
+
+    const QPoint moved = dialog->pos() + QPoint(30, 20);
+    dialog->move(moved);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->pos(), moved);
+    dialog->close();
+}
+
+TEST_F(WindowPlacementShown, AWindowMovedByTheProgramBeforeItIsOnTheScreenKeepsThatPlace)
+{
+    // As a main window whose saved position is restored right after it was shown.
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    const QPoint restored(Area.x() + 30, Area.y() + 40);
+    window.move(restored);
+    QApplication::processEvents();
+    EXPECT_EQ(window.pos(), restored);
 }
 
 TEST_F(WindowPlacementShown, ADialogOfAnOwnerAtTheCornerOpensInsideTheArea)
