@@ -1,4 +1,5 @@
 #include "shared/widgets/ConfigBaseWidgets.h"
+#include "shared/widgets/WindowPlacement.h"
 
 #include "shared/ConfigBase.h"
 
@@ -14,6 +15,10 @@ void RestoreWindowPosition(const TConfigBase &config, QWidget &form)
         return;
     const TRect &r = config.WindowPosition();
     form.setGeometry(r.Left, r.Top, r.Right, r.Bottom);
+    // A rectangle saved elsewhere (another screen, the defaults at the corner) is moved so that the
+    // whole window, title bar included, lies on the screen.
+    if (form.isWindow())
+        WindowPlacement::Place(form);
     switch (config.WindowState()) {
     case 1: form.setWindowState((form.windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized); break;
     case 2: form.setWindowState((form.windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized); break;

@@ -4,7 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+
+#include <ostream>
+
+// Points read as x,y in a failure.
+static void PrintTo(const QPoint &Point, std::ostream *os)
+{
+    *os << Point.x() << "," << Point.y();
+}
 
 namespace {
 
@@ -66,6 +76,32 @@ TEST(ConfigBaseWidgets, RestoresTheStoredWindowState)
         ConfigBase::RestoreWindowPosition(config, form);
         EXPECT_EQ(form.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized), expected) << stored;
         EXPECT_EQ(form.normalGeometry().size(), QSize(640, 480)) << stored;
+    }
+}
+
+// A saved rectangle that lies (partly) off the screen comes back wholly on it; one on it stays.
+TEST(ConfigBaseWidgets, RestoredWindowLiesOnTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct
+    {
+        const char *Name;
+        QPoint Saved;
+        QPoint Expected;
+    } cases[] = {
+        {"on the screen", area.topLeft() + QPoint(30, 20), area.topLeft() + QPoint(30, 20)},
+        {"above and left of it", area.topLeft() - QPoint(400, 300), area.topLeft()},
+        {"below and right of it", area.bottomRight() + QPoint(50, 50),
+         area.bottomRight() - QPoint(area.width() / 4, area.height() / 4) + QPoint(1, 1)},
+    };
+    for (const auto &c : cases) {
+        ConfigBase::TConfigBase config;
+        config.SetWindowPositionRestore(true);
+        config.SetWindowPosition({c.Saved.x(), c.Saved.y(), area.width() / 4, area.height() / 4});
+        QWidget form;
+        ConfigBase::RestoreWindowPosition(config, form);
+        EXPECT_EQ(form.frameGeometry().topLeft(), c.Expected) << c.Name;
+        EXPECT_TRUE(area.contains(form.frameGeometry())) << c.Name;
     }
 }
 
