@@ -65,22 +65,11 @@ TSaverRun Save(const QString &Folder, const QByteArray &Text, int At = 0, const 
 
 const QStringList kSaved = {"order.rss", "page.html"};
 
-// The number of a process that has ended.
-pid_t EndedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
-
 // A user's files in the folder, named as a save's leftovers are but not after a file it saves.
 QStringList UserFiles()
 {
-    return {"notes.txt.~99999991-2.old", "photos.~2024-12.old", QStringLiteral("x.~%1-2.tmp").arg(EndedProcess()),
-            "page.~1-1.html"};
+    return {"notes.txt.~99999991-2.old", "photos.~2024-12.old",
+            QStringLiteral("x.~%1-2.tmp").arg(SaveFaults::EndedProcess()), "page.~1-1.html"};
 }
 
 QStringList WithUserFiles(QStringList Names, const QStringList &User)

@@ -25,6 +25,7 @@
 
 using SafeFile::TWriter;
 using SafeFile::Testing::TStep;
+using SaveFaults::EndedProcess;
 using SaveFaults::Entries;
 using SaveFaults::TFault;
 using TestFiles::ReadFile;
@@ -593,17 +594,6 @@ INSTANTIATE_TEST_SUITE_P(SafeFile, Move, ::testing::ValuesIn(kMoveCases),
 // ---- files left by saves that were killed
 
 namespace {
-
-// The number of a process that has ended.
-pid_t EndedProcess()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
 
 QString Sibling(const QString &name, pid_t pid, int n, const char *tag)
 {
