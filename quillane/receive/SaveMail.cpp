@@ -41,16 +41,26 @@ const QRegularExpression &MailName()
     return name;
 }
 
+// The folder with its separator and the receive time's digits: the start of a mail file's path.
+QString Stamp(const QString &Folder, Sys::TDateTime ReceiveTime)
+{
+    return FolderWithSeparator(Folder) + ReceiveTime.Format(QStringLiteral("yyyymmddhhnnss"));
+}
+
+// A mail file's path: the stamp, the counter in four digits and ".eml".
+QString MailPath(const QString &Stamp, int Counter)
+{
+    return Stamp + QStringLiteral("%1").arg(Counter, 4, 10, QLatin1Char('0')) + QStringLiteral(".eml");
+}
+
 } // namespace
 
 QString TSaveMail::Save(const QString &Folder, Sys::TDateTime ReceiveTime, const QByteArray &Mail)
 {
     MakeFolder(Folder);
-    const QString folder = FolderWithSeparator(Folder);
-    const QString stamp = ReceiveTime.Format(QStringLiteral("yyyymmddhhnnss"));
+    const QString stamp = Stamp(Folder, ReceiveTime);
     for (int counter = 1; counter <= kMaxCounter; ++counter) {
-        const QString path =
-            folder + stamp + QStringLiteral("%1").arg(counter, 4, 10, QLatin1Char('0')) + QStringLiteral(".eml");
+        const QString path = MailPath(stamp, counter);
         SafeFile::TWriter writer(path);
         writer.SetNoReplace();
         writer.SetOwnNames(MailName());
@@ -110,8 +120,7 @@ QString TMailBatch::FreeName(const QString &Stamp)
 {
     int &counter = FNextCounter.try_emplace(Stamp, 1).first->second;
     for (; counter <= kMaxCounter; ++counter) {
-        const QString path =
-            Stamp + QStringLiteral("%1").arg(counter, 4, 10, QLatin1Char('0')) + QStringLiteral(".eml");
+        const QString path = MailPath(Stamp, counter);
         struct stat existing
         {};
         if (::lstat(QFile::encodeName(path).constData(), &existing) != 0 && errno == ENOENT) {
@@ -130,7 +139,7 @@ int TMailBatch::Add(const QString &Folder, Sys::TDateTime ReceiveTime, const QBy
         FMadeFolders.insert(folder);
     }
     auto mail = std::make_unique<TMail>();
-    mail->Stamp = folder + ReceiveTime.Format(QStringLiteral("yyyymmddhhnnss"));
+    mail->Stamp = Stamp(Folder, ReceiveTime);
     for (bool again = true;;) {
         const QString path = FreeName(mail->Stamp);
         if (path.isEmpty())
