@@ -171,24 +171,10 @@ void TUidl::Add(const QString &Key, const QString &Uidl)
 
 void TUidl::Compact(const QStringList &Keys)
 {
-    for (auto it = FPop3Uidl.begin(); it != FPop3Uidl.end();) {
-        if (Keys.contains(it->first))
-            ++it;
-        else
-            it = FPop3Uidl.erase(it);
-    }
-    for (auto it = FPendingDeletions.begin(); it != FPendingDeletions.end();) {
-        if (Keys.contains(it->first))
-            ++it;
-        else
-            it = FPendingDeletions.erase(it);
-    }
-    for (auto it = FRetrieveFailures.begin(); it != FRetrieveFailures.end();) {
-        if (Keys.contains(it->first))
-            ++it;
-        else
-            it = FRetrieveFailures.erase(it);
-    }
+    const auto gone = [&Keys](const auto &entry) { return !Keys.contains(entry.first); };
+    std::erase_if(FPop3Uidl, gone);
+    std::erase_if(FPendingDeletions, gone);
+    std::erase_if(FRetrieveFailures, gone);
 }
 
 QStringList TUidl::GetPendingDeletions(const QString &Key) const
