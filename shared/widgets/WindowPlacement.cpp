@@ -121,13 +121,11 @@ public:
             if (window->isWindow() && PendingPlace(*window).isValid())
                 window->setProperty(PlacedProperty, window->geometry());
         } else if (Event->type() == QEvent::Expose && Watched->isWindowType()) {
+            // The widget of the window exposed, found by its handle's id, not by a walk of every window.
             auto *handle = static_cast<QWindow *>(Watched);
             if (handle->isExposed())
-                for (QWidget *window : QApplication::topLevelWidgets())
-                    if (window->windowHandle() == handle) {
-                        Shown(*window);
-                        break;
-                    }
+                if (QWidget *window = QWidget::find(handle->winId()); window && window->isWindow())
+                    Shown(*window);
         }
         return false;
     }
