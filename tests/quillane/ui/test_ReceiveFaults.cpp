@@ -33,6 +33,16 @@ QByteArray OrderMail(int i)
     return QuillaneRuns::OrderMail(OrderNumber(i));
 }
 
+// Order mails 1 to Count as the fake server serves them, under the UIDLs u1 to uCount.
+QJsonArray OrderMessages(int Count)
+{
+    QJsonArray messages;
+    for (int i = 1; i <= Count; ++i)
+        messages.append(
+            QJsonObject{{"uidl", QStringLiteral("u%1").arg(i)}, {"data", QString::fromLatin1(OrderMail(i))}});
+    return messages;
+}
+
 QList<QByteArray> Numbers(int Count)
 {
     QList<QByteArray> numbers;
@@ -130,10 +140,7 @@ private:
 TEST(ReceiveFaults, ServerDroppingAtEveryDeleFailsTheRunsButImportsEachMailOnce)
 {
     constexpr int Count = 3;
-    QJsonArray messages;
-    for (int i = 1; i <= Count; ++i)
-        messages.append(
-            QJsonObject{{"uidl", QStringLiteral("u%1").arg(i)}, {"data", QString::fromLatin1(OrderMail(i))}});
+    const QJsonArray messages = OrderMessages(Count);
     TReceiveWorld world;
     START_WORLD(world, messages, (QJsonObject{{"drop_on", "DELE"}}));
 
@@ -213,14 +220,10 @@ TEST(ReceiveFaults, MailsThatBreakTheConnectionDoNotHoldBackTheOthersRunAfterRun
 {
     constexpr int Undeliverable = 25;
     constexpr int Count = Undeliverable + 10;
-    QJsonArray messages;
+    const QJsonArray messages = OrderMessages(Count);
     QJsonArray undeliverable;
-    for (int i = 1; i <= Count; ++i) {
-        const QString uidl = QStringLiteral("u%1").arg(i);
-        messages.append(QJsonObject{{"uidl", uidl}, {"data", QString::fromLatin1(OrderMail(i))}});
-        if (i <= Undeliverable)
-            undeliverable.append(uidl);
-    }
+    for (int i = 1; i <= Undeliverable; ++i)
+        undeliverable.append(QStringLiteral("u%1").arg(i));
     TReceiveWorld world;
     START_WORLD(world, messages, (QJsonObject{{"drop_on_retr_of", undeliverable}}));
 
@@ -261,10 +264,7 @@ TEST(ReceiveFaults, MailsThatBreakTheConnectionDoNotHoldBackTheOthersRunAfterRun
 TEST(ReceiveFaults, ServerDroppingAfterEachMailIsToldOnce)
 {
     constexpr int Count = 20;
-    QJsonArray messages;
-    for (int i = 1; i <= Count; ++i)
-        messages.append(
-            QJsonObject{{"uidl", QStringLiteral("u%1").arg(i)}, {"data", QString::fromLatin1(OrderMail(i))}});
+    const QJsonArray messages = OrderMessages(Count);
     TReceiveWorld world;
     START_WORLD(world, messages, (QJsonObject{{"drop_after_retr", true}}));
 
