@@ -248,6 +248,40 @@ bool LoadWithLibcsv(const QString &path, CSV::TStringDynArrayArray &table)
 
 using TLoad = bool (*)(const QString &, CSV::TStringDynArrayArray &);
 
+// A load made and freed untimed; false, with the run skipped for Failure, when it failed.
+bool UntimedLoad(benchmark::State &state, TLoad load, const QString &path, const char *Failure)
+{
+    CSV::TStringDynArrayArray table;
+    if (!load(path, table)) {
+        state.SkipWithError(Failure);
+        return false;
+    }
+    return true;
+}
+
+// One load timed from a paused state, its minor page faults added to faults; false, with the run
+// skipped, when it failed.
+bool TimedLoad(benchmark::State &state, TLoad load, const QString &path, CSV::TStringDynArrayArray &table,
+               long &faults)
+{
+    const long before = MinorFaults();
+    state.ResumeTiming();
+    if (!load(path, table)) {
+        state.SkipWithError("load failed");
+        return false;
+    }
+    faults += MinorFaults() - before;
+    benchmark::DoNotOptimize(table.size());
+    return true;
+}
+
+// The minor page faults per iteration as the counter minflt, and the bytes of the file.
+void Report(benchmark::State &state, long faults, const QString &path)
+{
+    state.counters["minflt"] = double(faults) / double(std::max<int64_t>(1, state.iterations()));
+    SetBytes(state, path);
+}
+
 // One side's load timed, with the minor page faults it takes as the counter minflt. Before each
 // timed load the previous table is freed and, when warmUp is given, a load by warmUp is made and
 // freed, untimed: the timed load then runs on the heap that load left.
@@ -258,24 +292,12 @@ void BM_Load(benchmark::State &state, TLoad load, TLoad warmUp, const QString &p
     for (auto _ : state) {
         state.PauseTiming();
         table = {};
-        if (warmUp != nullptr) {
-            CSV::TStringDynArrayArray other;
-            if (!warmUp(path, other)) {
-                state.SkipWithError("warm-up load failed");
-                return;
-            }
-        }
-        const long before = MinorFaults();
-        state.ResumeTiming();
-        if (!load(path, table)) {
-            state.SkipWithError("load failed");
+        if (warmUp != nullptr && !UntimedLoad(state, warmUp, path, "warm-up load failed"))
             return;
-        }
-        faults += MinorFaults() - before;
-        benchmark::DoNotOptimize(table.size());
+        if (!TimedLoad(state, load, path, table, faults))
+            return;
     }
-    state.counters["minflt"] = double(faults) / double(std::max<int64_t>(1, state.iterations()));
-    SetBytes(state, path);
+    Report(state, faults, path);
 }
 
 // The nth load of a process by one side, the loads before it untimed and each table freed before
@@ -286,40 +308,25 @@ void BM_NthLoad(benchmark::State &state, TLoad load, int nth, const QString &pat
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 1; i < nth; ++i) {
-            CSV::TStringDynArrayArray earlier;
-            if (!load(path, earlier)) {
-                state.SkipWithError("earlier load failed");
+            if (!UntimedLoad(state, load, path, "earlier load failed"))
                 return;
-            }
         }
         CSV::TStringDynArrayArray table;
-        const long before = MinorFaults();
-        state.ResumeTiming();
-        if (!load(path, table)) {
-            state.SkipWithError("load failed");
+        if (!TimedLoad(state, load, path, table, faults))
             return;
-        }
-        faults += MinorFaults() - before;
-        benchmark::DoNotOptimize(table.size());
         state.PauseTiming();
         table = {};
         state.ResumeTiming();
     }
-    state.counters["minflt"] = double(faults) / double(std::max<int64_t>(1, state.iterations()));
-    SetBytes(state, path);
+    Report(state, faults, path);
 }
 
 // Passes that each load a table and free it, the free timed with the load, after a first pass
 // untimed; the time and minor page faults are those of one pass.
 void BM_Passes(benchmark::State &state, TLoad load, const QString &path)
 {
-    {
-        CSV::TStringDynArrayArray first;
-        if (!load(path, first)) {
-            state.SkipWithError("first load failed");
-            return;
-        }
-    }
+    if (!UntimedLoad(state, load, path, "first load failed"))
+        return;
     const long before = MinorFaults();
     for (auto _ : state) {
         CSV::TStringDynArrayArray table;
@@ -329,8 +336,7 @@ void BM_Passes(benchmark::State &state, TLoad load, const QString &path)
         }
         benchmark::DoNotOptimize(table.size());
     }
-    state.counters["minflt"] = double(MinorFaults() - before) / double(std::max<int64_t>(1, state.iterations()));
-    SetBytes(state, path);
+    Report(state, MinorFaults() - before, path);
 }
 
 void BM_ReadData(benchmark::State &state, const QString &path)
