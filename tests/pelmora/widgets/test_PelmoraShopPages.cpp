@@ -333,19 +333,24 @@ TEST_F(ShopPagesTest, TemplateDialogNeedsNameThenTemplate)
 
 namespace {
 
+// The shop "myshop" on the FTP server with one page whose images go into /banner/image there.
+void SaveShopWithImageFolder(TestServers::FtpTestServer &ftp, Db::TQuery &query)
+{
+    ASSERT_TRUE(QDir().mkpath(ftp.Path(QStringLiteral("banner/image"))));
+    TShop shop = TShop::New(QStringLiteral("A店"), ftp.Host(), ftp.User(), ftp.Password(), ftp.Port(), 1, -1);
+    shop.RakutenUrl = QStringLiteral("myshop");
+    TShopPage page = TShopPage::Default(SaveShop(query, shop));
+    page.Name = QStringLiteral("P");
+    page.FileName = QStringLiteral("p.html");
+    page.ImageDir = QStringLiteral("/banner/image");
+    SaveShopPage(query, page);
+}
+
 TEST_F(ShopPagesTest, ImageUploadSendsTheFileAndGivesItsAddress)
 {
     TestServers::FtpTestServer ftp;
     RONDEL_REQUIRE_FTP_SERVER(ftp);
-    ASSERT_TRUE(QDir().mkpath(ftp.Path(QStringLiteral("banner/image"))));
-    TShop shop = TShop::New(QStringLiteral("A店"), ftp.Host(), ftp.User(), ftp.Password(), ftp.Port(), 1, -1);
-    shop.RakutenUrl = QStringLiteral("myshop");
-    const int shopId = SaveShop(Q(), shop);
-    TShopPage page = TShopPage::Default(shopId);
-    page.Name = QStringLiteral("P");
-    page.FileName = QStringLiteral("p.html");
-    page.ImageDir = QStringLiteral("/banner/image");
-    SaveShopPage(Q(), page);
+    ASSERT_NO_FATAL_FAILURE(SaveShopWithImageFolder(ftp, Q()));
     const QString local = FDir.filePath(QStringLiteral("logo.png"));
     {
         QFile file(local);
@@ -391,14 +396,7 @@ TEST_F(ShopPagesTest, ImageUploadDialogStaysCentredOnItsOwnerWhenItWidens)
     WindowPlacement::Install(*qApp);
     TestServers::FtpTestServer ftp;
     RONDEL_REQUIRE_FTP_SERVER(ftp);
-    ASSERT_TRUE(QDir().mkpath(ftp.Path(QStringLiteral("banner/image"))));
-    TShop shop = TShop::New(QStringLiteral("A店"), ftp.Host(), ftp.User(), ftp.Password(), ftp.Port(), 1, -1);
-    shop.RakutenUrl = QStringLiteral("myshop");
-    TShopPage page = TShopPage::Default(SaveShop(Q(), shop));
-    page.Name = QStringLiteral("P");
-    page.FileName = QStringLiteral("p.html");
-    page.ImageDir = QStringLiteral("/banner/image");
-    SaveShopPage(Q(), page);
+    ASSERT_NO_FATAL_FAILURE(SaveShopWithImageFolder(ftp, Q()));
     const QString local = FDir.filePath(QStringLiteral("logo.png"));
     {
         QFile file(local);
