@@ -61,8 +61,9 @@ void WidenToShowTexts(const QList<QLineEdit *> &Edits)
     }
     // A shown window grows on both sides, so it stays centred where it was (on its owner).
     QRect grown = window.geometry();
+    const QPoint centre = grown.center();
     grown.setWidth(grown.width() + missing);
-    grown.moveLeft(grown.left() - missing / 2);
+    grown.moveCenter(centre);
     window.setGeometry(grown);
     WindowPlacement::Place(window);
 }
