@@ -1,9 +1,6 @@
 #include "pelmora/JobCycle.h"
 
-#include "pelmora/BannerUpload.h"
 #include "shared/Exceptions.h"
-
-#include <exception>
 
 namespace Model {
 
@@ -93,8 +90,8 @@ void TJobCycle::TState::Run(const std::shared_ptr<TState> &State)
         };
         try {
             state.Steps.at(step)(done);
-        } catch (const std::exception &e) {
-            done(Sys::ExceptionText(e));
+        } catch (...) {
+            done(Sys::CurrentExceptionText());
         }
         state.InCall = false;
         if (state.Generation != generation || !state.CurrentEnded)

@@ -18,7 +18,7 @@ public:
     using TDone = std::function<void(const QString &Error)>;
     // Starts a step's job. Done may be called within the step's call or later from the event
     // loop; either way the step has ended only once its call has returned, and the next step
-    // starts then. A step that throws has ended with the exception's message.
+    // starts then. A step that throws has ended as failed, with the text of what it threw.
     using TStep = std::function<void(const TDone &Done)>;
 
     struct TOutcome

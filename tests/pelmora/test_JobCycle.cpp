@@ -93,6 +93,32 @@ TEST_F(JobCycleTest, StepsThatEndAtOnceOrThrowLetTheNextOneRun)
     EXPECT_TRUE(FOutcome->Errors.isEmpty());
 }
 
+// Something thrown that is no std::exception ends its step as failed too, whether the step was
+// started by Start or by the end of the step before it; the cycle ends and the next one starts.
+TEST_F(JobCycleTest, StepThatThrowsWhatIsNoStdExceptionEndsAsFailed)
+{
+    const auto throws42 = [this](const QString &name) -> TJobCycle::TStep {
+        return [this, name](const TJobCycle::TDone &) {
+            FStarted.append(name);
+            throw 42;
+        };
+    };
+    EXPECT_NO_THROW(
+        Start({throws42(QStringLiteral("a")), Pending(QStringLiteral("b")), throws42(QStringLiteral("c"))}));
+    EXPECT_EQ(FStarted, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    ASSERT_EQ(FDone.size(), 1);
+    EXPECT_NO_THROW(FDone[0](QString()));
+    EXPECT_EQ(FStarted, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    ASSERT_TRUE(FOutcome);
+    EXPECT_EQ(FOutcome->Started, 3);
+    EXPECT_EQ(FOutcome->Errors, QStringList(2, QStringLiteral("不明なエラーが発生しました。")));
+    EXPECT_FALSE(FCycle.Running());
+    FOutcome.reset();
+    EXPECT_TRUE(Start({Ending(QStringLiteral("d"))}));
+    ASSERT_TRUE(FOutcome);
+    EXPECT_TRUE(FOutcome->Errors.isEmpty());
+}
+
 // A step that reports its end within its own call has ended when the call returns: only then
 // does the next step start, or the cycle end. Until then the cycle runs and a tick is dropped.
 TEST_F(JobCycleTest, StepThatEndsWithinItsCallHasEndedWhenTheCallReturns)
