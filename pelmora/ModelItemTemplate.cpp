@@ -256,19 +256,24 @@ QList<TItemTemplate> GetItemTemplates(Db::TQuery &Query)
     return templates;
 }
 
-void SaveItemTemplate(Db::TConnection &Connection, const TItemTemplate &Template)
+int SaveItemTemplate(Db::TConnection &Connection, const TItemTemplate &Template)
 {
+    Db::TQuery query(Connection);
     if (Template.FId == -1) {
-        Connection.ExecSQL(
-            QStringLiteral("insert into ITEM_TEMPLATES(ID, NAME, TEMPLATE) values (next value for "
-                           "SEQ_ITEM_TEMPLATES, :NAME, :TEMPLATE)"),
-            {{QStringLiteral("NAME"), Template.FName}, {QStringLiteral("TEMPLATE"), Template.FTemplate}});
+        query.SetSQL(QStringLiteral("insert into ITEM_TEMPLATES(ID, NAME, TEMPLATE) values (next value for "
+                                    "SEQ_ITEM_TEMPLATES, :NAME, :TEMPLATE) returning ID"));
     } else {
-        Connection.ExecSQL(QStringLiteral("update ITEM_TEMPLATES set NAME=:NAME, TEMPLATE=:TEMPLATE where ID=:ID"),
-                           {{QStringLiteral("NAME"), Template.FName},
-                            {QStringLiteral("TEMPLATE"), Template.FTemplate},
-                            {QStringLiteral("ID"), Template.FId}});
+        query.SetSQL(QStringLiteral("update ITEM_TEMPLATES set NAME=:NAME, TEMPLATE=:TEMPLATE where ID=:ID"));
+        query.SetParam(QStringLiteral("ID"), Template.FId);
     }
+    query.SetParam(QStringLiteral("NAME"), Template.FName);
+    query.SetParam(QStringLiteral("TEMPLATE"), Template.FTemplate);
+    if (Template.FId != -1) {
+        query.ExecSQL();
+        return Template.FId;
+    }
+    query.Open();
+    return query.Field(0).toInt();
 }
 
 void DeleteItemTemplate(Db::TConnection &Connection, int Id)

@@ -91,8 +91,9 @@ private:
 };
 
 QList<TItemTemplate> GetItemTemplates(Db::TQuery &Query);
-// Inserts a template with id -1 or updates the row.
-void SaveItemTemplate(Db::TConnection &Connection, const TItemTemplate &Template);
+// Inserts a template with id -1 or updates the row; returns the template's id (the new one after
+// an insert).
+int SaveItemTemplate(Db::TConnection &Connection, const TItemTemplate &Template);
 void DeleteItemTemplate(Db::TConnection &Connection, int Id);
 
 } // namespace Model

@@ -408,21 +408,16 @@ void TFormConfigTemplateItemList::UpdateActions()
     ActionDelete->setEnabled(selected);
 }
 
-QList<int> TFormConfigTemplateItemList::TemplateIds() const
-{
-    QList<int> ids;
-    for (const Model::TItemTemplate &t : FItemTemplates)
-        ids << t.FId;
-    return ids;
-}
-
 void TFormConfigTemplateItemList::RefreshList(int CurrentId)
 {
     FItemTemplates = Model::GetItemTemplates(FDM.FDQuery1);
     ListViewTemplates->setRowCount(int(FItemTemplates.size()));
-    for (int i = 0; i < FItemTemplates.size(); ++i)
+    QList<int> ids;
+    for (int i = 0; i < FItemTemplates.size(); ++i) {
         SetRow(ListViewTemplates, i, {FItemTemplates[i].FName});
-    SelectRowOfId(ListViewTemplates, TemplateIds(), CurrentId);
+        ids << FItemTemplates[i].FId;
+    }
+    SelectRowOfId(ListViewTemplates, ids, CurrentId);
     UpdateActions();
 }
 
@@ -441,17 +436,7 @@ void TFormConfigTemplateItemList::ActionInsertExecute()
     Model::TItemTemplate t = Model::TItemTemplate::Default();
     if (!EditTemplate(t))
         return;
-    const QList<int> before = TemplateIds();
-    Model::SaveItemTemplate(FDM.FDConnection1, t);
-    RefreshList();
-    // The new template is the one the list did not hold before.
-    const QList<int> after = TemplateIds();
-    for (int id : after) {
-        if (!before.contains(id)) {
-            SelectRowOfId(ListViewTemplates, after, id);
-            break;
-        }
-    }
+    RefreshList(Model::SaveItemTemplate(FDM.FDConnection1, t));
 }
 
 void TFormConfigTemplateItemList::ActionUpdateExecute()
@@ -462,8 +447,7 @@ void TFormConfigTemplateItemList::ActionUpdateExecute()
     Model::TItemTemplate t = FItemTemplates[row];
     if (!EditTemplate(t))
         return;
-    Model::SaveItemTemplate(FDM.FDConnection1, t);
-    RefreshList(t.FId);
+    RefreshList(Model::SaveItemTemplate(FDM.FDConnection1, t));
 }
 
 void TFormConfigTemplateItemList::ActionDeleteExecute()

@@ -145,7 +145,6 @@ private:
     // Reads the templates again; the row of CurrentId becomes the current one.
     void RefreshList(int CurrentId = -1);
     void UpdateActions();
-    QList<int> TemplateIds() const;
 
     UnitDM::TDataModule1 &FDM;
     QList<Model::TItemTemplate> FItemTemplates;

@@ -158,16 +158,31 @@ TEST_F(ItemTemplateRepositoryTest, InitialDataHoldsTheDefaultTemplate)
 TEST_F(ItemTemplateRepositoryTest, SaveInsertsUpdatesAndDeletes)
 {
     const int initial = GetItemTemplates(Query())[0].FId;
-    SaveItemTemplate(Connection(), TItemTemplate::Create(QStringLiteral("画像だけ"), QStringLiteral("<img src=\"<#P name=画像>\">")));
+    const int id = SaveItemTemplate(
+        Connection(), TItemTemplate::Create(QStringLiteral("画像だけ"), QStringLiteral("<img src=\"<#P name=画像>\">")));
     QList<TItemTemplate> templates = GetItemTemplates(Query());
     ASSERT_EQ(templates.size(), 2);
     TItemTemplate added = templates[1];
+    EXPECT_EQ(added.FId, id) << "the insert gives the new template's id";
     EXPECT_GT(added.FId, initial);
+    {
+        // Committed: another connection sees it.
+        Db::TConnection other;
+        other.Open(Connection().Params());
+        Db::TQuery query(other);
+        query.SetSQL(QStringLiteral("select NAME from ITEM_TEMPLATES where ID=:ID"));
+        query.SetParam(QStringLiteral("ID"), id);
+        query.Open();
+        EXPECT_EQ(query.AsString(QStringLiteral("NAME")), QStringLiteral("画像だけ"));
+    }
     EXPECT_EQ(added.FName, QStringLiteral("画像だけ"));
     ASSERT_EQ(added.FTags.size(), 1);
     EXPECT_EQ(added.FTags[0].Name, QStringLiteral("画像"));
 
-    SaveItemTemplate(Connection(), TItemTemplate::Create(added.FId, QStringLiteral("改名"), QStringLiteral("<#P name=x>")));
+    EXPECT_EQ(SaveItemTemplate(Connection(),
+                               TItemTemplate::Create(added.FId, QStringLiteral("改名"), QStringLiteral("<#P name=x>"))),
+              added.FId)
+        << "an update gives the template's own id";
     templates = GetItemTemplates(Query());
     ASSERT_EQ(templates.size(), 2);
     EXPECT_EQ(templates[1].FName, QStringLiteral("改名"));
