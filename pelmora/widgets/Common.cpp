@@ -1,13 +1,45 @@
 #include "pelmora/widgets/Common.h"
 #include "shared/widgets/Dialogs.h"
+#include "shared/widgets/Ports.h"
 #include "shared/widgets/ViewSizing.h"
 #include <QLineEdit>
 
 #include <QAction>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableWidget>
 
 namespace PelmoraUi {
+
+namespace {
+
+class THelpKey : public QObject
+{
+public:
+    THelpKey(QWidget *Window, int HelpContext) : QObject(Window), FHelpContext(HelpContext) {}
+
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(Watched, Event);
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
+            return false;
+        if (!key->isAutoRepeat())
+            Ports::ShowHelp(QStringLiteral("pelmora"), FHelpContext);
+        return true;
+    }
+
+private:
+    int FHelpContext;
+};
+
+} // namespace
+
+void SetHelpKey(QWidget *Window, int HelpContext)
+{
+    Window->installEventFilter(new THelpKey(Window, HelpContext));
+}
 
 QTableWidget *MakeListView(QWidget *Parent, const char *Name, const QStringList &Captions, const QList<int> &Widths)
 {

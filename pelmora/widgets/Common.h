@@ -40,4 +40,8 @@ QLineEdit *MakeEdit(QWidget *Parent, const char *Name, int MaxLength, bool Digit
 
 QAction *MakeAction(QObject *Parent, const char *Name, const QString &Caption, const QString &Hint);
 
+// F1 in Window, where no control of it takes the key, opens the help page HelpContext (for windows
+// without a help button).
+void SetHelpKey(QWidget *Window, int HelpContext);
+
 } // namespace PelmoraUi

@@ -195,6 +195,7 @@ TFormShopList::TFormShopList(Db::TConnection &Connection, Db::TQuery &Query, QWi
     connect(ActionDelete, &QAction::triggered, this, &TFormShopList::ActionDeleteExecute);
     connect(ListViewShops, &QTableWidget::itemSelectionChanged, this, &TFormShopList::UpdateActions);
     connect(ListViewShops, &QTableWidget::cellDoubleClicked, this, &TFormShopList::ActionUpdateExecute);
+    SetHelpKey(this, 103);
     RefreshList();
 }
 

@@ -257,6 +257,7 @@ TFormConfigShopPageList::TFormConfigShopPageList(UnitDM::TDataModule1 &DM, QWidg
     connect(ListViewShopPages, &QTableWidget::cellDoubleClicked, this,
             [this] { Guarded(this, [this] { ActionUpdateExecute(); }); });
     connect(ListViewShopPages, &QTableWidget::itemSelectionChanged, this, &TFormConfigShopPageList::UpdateActions);
+    SetHelpKey(this, 116);
     UpdateActions();
     resize(sizeHint().expandedTo(QSize(640, 320)));
 }
@@ -332,6 +333,7 @@ void TFormConfigShopPageList::ActionDeleteExecute()
         return;
     Model::DeleteShopPage(FDM.FDConnection1, FShopPages[row].Id);
     RefreshList();
+    Ports::Messages().Notice(this, QStringLiteral("削除しました。"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -398,6 +400,7 @@ TFormConfigTemplateItemList::TFormConfigTemplateItemList(UnitDM::TDataModule1 &D
     connect(ListViewTemplates, &QTableWidget::cellDoubleClicked, this,
             [this] { Guarded(this, [this] { ActionUpdateExecute(); }); });
     connect(ListViewTemplates, &QTableWidget::itemSelectionChanged, this, &TFormConfigTemplateItemList::UpdateActions);
+    SetHelpKey(this, 114);
     RefreshList();
 }
 
@@ -465,6 +468,7 @@ void TFormConfigTemplateItemList::ActionDeleteExecute()
         return;
     Model::DeleteItemTemplate(FDM.FDConnection1, FItemTemplates[row].FId);
     RefreshList();
+    Ports::Messages().Notice(this, QStringLiteral("削除しました。"));
 }
 
 } // namespace PelmoraUi

@@ -138,12 +138,23 @@ void TFrameBanner::Init()
     RefreshBannerList();
 }
 
+int TFrameBanner::CurrentBannerId() const
+{
+    const int row = SelectedRow(ListViewBanners);
+    return row >= 0 && row < FBanners.size() ? FBanners[row].Id : -1;
+}
+
 void TFrameBanner::RefreshBannerList()
 {
-    const int selected = SelectedRow(ListViewBanners);
+    RefreshList(CurrentBannerId());
+}
+
+void TFrameBanner::RefreshList(int CurrentId)
+{
     FBanners = Model::GetBanners(FDM.FDQuery1, ComboBoxBannerListType->currentIndex(), FBannerSortKey, Now());
     ListViewBanners->setRowCount(int(FBanners.size()));
     const QString format = QStringLiteral("yyyy/mm/dd hh:nn:ss");
+    QList<int> ids;
     for (int i = 0; i < FBanners.size(); ++i) {
         const Model::TBanner &b = FBanners[i];
         SetRow(ListViewBanners, i,
@@ -151,9 +162,9 @@ void TFrameBanner::RefreshBannerList()
         ListViewBanners->item(i, 1)->setTextAlignment(Qt::AlignCenter);
         ListViewBanners->item(i, 2)->setTextAlignment(Qt::AlignCenter);
         ListViewBanners->item(i, 3)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ids << b.Id;
     }
-    if (selected >= 0 && selected < ListViewBanners->rowCount())
-        SelectRow(ListViewBanners, selected);
+    SelectRowOfId(ListViewBanners, ids, CurrentId);
     UpdateSelectionActions();
 }
 
@@ -200,19 +211,23 @@ void TFrameBanner::SetTimerIsExecuting(bool Value)
     SetActionEnabled(!Value && !Uploading());
 }
 
-bool TFrameBanner::EditBanner(const Model::TBanner *Banner)
+bool TFrameBanner::EditBanner(const Model::TBanner *Banner, int &SavedId)
 {
     TFormBannerEdit editor(FDM, Model::GetShopPageNames(FDM.FDQuery1), Model::GetItemTemplates(FDM.FDQuery1), this);
     if (Banner)
         editor.SetBanner(*Banner);
-    return editor.exec() == QDialog::Accepted;
+    if (editor.exec() != QDialog::Accepted)
+        return false;
+    SavedId = editor.Banner().Id;
+    return true;
 }
 
 void TFrameBanner::ActionProjectInsertExecute()
 {
     try {
-        if (EditBanner(nullptr))
-            RefreshBannerList();
+        int id = -1;
+        if (EditBanner(nullptr, id))
+            RefreshList(id);
     } catch (const std::exception &e) {
         Ports::ShowException(this, e);
     }
@@ -225,8 +240,9 @@ void TFrameBanner::ActionProjectUpdateExecute()
         return;
     try {
         const Model::TBanner banner = FBanners[row];
-        if (EditBanner(&banner))
-            RefreshBannerList();
+        int id = banner.Id;
+        if (EditBanner(&banner, id))
+            RefreshList(id);
     } catch (const std::exception &e) {
         Ports::ShowException(this, e);
     }
@@ -240,8 +256,9 @@ void TFrameBanner::ActionProjectCopyExecute()
     try {
         Model::TBanner copy = FBanners[row];
         copy.Id = -1;
-        if (EditBanner(&copy))
-            RefreshBannerList();
+        int id = -1;
+        if (EditBanner(&copy, id))
+            RefreshList(id);
     } catch (const std::exception &e) {
         Ports::ShowException(this, e);
     }
@@ -257,7 +274,7 @@ void TFrameBanner::ActionProjectDeleteExecute()
         return;
     try {
         Model::DeleteBanner(FDM.FDConnection1, FBanners[row].Id);
-        RefreshBannerList();
+        RefreshList(-1);
     } catch (const std::exception &e) {
         Ports::ShowException(this, e);
     }

@@ -60,6 +60,7 @@ signals:
     void RunEnded();
 
 public slots:
+    // Reads the banners again; the current banner stays current when it is still listed.
     void RefreshBannerList();
     void ActionProjectInsertExecute();
     void ActionProjectUpdateExecute();
@@ -73,11 +74,14 @@ public slots:
     void ListViewBannersColumnClick(int Column);
 
 protected:
-    // Opens the banner editor (Banner null: a new banner); true when it closed with OK. Tests
-    // replace it.
-    virtual bool EditBanner(const Model::TBanner *Banner);
+    // Opens the banner editor (Banner null: a new banner); true when it closed with OK, SavedId then
+    // being the saved banner's. Tests replace it.
+    virtual bool EditBanner(const Model::TBanner *Banner, int &SavedId);
 
 private:
+    // Reads the banners again; the row of CurrentId becomes the current one, else none is.
+    void RefreshList(int CurrentId);
+    int CurrentBannerId() const;
     void ConnectActions();
     void UpdateSelectionActions();
 

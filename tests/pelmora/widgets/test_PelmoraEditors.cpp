@@ -175,7 +175,7 @@ public:
     bool Answer = true;
 
 protected:
-    bool EditBanner(const TBanner *Banner) override
+    bool EditBanner(const TBanner *Banner, int &) override
     {
         EditedIds.append(Banner ? Banner->Id : -2);
         return Answer;
@@ -192,6 +192,7 @@ TEST_F(EditorTest, BannerTabDeletesOnlyOnYesAndCopiesWithANewId)
     Child<QTableWidget>(&frame, "ListViewBanners")->selectRow(0);
     EXPECT_TRUE(frame.ActionProjectDelete->isEnabled());
     frame.ActionProjectCopyExecute();
+    Child<QTableWidget>(&frame, "ListViewBanners")->selectRow(0);
     frame.ActionProjectUpdateExecute();
     EXPECT_EQ(frame.EditedIds, QList<int>({-1, id}));
 

@@ -1,10 +1,12 @@
 #include "tests/common/QtPrinters.h"
 
+#include "pelmora/ModelBanner.h"
 #include "pelmora/ModelItemTemplate.h"
 #include "pelmora/ModelShop.h"
 #include "pelmora/UnitDM.h"
 #include "pelmora/widgets/FormShop.h"
 #include "pelmora/widgets/FormShopPages.h"
+#include "pelmora/widgets/FrameBanner.h"
 #include "shared/widgets/WindowPlacement.h"
 #include "tests/common/Child.h"
 #include "tests/common/FakePorts.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -193,7 +196,10 @@ struct TListCase
 {
     const char *Name;
     const char *List, *Insert, *Update, *Delete;
-    std::function<std::unique_ptr<QDialog>(UnitDM::TDataModule1 &DM, int Shop)> Make;
+    const char *Copy;     // null: the list has no copy command
+    QString DeleteReport; // the notice after a delete; empty: none
+    int HelpContext;      // the page F1 opens
+    std::function<std::unique_ptr<QWidget>(UnitDM::TDataModule1 &DM, int Shop)> Make;
 };
 void PrintTo(const TListCase &c, std::ostream *os)
 {
@@ -203,27 +209,32 @@ void PrintTo(const TListCase &c, std::ostream *os)
 class ListDialogs : public ShopPagesTest, public testing::WithParamInterface<TListCase>
 {};
 
-TEST_P(ListDialogs, AddedOrChangedRowIsCurrentWithItsCommands)
+TEST_P(ListDialogs, AddedChangedOrCopiedRowIsCurrentWithItsCommandsAndNoRowAfterADelete)
 {
     const int shop = SaveShop(Q(), TShop::New(QStringLiteral("A店"), QString(), QString(), QString(), 21, 1, -1));
     TShopPage first = TShopPage::Default(shop);
     first.Name = QStringLiteral("P");
     first.FileName = QStringLiteral("p.html");
     SaveShopPage(Q(), first);
-    const std::unique_ptr<QDialog> dialog = GetParam().Make(*FDM, shop);
+    const std::unique_ptr<QWidget> dialog = GetParam().Make(*FDM, shop);
     auto *list = Child<QTableWidget>(dialog.get(), GetParam().List);
     auto *update = Child<QAction>(dialog.get(), GetParam().Update);
     auto *remove = Child<QAction>(dialog.get(), GetParam().Delete);
+    auto *copy = GetParam().Copy ? Child<QAction>(dialog.get(), GetParam().Copy) : nullptr;
     const int rows = list->rowCount();
     ASSERT_GE(rows, 1);
     EXPECT_FALSE(update->isEnabled());
 
     auto current = [&] {
         const QList<QModelIndex> selected = list->selectionModel()->selectedRows();
+        const bool on = update->isEnabled() && remove->isEnabled() && (!copy || copy->isEnabled());
+        const bool off = !update->isEnabled() && !remove->isEnabled() && (!copy || !copy->isEnabled());
         return QStringLiteral("current %1, selected %2, commands %3")
             .arg(list->currentRow())
             .arg(selected.size() == 1 ? selected.front().row() : -selected.size() - 1)
-            .arg(update->isEnabled() && remove->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+            .arg(on    ? QStringLiteral("on")
+                 : off ? QStringLiteral("off")
+                       : QStringLiteral("mixed"));
     };
     const auto expected = [](int row) { return QStringLiteral("current %1, selected %1, commands on").arg(row); };
     Child<QAction>(dialog.get(), GetParam().Insert)->trigger();
@@ -233,63 +244,132 @@ TEST_P(ListDialogs, AddedOrChangedRowIsCurrentWithItsCommands)
     list->selectRow(0);
     update->trigger();
     EXPECT_EQ(current(), expected(0)) << "the changed row";
+    int count = rows + 1;
+    if (copy) {
+        copy->trigger();
+        ASSERT_EQ(list->rowCount(), ++count);
+        EXPECT_EQ(current(), expected(count - 1)) << "the copy";
+    }
+    FMessages.Messages.clear();
     remove->trigger();
-    EXPECT_EQ(list->rowCount(), rows);
+    EXPECT_EQ(list->rowCount(), count - 1);
     EXPECT_EQ(current(), QStringLiteral("current -1, selected -1, commands off")) << "after a delete";
+    ASSERT_FALSE(FMessages.Messages.empty());
+    EXPECT_EQ(FMessages.Messages[0].Kind, QStringLiteral("confirm"));
+    if (GetParam().DeleteReport.isEmpty()) {
+        EXPECT_EQ(FMessages.Messages.size(), 1u) << FMessages.Last().toStdString();
+    } else {
+        ASSERT_EQ(FMessages.Messages.size(), 2u);
+        EXPECT_EQ(FMessages.Messages[1].Kind, QStringLiteral("notice"));
+        EXPECT_EQ(FMessages.Messages[1].Text, GetParam().DeleteReport);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, ListDialogs,
-    testing::Values(
-        TListCase{"Shops", "ListViewShops", "ActionShopInsert", "ActionShopUpdate", "ActionShopDelete",
-                  [](UnitDM::TDataModule1 &DM, int) -> std::unique_ptr<QDialog> {
-                      struct TList : PelmoraUi::TFormShopList
+using ListHelpKey = ListDialogs;
+
+TEST_P(ListHelpKey, F1OpensTheListsHelpPage)
+{
+    const std::unique_ptr<QWidget> dialog = GetParam().Make(*FDM, -1);
+    TestPorts::TFakeDesktop desktop;
+    dialog->show();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(Child<QTableWidget>(dialog.get(), GetParam().List), &f1);
+    ASSERT_EQ(desktop.Opened.size(), 1);
+    EXPECT_EQ(desktop.Opened.front(), Ports::HelpPagePath(QStringLiteral("pelmora"), GetParam().HelpContext));
+    EXPECT_EQ(LayoutCheck::HelpPageProblems(desktop.Opened.front()), QStringList());
+}
+
+const QString kDeleted = QStringLiteral("削除しました。");
+
+// A banner shown from now for a day.
+TBanner NewBanner(const QString &Name)
+{
+    const Sys::TDateTime now = PelmoraUi::Now();
+    return TBanner::New(Name, 1, now, Sys::TDateTime(now.Value + 1), QStringLiteral("<b>x</b>"), -1);
+}
+
+const TListCase kLists[] = {
+    TListCase{"Shops", "ListViewShops", "ActionShopInsert", "ActionShopUpdate", "ActionShopDelete", nullptr, kDeleted,
+              103,
+              [](UnitDM::TDataModule1 &DM, int) -> std::unique_ptr<QWidget> {
+                  struct TList : PelmoraUi::TFormShopList
+                  {
+                      explicit TList(UnitDM::TDataModule1 &DM)
+                          : TFormShopList(DM.FDConnection1, DM.FDQuery1), Query(DM.FDQuery1)
+                      {}
+                      bool EditShop(int &Id) override
                       {
-                          explicit TList(UnitDM::TDataModule1 &DM)
-                              : TFormShopList(DM.FDConnection1, DM.FDQuery1), Query(DM.FDQuery1)
-                          {}
-                          bool EditShop(int &Id) override
-                          {
-                              Id = SaveShop(Query, TShop::New(QStringLiteral("Z店"), QStringLiteral("h"),
-                                                              QStringLiteral("u"), QStringLiteral("p"), 21, 1, Id));
-                              return true;
-                          }
-                          Db::TQuery &Query;
-                      };
-                      return std::make_unique<TList>(DM);
-                  }},
-        TListCase{"Pages", "ListViewShopPages", "ActionShopPageInsert", "ActionShopPageUpdate", "ActionShopPageDelete",
-                  [](UnitDM::TDataModule1 &DM, int Shop) -> std::unique_ptr<QDialog> {
-                      struct TList : PelmoraUi::TFormConfigShopPageList
+                          Id = SaveShop(Query, TShop::New(QStringLiteral("Z店"), QStringLiteral("h"),
+                                                          QStringLiteral("u"), QStringLiteral("p"), 21, 1, Id));
+                          return true;
+                      }
+                      Db::TQuery &Query;
+                  };
+                  return std::make_unique<TList>(DM);
+              }},
+    TListCase{"Pages", "ListViewShopPages", "ActionShopPageInsert", "ActionShopPageUpdate", "ActionShopPageDelete",
+              nullptr, kDeleted, 116,
+              [](UnitDM::TDataModule1 &DM, int Shop) -> std::unique_ptr<QWidget> {
+                  struct TList : PelmoraUi::TFormConfigShopPageList
+                  {
+                      using TFormConfigShopPageList::TFormConfigShopPageList;
+                      bool EditPage(TShopPage &Page) override
                       {
-                          using TFormConfigShopPageList::TFormConfigShopPageList;
-                          bool EditPage(TShopPage &Page) override
-                          {
-                              Page.Name = QStringLiteral("Z");
-                              Page.FileName = QStringLiteral("z.html");
-                              return true;
-                          }
-                      };
-                      auto list = std::make_unique<TList>(DM);
-                      list->SetShopId(Shop);
-                      return list;
-                  }},
-        TListCase{"Templates", "ListViewTemplates", "ActionTemplateInsert", "ActionTemplateUpdate",
-                  "ActionTemplateDelete",
-                  [](UnitDM::TDataModule1 &DM, int) -> std::unique_ptr<QDialog> {
-                      struct TList : PelmoraUi::TFormConfigTemplateItemList
+                          Page.Name = QStringLiteral("Z");
+                          Page.FileName = QStringLiteral("z.html");
+                          return true;
+                      }
+                  };
+                  auto list = std::make_unique<TList>(DM);
+                  list->SetShopId(Shop);
+                  return list;
+              }},
+    TListCase{"Templates", "ListViewTemplates", "ActionTemplateInsert", "ActionTemplateUpdate", "ActionTemplateDelete",
+              nullptr, kDeleted, 114,
+              [](UnitDM::TDataModule1 &DM, int) -> std::unique_ptr<QWidget> {
+                  struct TList : PelmoraUi::TFormConfigTemplateItemList
+                  {
+                      using TFormConfigTemplateItemList::TFormConfigTemplateItemList;
+                      bool EditTemplate(TItemTemplate &Template) override
                       {
-                          using TFormConfigTemplateItemList::TFormConfigTemplateItemList;
-                          bool EditTemplate(TItemTemplate &Template) override
-                          {
-                              Template = TItemTemplate::Create(Template.FId, QStringLiteral("Z"),
-                                                               QStringLiteral("<img src=\"<#P NAME=src>\">"));
-                              return true;
-                          }
-                      };
-                      return std::make_unique<TList>(DM);
-                  }}),
-    [](const testing::TestParamInfo<TListCase> &info) { return std::string(info.param.Name); });
+                          Template = TItemTemplate::Create(Template.FId, QStringLiteral("Z"),
+                                                           QStringLiteral("<img src=\"<#P NAME=src>\">"));
+                          return true;
+                      }
+                  };
+                  return std::make_unique<TList>(DM);
+              }},
+    // The banner tab's list, whose delete reports nothing.
+    TListCase{"Banners", "ListViewBanners", "ActionProjectInsert", "ActionProjectUpdate", "ActionProjectDelete",
+              "ActionProjectCopy", QString(), 0,
+              [](UnitDM::TDataModule1 &DM, int) -> std::unique_ptr<QWidget> {
+                  struct TTab : PelmoraUi::TFrameBanner
+                  {
+                      explicit TTab(UnitDM::TDataModule1 &DM) : TFrameBanner(DM), Query(DM.FDQuery1) {}
+                      bool EditBanner(const TBanner *Banner, int &SavedId) override
+                      {
+                          TBanner saved = Banner ? *Banner : NewBanner(QStringLiteral("Z"));
+                          saved.Name = QStringLiteral("Z");
+                          SavedId = SaveBanner(Query, saved);
+                          return true;
+                      }
+                      Db::TQuery &Query;
+                  };
+                  SaveBanner(DM.FDQuery1, NewBanner(QStringLiteral("A")));
+                  auto tab = std::make_unique<TTab>(DM);
+                  tab->Init();
+                  return tab;
+              }},
+};
+
+std::string ListName(const testing::TestParamInfo<TListCase> &info)
+{
+    return info.param.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ListDialogs, testing::ValuesIn(kLists), ListName);
+// The banner tab's F1 is the main window's help.
+INSTANTIATE_TEST_SUITE_P(Lists, ListHelpKey, testing::ValuesIn(std::begin(kLists), std::end(kLists) - 1), ListName);
 
 TEST_F(ShopPagesTest, LastItemTemplateCannotBeDeleted)
 {
