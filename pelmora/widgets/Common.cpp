@@ -102,6 +102,13 @@ QAction *MakeAction(QObject *Parent, const char *Name, const QString &Caption, c
     return action;
 }
 
+void SetAccessKey(QAction *Action, char Key)
+{
+    const QString caption = Action->text();
+    Action->setIconText(caption);
+    Action->setText(caption + QStringLiteral("(&") + QLatin1Char(Key) + u')');
+}
+
 QLineEdit *MakeEdit(QWidget *parent, const char *name, int maxLength, bool digitsOnly)
 {
     auto *edit = new QLineEdit(parent);

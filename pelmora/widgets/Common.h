@@ -40,6 +40,10 @@ QLineEdit *MakeEdit(QWidget *Parent, const char *Name, int MaxLength, bool Digit
 
 QAction *MakeAction(QObject *Parent, const char *Name, const QString &Caption, const QString &Hint);
 
+// Menus show Action's caption with the access key Key after it, as "(&K)"; tool bars and buttons
+// keep the caption alone.
+void SetAccessKey(QAction *Action, char Key);
+
 // F1 in Window, where no control of it takes the key, opens the help page HelpContext (for windows
 // without a help button).
 void SetHelpKey(QWidget *Window, int HelpContext);

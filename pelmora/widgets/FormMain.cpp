@@ -94,21 +94,23 @@ void AddMenuTo(QMenu *Menu, const QString &ProductUrl, const QString &MailMagazi
 {
     QAction *help = MakeAction(Menu, "ActionHelpShowTableOfContents", QStringLiteral("ヘルプ"),
                                QStringLiteral("ヘルプを表示します。"));
+    SetAccessKey(help, 'H');
     help->setShortcut(QKeySequence(Qt::Key_F1));
     // The menu shows the key wherever it opens, as a context menu too.
     help->setShortcutVisibleInContextMenu(true);
     QObject::connect(help, &QAction::triggered, Menu, [] { Ports::ShowHelp(QStringLiteral("pelmora"), 0); });
     Menu->addAction(help);
     Menu->addSeparator();
-    auto page = [Menu](const QString &caption, const QString &hint, const QString &url) {
+    auto page = [Menu](const QString &caption, char key, const QString &hint, const QString &url) {
         QAction *action = MakeAction(Menu, "ActionShowWebPage", caption, hint);
+        SetAccessKey(action, key);
         QObject::connect(action, &QAction::triggered, Menu, [url] { Ports::Desktop().Open(url); });
         Menu->addAction(action);
     };
     if (!ProductUrl.isEmpty())
-        page(QStringLiteral("製品ページ"), QStringLiteral("WEB上の製品案内ページを表示します。"), ProductUrl);
+        page(QStringLiteral("製品ページ"), 'P', QStringLiteral("WEB上の製品案内ページを表示します。"), ProductUrl);
     if (!MailMagazineUrl.isEmpty())
-        page(QStringLiteral("バージョンアップお知らせメールマガジン"),
+        page(QStringLiteral("バージョンアップお知らせメールマガジン"), 'M',
              QStringLiteral("WEB上のバージョンアップお知らせメールマガジン案内ページを表示します。"), MailMagazineUrl);
 }
 
@@ -261,19 +263,29 @@ void TFormMain::CreateMenus()
 {
     auto *menu = menuBar();
     menu->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu *timerMenu = menu->addMenu(QStringLiteral("タイマー"));
+    // Every item has an access key of its own within its menu.
+    SetAccessKey(ActionTimerStart, 'W');
+    SetAccessKey(ActionTimerStop, 'V');
+    SetAccessKey(FrameBanner1->ActionTimerUpload, 'U');
+    SetAccessKey(FrameBanner1->ActionBannerMake, 'M');
+    SetAccessKey(FrameKeywordSearchCondition1->ActionSearchStart, 'S');
+    SetAccessKey(FrameKeywordSearchCondition1->ActionSearchStartAll, 'A');
+    SetAccessKey(ActionConfigShopEdit, 'U');
+    SetAccessKey(ActionConfigSystemEdit, 'X');
+    SetAccessKey(ActionHelpAbout, 'A');
+    QMenu *timerMenu = menu->addMenu(QStringLiteral("タイマー(&T)"));
     timerMenu->addAction(ActionTimerStart);
     timerMenu->addAction(ActionTimerStop);
-    QMenu *bannerMenu = menu->addMenu(QStringLiteral("バナー"));
+    QMenu *bannerMenu = menu->addMenu(QStringLiteral("バナー(&B)"));
     bannerMenu->addAction(FrameBanner1->ActionTimerUpload);
     bannerMenu->addAction(FrameBanner1->ActionBannerMake);
-    QMenu *keywordMenu = menu->addMenu(QStringLiteral("キーワード検索"));
+    QMenu *keywordMenu = menu->addMenu(QStringLiteral("キーワード検索(&K)"));
     keywordMenu->addAction(FrameKeywordSearchCondition1->ActionSearchStart);
     keywordMenu->addAction(FrameKeywordSearchCondition1->ActionSearchStartAll);
-    QMenu *configMenu = menu->addMenu(QStringLiteral("設定"));
+    QMenu *configMenu = menu->addMenu(QStringLiteral("設定(&S)"));
     configMenu->addAction(ActionConfigShopEdit);
     configMenu->addAction(ActionConfigSystemEdit);
-    MenuHelp = menu->addMenu(QStringLiteral("ヘルプ"));
+    MenuHelp = menu->addMenu(QStringLiteral("ヘルプ(&H)"));
     MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
     MenuHelp->addAction(ActionHelpAbout);
     AddMenuTo(MenuHelp, HelpPageUrl(QStringLiteral("product")), HelpPageUrl(QStringLiteral("version")));

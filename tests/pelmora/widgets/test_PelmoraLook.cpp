@@ -25,9 +25,11 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -141,8 +143,8 @@ TEST_F(PelmoraLook, HelpMenuLeadsToTheShippedPages)
         EXPECT_TRUE(url.isLocalFile()) << desktop.Opened.front().toStdString();
         EXPECT_EQ(LayoutCheck::HelpPageProblems(url.toLocalFile()), QStringList());
     }
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("ヘルプ"), QStringLiteral("製品ページ"),
-                                     QStringLiteral("バージョンアップお知らせメールマガジン")}));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("ヘルプ(&H)"), QStringLiteral("製品ページ(&P)"),
+                                     QStringLiteral("バージョンアップお知らせメールマガジン(&M)")}));
 
     // The help item shows its key, F1, also where the menu opens on its own (not from the menu
     // bar): it looks as the same menu that writes the key out.
@@ -161,6 +163,37 @@ TEST_F(PelmoraLook, HelpMenuLeadsToTheShippedPages)
     QApplication::processEvents();
     EXPECT_EQ(menu->grab().toImage(), written.grab().toImage());
     menu->hide();
+}
+
+// Each menu of the menu bar and the bar itself give every item an access key of its own; the
+// buttons of the same commands show their captions without it.
+TEST_F(PelmoraLook, MenuBarGivesEachItemItsOwnAccessKey)
+{
+    PelmoraUi::TFormMain &form = OpenMain();
+    const QMenuBar *bar = form.menuBar();
+    std::vector<std::pair<QString, QList<QAction *>>> sets{{QStringLiteral("MainMenu1"), bar->actions()}};
+    for (QAction *top : bar->actions())
+        if (top->menu())
+            sets.emplace_back(LayoutCheck::Plain(top->text()), top->menu()->actions());
+    ASSERT_EQ(sets.size(), 6u);
+    for (const auto &[set, actions] : sets) {
+        QList<QChar> keys;
+        for (const QAction *action : actions) {
+            if (action->isSeparator())
+                continue;
+            const QString caption = action->text();
+            const QChar key = LayoutCheck::AccessKey(caption);
+            EXPECT_FALSE(key.isNull()) << set.toStdString() << ": " << caption.toStdString() << " has no access key";
+            EXPECT_FALSE(!key.isNull() && keys.contains(key))
+                << set.toStdString() << ": " << caption.toStdString() << " shares its access key";
+            keys << key;
+            for (const QObject *object : action->associatedObjects()) {
+                if (const auto *button = qobject_cast<const QToolButton *>(object)) {
+                    EXPECT_FALSE(button->text().contains(u'(')) << button->text().toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST_F(PelmoraLook, MainWindowShowsEveryTabWhole)

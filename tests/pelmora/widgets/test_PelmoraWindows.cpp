@@ -501,13 +501,13 @@ TEST_F(PelmoraWindowTest, HelpMenuWithoutAddressesHoldsHelpAndASeparator)
     QMenu menu;
     PelmoraUi::AddMenuTo(&menu, QString(), QString());
     ASSERT_EQ(menu.actions().size(), 2);
-    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("ヘルプ"));
+    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("ヘルプ(&H)"));
     EXPECT_TRUE(menu.actions()[1]->isSeparator());
     QMenu full;
     PelmoraUi::AddMenuTo(&full, QStringLiteral("http://127.0.0.1/p"), QStringLiteral("http://127.0.0.1/m"));
     ASSERT_EQ(full.actions().size(), 4);
-    EXPECT_EQ(full.actions()[2]->text(), QStringLiteral("製品ページ"));
-    EXPECT_EQ(full.actions()[3]->text(), QStringLiteral("バージョンアップお知らせメールマガジン"));
+    EXPECT_EQ(full.actions()[2]->text(), QStringLiteral("製品ページ(&P)"));
+    EXPECT_EQ(full.actions()[3]->text(), QStringLiteral("バージョンアップお知らせメールマガジン(&M)"));
     full.actions()[3]->trigger();
     EXPECT_EQ(FDesktop.Opened, QStringList{QStringLiteral("http://127.0.0.1/m")});
 }
