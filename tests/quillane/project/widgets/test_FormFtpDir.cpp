@@ -114,7 +114,8 @@ TEST_P(FormFtpDirOverwrite, OneQuestionForTheExistingPage)
     EXPECT_EQ(bar->value(), GetParam() == Ports::TMsgResult::Cancel ? 0 : 2);
     EXPECT_EQ(data.messages.Texts(), QStringList{QStringLiteral("order.htmlは既に存在します。\n上書きしますか？")});
     ASSERT_EQ(data.messages.Messages.size(), 1u);
-    EXPECT_TRUE(data.messages.Messages[0].YesByDefault) << "Enter in the overwrite question overwrites";
+    EXPECT_EQ(data.messages.Messages[0].DefaultButton, Ports::TMsgResult::Yes)
+        << "Enter in the overwrite question overwrites";
     EXPECT_TRUE(data.errors.isEmpty()) << data.errors.join('|').toStdString();
     EXPECT_FALSE(Child<QPushButton>(*form, "BtnHtmlDir")->isVisibleTo(form.get()));
     switch (GetParam()) {
