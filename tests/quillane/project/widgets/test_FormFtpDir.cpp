@@ -121,16 +121,19 @@ TEST_P(FormFtpDirOverwrite, OneQuestionForTheExistingPage)
     switch (GetParam()) {
     case Ports::TMsgResult::Yes:
         EXPECT_TRUE(form->IsSucceeded());
+        EXPECT_FALSE(form->IsCancelled());
         EXPECT_EQ(ReadFile(data.server.Path("html/order.html")), "new page");
         EXPECT_EQ(ReadFile(data.server.Path("html/order.rss")), "new feed");
         break;
     case Ports::TMsgResult::No:
         EXPECT_TRUE(form->IsSucceeded());
+        EXPECT_FALSE(form->IsCancelled());
         EXPECT_EQ(ReadFile(data.server.Path("html/order.html")), "old page");
         EXPECT_EQ(ReadFile(data.server.Path("html/order.rss")), "new feed");
         break;
     default:
         EXPECT_FALSE(form->IsSucceeded());
+        EXPECT_TRUE(form->IsCancelled()) << "Cancel stops the upload without failing it";
         EXPECT_EQ(ReadFile(data.server.Path("html/order.html")), "old page");
         EXPECT_EQ(ReadFile(data.server.Path("html/order.rss")), "<missing>");
         break;
@@ -191,6 +194,7 @@ TEST(FormFtpDir, FailedUploadReportsTheErrorAndDropsTheRestOfTheQueue)
     form->OnError = [&](const QString &text) { data.errors << text; };
     form->exec();
     EXPECT_FALSE(form->IsSucceeded());
+    EXPECT_FALSE(form->IsCancelled());
     ASSERT_EQ(data.errors.size(), 1);
     EXPECT_TRUE(data.errors[0].startsWith(QStringLiteral("ファイルのアップロードでエラーが発生しました。\n")))
         << data.errors[0].toStdString();
@@ -205,6 +209,7 @@ TEST(FormFtpDir, WrongPasswordReportsOneErrorAndFails)
     auto form = data.UploadWindow();
     form->exec();
     EXPECT_FALSE(form->IsSucceeded());
+    EXPECT_FALSE(form->IsCancelled());
     EXPECT_FALSE(form->isVisible());
     ASSERT_EQ(data.errors.size(), 1);
     EXPECT_TRUE(data.errors[0].startsWith(QStringLiteral("FTPサーバーに接続できませんでした。\n")))
