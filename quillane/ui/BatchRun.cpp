@@ -279,16 +279,21 @@ bool TBatchRun::UploadHtml()
     const QString rss = FProject.RssConfig.FileName;
     if (!rss.isEmpty() && QFileInfo(rss).isFile())
         files.push_back({dir, rss, QFileInfo(rss).fileName()});
-    const bool ok =
-        FWindows.UploadHtml(FOwner, FProject.FtpConfig, files, [this](const QString &text) { OnFtpError(text); });
-    if (ok) {
+    switch (FWindows.UploadHtml(FOwner, FProject.FtpConfig, files, [this](const QString &text) { OnFtpError(text); })) {
+    case TUploadResult::Succeeded:
         Status(QStringLiteral("作成したHTMLファイルをFTPでアップロードしました。"));
         Log(QStringLiteral("　アップロードしました。"));
-    } else {
-        Status(QStringLiteral("アップロードに失敗しました。"));
-        Log(QStringLiteral("　アップロードに失敗しました。") + FFtpErrorMessage);
+        return true;
+    case TUploadResult::Cancelled:
+        // The user's choice: the files stay as they were on the server, nothing failed.
+        Status(QStringLiteral("アップロードをキャンセルしました。"));
+        Log(QStringLiteral("　アップロードをキャンセルしました。"));
+        return false;
+    case TUploadResult::Failed: break;
     }
-    return ok;
+    Status(QStringLiteral("アップロードに失敗しました。"));
+    Log(QStringLiteral("　アップロードに失敗しました。") + FFtpErrorMessage);
+    return false;
 }
 
 void TBatchRun::OnFtpError(const QString &Text)

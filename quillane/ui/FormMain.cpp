@@ -234,20 +234,20 @@ void TFormMain::NewActions()
     ActionViewProductList =
         NewAction("ActionViewProductList", view, QStringLiteral("商品マスタ(&P)"),
                   QStringLiteral("商品マスタを編集します。"), &TFormMain::ActionViewProductListExecute);
-    ActionConfigPop3 = NewAction("ActionConfigPop3", conf, QStringLiteral("メール受信設定"),
+    ActionConfigPop3 = NewAction("ActionConfigPop3", conf, QStringLiteral("メール受信設定(&M)"),
                                  QStringLiteral("メールの受信設定を行います。"), &TFormMain::ActionConfigPop3Execute);
-    ActionConfigFtp = NewAction("ActionConfigFtp", conf, QStringLiteral("FTPアップロード設定"),
+    ActionConfigFtp = NewAction("ActionConfigFtp", conf, QStringLiteral("FTPアップロード設定(&U)"),
                                 QStringLiteral("アップロードの設定を行います。"), &TFormMain::ActionConfigFtpExecute);
     ActionConfigTestData =
-        NewAction("ActionConfigTestData", conf, QStringLiteral("テストデータ設定"),
+        NewAction("ActionConfigTestData", conf, QStringLiteral("テストデータ設定(&D)"),
                   QStringLiteral("テストデータの設定を行います。"), &TFormMain::ActionConfigTestDataExecute);
     ActionConfigHtmlMake =
-        NewAction("ActionConfigHtmlMake", conf, QStringLiteral("HTMLファイル作成設定"),
+        NewAction("ActionConfigHtmlMake", conf, QStringLiteral("HTMLファイル作成設定(&H)"),
                   QStringLiteral("HTMLファイルの作成設定を行います。"), &TFormMain::ActionConfigHtmlMakeExecute);
     ActionConfigBatchProcess =
-        NewAction("ActionConfigBatchProcess", conf, QStringLiteral("一括処理設定"),
+        NewAction("ActionConfigBatchProcess", conf, QStringLiteral("一括処理設定(&A)"),
                   QStringLiteral("一括処理の設定を行います。"), &TFormMain::ActionConfigBatchProcessExecute);
-    ActionConfigTimer = NewAction("ActionConfigTimer", conf, QStringLiteral("タイマー設定"),
+    ActionConfigTimer = NewAction("ActionConfigTimer", conf, QStringLiteral("タイマー設定(&T)"),
                                   QStringLiteral("定期的に一括処理を行うタイマーの設定を行います。"),
                                   &TFormMain::ActionConfigTimerExecute);
     ActionExecTimer =
@@ -255,35 +255,36 @@ void TFormMain::NewActions()
                   QStringLiteral("タイマーの有効・無効を切り替えます。"), &TFormMain::ActionExecTimerExecute);
     ActionExecTimer->setCheckable(true);
     ActionWindowRestore =
-        NewAction("ActionWindowRestore", {}, QStringLiteral("元のサイズに戻す"),
+        NewAction("ActionWindowRestore", {}, QStringLiteral("元のサイズに戻す(&W)"),
                   QStringLiteral("ウィンドウを元のサイズに戻します。"), &TFormMain::ActionWindowRestoreExecute);
     ActionViewTimerLog = NewAction("ActionViewTimerLog", view, QStringLiteral("タイマーログ(&L)"), {},
                                    &TFormMain::ActionViewTimerLogExecute);
     ActionHelpWebSite =
-        NewAction("ActionHelpWebSite", help, QStringLiteral("製品ページ"),
+        NewAction("ActionHelpWebSite", help, QStringLiteral("製品ページ(&W)"),
                   QStringLiteral("WEB上の製品案内ページを表示します。"), &TFormMain::ActionHelpWebSiteExecute);
-    ActionHelpShowVersionupMailmagazine =
-        NewAction("ActionHelpShowVersionupMailmagazine", help, QStringLiteral("バージョンアップお知らせメールマガジン"),
-                  {}, &TFormMain::ActionHelpShowVersionupMailmagazineExecute);
+    ActionHelpShowVersionupMailmagazine = NewAction("ActionHelpShowVersionupMailmagazine", help,
+                                                    QStringLiteral("バージョンアップお知らせメールマガジン(&M)"), {},
+                                                    &TFormMain::ActionHelpShowVersionupMailmagazineExecute);
     ActionEmlLoad =
         NewAction("ActionEmlLoad", proc, QStringLiteral("EMLファイルの取り込み(&E)"),
                   QStringLiteral("EMLファイルから受注情報を取り込みます。"), &TFormMain::ActionEmlLoadExecute);
-    ActionConfigRss = NewAction("ActionConfigRss", conf, QStringLiteral("RSS設定"),
+    ActionConfigRss = NewAction("ActionConfigRss", conf, QStringLiteral("RSS設定(&R)"),
                                 QStringLiteral("RSSの設定を行います。"), &TFormMain::ActionConfigRssExecute);
     ActionViewDirHtml =
         NewAction("ActionViewDirHtml", view, QStringLiteral("HTMLファイルを保存するフォルダーを開く(&F)"), {},
                   &TFormMain::ActionViewDirHtmlExecute);
     ActionViewHtmlFile = NewAction("ActionViewHtmlFile", view, QStringLiteral("作成したHTMLファイルを開く(&H)"), {},
                                    &TFormMain::ActionViewHtmlFileExecute);
-    ActionConfigCsvOrder = NewAction("ActionConfigCsvOrder", conf, QStringLiteral("楽天市場受注情報CSVファイル設定"),
-                                     QStringLiteral("楽天市場の受注情報をCSVファイルに保存する設定を行います"),
-                                     &TFormMain::ActionConfigCsvOrderExecute);
+    ActionConfigCsvOrder =
+        NewAction("ActionConfigCsvOrder", conf, QStringLiteral("楽天市場受注情報CSVファイル設定(&O)"),
+                  QStringLiteral("楽天市場の受注情報をCSVファイルに保存する設定を行います"),
+                  &TFormMain::ActionConfigCsvOrderExecute);
     ActionConfigCsvCancel =
-        NewAction("ActionConfigCsvCancel", conf, QStringLiteral("楽天市場キャンセル情報CSVファイル設定"),
+        NewAction("ActionConfigCsvCancel", conf, QStringLiteral("楽天市場キャンセル情報CSVファイル設定(&C)"),
                   QStringLiteral("キャンセル情報をCSVファイルに保存する設定を行います"),
                   &TFormMain::ActionConfigCsvCancelExecute);
-    ActionConfigCsv =
-        NewAction("ActionConfigCsv", conf, QStringLiteral("CSVファイル設定"), {}, &TFormMain::ActionConfigCsvExecute);
+    ActionConfigCsv = NewAction("ActionConfigCsv", conf, QStringLiteral("CSVファイル設定(&C)"), {},
+                                &TFormMain::ActionConfigCsvExecute);
 }
 
 void TFormMain::SetActionIcons()
@@ -316,7 +317,7 @@ void TFormMain::CreatePopupMenus()
     FPopupMenuTrayIcon->addAction(ActionLoadMakeUpdate);
     FPopupMenuTrayIcon->addSeparator();
     FPopupMenuTrayIcon->addAction(ActionEmlReceive);
-    QAction *load = FPopupMenuTrayIcon->addAction(QStringLiteral("メール取り込み"));
+    QAction *load = FPopupMenuTrayIcon->addAction(QStringLiteral("メール取り込み(&R)"));
     load->setObjectName(QStringLiteral("MenuTrayEmlLoad"));
     load->setStatusTip(QStringLiteral("EMLファイルから注文情報を取り込みます。"));
     load->setIcon(QuillaneApp::ActionIcon(QStringLiteral("document-import")));
@@ -374,7 +375,7 @@ void TFormMain::CreateMenus()
     conf->addSeparator();
     conf->addAction(ActionConfigTestData);
     conf->addAction(ActionConfigPop3);
-    QMenu *csv = conf->addMenu(QStringLiteral("CSVファイル設定"));
+    QMenu *csv = conf->addMenu(QStringLiteral("CSVファイル設定(&C)"));
     csv->setObjectName(QStringLiteral("MenuConfigCsv"));
     csv->addAction(ActionConfigCsvOrder);
     csv->addAction(ActionConfigCsvCancel);

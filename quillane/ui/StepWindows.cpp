@@ -67,8 +67,8 @@ public:
         return form.IsSucceeded();
     }
 
-    bool UploadHtml(QWidget *Owner, const FTP::TFtpConfig &Config, const std::vector<TUploadFile> &Files,
-                    const TErrorEvent &OnError) override
+    TUploadResult UploadHtml(QWidget *Owner, const FTP::TFtpConfig &Config, const std::vector<TUploadFile> &Files,
+                             const TErrorEvent &OnError) override
     {
         FTP::TFtpConfig config = Config;
         TFormFtpDir form(Owner);
@@ -78,7 +78,9 @@ public:
         form.SetDirHtmlEnabled(false);
         form.OnError = OnError;
         form.exec();
-        return form.IsSucceeded();
+        if (form.IsSucceeded())
+            return TUploadResult::Succeeded;
+        return form.IsCancelled() ? TUploadResult::Cancelled : TUploadResult::Failed;
     }
 };
 

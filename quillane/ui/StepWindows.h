@@ -43,6 +43,9 @@ struct TLoadResult
     QStringList ImportedFiles;
 };
 
+// How the upload window ended: Cancelled when the user stopped it in the overwrite question.
+enum class TUploadResult { Succeeded, Failed, Cancelled };
+
 struct TUploadFile
 {
     QString RemoteDir;
@@ -63,8 +66,8 @@ public:
                                 const TMailFolders &Folders, Project::TOrderTypeRakutenExportCsvListMap *CsvMap,
                                 const QStringList &SkipFiles) = 0;
     virtual bool MakeHtml(QWidget *Owner, TProject &Project) = 0;
-    virtual bool UploadHtml(QWidget *Owner, const FTP::TFtpConfig &Config, const std::vector<TUploadFile> &Files,
-                            const TErrorEvent &OnError) = 0;
+    virtual TUploadResult UploadHtml(QWidget *Owner, const FTP::TFtpConfig &Config,
+                                     const std::vector<TUploadFile> &Files, const TErrorEvent &OnError) = 0;
 };
 
 // The windows of the running program; registers the dialogs as well.

@@ -72,13 +72,18 @@ public:
     {
         Ask(QMessageBox::Critical, Parent, Text, QMessageBox::Ok, QMessageBox::Ok);
     }
-    TMsgResult Confirm(QWidget *Parent, const QString &Text, bool WithCancel, bool YesByDefault = false) override
+    TMsgResult Question(QWidget *Parent, const QString &Text, bool WithCancel, TMsgResult DefaultButton) override
     {
         QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
         if (WithCancel)
             buttons |= QMessageBox::Cancel;
-        const QMessageBox::StandardButton safe = WithCancel ? QMessageBox::Cancel : QMessageBox::No;
-        switch (Ask(QMessageBox::Question, Parent, Text, buttons, YesByDefault ? QMessageBox::Yes : safe)) {
+        QMessageBox::StandardButton enter = QMessageBox::Cancel;
+        switch (EnterButton(WithCancel, DefaultButton)) {
+        case TMsgResult::Yes: enter = QMessageBox::Yes; break;
+        case TMsgResult::No: enter = QMessageBox::No; break;
+        default: break;
+        }
+        switch (Ask(QMessageBox::Question, Parent, Text, buttons, enter)) {
         case QMessageBox::Yes: return TMsgResult::Yes;
         case QMessageBox::No: return TMsgResult::No;
         default: return TMsgResult::Cancel;

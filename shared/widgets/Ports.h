@@ -27,8 +27,23 @@ public:
     // Error icon, one OK button (exceptions shown to the user).
     virtual void Error(QWidget *Parent, const QString &Text) = 0;
     // Question icon with Yes and No, and Cancel when WithCancel; only Yes goes ahead. Enter picks
-    // Yes when YesByDefault, else the choice that does not go ahead (No, or Cancel when offered).
-    virtual TMsgResult Confirm(QWidget *Parent, const QString &Text, bool WithCancel, bool YesByDefault = false) = 0;
+    // DefaultButton; a button that is not offered stands for the choice that does not go ahead.
+    virtual TMsgResult Question(QWidget *Parent, const QString &Text, bool WithCancel, TMsgResult DefaultButton) = 0;
+    // A question whose Enter picks the choice that does not go ahead.
+    TMsgResult Confirm(QWidget *Parent, const QString &Text, bool WithCancel)
+    {
+        return Question(Parent, Text, WithCancel, NotGoingAhead(WithCancel));
+    }
+    // The choice that does not go ahead: No, or Cancel when offered.
+    static TMsgResult NotGoingAhead(bool WithCancel) { return WithCancel ? TMsgResult::Cancel : TMsgResult::No; }
+    // The button Enter presses in a question: DefaultButton when the box offers it, else the choice
+    // that does not go ahead.
+    static TMsgResult EnterButton(bool WithCancel, TMsgResult DefaultButton)
+    {
+        const bool offered = DefaultButton == TMsgResult::Yes || DefaultButton == TMsgResult::No ||
+                             (DefaultButton == TMsgResult::Cancel && WithCancel);
+        return offered ? DefaultButton : NotGoingAhead(WithCancel);
+    }
 };
 
 // The message port of a run without a display: every text goes to standard error, line by line and
@@ -44,10 +59,10 @@ public:
         ++FErrors;
         PrintError(Text);
     }
-    TMsgResult Confirm(QWidget *, const QString &Text, bool WithCancel, bool = false) override
+    TMsgResult Question(QWidget *, const QString &Text, bool WithCancel, TMsgResult) override
     {
         PrintError(Text);
-        return WithCancel ? TMsgResult::Cancel : TMsgResult::No;
+        return NotGoingAhead(WithCancel);
     }
     // Error boxes shown so far.
     int Errors() const { return FErrors; }

@@ -18,7 +18,8 @@ struct TMessage
 {
     QString Kind; // "warning", "notice", "error", "confirm"
     QString Text;
-    bool YesByDefault = false; // a question whose Enter means Yes
+    // The button Enter presses: Ok for the boxes with one button.
+    Ports::TMsgResult DefaultButton = Ports::TMsgResult::Ok;
 };
 
 class TFakeMessages final : public Ports::IMessagePort
@@ -30,9 +31,9 @@ public:
     void Warning(QWidget *, const QString &Text) override { Record("warning", Text); }
     void Notice(QWidget *, const QString &Text) override { Record("notice", Text); }
     void Error(QWidget *, const QString &Text) override { Record("error", Text); }
-    Ports::TMsgResult Confirm(QWidget *, const QString &Text, bool, bool YesByDefault = false) override
+    Ports::TMsgResult Question(QWidget *, const QString &Text, bool WithCancel, Ports::TMsgResult DefaultButton) override
     {
-        Record("confirm", Text, YesByDefault);
+        Record("confirm", Text, EnterButton(WithCancel, DefaultButton));
         if (Answers.empty())
             return DefaultAnswer;
         const Ports::TMsgResult answer = Answers.front();
@@ -56,9 +57,9 @@ public:
     std::function<void(const TMessage &)> OnMessage;
 
 private:
-    void Record(const char *Kind, const QString &Text, bool YesByDefault = false)
+    void Record(const char *Kind, const QString &Text, Ports::TMsgResult DefaultButton = Ports::TMsgResult::Ok)
     {
-        Messages.push_back({QString::fromLatin1(Kind), Text, YesByDefault});
+        Messages.push_back({QString::fromLatin1(Kind), Text, DefaultButton});
         if (OnMessage)
             OnMessage(Messages.back());
     }

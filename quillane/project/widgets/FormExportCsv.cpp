@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -438,9 +439,16 @@ void TFormConfigCsvOrderList::UpdateListView()
             new QTreeWidgetItem(ListView1, {csv.Name(), layoutText});
         }
     }
-    if (selected >= 0 && selected < ListView1->topLevelItemCount())
-        ListView1->setCurrentItem(ListView1->topLevelItem(selected));
+    SelectRow(selected);
     UpdateActions();
+}
+
+void TFormConfigCsvOrderList::SelectRow(int Row)
+{
+    if (Row < 0 || Row >= ListView1->topLevelItemCount())
+        return;
+    ListView1->selectionModel()->setCurrentIndex(ListView1->model()->index(Row, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 int TFormConfigCsvOrderList::SelectedIndex() const
@@ -467,6 +475,8 @@ void TFormConfigCsvOrderList::ActionInsertExecute()
         return;
     FList->Add(dialog.GetetRakutenExportCsv());
     UpdateListView();
+    // The new definition is the one to work on next.
+    SelectRow(int(FList->Count()) - 1);
 }
 
 void TFormConfigCsvOrderList::ActionUpdateExecute()

@@ -84,6 +84,8 @@ protected:
 
 private:
     int SelectedIndex() const;
+    // Makes the row current and selected (no row for an index out of range).
+    void SelectRow(int Row);
     void UpdateActions();
 
     Project::TRakutenExportCsvList *FList = nullptr;

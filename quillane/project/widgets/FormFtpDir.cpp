@@ -172,11 +172,14 @@ void TFormFtpDir::ConnectEngine()
     callbacks.AskFileName = worker.Relay<QString &>([this](QString &name) { return AskFileName && AskFileName(name); });
     callbacks.AskOverwrite = worker.Relay<QString>([this](const QString &text) {
         // Enter overwrites: the file was made to be uploaded.
-        switch (Ports::Messages().Confirm(this, text, true, true)) {
+        switch (Ports::Messages().Question(this, text, true, Ports::TMsgResult::Yes)) {
         case Ports::TMsgResult::Yes: return TFtpDir::TAnswer::Yes;
         case Ports::TMsgResult::No: return TFtpDir::TAnswer::No;
-        default: return TFtpDir::TAnswer::Cancel;
+        default: break;
         }
+        // The user's stop, read by the caller once the window has closed.
+        FCancelled = true;
+        return TFtpDir::TAnswer::Cancel;
     });
     callbacks.OnFileDone = worker.Relay<>([this] { ProgressBarUpload->setValue(ProgressBarUpload->value() + 1); });
     FEngine.SetCallbacks(std::move(callbacks));

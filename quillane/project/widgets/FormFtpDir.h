@@ -34,6 +34,8 @@ public:
     void AddUploadFile(const QString &remoteDir, const QString &localFileName, const QString &remoteFileName);
     void SetDirHtmlEnabled(bool enabled);
     bool IsSucceeded() const;
+    // The user stopped the upload with Cancel in the overwrite question (not a failure of it).
+    bool IsCancelled() const { return FCancelled; }
 
     // Called with every error text on the user-interface thread; by default ShowError.
     std::function<void(const QString &)> OnError;
@@ -87,6 +89,7 @@ private:
 
     TFtpDir FEngine;
     bool FCommandRunning = false;
+    bool FCancelled = false;
     int FUploadCount = 0;
     StringUtility::ICursorHourGlassPtr FCursor;
 };

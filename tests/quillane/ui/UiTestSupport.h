@@ -23,7 +23,7 @@ struct TFakeSteps final : Ui::IStepWindows
     bool LoadOk = true;
     std::vector<int> Loaded{5, 6, 7, 0, 0};
     bool HtmlOk = true;
-    bool UploadOk = true;
+    Ui::TUploadResult Upload = Ui::TUploadResult::Succeeded;
     QStringList ReceiveErrors; // reported through OnError while the window runs
     QStringList FtpErrors;
     std::vector<Ui::TUploadFile> Uploaded;
@@ -67,14 +67,14 @@ struct TFakeSteps final : Ui::IStepWindows
         Step(QStringLiteral("html"));
         return HtmlOk;
     }
-    bool UploadHtml(QWidget *, const FTP::TFtpConfig &, const std::vector<Ui::TUploadFile> &Files,
-                    const Ui::TErrorEvent &OnError) override
+    Ui::TUploadResult UploadHtml(QWidget *, const FTP::TFtpConfig &, const std::vector<Ui::TUploadFile> &Files,
+                                 const Ui::TErrorEvent &OnError) override
     {
         Uploaded = Files;
         Step(QStringLiteral("upload"));
         for (const QString &e : FtpErrors)
             OnError(e);
-        return UploadOk;
+        return Upload;
     }
 };
 

@@ -6,12 +6,16 @@
 #include "quillane/ui/FormTimerLog.h"
 #include "shared/Exceptions.h"
 #include "shared/IniFile.h"
+#include "tests/common/TestFiles.h"
+#include "tests/servers/ftp/FtpTestServer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace UiTest;
@@ -91,11 +95,20 @@ std::vector<TBatchCase> Cases()
           S + "作成に失敗しました。", "タイマー処理終了"},
          false},
         {"UploadFailsOnTimerNamesLastError", true,
-         [](TProject &, TFakeSteps &s) { s.UploadOk = false; s.FtpErrors = QStringList{"e1", "e2"}; }, all,
+         [](TProject &, TFakeSteps &s) { s.Upload = Ui::TUploadResult::Failed; s.FtpErrors = QStringList{"e1", "e2"}; }, all,
          "アップロードに失敗しました。",
          {"タイマー処理開始", S + "メール受信処理を開始します。", S + "メールを受信しました。" + RECEIVED,
           S + "受信したメールから注文情報を取り込みます。", S + "取り込みました。" + LOADED, S + "HTMLファイルを作成します。",
           S + "作成しました。", S + "FTPでアップロードします。", S + "アップロードに失敗しました。e2", "タイマー処理終了"},
+         false},
+        // Cancel in the overwrite question: said as such, not as a failure; nothing after it runs.
+        {"UploadCancelledByHand", false, [](TProject &, TFakeSteps &s) { s.Upload = Ui::TUploadResult::Cancelled; },
+         all, "アップロードをキャンセルしました。", {}, false},
+        {"UploadCancelledOnTimer", true, [](TProject &, TFakeSteps &s) { s.Upload = Ui::TUploadResult::Cancelled; },
+         all, "アップロードをキャンセルしました。",
+         {"タイマー処理開始", S + "メール受信処理を開始します。", S + "メールを受信しました。" + RECEIVED,
+          S + "受信したメールから注文情報を取り込みます。", S + "取り込みました。" + LOADED, S + "HTMLファイルを作成します。",
+          S + "作成しました。", S + "FTPでアップロードします。", S + "アップロードをキャンセルしました。", "タイマー処理終了"},
          false},
     };
 }
@@ -147,6 +160,58 @@ TEST_P(BatchTable, StepsStatusAndLog)
 
 INSTANTIATE_TEST_SUITE_P(Batch, BatchTable, ::testing::ValuesIn(Cases()),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+// The upload command over the program's own FTP window and a real FTP server that holds the page
+// already, with the overwrite question on: the question, the status and the page on the server.
+struct TUploadAnswer
+{
+    const char *Name;
+    Ports::TMsgResult Answer;
+    bool Succeeds;
+    QString Status;
+    QByteArray ServerPage;
+};
+void PrintTo(const TUploadAnswer &c, std::ostream *os) { *os << c.Name; }
+
+class UploadCommand : public ::testing::TestWithParam<TUploadAnswer>
+{
+protected:
+    ~UploadCommand() override { Ui::DialogHooks() = Ui::TDialogHooks(); }
+};
+
+TEST_P(UploadCommand, SaysWhatBecameOfThePage)
+{
+    TestServers::FtpTestServer server;
+    RONDEL_REQUIRE_FTP_SERVER(server);
+    TestFiles::WriteFile(server.Path("html/order.html"), "old page");
+    QTemporaryDir dir;
+    TestFiles::WriteFile(dir.filePath("order.html"), "new page");
+    TestPorts::TFakeMessages messages;
+    messages.Answers = {GetParam().Answer};
+    TFormMain form(nullptr, std::make_unique<TFakeTray>(), dir.filePath("quillane.ini"));
+    form.Project().HtmlFileName = dir.filePath("order.html");
+    form.Project().FtpConfig = FTP::TFtpConfig::New(true, server.Host(), server.User(), server.Password(), "/html",
+                                                    server.Port(), true, true);
+
+    EXPECT_EQ(form.UploadHtml(), GetParam().Succeeds);
+    EXPECT_EQ(form.StatusText(), GetParam().Status);
+    // The question alone: a cancel is no error to show.
+    ASSERT_EQ(messages.Messages.size(), 1u) << messages.Texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.Messages[0].Kind, "confirm");
+    EXPECT_EQ(messages.Messages[0].Text, QStringLiteral("order.htmlは既に存在します。\n上書きしますか？"));
+    EXPECT_EQ(messages.Messages[0].DefaultButton, Ports::TMsgResult::Yes) << "Enter overwrites";
+    EXPECT_EQ(TestFiles::ReadFile(server.Path("html/order.html")), GetParam().ServerPage);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->objectName() == "FormFtpDir") << "the upload window closed itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UploadCommand,
+    ::testing::Values(
+        TUploadAnswer{"Yes", Ports::TMsgResult::Yes, true, "作成したHTMLファイルをFTPでアップロードしました。", "new page"},
+        TUploadAnswer{"No", Ports::TMsgResult::No, true, "作成したHTMLファイルをFTPでアップロードしました。", "old page"},
+        TUploadAnswer{"Cancel", Ports::TMsgResult::Cancel, false, "アップロードをキャンセルしました。", "old page"}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 using BatchTest = TMainWindowTest;
 

@@ -126,7 +126,7 @@ std::vector<TRunCase> RunCases()
          receiveLines + QStringList{S + "FTPでアップロードします。"}, {"*"}},
         {"UploadFailsOnTimer",
          [](P &, F &s) {
-             s.UploadOk = false;
+             s.Upload = Ui::TUploadResult::Failed;
              s.FtpErrors = {"e1", "e2"};
          },
          true, "", all, TBatchStep::Upload, "アップロードに失敗しました。",

@@ -412,8 +412,8 @@ TEST_F(MainWindowTest, MailCommandDisabledEverywhereWithoutAccount)
     QStringList captions;
     for (QAction *a : tray->actions())
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(captions, (QStringList{"一括処理(&A)", "-", "メール受信(&M)", "メール取り込み", "HTMLファイル作成(&H)",
-                                     "FTPアップロード(&U)", "-", "元のサイズに戻す"}));
+    EXPECT_EQ(captions, (QStringList{"一括処理(&A)", "-", "メール受信(&M)", "メール取り込み(&R)", "HTMLファイル作成(&H)",
+                                     "FTPアップロード(&U)", "-", "元のサイズに戻す(&W)"}));
     EXPECT_TRUE(tray->actions().contains(mail));
     for (const char *name : {"ToolBar1", "PanelButton", "CategoryButtons1", "StatusBar1", "MainMenu1"})
         EXPECT_NE(Form->findChild<QWidget *>(name), nullptr) << name;

@@ -10,6 +10,7 @@
 #include "quillane/ui/FormAboutBox.h"
 #include "quillane/ui/FormMakeAutoExecBatchFile.h"
 #include "quillane/ui/FormTimerLog.h"
+#include "tests/common/Child.h"
 #include "tests/common/LayoutCheck.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -170,25 +172,55 @@ TEST_F(QuillaneLook, ReceiveErrorBoxesOpenCentredOnTheReceiveWindow)
         EXPECT_TRUE(box.endsWith(QStringLiteral(" off by 0,0"))) << box.toStdString();
 }
 
+// The captions of a menu's items (a submenu by its title), and the same for each submenu.
+void AddMenuCaptions(const QString &Name, const QMenu &Menu, std::vector<std::pair<QString, QStringList>> &Sets)
+{
+    QStringList captions;
+    for (const QAction *a : Menu.actions()) {
+        if (a->isSeparator())
+            continue;
+        captions << a->text();
+        if (const QMenu *sub = a->menu())
+            AddMenuCaptions(Name + QStringLiteral(" > ") + sub->title(), *sub, Sets);
+    }
+    Sets.emplace_back(Name, captions);
+}
+
+QStringList TabCaptions(const QTabWidget &Tabs)
+{
+    QStringList captions;
+    for (int i = 0; i < Tabs.count(); ++i)
+        captions << Tabs.tabText(i);
+    return captions;
+}
+
 TEST_F(QuillaneLook, MenusAndTemplateTabsGiveEachItemItsOwnAccessKey)
 {
+    // Every menu of the menu bar with its submenus, the tray menu and the CSV settings menu. The
+    // recent-file submenu fills itself when the file menu opens: here with two entries.
+    Form->Config().AddProjectFileName(Path("b.QLM"));
+    Form->Config().AddProjectFileName(Path("a.QLM"));
+    Form->MenuFileClick();
     std::vector<std::pair<QString, QStringList>> sets;
-    for (const char *name : {"MenuProcess", "MenuView"}) {
-        QStringList captions;
-        for (const QAction *a : Form->findChild<QMenu *>(name)->actions())
-            if (!a->isSeparator())
-                captions << a->text();
-        sets.emplace_back(QString::fromLatin1(name), captions);
+    const QMenuBar *bar = Form->menuBar();
+    QStringList titles;
+    for (const QAction *a : bar->actions()) {
+        titles << a->text();
+        ASSERT_NE(a->menu(), nullptr) << a->text().toStdString();
+        AddMenuCaptions(a->menu()->objectName(), *a->menu(), sets);
     }
+    sets.emplace_back(QStringLiteral("MainMenu1"), titles);
+    for (const char *name : {"PopupMenuTrayIcon", "PopupMenuCategoryButtons1ConfigCsv"})
+        AddMenuCaptions(QString::fromLatin1(name), *TestWidgets::Child<QMenu>(*Form, name), sets);
+
     TFormConfigHtmlTemplate dialog(Form.get());
-    const auto *tabs = dialog.findChild<QTabWidget *>("PageControlHtmlTemplate");
-    ASSERT_NE(tabs, nullptr);
-    QStringList tabCaptions;
-    for (int i = 0; i < tabs->count(); ++i)
-        tabCaptions << tabs->tabText(i);
-    EXPECT_EQ(tabCaptions.size(), 6);
-    sets.emplace_back(QStringLiteral("PageControlHtmlTemplate"), tabCaptions);
+    for (const char *name : {"PageControlMain", "PageControlHtmlTemplate"})
+        sets.emplace_back(QString::fromLatin1(name), TabCaptions(*TestWidgets::Child<QTabWidget>(dialog, name)));
+    EXPECT_EQ(sets.back().second.size(), 6);
+    EXPECT_EQ(sets[sets.size() - 2].second.size(), 4);
+
     for (const auto &[set, captions] : sets) {
+        EXPECT_FALSE(captions.isEmpty()) << set.toStdString();
         QStringList keys;
         for (const QString &caption : captions) {
             const QChar key = LayoutCheck::AccessKey(caption);
@@ -200,8 +232,9 @@ TEST_F(QuillaneLook, MenusAndTemplateTabsGiveEachItemItsOwnAccessKey)
     }
     EXPECT_EQ(LayoutCheck::Problems(dialog), QStringList());
     // The buttons of the same commands show their captions without the key.
-    for (const QToolButton *button : Form->findChild<QWidget *>("PanelButton")->findChildren<QToolButton *>())
-        EXPECT_FALSE(button->text().contains(u'(')) << button->text().toStdString();
+    for (const char *panel : {"PanelButton", "CategoryButtons1"})
+        for (const QToolButton *button : Form->findChild<QWidget *>(panel)->findChildren<QToolButton *>())
+            EXPECT_FALSE(button->text().contains(u'(')) << panel << ": " << button->text().toStdString();
 }
 
 TEST_F(QuillaneLook, AboutBoxShowsNameVersionCopyrightAndComments)

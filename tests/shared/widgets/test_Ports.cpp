@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -139,7 +140,8 @@ struct TDefaultCase
 {
     const char *Name;
     bool WithCancel;
-    bool YesByDefault;
+    // The button asked for as default; none for a plain Confirm.
+    std::optional<Ports::TMsgResult> DefaultButton;
     Ports::TMsgResult Enter;
 };
 void PrintTo(const TDefaultCase &c, std::ostream *os)
@@ -147,29 +149,60 @@ void PrintTo(const TDefaultCase &c, std::ostream *os)
     *os << c.Name;
 }
 
+Ports::TMsgResult AskCase(Ports::IMessagePort &Port, QWidget *Parent, const TDefaultCase &Case)
+{
+    const QString text = QStringLiteral("order.htmlは既に存在します。\n上書きしますか？");
+    return Case.DefaultButton ? Port.Question(Parent, text, Case.WithCancel, *Case.DefaultButton)
+                              : Port.Confirm(Parent, text, Case.WithCancel);
+}
+
+const auto DefaultCases = testing::Values(
+    TDefaultCase{"YesNo", false, std::nullopt, Ports::TMsgResult::No},
+    TDefaultCase{"YesNoCancel", true, std::nullopt, Ports::TMsgResult::Cancel},
+    TDefaultCase{"YesNoCancelYesByDefault", true, Ports::TMsgResult::Yes, Ports::TMsgResult::Yes},
+    TDefaultCase{"YesNoYesByDefault", false, Ports::TMsgResult::Yes, Ports::TMsgResult::Yes},
+    TDefaultCase{"YesNoCancelNoByDefault", true, Ports::TMsgResult::No, Ports::TMsgResult::No},
+    TDefaultCase{"YesNoWithCancelAskedFor", false, Ports::TMsgResult::Cancel, Ports::TMsgResult::No},
+    TDefaultCase{"YesNoCancelWithOkAskedFor", true, Ports::TMsgResult::Ok, Ports::TMsgResult::Cancel});
+const auto DefaultCaseName = [](const testing::TestParamInfo<TDefaultCase> &info) {
+    return std::string(info.param.Name);
+};
+
 class QtQuestionDefaults : public QtMessageBoxes, public testing::WithParamInterface<TDefaultCase>
 {};
 
 TEST_P(QtQuestionDefaults, EnterPicksTheDefaultButton)
 {
     Ports::TMsgResult answer = Ports::TMsgResult::Ok;
-    WithBox(
-        [&] {
-            answer = Ports::Messages().Confirm(Asking, QStringLiteral("order.htmlは既に存在します。\n上書きしますか？"),
-                                               GetParam().WithCancel, GetParam().YesByDefault);
-        },
-        [](QMessageBox &box) {
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(&box, &enter);
-        });
+    WithBox([&] { answer = AskCase(Ports::Messages(), Asking, GetParam()); },
+            [](QMessageBox &box) {
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(&box, &enter);
+            });
     EXPECT_EQ(answer, GetParam().Enter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Questions, QtQuestionDefaults,
-                         testing::Values(TDefaultCase{"YesNo", false, false, Ports::TMsgResult::No},
-                                         TDefaultCase{"YesNoCancel", true, false, Ports::TMsgResult::Cancel},
-                                         TDefaultCase{"YesNoCancelYesByDefault", true, true, Ports::TMsgResult::Yes},
-                                         TDefaultCase{"YesNoYesByDefault", false, true, Ports::TMsgResult::Yes}),
-                         [](const testing::TestParamInfo<TDefaultCase> &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Questions, QtQuestionDefaults, DefaultCases, DefaultCaseName);
+
+// The fake records the button Enter would press in the Qt box; the console port never goes ahead.
+class FakeQuestionDefaults : public testing::TestWithParam<TDefaultCase>
+{};
+
+TEST_P(FakeQuestionDefaults, RecordTheButtonEnterPresses)
+{
+    TestPorts::TFakeMessages messages;
+    messages.DefaultAnswer = Ports::TMsgResult::No;
+    AskCase(messages, nullptr, GetParam());
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    EXPECT_EQ(messages.Messages[0].Kind, QStringLiteral("confirm"));
+    EXPECT_EQ(messages.Messages[0].DefaultButton, GetParam().Enter);
+    Ports::TConsoleMessages console;
+    testing::internal::CaptureStderr();
+    const Ports::TMsgResult consoleAnswer = AskCase(console, nullptr, GetParam());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(consoleAnswer, Ports::IMessagePort::NotGoingAhead(GetParam().WithCancel));
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, FakeQuestionDefaults, DefaultCases, DefaultCaseName);
 
 } // namespace

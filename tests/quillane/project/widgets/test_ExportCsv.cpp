@@ -210,6 +210,54 @@ TEST_F(ExportCsvList, InsertUpdateDeleteChangeTheListAtOnce)
     EXPECT_EQ(messages.Last(), "選択されている項目を削除します。\r\nよろしいですか？");
 }
 
+// A row added by 追加 is the current and the selected row, with 修正 and 削除 on, whatever row was
+// selected before (or none, or none yet in an empty list).
+struct TInsertCase
+{
+    const char *Name;
+    bool Empty;      // the list starts without definitions
+    int SelectedRow; // -1: none
+};
+void PrintTo(const TInsertCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class ExportCsvListInsert : public ExportCsvList, public ::testing::WithParamInterface<TInsertCase>
+{};
+
+TEST_P(ExportCsvListInsert, NewRowIsCurrentAndSelected)
+{
+    if (GetParam().Empty)
+        List.Clear();
+    TFormConfigCsvOrderList form;
+    form.SetList(&List, TOrderType::mtRakuten);
+    form.show();
+    form.ListView1->setFocus();
+    if (GetParam().SelectedRow >= 0)
+        form.ListView1->setCurrentItem(form.ListView1->topLevelItem(GetParam().SelectedRow));
+    TFormConfigCsvOrderList::SetEditRunner([](TFormConfigCsvOrderEdit &d) {
+        d.EditCsvFileName->setText("new.csv");
+        return true;
+    });
+    form.findChild<QPushButton *>("ButtonInsert")->click();
+
+    const int last = int(List.Count()) - 1;
+    ASSERT_EQ(form.ListView1->topLevelItemCount(), last + 1);
+    ASSERT_EQ(form.ListView1->selectedItems().size(), 1);
+    EXPECT_EQ(form.ListView1->indexOfTopLevelItem(form.ListView1->selectedItems().first()), last);
+    EXPECT_EQ(form.ListView1->currentIndex().row(), last);
+    EXPECT_EQ(form.ListView1->topLevelItem(last)->text(0), "new.csv");
+    EXPECT_TRUE(form.findChild<QPushButton *>("ButtonUpdate")->isEnabled());
+    EXPECT_TRUE(form.findChild<QPushButton *>("ButtonDelete")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Selections, ExportCsvListInsert,
+                         ::testing::Values(TInsertCase{"EmptyList", true, -1}, TInsertCase{"NoneSelected", false, -1},
+                                           TInsertCase{"FirstSelected", false, 0},
+                                           TInsertCase{"LastSelected", false, 1}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
 TEST_F(ExportCsvList, CancelledEditLeavesTheListUntouched)
 {
     const Project::TRakutenExportCsvList before = List;

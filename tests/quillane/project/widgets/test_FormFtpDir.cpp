@@ -114,22 +114,26 @@ TEST_P(FormFtpDirOverwrite, OneQuestionForTheExistingPage)
     EXPECT_EQ(bar->value(), GetParam() == Ports::TMsgResult::Cancel ? 0 : 2);
     EXPECT_EQ(data.messages.Texts(), QStringList{QStringLiteral("order.htmlは既に存在します。\n上書きしますか？")});
     ASSERT_EQ(data.messages.Messages.size(), 1u);
-    EXPECT_TRUE(data.messages.Messages[0].YesByDefault) << "Enter in the overwrite question overwrites";
+    EXPECT_EQ(data.messages.Messages[0].DefaultButton, Ports::TMsgResult::Yes)
+        << "Enter in the overwrite question overwrites";
     EXPECT_TRUE(data.errors.isEmpty()) << data.errors.join('|').toStdString();
     EXPECT_FALSE(Child<QPushButton>(*form, "BtnHtmlDir")->isVisibleTo(form.get()));
     switch (GetParam()) {
     case Ports::TMsgResult::Yes:
         EXPECT_TRUE(form->IsSucceeded());
+        EXPECT_FALSE(form->IsCancelled());
         EXPECT_EQ(ReadFile(data.server.Path("html/order.html")), "new page");
         EXPECT_EQ(ReadFile(data.server.Path("html/order.rss")), "new feed");
         break;
     case Ports::TMsgResult::No:
         EXPECT_TRUE(form->IsSucceeded());
+        EXPECT_FALSE(form->IsCancelled());
         EXPECT_EQ(ReadFile(data.server.Path("html/order.html")), "old page");
         EXPECT_EQ(ReadFile(data.server.Path("html/order.rss")), "new feed");
         break;
     default:
         EXPECT_FALSE(form->IsSucceeded());
+        EXPECT_TRUE(form->IsCancelled()) << "Cancel stops the upload without failing it";
         EXPECT_EQ(ReadFile(data.server.Path("html/order.html")), "old page");
         EXPECT_EQ(ReadFile(data.server.Path("html/order.rss")), "<missing>");
         break;
@@ -190,6 +194,7 @@ TEST(FormFtpDir, FailedUploadReportsTheErrorAndDropsTheRestOfTheQueue)
     form->OnError = [&](const QString &text) { data.errors << text; };
     form->exec();
     EXPECT_FALSE(form->IsSucceeded());
+    EXPECT_FALSE(form->IsCancelled());
     ASSERT_EQ(data.errors.size(), 1);
     EXPECT_TRUE(data.errors[0].startsWith(QStringLiteral("ファイルのアップロードでエラーが発生しました。\n")))
         << data.errors[0].toStdString();
@@ -204,6 +209,7 @@ TEST(FormFtpDir, WrongPasswordReportsOneErrorAndFails)
     auto form = data.UploadWindow();
     form->exec();
     EXPECT_FALSE(form->IsSucceeded());
+    EXPECT_FALSE(form->IsCancelled());
     EXPECT_FALSE(form->isVisible());
     ASSERT_EQ(data.errors.size(), 1);
     EXPECT_TRUE(data.errors[0].startsWith(QStringLiteral("FTPサーバーに接続できませんでした。\n")))
