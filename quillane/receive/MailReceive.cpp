@@ -177,6 +177,11 @@ void TMailReceive::SaveToIni(Sys::TMemIniFile &Ini, const QString &Section) cons
         Ini.WriteString(Section, RuleKey(StoredOrderTypeCode(type)),
                         it == FilterRules.end() ? TFilterRule().ToString() : it->second.ToString());
     }
+    // The memory of accounts no longer in the list goes with them.
+    QStringList keys;
+    for (const TPop3Config &config : Pop3Configs)
+        keys << config.GetKey();
+    Uidl->Compact(keys);
     Uidl->SaveToIni(Ini, UidlSection(Section));
 }
 

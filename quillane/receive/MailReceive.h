@@ -65,7 +65,8 @@ public:
     // Reads the current layout, or the older one when VERSION is missing or 0.
     // Raises EConvertError for a rule whose flags cannot be read.
     void LoadFromIni(const Sys::TMemIniFile &Ini, const QString &Section);
-    // Writes the current layout (and erases account sections left from a longer list).
+    // Writes the current layout (and erases account sections left from a longer list). The UIDL
+    // memory first forgets the accounts that are no longer in the list.
     void SaveToIni(Sys::TMemIniFile &Ini, const QString &Section) const;
     void LoadLegacyFromIni(const Sys::TMemIniFile &Ini, const QString &Section);
 

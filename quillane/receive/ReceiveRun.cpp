@@ -83,14 +83,19 @@ struct TReceiveRun::TAccount
     int BreakLines = 0;
     int BreaksSummed = 0;
     QString LastBreak;
-    // Attempts failed in a row without a mail fetched or passed over.
+    // Attempts failed in a row without a new mail saved and remembered.
     int Failures = 0;
     // Reconnections after a connection that gave no mail; mails the current connection gave.
     int Reconnects = 0;
     bool ReconnectCounted = false;
     int MailsOnConnection = 0;
-    // The bound of reconnections was reached with only mails left that failed before.
+    // Reconnections after a connection that gave a mail, and their bound (set by the first listing).
+    int MailReconnects = 0;
+    int MailReconnectBound = -1;
+    // No more mails are fetched: a bound of reconnections was reached.
     bool FetchDone = false;
+    // The run gave up on mails never tried: the account fails once its deletions are done.
+    bool GaveUp = false;
     // The memory must learn something (a mail saved, a deletion, a failure count).
     bool Changed = false;
 
@@ -196,23 +201,24 @@ bool TReceiveRun::ReceiveAccount(const TPop3Config &Config)
             Run.KeepState(Account);
         }
     } keep{*this, account};
-    while (account.Failures < 3) {
+    for (;;) {
         QString failure;
-        switch (Attempt(account, failure)) {
-        case TAttempt::Completed: return true;
+        const TAttempt result = Attempt(account, failure);
+        switch (result) {
+        case TAttempt::Completed: return !account.GaveUp;
         case TAttempt::Stopped: return false;
-        case TAttempt::Reconnect:
-            if (const std::optional<bool> end = AfterReconnect(account))
-                return *end;
-            break;
+        case TAttempt::Reconnect: break;
         case TAttempt::Failed:
             if (Stopped())
                 return false;
             OnAttemptFailed(account, failure);
+            if (account.Failures >= 3)
+                return false;
             break;
         }
+        if (const std::optional<bool> end = AfterConnection(account, result == TAttempt::Reconnect))
+            return *end;
     }
-    return false;
 }
 
 TReceiveRun::TAttempt TReceiveRun::Attempt(TAccount &Account, QString &Failure)
@@ -268,19 +274,15 @@ TReceiveRun::TAttempt TReceiveRun::Attempt(TAccount &Account, QString &Failure)
     return result;
 }
 
-std::optional<bool> TReceiveRun::AfterReconnect(TAccount &Account)
+std::optional<bool> TReceiveRun::AfterConnection(TAccount &Account, bool Reconnect)
 {
-    if (!Account.ReconnectCounted || ++Account.Reconnects <= MaxReconnects)
+    // A server that lists a new mail at every connection would keep the run going for ever.
+    if (Account.MailsOnConnection > 0 && ++Account.MailReconnects > Account.MailReconnectBound)
+        return GiveUp(Account, Account.MailReconnectBound);
+    if (!Reconnect || !Account.ReconnectCounted || ++Account.Reconnects <= MaxReconnects)
         return std::nullopt;
-    if (HasUntried(Account)) {
-        // Mails never tried are left: the run did not get through the list.
-        const QString message =
-            QStringLiteral("再接続の回数が上限(%1 回)に達したため、受信を終了します。").arg(MaxReconnects);
-        SumUpBreaks(Account, false);
-        ReportError(message);
-        Log(QStringLiteral("ERROR:") + message);
-        return false;
-    }
+    if (HasUntried(Account))
+        return GiveUp(Account, MaxReconnects);
     // Only mails that failed before are left: they wait for the next run.
     Account.FetchDone = true;
     Log(QStringLiteral("再接続の回数が上限(%1 回)に達したため、残りのメールは次回の受信で試します。")
@@ -291,6 +293,20 @@ std::optional<bool> TReceiveRun::AfterReconnect(TAccount &Account)
     StoreUidls(Account);
     SumUpBreaks(Account, true);
     return true;
+}
+
+std::optional<bool> TReceiveRun::GiveUp(TAccount &Account, int Bound)
+{
+    // Mails never tried are left: the run did not get through the list.
+    const QString message = QStringLiteral("再接続の回数が上限(%1 回)に達したため、受信を終了します。").arg(Bound);
+    SumUpBreaks(Account, false);
+    ReportError(message);
+    Log(QStringLiteral("ERROR:") + message);
+    Account.FetchDone = true;
+    Account.GaveUp = true;
+    if (!Account.Pending.isEmpty())
+        return std::nullopt; // one more connection, for the deletions
+    return false;
 }
 
 bool TReceiveRun::HasUntried(const TAccount &Account) const
@@ -364,6 +380,8 @@ TReceiveRun::TPairs TReceiveRun::SelectFresh(TAccount &Account, const TPairs &Pa
     // given up on the rest.
     if (!Account.FetchDone)
         Account.Fresh = TMailReceiver::SelectNew(Pairs, Account.Uidls);
+    if (Account.MailReconnectBound < 0)
+        Account.MailReconnectBound = int(Account.Fresh.size()) + MaxReconnects;
     TPairs fresh;
     if (!Account.FetchDone) {
         for (const auto &pair : Account.Fresh) {
@@ -409,7 +427,6 @@ bool TReceiveRun::FetchMails(TAccount &Account, TMailReceiver &Session, const TP
             return false;
         if (FetchMail(Account, Session, Fresh[i].first, Fresh[i].second) == TFetch::Stopped)
             return false;
-        Account.Failures = 0;
         // Each held mail keeps files open: a full batch goes to disk.
         if (FBatch->Count() >= MailReceiver::TMailBatch::MaxMails ||
             Account.Received.size() >= size_t(MailReceiver::TMailBatch::MaxMails))
@@ -455,6 +472,13 @@ void TReceiveRun::NoteBreak(TAccount &Account, const QString &Message)
     Account.LastBreak = ServerText::Summary(Message);
 }
 
+void TReceiveRun::CountBreak(TAccount &Account, const QString &Uidl)
+{
+    int &count = Account.Breaks[Uidl];
+    count = std::min(count, MailReceiver::TUidl::MaxRetrieveFailures - 1) + 1;
+    Account.Changed = true;
+}
+
 bool TReceiveRun::BreakLine(TAccount &Account)
 {
     return ++Account.BreakLines <= MaxRefusalLines;
@@ -467,14 +491,11 @@ void TReceiveRun::Broken(TAccount &Account, int Number, const QString &Uidl, con
     const bool alone = Account.MailsOnConnection == 0;
     Account.Tried.insert(Uidl);
     NoteBreak(Account, Message);
-    if (alone) {
-        ++Account.Breaks[Uidl];
-        Account.Changed = true;
-    }
+    if (alone)
+        CountBreak(Account, Uidl);
     const int tries = ++Account.RetrieveFailures[Uidl];
     if (tries >= MaxRetrieveTries || (alone && Account.FailedBefore.contains(Uidl))) {
         Account.PassedOver.insert(Uidl);
-        Account.Failures = 0;
         if (BreakLine(Account))
             Log((tries >= MaxRetrieveTries
                      ? QStringLiteral("メール(番号 %1)は %2 回受信に失敗したため、飛ばして次のメールに進みます。(%3)")
@@ -495,9 +516,7 @@ void TReceiveRun::TooLarge(TAccount &Account, TMailReceiver &Session, int Number
 {
     Account.Tried.insert(Uidl);
     Account.PassedOver.insert(Uidl);
-    ++Account.Breaks[Uidl];
-    Account.Changed = true;
-    Account.Failures = 0;
+    CountBreak(Account, Uidl);
     Log(QStringLiteral("メール(番号 %1)は %2 バイトを超えるため受信しませんでした。次のメールに進みます。")
             .arg(Number)
             .arg(Session.Client().MaxMessageSize));
@@ -507,7 +526,6 @@ void TReceiveRun::TooLarge(TAccount &Account, TMailReceiver &Session, int Number
 TReceiveRun::TFetch TReceiveRun::Refused(TAccount &Account, int Number, const QString &Uidl, const QString &Answer)
 {
     Account.PassedOver.insert(Uidl);
-    Account.Failures = 0;
     if (++Account.RefusedCount <= MaxRefusalLines) {
         ++Account.RefusedLogged;
         Log(QStringLiteral("メール(番号 %1)の受信をサーバーが拒否したため、飛ばして次のメールに進みます。(%2)")
@@ -631,6 +649,8 @@ void TReceiveRun::CommitReceived(TAccount &Account)
         Account.Breaks.erase(mail.Uidl);
         Account.Uidls.append(mail.Uidl);
         Account.Changed = true;
+        // Only a mail kept for good is progress: a fault that shows at the commit ends the account.
+        Account.Failures = 0;
     }
     if (!failure.isEmpty())
         throw EFCreateError(failure);

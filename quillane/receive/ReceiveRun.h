@@ -3,15 +3,18 @@
 // one, connects, lists the UIDLs, fetches the mails not yet remembered, tests each against every
 // receive target's rule, saves it into each matching target's folder, remembers every fetched
 // UIDL, deletes the saved mails from the server when the account asks for it, and disconnects.
-// Each account gets up to three attempts in a row without progress. A mail the server refuses
-// ("-ERR" to RETR) is passed over on the same connection; one larger than the client's limit after
-// a reconnection. A mail whose RETR breaks the connection is tried again on a new connection after
-// the mails that never failed, up to three times. How often each mail broke a connection (or was
+// Each account gets up to three attempts in a row without progress, progress being a new mail
+// saved (synced) and remembered. A mail the server refuses ("-ERR" to RETR) is passed over on the
+// same connection; one larger than the client's limit after a reconnection. A mail whose RETR
+// breaks the connection is tried again on a new connection after the mails that never failed, up
+// to three times. How often each mail broke a connection (or was
 // too large) is remembered across runs, so a run tries the mails never tried first and those that
 // failed before last, once. Reconnections that follow a connection which gave no mail are bounded
 // per account and run: at the bound the account fails while mails never tried remain, and
-// otherwise completes with the rest left for the next run. Lost connections are reported once,
-// summed up, at the end of the account.
+// otherwise completes with the rest left for the next run. Reconnections that follow a connection
+// which gave a mail are bounded by the first listing's new mails plus the same cap, and the account
+// then fails. Either way a failing account first connects once more for the deletions of the mails
+// it saved. Lost connections are reported once, summed up, at the end of the account.
 // The mails fetched are saved as a batch whose files and folders are synced in one pass before
 // anything counts as saved: before the deletions are sent and committed, before another attempt,
 // and every TMailBatch::MaxMails mails. Saved mails whose deletion the server did not confirm are
@@ -121,8 +124,11 @@ private:
 
     // The steps of one attempt at an account.
     TAttempt Attempt(TAccount &Account, QString &Failure);
-    // After a connection lost during a RETR: no value to go on, else the account's end (true completed).
-    std::optional<bool> AfterReconnect(TAccount &Account);
+    // After a connection that did not complete the account (Reconnect: lost during a RETR): no
+    // value to go on, else the account's end (true completed).
+    std::optional<bool> AfterConnection(TAccount &Account, bool Reconnect);
+    // A bound of reconnections reached with mails never tried left.
+    std::optional<bool> GiveUp(TAccount &Account, int Bound);
     bool HasUntried(const TAccount &Account) const;
     std::unique_ptr<TMailReceiver> OpenSession(const TPop3Config &Config);
     bool ListMails(TMailReceiver &Session, TPairs &Pairs);
@@ -131,6 +137,8 @@ private:
     TFetch FetchMail(TAccount &Account, TMailReceiver &Session, int Number, const QString &Uidl);
     [[noreturn]] void Broken(TAccount &Account, int Number, const QString &Uidl, const QString &Message);
     void NoteBreak(TAccount &Account, const QString &Message);
+    // One more connection the mail broke (or one more time it was too large), saturating.
+    void CountBreak(TAccount &Account, const QString &Uidl);
     bool BreakLine(TAccount &Account);
     [[noreturn]] void TooLarge(TAccount &Account, TMailReceiver &Session, int Number, const QString &Uidl);
     void Received(TAccount &Account, const QString &Uidl, const QByteArray &Raw);

@@ -51,16 +51,24 @@ bool NeedsEscape(const QString &key)
 const QString PendingPrefix = QStringLiteral("%!");
 const QString FailuresPrefix = QStringLiteral("%#");
 
-// "count:UIDL" items; an item of another shape is passed over.
+// "count:UIDL" items, the count in decimal digits and lowered to the cap, however long; an item of
+// another shape is passed over.
 std::map<QString, int> ParseFailures(const QStringList &Items)
 {
     std::map<QString, int> failures;
     for (const QString &item : Items) {
         const qsizetype colon = item.indexOf(u':');
+        if (colon <= 0 || colon + 1 >= item.size())
+            continue;
+        const QStringView digits = QStringView(item).left(colon);
+        if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            continue;
         bool ok = false;
-        const int count = colon > 0 ? item.left(colon).toInt(&ok) : 0;
-        if (ok && count > 0 && colon + 1 < item.size())
-            failures.emplace(item.mid(colon + 1), count);
+        const qlonglong count = digits.toLongLong(&ok);
+        if (!ok || count > TUidl::MaxRetrieveFailures)
+            failures.emplace(item.mid(colon + 1), TUidl::MaxRetrieveFailures);
+        else if (count > 0)
+            failures.emplace(item.mid(colon + 1), int(count));
     }
     return failures;
 }
@@ -206,7 +214,7 @@ void TUidl::SetRetrieveFailures(const QString &Key, const std::map<QString, int>
     std::map<QString, int> kept;
     for (const auto &[uidl, count] : Failures) {
         if (count > 0)
-            kept.emplace(uidl, count);
+            kept.emplace(uidl, std::min(count, MaxRetrieveFailures));
     }
     if (kept.empty())
         FRetrieveFailures.erase(Key);

@@ -80,16 +80,20 @@ public:
     void SetPendingDeletions(const QString &Key, const QStringList &Uidls);
     const std::map<QString, QStringList> &GetPendingDeletions() const { return FPendingDeletions; }
 
+    // Counts of retrieval failures stop here.
+    static constexpr int MaxRetrieveFailures = 1000;
     // Mails whose retrieval broke the connection, with how often that happened (kept across runs,
     // so that the mails never tried come first); empty when there are none.
     std::map<QString, int> GetRetrieveFailures(const QString &Key) const;
-    // Replaces the account's counts (those not above 0 are dropped); an empty map forgets them.
+    // Replaces the account's counts (those not above 0 are dropped, those above
+    // MaxRetrieveFailures lowered to it); an empty map forgets them.
     void SetRetrieveFailures(const QString &Key, const std::map<QString, int> &Failures);
 
     // Forgets all accounts, then one account per key of the section (value: comma text).
     // A name starting with "%" in its escaped form (see SaveToIni) stands for the key it spells,
     // one starting with "%!" for that key's pending deletions, one starting with "%#" for its
-    // retrieval failures ("count:UIDL" items); any other name is the key itself. An older program
+    // retrieval failures ("count:UIDL" items, a count above MaxRetrieveFailures lowered to it);
+    // any other name is the key itself. An older program
     // takes the "%#" line for an account of that name, which no account has.
     void LoadFromIni(const Sys::TMemIniFile &Ini, const QString &Section);
     // Erases the section, then one line per account, one per account with pending deletions and one

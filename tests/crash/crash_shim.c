@@ -5,6 +5,8 @@
  *   CRASH_SHIM_PREFIX  paths that count (required; nothing counts without it)
  *   CRASH_SHIM_AT      the 1-based number of the operation to act on; 0 or unset: none
  *   CRASH_SHIM_MODE    "kill" (default) or "fail" (this and every later one fails with EROFS)
+ *   CRASH_SHIM_OPS     the operations that count, comma-separated (e.g. "fsync,fdatasync"); unset: all
+ *   CRASH_SHIM_ERRNO   the error number of a failing operation instead of EROFS (e.g. 5 for EIO)
  *   CRASH_SHIM_LOG     a file that gets one line per counted operation: "<n> <op> <path>"
  *   CRASH_SHIM_QUIT    "1": a POP3 QUIT about to be sent counts too ("quit", the prefix as path)
  */
@@ -63,10 +65,28 @@ static void PathOfFd(int fd, char *out, size_t size)
     out[n < 0 ? 0 : n] = '\0';
 }
 
+static int Counts(const char *op)
+{
+    const char *ops = getenv("CRASH_SHIM_OPS");
+    if (!ops || !*ops)
+        return 1;
+    const size_t length = strlen(op);
+    for (const char *at = ops; *at;) {
+        const char *end = strchr(at, ',');
+        const size_t size = end ? (size_t)(end - at) : strlen(at);
+        if (size == length && strncmp(at, op, length) == 0)
+            return 1;
+        if (!end)
+            break;
+        at = end + 1;
+    }
+    return 0;
+}
+
 /* Counts an operation on the path; returns -1 (errno set) when it is to fail. */
 static int Before(const char *op, const char *path)
 {
-    if (!Matches(path))
+    if (!Matches(path) || !Counts(op))
         return 0;
     pthread_mutex_lock(&lock);
     const long n = ++counted;
@@ -88,7 +108,8 @@ static int Before(const char *op, const char *path)
         return 0;
     const char *mode = getenv("CRASH_SHIM_MODE");
     if (mode && strcmp(mode, "fail") == 0) {
-        errno = EROFS;
+        const char *error = getenv("CRASH_SHIM_ERRNO");
+        errno = error && atoi(error) > 0 ? atoi(error) : EROFS;
         return -1;
     }
     if (n == target)

@@ -186,6 +186,37 @@ TEST_F(MailReceiveTest, SavingFewerAccountsErasesTheSectionsOfRemovedOnes)
     EXPECT_EQ(loaded.Pop3Configs, settings.Pop3Configs);
 }
 
+// The UIDL memory of an account that is no longer in the list goes when the settings are saved;
+// accounts sharing a key (user and host) keep theirs, disabled ones too.
+TEST_F(MailReceiveTest, SavingForgetsTheUidlMemoryOfRemovedAccounts)
+{
+    TMailReceive settings;
+    settings.Pop3Configs = {Account("A", "h1"), Account("B", "h2", false), Account("C", "h3")};
+    for (const QString key : {"shop@h1", "shop@h2", "shop@h3"}) {
+        settings.Uidl->SetUidl(key, QStringList{QStringLiteral("u1")});
+        settings.Uidl->SetPendingDeletions(key, QStringList{QStringLiteral("u1")});
+        settings.Uidl->SetRetrieveFailures(key, {{QStringLiteral("u2"), 1}});
+    }
+    settings.Pop3Configs.erase(settings.Pop3Configs.begin() + 2);
+    settings.Pop3Configs.push_back(Account("D", "h1"));
+    Sys::TMemIniFile ini;
+    settings.SaveToIni(ini, kSection);
+
+    TMailReceive loaded;
+    loaded.LoadFromIni(ini, kSection);
+    for (const TMailReceive *memory : {&settings, &loaded}) {
+        EXPECT_NE(memory->Uidl->GetUidl(QStringLiteral("shop@h1")), nullptr);
+        EXPECT_NE(memory->Uidl->GetUidl(QStringLiteral("shop@h2")), nullptr);
+        EXPECT_EQ(memory->Uidl->GetUidl(QStringLiteral("shop@h3")), nullptr);
+        EXPECT_TRUE(memory->Uidl->GetPendingDeletions(QStringLiteral("shop@h3")).isEmpty());
+        EXPECT_TRUE(memory->Uidl->GetRetrieveFailures(QStringLiteral("shop@h3")).empty());
+        EXPECT_EQ(memory->Uidl->GetUidl().size(), 2u);
+    }
+    EXPECT_FALSE(ini.ToText().contains(QStringLiteral("h3")));
+    // What is in memory is what the file holds.
+    EXPECT_TRUE(loaded == settings);
+}
+
 TEST_F(MailReceiveTest, MissingAccountSectionsCloseUp)
 {
     const Sys::TMemIniFile ini = Ini({"[POP3]", "VERSION=1", "POP3_COUNT=3", "[POP3_POP3_0]", "Name=A", "[POP3_POP3_2]",

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -89,6 +90,30 @@ protected:
     static TPop3Config FakeAccount(quint16 port, bool deleteMail, const QString &password = "secret")
     {
         return TPop3Config("fake", "127.0.0.1", "shop", password, port, false, true, deleteMail);
+    }
+
+    // Runs Execute on a worker; false when it has not ended within the limit (it is stopped then).
+    static bool ExecuteWithin(TReceiveRun &run, std::chrono::seconds limit)
+    {
+        std::stop_source stop;
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::thread worker([&] {
+            run.Execute(stop.get_token());
+            const std::lock_guard lock(mutex);
+            done = true;
+            ended.notify_one();
+        });
+        bool inTime = false;
+        {
+            std::unique_lock lock(mutex);
+            inTime = ended.wait_for(lock, limit, [&done] { return done; });
+        }
+        if (!inTime)
+            stop.request_stop();
+        worker.join();
+        return inTime;
     }
 
     QStringList Remembered(const QString &key) const
@@ -1004,4 +1029,140 @@ TEST_F(ReceiveRunTest, MailWhoseSyncFailsIsFetchedAgainAndOnlySavedMailsAreDelet
     EXPECT_EQ(TestFiles::ReadFile(Folder(1) + Files(1).at(0)), BothMail);
     EXPECT_EQ(SaveFaults::Entries(Folder(0)), Files(0)) << "no temporary file is left";
     EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"u1", "u2", "u3"}));
+}
+
+// Every commit fails (the sync of the mail file or of its folder): the mails fetched again by each
+// attempt are no progress, so the account ends after three attempts with the system's reason, and
+// nothing is remembered or deleted.
+struct CommitFaultRow
+{
+    const char *name;
+    SafeFile::Testing::TStep step;
+    bool autoMode;
+};
+
+void PrintTo(const CommitFaultRow &row, std::ostream *out) { *out << row.name; }
+
+class ReceiveRunCommitFault : public ReceiveRunTest, public ::testing::WithParamInterface<CommitFaultRow>
+{
+};
+
+TEST_P(ReceiveRunCommitFault, EndsAfterThreeAttempts)
+{
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, Script({Message("u1", OrderMail)}));
+    ASSERT_TRUE(QDir().mkpath(Folder(0)));
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, GetParam().autoMode);
+    // Armed again at every stop check, so the next sync of the step fails, the commit's included.
+    const SafeFile::Testing::TStep step = GetParam().step;
+    run->OnStopCheck = [step] { SafeFile::Testing::InjectFault(step, EIO); };
+    const bool ended = ExecuteWithin(*run, std::chrono::seconds(60));
+    SafeFile::Testing::ClearFault();
+    ASSERT_TRUE(ended) << "the run did not end; connections: " << server.Transcript().filter("CONNECT").size();
+
+    EXPECT_EQ(run->ReceiveState(), 2);
+    EXPECT_EQ(server.Transcript().filter(QRegularExpression("^\\d+ CONNECT$")).size(), 3);
+    ASSERT_EQ(Errors.size(), 3) << Errors.join('\n').toStdString();
+    for (const QString &error : Errors)
+        EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << error.toStdString();
+    EXPECT_EQ(Status.filter("ERROR:").size(), 3);
+    EXPECT_EQ(Questions.size(), GetParam().autoMode ? 0 : 1);
+    EXPECT_EQ(Remembered("shop@127.0.0.1"), QStringList({"<none>"}));
+    EXPECT_TRUE(Files(0).isEmpty());
+    EXPECT_FALSE(server.Commands().join('|').contains("DELE"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Syncs, ReceiveRunCommitFault,
+                         ::testing::Values(CommitFaultRow{"MailFileAuto", SafeFile::Testing::TStep::Sync, true},
+                                           CommitFaultRow{"FolderAuto", SafeFile::Testing::TStep::SyncDirectory, true},
+                                           CommitFaultRow{"MailFileAsking", SafeFile::Testing::TStep::Sync, false}),
+                         [](const ::testing::TestParamInfo<CommitFaultRow> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A server that lists new mails under fresh UIDLs at every connection and drops the connection
+// after each mail it gives: the reconnections are bounded by the first listing's new mails plus
+// the cap, the account ends with one line, and the mails saved are remembered (and deleted).
+struct NeverDryRow
+{
+    const char *name;
+    bool deleteMail;
+    int freshPerConnection;
+};
+
+void PrintTo(const NeverDryRow &row, std::ostream *out) { *out << row.name; }
+
+class ReceiveRunNeverDry : public ReceiveRunTest, public ::testing::WithParamInterface<NeverDryRow>
+{
+};
+
+TEST_P(ReceiveRunNeverDry, EndsTheAccountAtTheBoundOfReconnections)
+{
+    QJsonObject script = Script({});
+    script["always"] = QJsonObject{{"drop_after_retr", true},
+                                   {"fresh_mails", GetParam().freshPerConnection},
+                                   {"fresh_data", QString::fromLatin1(MakeMail("ORDER fresh"))}};
+    TestServers::TFakePop3Server server;
+    POP3TEST_START_FAKE(server, script);
+    auto run = MakeRun({FakeAccount(server.Port(), GetParam().deleteMail)}, true);
+    const bool ended = ExecuteWithin(*run, std::chrono::seconds(60));
+    ASSERT_TRUE(ended) << "the run did not end; connections: " << server.Transcript().filter("CONNECT").size();
+
+    const int bound = GetParam().freshPerConnection + TReceiveRun::MaxReconnects;
+    const QString line = QStringLiteral("再接続の回数が上限(%1 回)に達したため、受信を終了します。").arg(bound);
+    EXPECT_EQ(run->ReceiveState(), 2);
+    EXPECT_EQ(Errors, QStringList({line}));
+    EXPECT_EQ(Status.filter("再接続").size(), 1) << Status.join('\n').toStdString();
+    const QStringList transcript = server.Transcript();
+    // A connection per mail up to the bound, and one for the deletions.
+    const qsizetype connections = transcript.filter(QRegularExpression("^\\d+ CONNECT$")).size();
+    EXPECT_EQ(connections, bound + (GetParam().deleteMail ? 2 : 1));
+
+    // Each mail given once, saved once and remembered.
+    const QStringList remembered = Remembered("shop@127.0.0.1");
+    EXPECT_EQ(remembered.size(), bound + 1);
+    EXPECT_EQ(Files(0).size(), remembered.size());
+    EXPECT_EQ(transcript.filter(QRegularExpression("^\\d+ RETR ")).size(), remembered.size());
+    const QStringList deletions = transcript.filter(" DELETED ");
+    if (GetParam().deleteMail) {
+        ASSERT_EQ(deletions.size(), 1);
+        EXPECT_TRUE(deletions.at(0).startsWith(QStringLiteral("%1 DELETED ").arg(connections - 1)));
+        QStringList deleted = deletions.at(0).section(u' ', 2).split(u' ');
+        deleted.sort();
+        QStringList saved = remembered;
+        saved.sort();
+        EXPECT_EQ(deleted, saved);
+        EXPECT_TRUE(FUidl.GetPendingDeletions("shop@127.0.0.1").isEmpty());
+    } else {
+        EXPECT_TRUE(deletions.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ReceiveRunNeverDry,
+                         ::testing::Values(NeverDryRow{"OneNewMailEachDeleting", true, 1},
+                                           NeverDryRow{"TwoNewMailsEachKeeping", false, 2}),
+                         [](const ::testing::TestParamInfo<NeverDryRow> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A count of broken connections stored at the largest int stays there: the mail stays one that
+// failed before (tried once, then passed over) and its count stays in the file.
+TEST_F(ReceiveRunTest, StoredBreakCountAtTheTopSaturates)
+{
+    TestServers::TFakePop3Server server;
+    QJsonObject script = Script({Message("u1", OrderMail)});
+    script["always"] = QJsonObject{{"drop_on_retr_of", QJsonArray{"u1"}}};
+    POP3TEST_START_FAKE(server, script);
+    Sys::TMemIniFile ini;
+    ini.SetStrings({QStringLiteral("[POP3_UIDL]"), QStringLiteral("%#shop%40127.0.0.1=2147483647:u1")});
+    FUidl.LoadFromIni(ini, "POP3_UIDL");
+    auto run = MakeRun({FakeAccount(server.Port(), true)}, true);
+    run->Execute();
+
+    EXPECT_EQ(run->ReceiveState(), 0);
+    EXPECT_EQ(server.Transcript().filter(QRegularExpression("^\\d+ RETR 1$")).size(), 1);
+    EXPECT_TRUE(Status.filter("前回の受信でも失敗したため").size() == 1) << Status.join('\n').toStdString();
+    const std::map<QString, int> expected{{QStringLiteral("u1"), MailReceiver::TUidl::MaxRetrieveFailures}};
+    EXPECT_EQ(FUidl.GetRetrieveFailures("shop@127.0.0.1"), expected);
+    EXPECT_EQ(ThroughTheFile(FUidl).GetRetrieveFailures("shop@127.0.0.1"), expected);
 }

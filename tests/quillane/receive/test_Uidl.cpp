@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using MailReceiver::TUidl;
 using MailReceiver::TUidlList;
 
@@ -324,6 +326,31 @@ TEST(UidlTest, RetrieveFailuresAreKeptCopiedComparedAndForgotten)
     EXPECT_FALSE(uidl.GetRetrieveFailures(kKey).empty());
     uidl.Init();
     EXPECT_TRUE(uidl.GetRetrieveFailures(kKey).empty());
+}
+
+// Counts above the cap, even beyond the range of an int, are read as the cap and so kept; stored
+// counts are lowered to it too.
+TEST(UidlTest, RetrieveFailureCountsAreCapped)
+{
+    constexpr int Max = TUidl::MaxRetrieveFailures;
+    Sys::TMemIniFile ini;
+    ini.SetStrings({QStringLiteral("[POP3_UIDL]"),
+                    QStringLiteral("%#x%40h=2147483647:u1,99999999999999999999999:u2,1001:u3,1000:u4,999:u5,"
+                                   "0000000000000000000007:u6,0:u7")});
+    TUidl read;
+    read.LoadFromIni(ini, kSection);
+    EXPECT_EQ(read.GetRetrieveFailures(QStringLiteral("x@h")),
+              (std::map<QString, int>{{QStringLiteral("u1"), Max},
+                                      {QStringLiteral("u2"), Max},
+                                      {QStringLiteral("u3"), Max},
+                                      {QStringLiteral("u4"), Max},
+                                      {QStringLiteral("u5"), Max - 1},
+                                      {QStringLiteral("u6"), 7}}));
+
+    TUidl uidl;
+    uidl.SetRetrieveFailures(kKey, {{QStringLiteral("a"), std::numeric_limits<int>::max()}, {QStringLiteral("b"), 3}});
+    EXPECT_EQ(uidl.GetRetrieveFailures(kKey),
+              (std::map<QString, int>{{QStringLiteral("a"), Max}, {QStringLiteral("b"), 3}}));
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -89,10 +91,15 @@ public:
     const TestServers::TFakePop3Server &Server() const { return FServer; }
     QString ProjectFile() const { return FRoot + "/shop.QLM"; }
 
-    TRun Run() const
+    QString Root() const { return FRoot; }
+
+    // Extra: variables added to the program's environment.
+    TRun Run(const QProcessEnvironment &Extra = {}) const
     {
         QProcess process;
-        process.setProcessEnvironment(QuillaneRuns::Environment(FRoot));
+        QProcessEnvironment env = QuillaneRuns::Environment(FRoot);
+        env.insert(Extra);
+        process.setProcessEnvironment(env);
         process.setWorkingDirectory(FRoot);
         QElapsedTimer timer;
         timer.start();
@@ -257,6 +264,47 @@ TEST(ReceiveFaults, MailsThatBreakTheConnectionDoNotHoldBackTheOthersRunAfterRun
         EXPECT_TRUE(deleted.contains(QStringLiteral("u%1").arg(i))) << i;
         EXPECT_EQ(transcript.filter(QRegularExpression(QStringLiteral("^\\d+ RETR %1$").arg(i))).size(), 1) << i;
     }
+}
+
+// fsync fails with EIO under the data folder: no mail is ever saved for good, so the run ends by
+// itself after three attempts with the system's reason and deletes nothing; the next run without
+// the fault imports every mail once.
+TEST(ReceiveFaults, SyncFailingOnTheDataFolderEndsTheRunAndTheNextImportsEveryMail)
+{
+    constexpr int Count = 10;
+    TReceiveWorld world;
+    START_WORLD(world, OrderMessages(Count), QJsonObject{});
+
+    QProcessEnvironment failingSync;
+    failingSync.insert("LD_PRELOAD", QStringLiteral(CRASH_SHIM));
+    // A sanitized program accepts the shim in front of its runtime.
+    failingSync.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    failingSync.insert("CRASH_SHIM_PREFIX", world.Root() + "/data");
+    failingSync.insert("CRASH_SHIM_AT", "1");
+    failingSync.insert("CRASH_SHIM_MODE", "fail");
+    failingSync.insert("CRASH_SHIM_OPS", "fsync,fdatasync");
+    failingSync.insert("CRASH_SHIM_ERRNO", QString::number(EIO));
+    const TRun failed = world.Run(failingSync);
+    EXPECT_EQ(failed.ExitCode, 1);
+    EXPECT_TRUE(failed.Errors.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << failed.Errors.toStdString();
+    QStringList transcript = world.Server().Transcript();
+    EXPECT_EQ(transcript.filter(QRegularExpression("^\\d+ CONNECT$")).size(), 3);
+    EXPECT_TRUE(transcript.filter(" DELETED ").isEmpty());
+    EXPECT_TRUE(world.Orders(Count).empty());
+    EXPECT_TRUE(world.MailFiles(Count).empty());
+
+    const TRun next = world.Run();
+    EXPECT_EQ(next.ExitCode, 0) << next.Errors.toStdString();
+    const std::map<QByteArray, int> orders = world.Orders(Count);
+    for (int i = 1; i <= Count; ++i)
+        EXPECT_EQ(orders.count(OrderNumber(i)) ? orders.at(OrderNumber(i)) : 0, 1) << i;
+    EXPECT_TRUE(world.MailFiles(Count).empty());
+    transcript = world.Server().Transcript();
+    QStringList uidls;
+    for (int i = 1; i <= Count; ++i)
+        uidls << QStringLiteral("u%1").arg(i);
+    EXPECT_TRUE(transcript.contains("3 DELETED " + uidls.join(' ')))
+        << transcript.filter("DELETED").join('\n').toStdString();
 }
 
 // A server that drops the connection right after each mail it gives: every mail becomes an order,

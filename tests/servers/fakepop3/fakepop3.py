@@ -33,6 +33,9 @@ Script keys:
     silent_on           a command name or a whole command line: from it on, answer nothing
     dele_refuse         {"number": times}: refuse DELE of that number so many times
     quit_error          answer -ERR to QUIT and commit nothing
+    fresh_mails         add this many messages to the mailbox as the connection opens, under UIDLs
+                        never listed before ("fresh<connection>-<n>"): a mailbox that never runs dry
+    fresh_data          their raw message (default: a short mail with the subject "fresh")
 The transcript gets one line per event: "<connection> <command line>", "<connection> CONNECT",
 "<connection> CLOSED", "<connection> DELETED <uidl> ..." when a QUIT removes messages.
 """
@@ -67,6 +70,9 @@ def main():
         faults = dict(script.get("always", {}))
         faults.update(connections[index] if index < len(connections) else {})
         transcript.write(f"{index} CONNECT\n")
+        for n in range(1, int(faults.get("fresh_mails", 0)) + 1):
+            data = faults.get("fresh_data", "Subject: fresh\r\n\r\nfresh\r\n")
+            messages.append({"uidl": f"fresh{index}-{n}", "data": data})
         try:
             serve(conn, index, faults, messages, user, password, transcript)
         except (ConnectionError, OSError):
