@@ -2,6 +2,7 @@
 
 #include "shared/Exceptions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -25,6 +26,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace SafeFile {
 
@@ -394,6 +397,15 @@ bool WriteAll(int fd, const char *data, qint64 size, int &error)
     return true;
 }
 
+// The folders synced while a test records them.
+std::atomic<bool> recordingSyncs{false};
+std::mutex syncedMutex;
+std::vector<QString> &SyncedFolders()
+{
+    static auto *folders = new std::vector<QString>;
+    return *folders;
+}
+
 bool SyncFolder(const QByteArray &Folder)
 {
     if (Injected(Testing::TStep::SyncDirectory))
@@ -404,6 +416,10 @@ bool SyncFolder(const QByteArray &Folder)
     const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
     const int error = errno;
     ::close(fd);
+    if (ok && recordingSyncs.load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> lock(syncedMutex);
+        SyncedFolders().push_back(QFile::decodeName(Folder));
+    }
     errno = error;
     return ok;
 }
@@ -911,6 +927,43 @@ bool SyncDirectory(const QString &Path)
     return SyncFolder(QFile::encodeName(Path));
 }
 
+bool MakePath(const QString &Path)
+{
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(QFileInfo(Path).absoluteFilePath()));
+    // The missing folders, from the deepest up.
+    std::vector<QByteArray> missing;
+    for (QByteArray level = path;; level = FolderOf(level)) {
+        struct stat info
+        {};
+        if (::stat(level.constData(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode)) {
+                errno = ENOTDIR;
+                return false;
+            }
+            break;
+        }
+        if (errno != ENOENT || level == "/")
+            return false;
+        missing.push_back(level);
+    }
+    for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+        // One made meanwhile by another is synced all the same: its maker may not have done so yet.
+        if (::mkdir(level->constData(), 0777) != 0) {
+            struct stat info
+            {};
+            if (errno != EEXIST || ::stat(level->constData(), &info) != 0)
+                return false;
+            if (!S_ISDIR(info.st_mode)) {
+                errno = ENOTDIR;
+                return false;
+            }
+        }
+        if (!SyncFolder(FolderOf(*level)))
+            return false;
+    }
+    return true;
+}
+
 QString DirectoryOf(const QString &FilePath)
 {
     const QFileInfo info(FilePath);
@@ -937,6 +990,20 @@ void ClearFault()
 int FolderReads()
 {
     return folderReads.load();
+}
+
+void RecordSyncedFolders()
+{
+    const std::lock_guard<std::mutex> lock(syncedMutex);
+    SyncedFolders().clear();
+    recordingSyncs.store(true, std::memory_order_release);
+}
+
+std::vector<QString> TakeSyncedFolders()
+{
+    const std::lock_guard<std::mutex> lock(syncedMutex);
+    recordingSyncs.store(false, std::memory_order_release);
+    return std::exchange(SyncedFolders(), {});
 }
 
 } // namespace Testing

@@ -127,6 +127,10 @@ int CommitBatch(const std::vector<TWriter *> &Writers, const TNextName &NextName
 
 // Syncs a folder's entries (new, renamed and removed names) to disk. False when it cannot.
 bool SyncDirectory(const QString &Path);
+// Makes the folder with any missing parents, syncing the folder that holds each one made, so that
+// files saved into it later do not go with it in a crash. True when it is there (made before or
+// now); false with errno set when a folder cannot be made or synced.
+bool MakePath(const QString &Path);
 // The folder of a file path ("." for a bare name).
 QString DirectoryOf(const QString &FilePath);
 
@@ -138,6 +142,10 @@ void InjectFault(TStep Step, int Error, int Skip = 0);
 void ClearFault();
 // How often saves have read a folder for what killed saves left (counted over the process).
 int FolderReads();
+// Notes each folder synced from now on (over the process); TakeSyncedFolders stops and hands the
+// folders over, in the order they were synced.
+void RecordSyncedFolders();
+std::vector<QString> TakeSyncedFolders();
 } // namespace Testing
 
 } // namespace SafeFile
