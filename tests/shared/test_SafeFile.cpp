@@ -591,6 +591,36 @@ const MoveCase kMoveCases[] = {
 INSTANTIATE_TEST_SUITE_P(SafeFile, Move, ::testing::ValuesIn(kMoveCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Each folder MakePath makes is synced in the folder holding it; a folder that was there is left
+// alone. A folder that cannot be made or synced is a failure with the system's error.
+TEST_F(SafeFileTest, MakePathSyncsTheFolderHoldingEachNewOne)
+{
+    const QString deep = Path("a/b/c");
+    QStringList synced;
+    {
+        const SaveFaults::TSyncedFolders recorder;
+        ASSERT_TRUE(SafeFile::MakePath(deep + '/'));
+        ASSERT_TRUE(SafeFile::MakePath(deep));
+        synced = recorder.Take();
+    }
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    EXPECT_EQ(synced, (QStringList{Root.path(), Path("a"), Path("a/b")}));
+
+    WriteFile(Path("file"), "x");
+    errno = 0;
+    EXPECT_FALSE(SafeFile::MakePath(Path("file/sub")));
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_FALSE(SafeFile::MakePath(Path("file")));
+    EXPECT_EQ(errno, ENOTDIR);
+    {
+        const TFault fault(TStep::SyncDirectory, EIO, 1);
+        EXPECT_FALSE(SafeFile::MakePath(Path("d/e/f")));
+        EXPECT_EQ(errno, EIO);
+    }
+    EXPECT_TRUE(QFileInfo(Path("d/e")).isDir()) << "made up to the folder that could not be synced";
+    EXPECT_FALSE(QFileInfo::exists(Path("d/e/f")));
+}
+
 // ---- files left by saves that were killed
 
 namespace {
