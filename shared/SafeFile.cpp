@@ -2,6 +2,7 @@
 
 #include "shared/Exceptions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,6 +26,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace SafeFile {
 
@@ -169,8 +173,14 @@ void CloseLock(int &Fd)
     Fd = -1;
 }
 
+// The longest file name, and the longest numbers SiblingName writes into one: a process number
+// (below 2^22 on Linux) and the counter (unsigned).
+constexpr qsizetype kNameMax = 255;
+constexpr size_t kPidDigits = 7;
+constexpr size_t kCounterDigits = std::numeric_limits<unsigned>::digits10 + 1;
+
 // The length of <name> and the process of a name of SiblingName ("<name>.~<pid>-<n>.tmp" or
-// ".old"); nothing for any other name.
+// ".old"); nothing for any other name, nor for numbers longer than SiblingName writes.
 struct TSibling
 {
     qsizetype BaseLength = 0;
@@ -189,11 +199,11 @@ std::optional<TSibling> ParseSibling(std::string_view Name)
         return start;
     };
     const size_t counter = digitsBefore(Name.size());
-    if (counter == Name.size() || counter == 0 || Name[counter - 1] != '-')
+    if (counter == Name.size() || Name.size() - counter > kCounterDigits || counter == 0 || Name[counter - 1] != '-')
         return std::nullopt;
     const size_t pidEnd = counter - 1;
     const size_t pidStart = digitsBefore(pidEnd);
-    if (pidStart == pidEnd || pidEnd - pidStart > 9 || pidStart < 3 || Name.substr(pidStart - 2, 2) != ".~")
+    if (pidStart == pidEnd || pidEnd - pidStart > kPidDigits || pidStart < 3 || Name.substr(pidStart - 2, 2) != ".~")
         return std::nullopt;
     long pid = 0;
     for (size_t i = pidStart; i < pidEnd; ++i)
@@ -301,19 +311,20 @@ TLeftovers &Leftovers()
 
 // Whether a save of the file Target can have left the name: a temporary or backup name made of
 // Target's own name (cut as SiblingName cuts it), or of a name of the caller's shape.
-bool IsOwnLeftover(const TLeftovers::TName &Left, const QByteArray &Target, const QRegularExpression &Shape)
+bool IsOwnLeftover(const TLeftovers::TName &Left, const QByteArray &Target, const QRegularExpression *Shape)
 {
     const QByteArray own = BaseName(Target);
     const QByteArrayView base(Left.Name.constData(), Left.BaseLength);
     if (base == QByteArrayView(own))
         return true;
-    // Cut names fill a file name's whole length.
-    if (Left.Name.size() == 255 && own.size() > base.size() && QByteArrayView(own).startsWith(base))
+    // SiblingName cuts the name only when it and the suffix do not fit, and then to what fits.
+    const qsizetype suffix = Left.Name.size() - Left.BaseLength;
+    if (own.size() + suffix > kNameMax && base.size() == kNameMax - suffix && QByteArrayView(own).startsWith(base))
         return true;
-    if (Shape.pattern().isEmpty())
+    if (Shape == nullptr || Shape->pattern().isEmpty())
         return false;
     const QString name = QFile::decodeName(base.toByteArray());
-    const QRegularExpressionMatch match = Shape.match(name);
+    const QRegularExpressionMatch match = Shape->match(name);
     return match.hasMatch() && match.capturedStart() == 0 && match.capturedLength() == name.size();
 }
 
@@ -321,7 +332,7 @@ bool IsOwnLeftover(const TLeftovers::TName &Left, const QByteArray &Target, cons
 // of the caller's files of Shape, left there: not held by a save of this process, of no running
 // process, ours (same owner), regular and not locked by a running save (also one of another
 // process namespace sharing the folder). Any other file stays, whatever its name.
-void RemoveStale(const QByteArray &Target, const QRegularExpression &Shape)
+void RemoveStale(const QByteArray &Target, const QRegularExpression *Shape)
 {
     const QByteArray folder = FolderOf(Target);
     const std::vector<TLeftovers::TName> names =
@@ -355,11 +366,10 @@ QByteArray SiblingName(const QByteArray &Target, const char *Tag)
     static std::atomic<unsigned> counter{0};
     const QByteArray suffix =
         ".~" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++counter) + '.' + Tag;
-    constexpr qsizetype nameMax = 255;
     const qsizetype slash = Target.lastIndexOf('/');
     QByteArray name = Target.mid(slash + 1);
-    if (name.size() + suffix.size() > nameMax)
-        name.truncate(nameMax - suffix.size());
+    if (name.size() + suffix.size() > kNameMax)
+        name.truncate(kNameMax - suffix.size());
     return Target.left(slash + 1) + name + suffix;
 }
 
@@ -387,6 +397,15 @@ bool WriteAll(int fd, const char *data, qint64 size, int &error)
     return true;
 }
 
+// The folders synced while a test records them.
+std::atomic<bool> recordingSyncs{false};
+std::mutex syncedMutex;
+std::vector<QString> &SyncedFolders()
+{
+    static auto *folders = new std::vector<QString>;
+    return *folders;
+}
+
 bool SyncFolder(const QByteArray &Folder)
 {
     if (Injected(Testing::TStep::SyncDirectory))
@@ -397,6 +416,10 @@ bool SyncFolder(const QByteArray &Folder)
     const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
     const int error = errno;
     ::close(fd);
+    if (ok && recordingSyncs.load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> lock(syncedMutex);
+        SyncedFolders().push_back(QFile::decodeName(Folder));
+    }
     errno = error;
     return ok;
 }
@@ -506,6 +529,11 @@ TWriter::~TWriter()
     Discard();
 }
 
+void TWriter::SetOwnNames(const QRegularExpression &Shape)
+{
+    FOwnNames = std::make_unique<QRegularExpression>(Shape);
+}
+
 bool TWriter::Fail(const QString &Reason)
 {
     if (!FFailed)
@@ -555,7 +583,7 @@ bool TWriter::Open()
             return FailErrno(errno);
         replacing = true;
     }
-    RemoveStale(FTarget, FOwnNames);
+    RemoveStale(FTarget, FOwnNames.get());
     // A new file is created with 0666 and the kernel applies the umask (changing the umask to read
     // it would race with other threads creating files).
     const bool setMode = replacing || FMode >= 0;
@@ -899,6 +927,43 @@ bool SyncDirectory(const QString &Path)
     return SyncFolder(QFile::encodeName(Path));
 }
 
+bool MakePath(const QString &Path)
+{
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(QFileInfo(Path).absoluteFilePath()));
+    // The missing folders, from the deepest up.
+    std::vector<QByteArray> missing;
+    for (QByteArray level = path;; level = FolderOf(level)) {
+        struct stat info
+        {};
+        if (::stat(level.constData(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode)) {
+                errno = ENOTDIR;
+                return false;
+            }
+            break;
+        }
+        if (errno != ENOENT || level == "/")
+            return false;
+        missing.push_back(level);
+    }
+    for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+        // One made meanwhile by another is synced all the same: its maker may not have done so yet.
+        if (::mkdir(level->constData(), 0777) != 0) {
+            struct stat info
+            {};
+            if (errno != EEXIST || ::stat(level->constData(), &info) != 0)
+                return false;
+            if (!S_ISDIR(info.st_mode)) {
+                errno = ENOTDIR;
+                return false;
+            }
+        }
+        if (!SyncFolder(FolderOf(*level)))
+            return false;
+    }
+    return true;
+}
+
 QString DirectoryOf(const QString &FilePath)
 {
     const QFileInfo info(FilePath);
@@ -925,6 +990,20 @@ void ClearFault()
 int FolderReads()
 {
     return folderReads.load();
+}
+
+void RecordSyncedFolders()
+{
+    const std::lock_guard<std::mutex> lock(syncedMutex);
+    SyncedFolders().clear();
+    recordingSyncs.store(true, std::memory_order_release);
+}
+
+std::vector<QString> TakeSyncedFolders()
+{
+    const std::lock_guard<std::mutex> lock(syncedMutex);
+    recordingSyncs.store(false, std::memory_order_release);
+    return std::exchange(SyncedFolders(), {});
 }
 
 } // namespace Testing

@@ -7,11 +7,13 @@
 // the caller's names, see SetOwnNames) left in its folder; no other file there is touched.
 
 #include <QByteArray>
-#include <QRegularExpression>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QRegularExpression;
 
 namespace SafeFile {
 
@@ -36,7 +38,7 @@ public:
     // Before Open: the caller's files in the folder have names of this shape (matched by the whole
     // name), as the mails of a spool do: what killed saves of any of them left goes at this save
     // too, not only what those of this file's own name left.
-    void SetOwnNames(const QRegularExpression &Shape) { FOwnNames = Shape; }
+    void SetOwnNames(const QRegularExpression &Shape);
     // Creates the temporary file. False with ErrorString set.
     bool Open();
     // Appends bytes; false (and every later step false) once one write failed.
@@ -78,7 +80,7 @@ private:
     int FMode = -1;       // set by SetMode
     bool FDirect = false; // the target is a device or pipe: written in place
     bool FNoReplace = false;
-    QRegularExpression FOwnNames; // set by SetOwnNames
+    std::unique_ptr<QRegularExpression> FOwnNames; // set by SetOwnNames
     int FFd = -1;
     int FLockFd = -1; // holds the temporary file's lock until it is renamed or removed
     bool FFailed = false;
@@ -125,6 +127,10 @@ int CommitBatch(const std::vector<TWriter *> &Writers, const TNextName &NextName
 
 // Syncs a folder's entries (new, renamed and removed names) to disk. False when it cannot.
 bool SyncDirectory(const QString &Path);
+// Makes the folder with any missing parents, syncing the folder that holds each one made, so that
+// files saved into it later do not go with it in a crash. True when it is there (made before or
+// now); false with errno set when a folder cannot be made or synced.
+bool MakePath(const QString &Path);
 // The folder of a file path ("." for a bare name).
 QString DirectoryOf(const QString &FilePath);
 
@@ -136,6 +142,10 @@ void InjectFault(TStep Step, int Error, int Skip = 0);
 void ClearFault();
 // How often saves have read a folder for what killed saves left (counted over the process).
 int FolderReads();
+// Notes each folder synced from now on (over the process); TakeSyncedFolders stops and hands the
+// folders over, in the order they were synced.
+void RecordSyncedFolders();
+std::vector<QString> TakeSyncedFolders();
 } // namespace Testing
 
 } // namespace SafeFile

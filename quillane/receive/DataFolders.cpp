@@ -1,5 +1,7 @@
 #include "quillane/receive/DataFolders.h"
 
+#include "shared/SafeFile.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -7,9 +9,10 @@ namespace MailReceiver {
 
 namespace {
 
+// Each folder made is synced in its parent: mails are kept in them.
 QString MadePath(const QString &path)
 {
-    QDir().mkpath(path);
+    SafeFile::MakePath(path);
     return path;
 }
 

@@ -67,8 +67,9 @@ class TSpoolRun
 public:
     TSpoolRun()
     {
-        QTemporaryDir dir(SpoolDir() + QStringLiteral("/run-XXXXXX"));
-        if (!dir.isValid())
+        const QString spool = SpoolDir();
+        QTemporaryDir dir(spool + QStringLiteral("/run-XXXXXX"));
+        if (!dir.isValid() || !SafeFile::SyncDirectory(spool))
             throw EInOutError(kCreateFailed);
         dir.setAutoRemove(false);
         FPath = dir.path();
@@ -141,6 +142,9 @@ std::map<TOrderType, StringUtility::ITempDirectoryPtr> CreateSpoolDirectories()
     std::map<TOrderType, StringUtility::ITempDirectoryPtr> result;
     for (const TOrderType type : kSpoolTypes)
         result.emplace(type, std::make_shared<TSpoolDirectory>(run, type));
+    // The new folders are on disk before a mail saved into one lets the server delete it.
+    if (!SafeFile::SyncDirectory(run->Path()))
+        throw EInOutError(kCreateFailed);
     return result;
 }
 
@@ -150,7 +154,7 @@ bool MoveMails(const QString &Folder, const QString &Target)
     const QStringList names = source.entryList({QStringLiteral("*.eml")}, QDir::Files | QDir::Hidden);
     if (names.isEmpty())
         return true;
-    if (!QDir().mkpath(Target))
+    if (!SafeFile::MakePath(Target))
         return false;
     bool all = true;
     for (const QString &name : names) {

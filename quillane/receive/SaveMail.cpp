@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -26,11 +27,10 @@ QString FolderWithSeparator(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+// Makes the folder, each new level synced in its parent, before a mail goes into it.
 void MakeFolder(const QString &folder)
 {
-    if (QFileInfo(folder).isDir())
-        return;
-    if (!QDir().mkpath(folder))
+    if (!SafeFile::MakePath(folder))
         throw EInOutError(QStringLiteral("フォルダ %1 を作成できません。").arg(folder));
 }
 
@@ -123,10 +123,15 @@ QString TMailBatch::FreeName(const QString &Stamp)
         const QString path = MailPath(Stamp, counter);
         struct stat existing
         {};
-        if (::lstat(QFile::encodeName(path).constData(), &existing) != 0 && errno == ENOENT) {
-            ++counter;
-            return path;
-        }
+        if (::lstat(QFile::encodeName(path).constData(), &existing) == 0)
+            continue;
+        // Only a name that is not there is free; one that cannot be looked at ends the save.
+        const int error = errno;
+        if (error != ENOENT)
+            throw EFCreateError(QStringLiteral("ファイル %1 を保存できません。%2")
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+        ++counter;
+        return path;
     }
     return QString();
 }
@@ -172,16 +177,27 @@ std::vector<TMailBatch::TSaved> TMailBatch::Commit()
         writers.push_back(mail->Writer.get());
         stamps.emplace(mail->Writer.get(), mail->Stamp);
     }
-    // A name taken since Add (by another program) passes to the next free one.
-    SafeFile::CommitBatch(
-        writers, [this, &stamps](const SafeFile::TWriter &Writer, int) { return FreeName(stamps.at(&Writer)); });
+    // A name taken since Add (by another program) passes to the next free one; a name that cannot
+    // be looked at gives up with its reason.
+    std::map<const SafeFile::TWriter *, QString> unreadable;
+    SafeFile::CommitBatch(writers, [this, &stamps, &unreadable](const SafeFile::TWriter &Writer, int) {
+        try {
+            return FreeName(stamps.at(&Writer));
+        } catch (const EInOutError &e) {
+            unreadable[&Writer] = e.Message();
+            return QString();
+        }
+    });
     std::vector<TSaved> saved;
     saved.reserve(FMails.size());
     for (const auto &mail : FMails) {
-        if (mail->Writer->IsCommitted())
-            saved.push_back({mail->Writer->FileName(), QString()});
+        const SafeFile::TWriter *writer = mail->Writer.get();
+        if (writer->IsCommitted())
+            saved.push_back({writer->FileName(), QString()});
+        else if (const auto found = unreadable.find(writer); found != unreadable.end())
+            saved.push_back({QString(), found->second});
         else
-            saved.push_back({QString(), mail->Writer->ErrorString()});
+            saved.push_back({QString(), writer->ErrorString()});
     }
     FMails.clear();
     return saved;

@@ -55,7 +55,7 @@ public:
 
     // Writes the mail for the folder (made when missing), to be named from the receive time;
     // returns its index in the batch. Raises as Save does when the folder or the file cannot be
-    // made or written; nothing is added then.
+    // made or written, or a name cannot be looked at; nothing is added then.
     int Add(const QString &Folder, Sys::TDateTime ReceiveTime, const QByteArray &Mail);
     int Count() const { return int(FMails.size()); }
 
@@ -73,6 +73,7 @@ public:
 private:
     struct TMail;
     // The first name from the counter on that no file holds, or empty past the last counter.
+    // Raises EFCreateError with the system's reason when a name cannot be looked at.
     QString FreeName(const QString &Stamp);
 
     std::vector<std::unique_ptr<TMail>> FMails;

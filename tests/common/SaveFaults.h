@@ -103,6 +103,37 @@ public:
     TFault &operator=(const TFault &) = delete;
 };
 
+// Notes the folders SafeFile syncs while the guard lives.
+class TSyncedFolders
+{
+public:
+    TSyncedFolders() { SafeFile::Testing::RecordSyncedFolders(); }
+    ~TSyncedFolders() { SafeFile::Testing::TakeSyncedFolders(); }
+    TSyncedFolders(const TSyncedFolders &) = delete;
+    TSyncedFolders &operator=(const TSyncedFolders &) = delete;
+
+    // The folders synced so far, in order; recording stops.
+    QStringList Take() const
+    {
+        QStringList folders;
+        for (const QString &folder : SafeFile::Testing::TakeSyncedFolders())
+            folders << folder;
+        return folders;
+    }
+};
+
+// The folders under Root (Root not included), each with every folder below it.
+inline QStringList FoldersUnder(const QString &root)
+{
+    QStringList folders;
+    const QDir dir(root);
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot)) {
+        const QString folder = dir.filePath(name);
+        folders << folder << FoldersUnder(folder);
+    }
+    return folders;
+}
+
 inline void TSmallDisk::Fill() const
 {
     QFile filler(FDir.filePath(QStringLiteral("filler")));

@@ -30,17 +30,18 @@ struct TSaverRun
     std::string Errors;
 };
 
-// Runs the saver on Folder; with At > 0 the shim kills it before its At-th file operation there.
-// Mail: it saves the text as a received mail instead of a page and a feed.
+// Runs the saver on Folder; with At > 0 the shim kills it before its At-th file operation there
+// (or under Watched, when given). Mail: it saves the text as a received mail instead of a page and
+// a feed.
 TSaverRun Save(const QString &Folder, const QByteArray &Text, int At = 0, const QString &Log = QString(),
-               bool Mail = false)
+               bool Mail = false, const QString &Watched = QString())
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (At > 0 || !Log.isEmpty()) {
         env.insert("LD_PRELOAD", QStringLiteral(CRASH_SHIM));
         env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
-        env.insert("CRASH_SHIM_PREFIX", Folder);
+        env.insert("CRASH_SHIM_PREFIX", Watched.isEmpty() ? Folder : Watched);
         env.insert("CRASH_SHIM_AT", QString::number(At));
         if (!Log.isEmpty())
             env.insert("CRASH_SHIM_LOG", Log);
@@ -161,6 +162,40 @@ TEST(KilledSave, NextMailSavedIntoTheSpoolRemovesWhatAKilledMailSaveLeft)
             EXPECT_EQ(TestFiles::ReadFile(spool + '/' + name), QByteArray("the user's")) << name.toStdString();
     }
     EXPECT_GT(leftBehind, 0) << "no kill left a file behind: nothing was shown";
+}
+
+// A mail saved into folders that are not there yet: each folder made is synced in the folder
+// holding it before the mail is put in place, so that a crash cannot take the folder away with it.
+TEST(KilledSave, FoldersMadeForAMailAreSyncedBeforeTheMailIsInPlace)
+{
+    QTemporaryDir dir;
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    const QString spool = root + QStringLiteral("/new/deeper");
+    QTemporaryDir logDir;
+    const QString logFile = logDir.filePath("operations.log");
+    const TSaverRun run = Save(spool, "mail", 0, logFile, true, root);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    QFile file(logFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList operations = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+
+    QStringList syncedBefore;
+    bool placed = false;
+    for (const QString &line : operations) {
+        const QString op = line.section(u' ', 1, 1);
+        const QString path = line.section(u' ', 2);
+        if (op == QLatin1String("fsync") || op == QLatin1String("fdatasync")) {
+            syncedBefore << path;
+        } else if (op.startsWith(QLatin1String("rename")) && path.startsWith(spool + u'/') &&
+                   path.endsWith(QLatin1String(".eml"))) {
+            placed = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(placed) << operations.join(u'\n').toStdString();
+    for (const QString &parent : {root, root + QStringLiteral("/new")})
+        EXPECT_TRUE(syncedBefore.contains(parent)) << "not synced before the mail: " << parent.toStdString() << "\n"
+                                                   << operations.join(u'\n').toStdString();
 }
 
 TEST(KilledSave, SaveOfAnotherRunningProcessIsNotDisturbed)

@@ -591,14 +591,54 @@ const MoveCase kMoveCases[] = {
 INSTANTIATE_TEST_SUITE_P(SafeFile, Move, ::testing::ValuesIn(kMoveCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Each folder MakePath makes is synced in the folder holding it; a folder that was there is left
+// alone. A folder that cannot be made or synced is a failure with the system's error.
+TEST_F(SafeFileTest, MakePathSyncsTheFolderHoldingEachNewOne)
+{
+    const QString deep = Path("a/b/c");
+    QStringList synced;
+    {
+        const SaveFaults::TSyncedFolders recorder;
+        ASSERT_TRUE(SafeFile::MakePath(deep + '/'));
+        ASSERT_TRUE(SafeFile::MakePath(deep));
+        synced = recorder.Take();
+    }
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    EXPECT_EQ(synced, (QStringList{Root.path(), Path("a"), Path("a/b")}));
+
+    WriteFile(Path("file"), "x");
+    errno = 0;
+    EXPECT_FALSE(SafeFile::MakePath(Path("file/sub")));
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_FALSE(SafeFile::MakePath(Path("file")));
+    EXPECT_EQ(errno, ENOTDIR);
+    {
+        const TFault fault(TStep::SyncDirectory, EIO, 1);
+        EXPECT_FALSE(SafeFile::MakePath(Path("d/e/f")));
+        EXPECT_EQ(errno, EIO);
+    }
+    EXPECT_TRUE(QFileInfo(Path("d/e")).isDir()) << "made up to the folder that could not be synced";
+    EXPECT_FALSE(QFileInfo::exists(Path("d/e/f")));
+}
+
 // ---- files left by saves that were killed
 
 namespace {
 
-QString Sibling(const QString &name, pid_t pid, int n, const char *tag)
+QString Sibling(const QString &name, pid_t pid, qint64 n, const char *tag)
 {
     return QStringLiteral("%1.~%2-%3.%4").arg(name).arg(pid).arg(n).arg(QLatin1String(tag));
 }
+
+// The name a save of the file leaves, its own name cut where the whole would pass 255 bytes.
+QString CutSibling(const QString &name, pid_t pid, qint64 n, const char *tag)
+{
+    const QString suffix = Sibling(QString(), pid, n, tag);
+    return name.left(255 - suffix.size()) + suffix;
+}
+
+// The largest number of seven digits that no process has.
+constexpr pid_t kNoProcess = 4194304;
 
 } // namespace
 
@@ -643,17 +683,24 @@ TEST_F(SafeFileTest, SaveRemovesWhatKilledSavesOfTheFileLeftInItsFolder)
     EXPECT_EQ(Entries(out), expected);
 }
 
-// The temporary name of a file of the longest name is cut to fit: it is still the file's own.
-TEST_F(SafeFileTest, SaveOfTheLongestNameRemovesItsCutLeftovers)
+// The temporary name of a file of a long name is cut to fit: it is still the file's own, with
+// numbers of any length a save writes.
+TEST_F(SafeFileTest, SaveOfALongNameRemovesItsCutLeftovers)
 {
-    const QString suffix = QStringLiteral(".~%1-1.tmp").arg(EndedProcess());
-    const QString longest(255, u'n');
-    const QString cut = QString(255 - suffix.size(), u'n') + suffix;
-    const QString shorter = QString(100, u'n') + suffix; // of another file
-    WriteFile(Path(cut), "partial");
-    WriteFile(Path(shorter), "the user's");
-    SafeFile::Save(Path(longest), NEW_BYTES);
-    EXPECT_EQ(Entries(Root.path()), (QStringList{shorter, longest}));
+    const pid_t ended = EndedProcess();
+    for (const int length : {255, 250, 240}) {
+        SCOPED_TRACE(length);
+        const QString folder = Path(QString::number(length));
+        const QString target = folder + '/' + QString(length, u'n');
+        const QStringList left = {CutSibling(QString(length, u'n'), ended, 1, "tmp"),
+                                  CutSibling(QString(length, u'n'), kNoProcess, 4294967295, "old")};
+        const QString shorter = QString(100, u'n') + Sibling(QString(), ended, 1, "tmp"); // of another file
+        for (const QString &name : left)
+            WriteFile(folder + '/' + name, "partial");
+        WriteFile(folder + '/' + shorter, "the user's");
+        SafeFile::Save(target, NEW_BYTES);
+        EXPECT_EQ(Entries(folder), (QStringList{shorter, QString(length, u'n')}));
+    }
 }
 
 // A spool's mails have unique names of one shape, declared by the caller: a save of one removes
@@ -704,17 +751,32 @@ TEST_F(SafeFileTest, SavingManyFilesIntoOneFolderReadsItOnce)
 }
 
 // A user's file beside a file we save is never removed, however much its name looks like what a
-// killed save leaves; what killed saves of that file left goes. "{dead}" stands for the number of
-// a process that has ended.
+// killed save leaves; what killed saves of that file left goes. In the names "{dead}" stands for
+// the number of a process that has ended, "{c*n}" for n times c and "{c...}" for as many c as make
+// the name 255 bytes long. The file saved is "page.html" unless the case names another.
 struct UserFileCase
 {
     const char *name;
     const char *file;
+    const char *target = "page.html";
 };
 
 void PrintTo(const UserFileCase &Case, std::ostream *Out)
 {
-    *Out << Case.file;
+    *Out << Case.file << " beside " << Case.target;
+}
+
+QString ExpandName(const char *Shape, const QString &Dead)
+{
+    static const QRegularExpression repeat(QStringLiteral("\\{(.)\\*(\\d+)\\}"));
+    static const QRegularExpression fill(QStringLiteral("\\{(.)\\.\\.\\.\\}"));
+    QString name = QString::fromUtf8(Shape).replace("{dead}", Dead);
+    for (QRegularExpressionMatch m = repeat.match(name); m.hasMatch(); m = repeat.match(name))
+        name.replace(m.capturedStart(), m.capturedLength(), QString(m.captured(2).toInt(), m.captured(1).at(0)));
+    if (const QRegularExpressionMatch m = fill.match(name); m.hasMatch())
+        name.replace(m.capturedStart(), m.capturedLength(),
+                     QString(255 - (name.size() - m.capturedLength()), m.captured(1).at(0)));
+    return name;
 }
 
 class UserFileBeside : public SafeFileTest, public ::testing::WithParamInterface<UserFileCase>
@@ -722,19 +784,21 @@ class UserFileBeside : public SafeFileTest, public ::testing::WithParamInterface
 
 TEST_P(UserFileBeside, SurvivesASaveThatRemovesTheLeftovers)
 {
-    const QString dead = QString::number(EndedProcess());
-    const QString user = QString::fromUtf8(GetParam().file).replace("{dead}", dead);
+    const pid_t ended = EndedProcess();
+    const QString dead = QString::number(ended);
+    const QString user = ExpandName(GetParam().file, dead);
+    const QString target = ExpandName(GetParam().target, dead);
     const QString out = Path("out");
     ASSERT_TRUE(QDir().mkpath(out));
     WriteFile(out + '/' + user, "the user's");
-    const QString leftTemp = "page.html.~" + dead + "-3.tmp";
-    const QString leftBackup = "page.html.~" + dead + "-4.old";
+    const QString leftTemp = CutSibling(target, ended, 3, "tmp");
+    const QString leftBackup = CutSibling(target, ended, 4, "old");
     WriteFile(out + '/' + leftTemp, "partial");
     WriteFile(out + '/' + leftBackup, "old page");
 
-    SafeFile::Save(out + "/page.html", NEW_BYTES);
+    SafeFile::Save(out + '/' + target, NEW_BYTES);
 
-    QStringList expected = {"page.html", user};
+    QStringList expected = {target, user};
     expected.sort();
     EXPECT_EQ(Entries(out), expected);
     EXPECT_EQ(ReadFile(out + '/' + user), "the user's");
@@ -755,6 +819,15 @@ const UserFileCase kUserFileCases[] = {
     {"ExtraSuffix", "page.html.~{dead}-1.tmp.bak"},
     {"TildeAfterSuffix", "page.html.~{dead}-1.old~"},
     {"SuffixInCapitals", "page.html.~{dead}-1.TMP"},
+    {"OverlongNumberOfProcess", "page.html.~99999994-1.tmp"},
+    {"OverlongCounter", "page.html.~{dead}-12345678901.old"},
+    // A name as long as a cut one, beginning with part of a name that a save did not cut.
+    {"PrefixOfAShortNameFilledWithTheCounter", "page.~{dead}-{9...}.tmp"},
+    // Beside a long name that a save cuts: only its real cut leftovers go.
+    {"PrefixOfALongNameWithAHugeCounter", "{p*20}.~99999994-{9*220}.tmp", "{p*250}"},
+    {"PrefixOfALongNameWithACounterTooLong", "{p...}.~{dead}-12345678901.tmp", "{p*250}"},
+    {"PrefixOfALongNameWithAProcessTooLong", "{p...}.~99999994-1.tmp", "{p*250}"},
+    {"LongNameOfAnotherFile", "{q...}.~{dead}-1.tmp", "{p*250}"},
 };
 
 INSTANTIATE_TEST_SUITE_P(SafeFile, UserFileBeside, ::testing::ValuesIn(kUserFileCases),

@@ -55,6 +55,31 @@ TEST_F(MailSpoolTest, DataFolders)
     EXPECT_EQ(names.size(), 6);
 }
 
+// Each folder made for the spool, and for the mails it leaves unimported, is synced in the folder
+// holding it before a mail is saved there: a mail on disk is never in a folder a crash takes away.
+TEST_F(MailSpoolTest, FoldersMadeForMailsAreSyncedInTheirParents)
+{
+    QStringList synced;
+    QStringList made;
+    {
+        const SaveFaults::TSyncedFolders recorder;
+        auto folders = MailReceiver::CreateSpoolDirectories();
+        made = SaveFaults::FoldersUnder(HomePath());
+        synced = recorder.Take();
+        EXPECT_EQ(made.filter(QStringLiteral("/spool/run-")).size(), 5);
+        TSaveMail::Save(folders.at(TOrderType::mtYahoo)->GetPath(), kTime, "mail");
+        const SaveFaults::TSyncedFolders later;
+        folders.clear();
+        made << SaveFaults::FoldersUnder(HomePath());
+        synced << later.Take();
+    }
+    made.removeDuplicates();
+    EXPECT_EQ(made.filter(QStringLiteral("/unimported/")).size(), 4);
+    for (const QString &folder : made)
+        EXPECT_TRUE(synced.contains(QFileInfo(folder).absolutePath()))
+            << "made and not synced in its parent: " << folder.toStdString();
+}
+
 TEST_F(MailSpoolTest, SettingsDestroyedWithMailLeaveItUnimported)
 {
     QString spooled;

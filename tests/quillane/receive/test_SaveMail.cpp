@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 using MailReceiver::TMailBatch;
 using MailReceiver::TSaveMail;
 
@@ -117,6 +121,92 @@ TEST_F(SaveMailTest, FolderThatCannotBeMadeRaises)
     TestFiles::WriteFile(FDir.path() + QStringLiteral("/file"), "x");
     EXPECT_THROW(TSaveMail::Save(FDir.path() + QStringLiteral("/file/sub"), kTime, kMail), EInOutError);
 }
+
+// Each folder a mail save makes is synced in the folder holding it, so that the saved mail is not
+// in a folder that a crash may take away.
+TEST_F(SaveMailTest, FoldersMadeForAMailAreSyncedInTheirParents)
+{
+    const QString nested = Folder() + QStringLiteral("/a/b");
+    const struct
+    {
+        const char *name;
+        void (*save)(const QString &Folder);
+    } cases[] = {
+        {"Save", [](const QString &Folder) { TSaveMail::Save(Folder, kTime, kMail); }},
+        {"Backup", [](const QString &Folder) { TSaveMail::Backup(Folder, kMail); }},
+        {"Batch",
+         [](const QString &Folder) {
+             TMailBatch batch;
+             batch.Add(Folder, kTime, kMail);
+             ASSERT_EQ(batch.Commit().at(0).Error, QString());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(Folder()).removeRecursively());
+        QStringList synced;
+        {
+            const SaveFaults::TSyncedFolders recorder;
+            c.save(nested);
+            synced = recorder.Take();
+        }
+        const QStringList made = SaveFaults::FoldersUnder(FDir.path());
+        ASSERT_EQ(made.size(), 3);
+        for (const QString &folder : made)
+            EXPECT_TRUE(synced.contains(QFileInfo(folder).absolutePath()))
+                << "made and not synced in its parent: " << folder.toStdString();
+    }
+}
+
+// A name that cannot be looked at is not taken: the save ends at once, with the system's reason.
+struct UnreadableNameCase
+{
+    const char *name;
+    int error;
+    void (*spoil)(const QString &Folder); // after the batch made the folder
+};
+
+void PrintTo(const UnreadableNameCase &Case, std::ostream *Out)
+{
+    *Out << Case.name;
+}
+
+class BatchNameUnreadable : public SaveMailTest, public ::testing::WithParamInterface<UnreadableNameCase>
+{};
+
+TEST_P(BatchNameUnreadable, RaisesWithTheReason)
+{
+    const UnreadableNameCase &c = GetParam();
+    TMailBatch batch;
+    batch.Add(Folder(), kTime, kMail);
+    batch.Discard();
+    c.spoil(Folder());
+    try {
+        batch.Add(Folder(), kTime, kMail);
+        FAIL() << "added a mail";
+    } catch (const EInOutError &e) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(c.error));
+        EXPECT_TRUE(e.Message().contains(reason)) << e.Message().toStdString();
+        EXPECT_NE(e.Message(), QStringLiteral("メールの保存に失敗しました。"));
+    }
+    EXPECT_EQ(batch.Count(), 0);
+}
+
+const UnreadableNameCase kUnreadableNameCases[] = {
+    {"FolderNowAFile", ENOTDIR,
+     [](const QString &Folder) {
+         ASSERT_TRUE(QDir(Folder).removeRecursively());
+         TestFiles::WriteFile(Folder, "x");
+     }},
+    {"FolderNowALinkToItself", ELOOP,
+     [](const QString &Folder) {
+         ASSERT_TRUE(QDir(Folder).removeRecursively());
+         ASSERT_EQ(::symlink(QFile::encodeName(Folder).constData(), QFile::encodeName(Folder).constData()), 0);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(SaveMail, BatchNameUnreadable, ::testing::ValuesIn(kUnreadableNameCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SaveMailTest, SymbolicLinkNameCountsAsTaken)
 {
