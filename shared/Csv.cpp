@@ -8,15 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
-
-#if defined(__GLIBC__)
-#include <unistd.h>
-#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -123,9 +117,6 @@ public:
         MakeCell();
         return std::move(FRows);
     }
-
-    // The highest text of a cell made, in memory (null before the first).
-    const void *Highest() const { return FHighest; }
 
     // Characters fed so far.
     qint64 Length() const { return FLength; }
@@ -242,15 +233,13 @@ private:
         // One character of ASCII (flags, small counts) is one text for the whole table.
         if (length == 1 && text[0].unicode() < FSingles.size()) {
             QString &single = FSingles[text[0].unicode()];
-            if (single.isNull()) {
+            if (single.isNull())
                 single = QString(text, 1);
-                Made(single);
-            }
             cells.append(single);
             return;
         }
         if (FCol >= kRecentColumns) {
-            Made(cells.emplaceBack(text, length));
+            cells.emplaceBack(text, length);
             return;
         }
         if (qsizetype(FRecent.size()) <= FCol)
@@ -258,7 +247,7 @@ private:
         TRecentCells &recent = FRecent[size_t(FCol)];
         if (recent.Skipped != 0) {
             --recent.Skipped;
-            Made(cells.emplaceBack(text, length));
+            cells.emplaceBack(text, length);
             return;
         }
         // Cells of one length mostly differ in their first or last character.
@@ -275,21 +264,13 @@ private:
                 return;
             }
         }
-        Made(cells.emplaceBack(text, length));
+        cells.emplaceBack(text, length);
         recent.Cells[recent.Next] = cells.constLast();
         recent.Next = (recent.Next + 1) % recent.Cells.size();
         if (++recent.Misses == kMissesToSkip) {
             recent.Misses = 0;
             recent.Skipped = kSkipCells;
         }
-    }
-
-    // A cell's text newly made: the highest in memory of those the heap holds is kept (cells long
-    // enough to be mapped on their own lie elsewhere).
-    void Made(const QString &cell)
-    {
-        if (cell.size() < kHeapCellLength && std::less<const void *>()(FHighest, cell.constData()))
-            FHighest = cell.constData();
     }
 
     // The current cell, if anything was appended to it, into its place.
@@ -366,9 +347,6 @@ private:
     static constexpr qsizetype kRecentColumns = 256;
     std::vector<TRecentCells> FRecent;
     std::array<QString, 0x80> FSingles;
-    const void *FHighest = nullptr;
-    // Cells from this length on may be mapped apart from the heap.
-    static constexpr qsizetype kHeapCellLength = 16 * 1024;
 };
 
 // The header rows removed, then every row padded to the widest; length is the text's.
@@ -388,107 +366,6 @@ TStringDynArrayArray Shape(TStringDynArrayArray rows, int headerRow, qint64 leng
             cells.resize(width);
     }
     return rows;
-}
-
-// glibc gives memory back to the system only from the top of its heap, and does so when a free
-// leaves more there than a few megabytes: a table freed at the top goes back whole, and the next
-// table faults every page of it in again. A small block of the thread's kept above the large
-// tables it reads keeps their memory in the heap for the tables after them. Tables in a thread's
-// own arena (not the heap that grows from the program's data) are left as they are.
-#if defined(__GLIBC__)
-class THeapKeeper
-{
-public:
-    // highest: the highest block in the heap of a table just read.
-    static void KeepBelow(const void *highest)
-    {
-        static thread_local THeapKeeper keeper;
-        keeper.Keep(highest);
-    }
-
-    // The end of the heap: blocks from it on are mapped apart or in another arena.
-    static const void *HeapEnd() { return sbrk(0); }
-
-    THeapKeeper(const THeapKeeper &) = delete;
-    THeapKeeper &operator=(const THeapKeeper &) = delete;
-
-private:
-    THeapKeeper() = default;
-    ~THeapKeeper() { std::free(FBlock); }
-
-    static bool Above(const void *block, const void *highest)
-    {
-        const std::less<const void *> less;
-        return less(highest, block) && less(block, HeapEnd());
-    }
-
-    void Keep(const void *highest)
-    {
-        if (Above(FBlock, highest))
-            return;
-        // Blocks come from free room under the table until that room is used up; they are given
-        // back once a block above the table is found. Each holds the one taken before it.
-        void *under = nullptr;
-        void *found = nullptr;
-        for (size_t tries = 0; tries < kMaxTries; ++tries) {
-            void *block = std::malloc(kBlockSize);
-            if (block == nullptr)
-                break;
-            if (Above(block, highest)) {
-                found = block;
-                break;
-            }
-            *static_cast<void **>(block) = under;
-            under = block;
-            if (!std::less<const void *>()(block, HeapEnd())) // the allocator maps blocks this small apart
-                break;
-        }
-        while (under != nullptr) {
-            void *const next = *static_cast<void **>(under);
-            std::free(under);
-            under = next;
-        }
-        if (found != nullptr) {
-            std::free(FBlock);
-            FBlock = found;
-        }
-    }
-
-    // Below the smallest size glibc maps blocks apart from its heap, above those it keeps in lists
-    // of small blocks.
-    static constexpr size_t kBlockSize = 64 * 1024;
-    static constexpr size_t kMaxTries = 4096;
-    void *FBlock = nullptr;
-};
-#endif
-
-// Tables read from fewer characters are left to the allocator: little of them is faulted in again.
-constexpr qint64 kKeptTableLength = 256 * 1024;
-
-// The heap under a table read from length characters kept for the tables after it; highestCell
-// is the reader's (see Reader::Made).
-void KeepHeapBelow([[maybe_unused]] const TStringDynArrayArray &rows, [[maybe_unused]] const void *highestCell,
-                   [[maybe_unused]] qint64 length)
-{
-#if defined(__GLIBC__)
-    if (length < kKeptTableLength)
-        return;
-    // Blocks outside the heap (the row list and the rows of a very wide table may be mapped apart,
-    // and a thread may have an arena of its own) are left out.
-    const std::less<const void *> less;
-    const void *const end = THeapKeeper::HeapEnd();
-    const void *highest = nullptr;
-    const auto higher = [&](const void *block) {
-        if (block != nullptr && less(block, end) && less(highest, block))
-            highest = block;
-    };
-    higher(highestCell);
-    higher(rows.constData());
-    for (const QStringList &cells : rows)
-        higher(cells.constData());
-    if (highest != nullptr)
-        THeapKeeper::KeepBelow(highest);
-#endif
 }
 
 // The buffers a thread reads files through, kept from one load to the next. Freeing them at the
@@ -595,9 +472,7 @@ TStringDynArrayArray TCsv::ReadData(const QString &text, int headerRow)
         throw EArgumentException(kBadHeaderRow);
     Reader reader;
     reader.Feed(text);
-    TStringDynArrayArray rows = Shape(reader.Finish(), headerRow, text.size());
-    KeepHeapBelow(rows, reader.Highest(), text.size());
-    return rows;
+    return Shape(reader.Finish(), headerRow, text.size());
 }
 
 void TCsv::Init()
@@ -631,7 +506,6 @@ bool TCsv::LoadFromFile(const QString &fileName, int headerRow)
             Reader reader;
             if (ReadPieces(file, reader)) {
                 FData = Shape(reader.Finish(), headerRow, reader.Length());
-                KeepHeapBelow(FData, reader.Highest(), reader.Length());
                 FRowSize = static_cast<int>(FData.size());
                 FColSize = FData.isEmpty() ? 0 : static_cast<int>(FData.first().size());
                 return true;

@@ -8,16 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 using CSV::TCsv;
 namespace TUtility = StringUtility::TUtility;
@@ -445,93 +438,6 @@ TEST(CsvLoad, FilesReadAsTheirDecodedText)
         EXPECT_TRUE(SameCells(csv.GetCells(), expected)) << Show(csv.GetCells()) << "\n" << Show(expected);
         EXPECT_EQ(csv.GetRowSize(), expected.size());
     }
-}
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CSV_TEST_ASAN 1
-#endif
-#endif
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(CSV_TEST_ASAN)
-#define CSV_TEST_GLIBC_HEAP 1
-#else
-#define CSV_TEST_GLIBC_HEAP 0
-#endif
-
-// A freed table's memory stays in the heap for the next table, however the table was read: glibc
-// gives back the free memory at the top of its heap whenever a block is freed and more than its
-// threshold (here its default, 128 KiB) lies free there, and the next table would fault every page
-// in again. Each case runs in a child process, whose heap figures it prints.
-TEST(CsvLoad, FreedTableStaysInTheHeap)
-{
-#if !CSV_TEST_GLIBC_HEAP
-    GTEST_SKIP() << "glibc's own heap only (the sanitizers bring their own allocator)";
-#else
-    QString text;
-    for (int row = 0; text.size() < 1000000; ++row)
-        text += QStringLiteral("%1,注文者%2,\"〒100-0001 東京都\r\n%3\",a,%4\r\n")
-                    .arg(row)
-                    .arg(row * 7)
-                    .arg(row * 13)
-                    .arg(row % 5);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const auto write = [&dir](const char *name, const QByteArray &bytes) {
-        QFile file(dir.filePath(QString::fromLatin1(name)));
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
-    };
-    const QString utf8 = write("utf8.csv", text.toUtf8());
-    const QByteArray utf16Bytes =
-        QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    const QString utf16 = write("utf16.csv", utf16Bytes);
-    ASSERT_FALSE(utf8.isEmpty());
-    ASSERT_FALSE(utf16.isEmpty());
-
-    struct Case
-    {
-        const char *name;
-        std::function<TStringDynArrayArray()> load;
-    };
-    const auto loadFile = [](const QString &path) {
-        return [path] {
-            TCsv csv;
-            csv.LoadFromFile(path);
-            return csv.GetCells();
-        };
-    };
-    const Case cases[] = {
-        {"file read a piece at a time", loadFile(utf8)},
-        {"file read as its whole text", loadFile(utf16)},
-        {"text", [&text] { return TCsv::ReadData(text, 0); }},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EXIT(
-            {
-                mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-                // Two tables loaded and freed; the heap measured while the second is there.
-                size_t loaded = 0;
-                size_t top = 0;
-                for (int pass = 0; pass < 2; ++pass) {
-                    const TStringDynArrayArray table = c.load();
-                    if (table.size() < 1000)
-                        std::_Exit(2);
-                    const struct mallinfo2 info = mallinfo2();
-                    loaded = info.arena;
-                    top = info.keepcost;
-                }
-                // A block as a program frees many, after the table.
-                void *block = std::malloc(96 * 1024);
-                std::free(block);
-                const size_t freed = mallinfo2().arena;
-                std::fprintf(stderr, "heap of %zu bytes with the table (%zu free at its top), %zu after\n", loaded, top,
-                             freed);
-                std::fflush(stderr);
-                std::_Exit(freed + top + 256 * 1024 >= loaded ? 0 : 1);
-            },
-            testing::ExitedWithCode(0), "")
-            << c.name;
-    }
-#endif
 }
 
 TEST(CsvLoad, FailedFileKeepsThePreviousTable)
