@@ -122,8 +122,8 @@ public:
     qint64 Length() const { return FLength; }
     qsizetype Rows() const { return FRows.size(); }
 
-    // Room for this many rows, so that the row list is not moved while the table grows: moving it
-    // frees a large block in the middle of a load.
+    // Room for this many rows, so that the row list is not moved again and again while the table
+    // grows.
     void ReserveRows(qsizetype rows)
     {
         FRows.reserve(rows);
@@ -368,54 +368,14 @@ TStringDynArrayArray Shape(TStringDynArrayArray rows, int headerRow, qint64 leng
     return rows;
 }
 
-// The buffers a thread reads files through, kept from one load to the next. Freeing them at the
-// end of a load, or freeing any other large block while the previous table lies freed at the top
-// of the heap, makes the allocator hand that memory back to the system, and the next table faults
-// every page of it in again.
-struct TPieceBuffers
-{
-    QByteArray Bytes;
-    QString Text;
-};
-
-// The thread's buffers; those a line much longer than a piece made grow are given up when the
-// load ends.
-class TPieceBuffersUse
-{
-public:
-    TPieceBuffersUse() : FBuffers(Buffers()) {}
-    ~TPieceBuffersUse()
-    {
-        if (FBuffers.Bytes.capacity() > kKeptSize)
-            FBuffers.Bytes = QByteArray();
-        if (FBuffers.Text.capacity() > kKeptSize)
-            FBuffers.Text = QString();
-    }
-    TPieceBuffersUse(const TPieceBuffersUse &) = delete;
-    TPieceBuffersUse &operator=(const TPieceBuffersUse &) = delete;
-
-    QByteArray &Bytes() { return FBuffers.Bytes; }
-    QString &Text() { return FBuffers.Text; }
-
-private:
-    static constexpr qsizetype kKeptSize = 4 * kPieceSize;
-    static TPieceBuffers &Buffers()
-    {
-        thread_local TPieceBuffers buffers;
-        return buffers;
-    }
-    TPieceBuffers &FBuffers;
-};
-
 // Reads a file of a code page that has a decoder for complete characters piece by piece, each
 // piece decoded and parsed before the next is read: no buffer of the whole file or text is made.
 // False when the code page has no such decoder or a piece is not only complete, valid characters
 // (the file is then to be read whole, the way that decides how bad bytes read).
 bool ReadPieces(QFile &file, Reader &reader)
 {
-    TPieceBuffersUse buffers;
-    QByteArray &bytes = buffers.Bytes();
-    QString &text = buffers.Text();
+    QByteArray bytes;
+    QString text;
     // The code page is detected from the first piece, which holds the bytes it is detected from.
     static_assert(kPieceSize >= kDetectSize);
     quint16 codePage = 0;

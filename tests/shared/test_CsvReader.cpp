@@ -8,9 +8,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using CSV::TCsv;
 namespace TUtility = StringUtility::TUtility;
@@ -438,6 +445,106 @@ TEST(CsvLoad, FilesReadAsTheirDecodedText)
         EXPECT_TRUE(SameCells(csv.GetCells(), expected)) << Show(csv.GetCells()) << "\n" << Show(expected);
         EXPECT_EQ(csv.GetRowSize(), expected.size());
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CSV_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CSV_TEST_ASAN 1
+#endif
+#endif
+
+#if defined(CSV_TEST_ASAN)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+// The bytes the program holds from the allocator, or -1 where that is not known.
+qint64 AllocatedBytes()
+{
+#if defined(CSV_TEST_ASAN)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#elif defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#else
+    return -1;
+#endif
+}
+
+// With glibc, the small blocks a thread freed last are kept for it and count as allocated.
+constexpr qint64 kAllocatorNoise = 16 * 1024;
+
+} // namespace
+
+// Once its table is freed, a load holds no memory: nothing is kept for the loads after it,
+// however the table was read.
+TEST(CsvLoad, FreedTableLeavesNothingAllocated)
+{
+    if (AllocatedBytes() < 0)
+        GTEST_SKIP() << "no count of the bytes allocated";
+    QString text;
+    for (int row = 0; text.size() < 1000000; ++row)
+        text += QStringLiteral("%1,注文者%2,\"〒100-0001 東京都\r\n%3\",a,%4\r\n")
+                    .arg(row)
+                    .arg(row * 7)
+                    .arg(row * 13)
+                    .arg(row % 5);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const char *name, const QByteArray &bytes) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
+    };
+    const QString utf8 = write("utf8.csv", text.toUtf8());
+    const QString utf16 = write("utf16.csv", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()),
+                                                                                  text.size() * 2));
+    ASSERT_FALSE(utf8.isEmpty());
+    ASSERT_FALSE(utf16.isEmpty());
+
+    struct Case
+    {
+        const char *name;
+        std::function<qsizetype()> load; // the rows of the table loaded and freed
+    };
+    const auto loadFile = [](const QString &path) {
+        return [path] {
+            TCsv csv;
+            csv.LoadFromFile(path);
+            return csv.GetCells().size();
+        };
+    };
+    const Case cases[] = {
+        {"file read a piece at a time", loadFile(utf8)},
+        {"file read as its whole text", loadFile(utf16)},
+        {"text", [&text] { return TCsv::ReadData(text, 0).size(); }},
+    };
+    // Each case in a process of its own, started afresh, whose first thread loads the table: what
+    // a first load sets up once for the process is set up before by loads in a thread whose own
+    // data ends with it.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Case &c : cases) {
+        EXPECT_EXIT(
+            {
+                std::thread([&cases] {
+                    for (const Case &each : cases)
+                        each.load();
+                }).join();
+                const qint64 before = AllocatedBytes();
+                const qsizetype rows = c.load();
+                const qint64 held = AllocatedBytes() - before;
+                std::fprintf(stderr, "%lld rows, %lld bytes still allocated\n", static_cast<long long>(rows),
+                             static_cast<long long>(held));
+                std::fflush(stderr);
+                std::_Exit(rows > 1000 && held <= kAllocatorNoise ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << c.name;
+    }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(CsvLoad, FailedFileKeepsThePreviousTable)
