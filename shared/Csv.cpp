@@ -8,15 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
-
-#if defined(__GLIBC__)
-#include <unistd.h>
-#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -124,15 +118,12 @@ public:
         return std::move(FRows);
     }
 
-    // The highest text of a cell made, in memory (null before the first).
-    const void *Highest() const { return FHighest; }
-
     // Characters fed so far.
     qint64 Length() const { return FLength; }
     qsizetype Rows() const { return FRows.size(); }
 
-    // Room for this many rows, so that the row list is not moved while the table grows: moving it
-    // frees a large block in the middle of a load.
+    // Room for this many rows, so that the row list is not moved again and again while the table
+    // grows.
     void ReserveRows(qsizetype rows)
     {
         FRows.reserve(rows);
@@ -242,15 +233,13 @@ private:
         // One character of ASCII (flags, small counts) is one text for the whole table.
         if (length == 1 && text[0].unicode() < FSingles.size()) {
             QString &single = FSingles[text[0].unicode()];
-            if (single.isNull()) {
+            if (single.isNull())
                 single = QString(text, 1);
-                Made(single);
-            }
             cells.append(single);
             return;
         }
         if (FCol >= kRecentColumns) {
-            Made(cells.emplaceBack(text, length));
+            cells.emplaceBack(text, length);
             return;
         }
         if (qsizetype(FRecent.size()) <= FCol)
@@ -258,7 +247,7 @@ private:
         TRecentCells &recent = FRecent[size_t(FCol)];
         if (recent.Skipped != 0) {
             --recent.Skipped;
-            Made(cells.emplaceBack(text, length));
+            cells.emplaceBack(text, length);
             return;
         }
         // Cells of one length mostly differ in their first or last character.
@@ -275,21 +264,13 @@ private:
                 return;
             }
         }
-        Made(cells.emplaceBack(text, length));
+        cells.emplaceBack(text, length);
         recent.Cells[recent.Next] = cells.constLast();
         recent.Next = (recent.Next + 1) % recent.Cells.size();
         if (++recent.Misses == kMissesToSkip) {
             recent.Misses = 0;
             recent.Skipped = kSkipCells;
         }
-    }
-
-    // A cell's text newly made: the highest in memory of those the heap holds is kept (cells long
-    // enough to be mapped on their own lie elsewhere).
-    void Made(const QString &cell)
-    {
-        if (cell.size() < kHeapCellLength && std::less<const void *>()(FHighest, cell.constData()))
-            FHighest = cell.constData();
     }
 
     // The current cell, if anything was appended to it, into its place.
@@ -366,9 +347,6 @@ private:
     static constexpr qsizetype kRecentColumns = 256;
     std::vector<TRecentCells> FRecent;
     std::array<QString, 0x80> FSingles;
-    const void *FHighest = nullptr;
-    // Cells from this length on may be mapped apart from the heap.
-    static constexpr qsizetype kHeapCellLength = 16 * 1024;
 };
 
 // The header rows removed, then every row padded to the widest; length is the text's.
@@ -390,155 +368,14 @@ TStringDynArrayArray Shape(TStringDynArrayArray rows, int headerRow, qint64 leng
     return rows;
 }
 
-// glibc gives memory back to the system only from the top of its heap, and does so when a free
-// leaves more there than a few megabytes: a table freed at the top goes back whole, and the next
-// table faults every page of it in again. A small block of the thread's kept above the large
-// tables it reads keeps their memory in the heap for the tables after them. Tables in a thread's
-// own arena (not the heap that grows from the program's data) are left as they are.
-#if defined(__GLIBC__)
-class THeapKeeper
-{
-public:
-    // highest: the highest block in the heap of a table just read.
-    static void KeepBelow(const void *highest)
-    {
-        static thread_local THeapKeeper keeper;
-        keeper.Keep(highest);
-    }
-
-    // The end of the heap: blocks from it on are mapped apart or in another arena.
-    static const void *HeapEnd() { return sbrk(0); }
-
-    THeapKeeper(const THeapKeeper &) = delete;
-    THeapKeeper &operator=(const THeapKeeper &) = delete;
-
-private:
-    THeapKeeper() = default;
-    ~THeapKeeper() { std::free(FBlock); }
-
-    static bool Above(const void *block, const void *highest)
-    {
-        const std::less<const void *> less;
-        return less(highest, block) && less(block, HeapEnd());
-    }
-
-    void Keep(const void *highest)
-    {
-        if (Above(FBlock, highest))
-            return;
-        // Blocks come from free room under the table until that room is used up; they are given
-        // back once a block above the table is found. Each holds the one taken before it.
-        void *under = nullptr;
-        void *found = nullptr;
-        for (size_t tries = 0; tries < kMaxTries; ++tries) {
-            void *block = std::malloc(kBlockSize);
-            if (block == nullptr)
-                break;
-            if (Above(block, highest)) {
-                found = block;
-                break;
-            }
-            *static_cast<void **>(block) = under;
-            under = block;
-            if (!std::less<const void *>()(block, HeapEnd())) // the allocator maps blocks this small apart
-                break;
-        }
-        while (under != nullptr) {
-            void *const next = *static_cast<void **>(under);
-            std::free(under);
-            under = next;
-        }
-        if (found != nullptr) {
-            std::free(FBlock);
-            FBlock = found;
-        }
-    }
-
-    // Below the smallest size glibc maps blocks apart from its heap, above those it keeps in lists
-    // of small blocks.
-    static constexpr size_t kBlockSize = 64 * 1024;
-    static constexpr size_t kMaxTries = 4096;
-    void *FBlock = nullptr;
-};
-#endif
-
-// Tables read from fewer characters are left to the allocator: little of them is faulted in again.
-constexpr qint64 kKeptTableLength = 256 * 1024;
-
-// The heap under a table read from length characters kept for the tables after it; highestCell
-// is the reader's (see Reader::Made).
-void KeepHeapBelow([[maybe_unused]] const TStringDynArrayArray &rows, [[maybe_unused]] const void *highestCell,
-                   [[maybe_unused]] qint64 length)
-{
-#if defined(__GLIBC__)
-    if (length < kKeptTableLength)
-        return;
-    // Blocks outside the heap (the row list and the rows of a very wide table may be mapped apart,
-    // and a thread may have an arena of its own) are left out.
-    const std::less<const void *> less;
-    const void *const end = THeapKeeper::HeapEnd();
-    const void *highest = nullptr;
-    const auto higher = [&](const void *block) {
-        if (block != nullptr && less(block, end) && less(highest, block))
-            highest = block;
-    };
-    higher(highestCell);
-    higher(rows.constData());
-    for (const QStringList &cells : rows)
-        higher(cells.constData());
-    if (highest != nullptr)
-        THeapKeeper::KeepBelow(highest);
-#endif
-}
-
-// The buffers a thread reads files through, kept from one load to the next. Freeing them at the
-// end of a load, or freeing any other large block while the previous table lies freed at the top
-// of the heap, makes the allocator hand that memory back to the system, and the next table faults
-// every page of it in again.
-struct TPieceBuffers
-{
-    QByteArray Bytes;
-    QString Text;
-};
-
-// The thread's buffers; those a line much longer than a piece made grow are given up when the
-// load ends.
-class TPieceBuffersUse
-{
-public:
-    TPieceBuffersUse() : FBuffers(Buffers()) {}
-    ~TPieceBuffersUse()
-    {
-        if (FBuffers.Bytes.capacity() > kKeptSize)
-            FBuffers.Bytes = QByteArray();
-        if (FBuffers.Text.capacity() > kKeptSize)
-            FBuffers.Text = QString();
-    }
-    TPieceBuffersUse(const TPieceBuffersUse &) = delete;
-    TPieceBuffersUse &operator=(const TPieceBuffersUse &) = delete;
-
-    QByteArray &Bytes() { return FBuffers.Bytes; }
-    QString &Text() { return FBuffers.Text; }
-
-private:
-    static constexpr qsizetype kKeptSize = 4 * kPieceSize;
-    static TPieceBuffers &Buffers()
-    {
-        thread_local TPieceBuffers buffers;
-        return buffers;
-    }
-    TPieceBuffers &FBuffers;
-};
-
 // Reads a file of a code page that has a decoder for complete characters piece by piece, each
 // piece decoded and parsed before the next is read: no buffer of the whole file or text is made.
 // False when the code page has no such decoder or a piece is not only complete, valid characters
 // (the file is then to be read whole, the way that decides how bad bytes read).
 bool ReadPieces(QFile &file, Reader &reader)
 {
-    TPieceBuffersUse buffers;
-    QByteArray &bytes = buffers.Bytes();
-    QString &text = buffers.Text();
+    QByteArray bytes;
+    QString text;
     // The code page is detected from the first piece, which holds the bytes it is detected from.
     static_assert(kPieceSize >= kDetectSize);
     quint16 codePage = 0;
@@ -595,9 +432,7 @@ TStringDynArrayArray TCsv::ReadData(const QString &text, int headerRow)
         throw EArgumentException(kBadHeaderRow);
     Reader reader;
     reader.Feed(text);
-    TStringDynArrayArray rows = Shape(reader.Finish(), headerRow, text.size());
-    KeepHeapBelow(rows, reader.Highest(), text.size());
-    return rows;
+    return Shape(reader.Finish(), headerRow, text.size());
 }
 
 void TCsv::Init()
@@ -631,7 +466,6 @@ bool TCsv::LoadFromFile(const QString &fileName, int headerRow)
             Reader reader;
             if (ReadPieces(file, reader)) {
                 FData = Shape(reader.Finish(), headerRow, reader.Length());
-                KeepHeapBelow(FData, reader.Highest(), reader.Length());
                 FRowSize = static_cast<int>(FData.size());
                 FColSize = FData.isEmpty() ? 0 : static_cast<int>(FData.first().size());
                 return true;

@@ -1,7 +1,6 @@
 #pragma once
 // Reading CSV text and files into rectangular tables (TCsv), and reading cells by column name
-// (TCSVParser). The writing side is in shared/CsvWriter.h. With glibc, the heap memory of a large
-// table read stays in the process when the table is freed, for the tables read after it.
+// (TCSVParser). The writing side is in shared/CsvWriter.h.
 
 #include <QHash>
 #include <QList>

@@ -447,26 +447,44 @@ TEST(CsvLoad, FilesReadAsTheirDecodedText)
     }
 }
 
-#if defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__)
+#define CSV_TEST_ASAN 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define CSV_TEST_ASAN 1
 #endif
 #endif
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(CSV_TEST_ASAN)
-#define CSV_TEST_GLIBC_HEAP 1
-#else
-#define CSV_TEST_GLIBC_HEAP 0
+
+#if defined(CSV_TEST_ASAN)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-// A freed table's memory stays in the heap for the next table, however the table was read: glibc
-// gives back the free memory at the top of its heap whenever a block is freed and more than its
-// threshold (here its default, 128 KiB) lies free there, and the next table would fault every page
-// in again. Each case runs in a child process, whose heap figures it prints.
-TEST(CsvLoad, FreedTableStaysInTheHeap)
+namespace {
+
+// The bytes the program holds from the allocator, or -1 where that is not known.
+qint64 AllocatedBytes()
 {
-#if !CSV_TEST_GLIBC_HEAP
-    GTEST_SKIP() << "glibc's own heap only (the sanitizers bring their own allocator)";
+#if defined(CSV_TEST_ASAN)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#elif defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
 #else
+    return -1;
+#endif
+}
+
+// With glibc, the small blocks a thread freed last are kept for it and count as allocated.
+constexpr qint64 kAllocatorNoise = 16 * 1024;
+
+} // namespace
+
+// Once its table is freed, a load holds no memory: nothing is kept for the loads after it,
+// however the table was read.
+TEST(CsvLoad, FreedTableLeavesNothingAllocated)
+{
+    if (AllocatedBytes() < 0)
+        GTEST_SKIP() << "no count of the bytes allocated";
     QString text;
     for (int row = 0; text.size() < 1000000; ++row)
         text += QStringLiteral("%1,注文者%2,\"〒100-0001 東京都\r\n%3\",a,%4\r\n")
@@ -481,57 +499,52 @@ TEST(CsvLoad, FreedTableStaysInTheHeap)
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? file.fileName() : QString();
     };
     const QString utf8 = write("utf8.csv", text.toUtf8());
-    const QByteArray utf16Bytes =
-        QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    const QString utf16 = write("utf16.csv", utf16Bytes);
+    const QString utf16 = write("utf16.csv", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()),
+                                                                                  text.size() * 2));
     ASSERT_FALSE(utf8.isEmpty());
     ASSERT_FALSE(utf16.isEmpty());
 
     struct Case
     {
         const char *name;
-        std::function<TStringDynArrayArray()> load;
+        std::function<qsizetype()> load; // the rows of the table loaded and freed
     };
     const auto loadFile = [](const QString &path) {
         return [path] {
             TCsv csv;
             csv.LoadFromFile(path);
-            return csv.GetCells();
+            return csv.GetCells().size();
         };
     };
     const Case cases[] = {
         {"file read a piece at a time", loadFile(utf8)},
         {"file read as its whole text", loadFile(utf16)},
-        {"text", [&text] { return TCsv::ReadData(text, 0); }},
+        {"text", [&text] { return TCsv::ReadData(text, 0).size(); }},
     };
+    // Each case in a process of its own, started afresh, whose first thread loads the table: what
+    // a first load sets up once for the process is set up before by loads in a thread whose own
+    // data ends with it.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const Case &c : cases) {
         EXPECT_EXIT(
             {
-                mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-                // Two tables loaded and freed; the heap measured while the second is there.
-                size_t loaded = 0;
-                size_t top = 0;
-                for (int pass = 0; pass < 2; ++pass) {
-                    const TStringDynArrayArray table = c.load();
-                    if (table.size() < 1000)
-                        std::_Exit(2);
-                    const struct mallinfo2 info = mallinfo2();
-                    loaded = info.arena;
-                    top = info.keepcost;
-                }
-                // A block as a program frees many, after the table.
-                void *block = std::malloc(96 * 1024);
-                std::free(block);
-                const size_t freed = mallinfo2().arena;
-                std::fprintf(stderr, "heap of %zu bytes with the table (%zu free at its top), %zu after\n", loaded, top,
-                             freed);
+                std::thread([&cases] {
+                    for (const Case &each : cases)
+                        each.load();
+                }).join();
+                const qint64 before = AllocatedBytes();
+                const qsizetype rows = c.load();
+                const qint64 held = AllocatedBytes() - before;
+                std::fprintf(stderr, "%lld rows, %lld bytes still allocated\n", static_cast<long long>(rows),
+                             static_cast<long long>(held));
                 std::fflush(stderr);
-                std::_Exit(freed + top + 256 * 1024 >= loaded ? 0 : 1);
+                std::_Exit(rows > 1000 && held <= kAllocatorNoise ? 0 : 1);
             },
             testing::ExitedWithCode(0), "")
             << c.name;
     }
-#endif
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(CsvLoad, FailedFileKeepsThePreviousTable)
