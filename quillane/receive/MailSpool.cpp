@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -26,6 +27,14 @@ using Mall::Types::TOrderType;
 
 const QString kLockName = QStringLiteral("lock");
 const QString kCreateFailed = QStringLiteral("一時ファイルの作成に失敗しました。");
+// The failure to make a receive folder, with the system's reason when there is one.
+EInOutError CreateFailed(int Error = 0)
+{
+    return EInOutError(Error == 0
+                           ? kCreateFailed
+                           : kCreateFailed + QStringLiteral("(%1)").arg(QString::fromLocal8Bit(std::strerror(Error))));
+}
+
 // How long a starting process may take between making its run folder and locking it.
 constexpr qint64 kSetUpSeconds = 60;
 
@@ -69,8 +78,13 @@ public:
     {
         const QString spool = SpoolDir();
         QTemporaryDir dir(spool + QStringLiteral("/run-XXXXXX"));
-        if (!dir.isValid() || !SafeFile::SyncDirectory(spool))
-            throw EInOutError(kCreateFailed);
+        if (!dir.isValid())
+            throw CreateFailed();
+        if (!SafeFile::SyncDirectory(spool)) {
+            const int error = errno;
+            QDir().rmdir(dir.path());
+            throw CreateFailed(error);
+        }
         dir.setAutoRemove(false);
         FPath = dir.path();
         FLock = std::make_unique<QLockFile>(FPath + QLatin1Char('/') + kLockName);
@@ -144,7 +158,7 @@ std::map<TOrderType, StringUtility::ITempDirectoryPtr> CreateSpoolDirectories()
         result.emplace(type, std::make_shared<TSpoolDirectory>(run, type));
     // The new folders are on disk before a mail saved into one lets the server delete it.
     if (!SafeFile::SyncDirectory(run->Path()))
-        throw EInOutError(kCreateFailed);
+        throw CreateFailed(errno);
     return result;
 }
 

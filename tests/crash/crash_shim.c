@@ -3,6 +3,7 @@
  * fails with EROFS. Every such operation is appended to a log file.
  *
  *   CRASH_SHIM_PREFIX  paths that count (required; nothing counts without it)
+ *   CRASH_SHIM_CONTAINS  only paths under the prefix that also hold this text count; unset: all
  *   CRASH_SHIM_AT      the 1-based number of the operation to act on; 0 or unset: none
  *   CRASH_SHIM_MODE    "kill" (default) or "fail" (this and every later one fails with EROFS)
  *   CRASH_SHIM_OPS     the operations that count, comma-separated (e.g. "fsync,fdatasync"); unset: all
@@ -30,7 +31,9 @@ static long counted;
 static int Matches(const char *path)
 {
     const char *prefix = getenv("CRASH_SHIM_PREFIX");
-    return path && prefix && *prefix && strncmp(path, prefix, strlen(prefix)) == 0;
+    const char *part = getenv("CRASH_SHIM_CONTAINS");
+    return path && prefix && *prefix && strncmp(path, prefix, strlen(prefix)) == 0 &&
+           (!part || !*part || strstr(path, part));
 }
 
 static void Absolute(int dirfd, const char *path, char *out, size_t size)

@@ -266,11 +266,25 @@ TEST(ReceiveFaults, MailsThatBreakTheConnectionDoNotHoldBackTheOthersRunAfterRun
     }
 }
 
-// fsync fails with EIO under the data folder: no mail is ever saved for good, so the run ends by
-// itself after three attempts with the system's reason and deletes nothing; the next run without
-// the fault imports every mail once.
-TEST(ReceiveFaults, SyncFailingOnTheDataFolderEndsTheRunAndTheNextImportsEveryMail)
+// fsync fails with EIO under the data folder, on every file or on the mails' files only: no mail
+// is ever saved for good, so the run ends by itself within three connections with the system's
+// reason and deletes nothing; the next run without the fault imports every mail once.
+struct TSyncFault
 {
+    const char *Name;
+    // Only the paths holding this text fail ("" for all under the data folder).
+    const char *Paths;
+    // Connections of the failing run: Exactly of them, or at most Connections when not Exactly.
+    int Connections;
+    bool Exactly;
+};
+
+class SyncFailing : public testing::TestWithParam<TSyncFault>
+{};
+
+TEST_P(SyncFailing, EndsTheRunAndTheNextImportsEveryMail)
+{
+    const TSyncFault &fault = GetParam();
     constexpr int Count = 10;
     TReceiveWorld world;
     START_WORLD(world, OrderMessages(Count), QJsonObject{});
@@ -280,6 +294,7 @@ TEST(ReceiveFaults, SyncFailingOnTheDataFolderEndsTheRunAndTheNextImportsEveryMa
     // A sanitized program accepts the shim in front of its runtime.
     failingSync.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     failingSync.insert("CRASH_SHIM_PREFIX", world.Root() + "/data");
+    failingSync.insert("CRASH_SHIM_CONTAINS", QString::fromLatin1(fault.Paths));
     failingSync.insert("CRASH_SHIM_AT", "1");
     failingSync.insert("CRASH_SHIM_MODE", "fail");
     failingSync.insert("CRASH_SHIM_OPS", "fsync,fdatasync");
@@ -288,7 +303,11 @@ TEST(ReceiveFaults, SyncFailingOnTheDataFolderEndsTheRunAndTheNextImportsEveryMa
     EXPECT_EQ(failed.ExitCode, 1);
     EXPECT_TRUE(failed.Errors.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << failed.Errors.toStdString();
     QStringList transcript = world.Server().Transcript();
-    EXPECT_EQ(transcript.filter(QRegularExpression("^\\d+ CONNECT$")).size(), 3);
+    const qsizetype connections = transcript.filter(QRegularExpression("^\\d+ CONNECT$")).size();
+    if (fault.Exactly)
+        EXPECT_EQ(connections, fault.Connections);
+    else
+        EXPECT_LE(connections, fault.Connections);
     EXPECT_TRUE(transcript.filter(" DELETED ").isEmpty());
     EXPECT_TRUE(world.Orders(Count).empty());
     EXPECT_TRUE(world.MailFiles(Count).empty());
@@ -303,9 +322,16 @@ TEST(ReceiveFaults, SyncFailingOnTheDataFolderEndsTheRunAndTheNextImportsEveryMa
     QStringList uidls;
     for (int i = 1; i <= Count; ++i)
         uidls << QStringLiteral("u%1").arg(i);
-    EXPECT_TRUE(transcript.contains("3 DELETED " + uidls.join(' ')))
+    EXPECT_TRUE(transcript.filter(QRegularExpression(" DELETED " + uidls.join(' ') + "$")).size() == 1)
         << transcript.filter("DELETED").join('\n').toStdString();
 }
+
+// The mails' files fail at the batch commit, after each connection fetched them; the whole data
+// folder fails already when the receive folders are made, before any connection.
+INSTANTIATE_TEST_SUITE_P(ReceiveFaults, SyncFailing,
+                         testing::Values(TSyncFault{"MailFiles", ".eml.~", 3, true},
+                                         TSyncFault{"WholeDataFolder", "", 3, false}),
+                         [](const testing::TestParamInfo<TSyncFault> &Info) { return std::string(Info.param.Name); });
 
 // A server that drops the connection right after each mail it gives: every mail becomes an order,
 // the run ends well, and standard error tells the lost connections in one line.
