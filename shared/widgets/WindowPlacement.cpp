@@ -101,8 +101,32 @@ void Shown(QWidget &Window)
     if (!placed.isValid())
         return;
     Window.setProperty(PlacedProperty, QVariant());
-    if (Window.geometry().topLeft() != placed.topLeft())
-        Window.setGeometry(QRect(placed.topLeft(), Window.size()));
+    if (!Placeable(Window))
+        return;
+    QRect wanted(placed.topLeft(), Window.size());
+    // The window manager's frame is known now; an assumed one may have been narrower.
+    const QMargins frame = Window.windowHandle()->frameMargins();
+    if (QScreen *screen = Window.screen(); screen && !frame.isNull()) {
+        wanted = Inside(wanted.marginsAdded(frame), screen->availableGeometry()).marginsRemoved(frame);
+        wanted.setSize(wanted.size().expandedTo(Window.minimumSize()));
+    }
+    if (Window.geometry() != wanted)
+        Window.setGeometry(wanted);
+}
+
+// The last few client rectangles a window had in the normal state, oldest first.
+const char *const NormalProperty = "WindowPlacementNormal";
+constexpr qsizetype NormalKept = 8;
+
+void KeepNormal(QWidget &Window)
+{
+    auto kept = Window.property(NormalProperty).value<QList<QRect>>();
+    if (!kept.isEmpty() && kept.back() == Window.geometry())
+        return;
+    kept.append(Window.geometry());
+    if (kept.size() > NormalKept)
+        kept.removeFirst();
+    Window.setProperty(NormalProperty, QVariant::fromValue(kept));
 }
 
 class TFilter final : public QObject
@@ -120,6 +144,13 @@ public:
             auto *window = static_cast<QWidget *>(Watched);
             if (window->isWindow() && PendingPlace(*window).isValid())
                 window->setProperty(PlacedProperty, window->geometry());
+        }
+        if ((Event->type() == QEvent::Move || Event->type() == QEvent::Resize ||
+             Event->type() == QEvent::WindowStateChange) &&
+            Watched->isWidgetType()) {
+            // Placeable: a framed top-level window in the normal state.
+            if (auto *window = static_cast<QWidget *>(Watched); Placeable(*window))
+                KeepNormal(*window);
         } else if (Event->type() == QEvent::Expose && Watched->isWindowType()) {
             // The widget of the window exposed, found by its handle's id, not by a walk of every window.
             auto *handle = static_cast<QWindow *>(Watched);
@@ -162,6 +193,22 @@ void Place(QWidget &Window)
     // Checked again once the window manager has shown it (see Shown).
     if (!Window.windowHandle() || !Window.windowHandle()->isExposed())
         Window.setProperty(PlacedProperty, wanted);
+}
+
+QRect NormalGeometry(const QWidget &Window)
+{
+    if (!Window.windowState().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return Window.geometry();
+    auto kept = Window.property(NormalProperty).value<QList<QRect>>();
+    // A window manager may report the maximised size before the state (IceWM does): the rectangles
+    // of that size kept last were not normal ones.
+    if (Window.windowState().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen))
+        while (kept.size() > 1 && kept.back().size() == Window.size())
+            kept.removeLast();
+    if (!kept.isEmpty())
+        return kept.back();
+    const QRect normal = Window.normalGeometry();
+    return normal.isValid() ? normal : Window.geometry();
 }
 
 void Install(QApplication &App)

@@ -163,6 +163,31 @@ TEST_F(WindowPlacementShown, AWindowMovedByTheProgramBeforeItIsOnTheScreenKeepsT
     EXPECT_EQ(window.pos(), restored);
 }
 
+TEST_F(WindowPlacementShown, AWindowPutAtACornerBeforeItIsOnTheScreenHasItsWholeFrameInside)
+{
+    // As a first start puts its main window at the corner, its client area where the frame belongs:
+    // the frame is known only once the window is on the screen.
+    const QSize size(200, 100);
+    const struct
+    {
+        const char *Name;
+        QPoint At;
+    } corners[] = {
+        {"top left", Area.topLeft()},
+        {"bottom right", Area.bottomRight() - QPoint(size.width() - 1, size.height() - 1)},
+    };
+    for (const auto &corner : corners) {
+        QWidget window;
+        window.resize(size);
+        window.show();
+        window.move(corner.At);
+        QApplication::processEvents();
+        EXPECT_TRUE(Area.contains(window.frameGeometry()))
+            << corner.Name << ": " << window.frameGeometry().x() << "," << window.frameGeometry().y();
+        EXPECT_EQ(window.size(), size) << corner.Name;
+    }
+}
+
 TEST_F(WindowPlacementShown, ADialogOfAnOwnerAtTheCornerOpensInsideTheArea)
 {
     Owner.move(Area.topLeft());
