@@ -75,9 +75,10 @@ QMargins FrameOf(const QWidget &Window, const QWidget *Owner)
     return AssumedFrame;
 }
 
-// The client area a window was placed at (or moved to by the program since), kept until the
-// window manager has shown it. Some window managers (IceWM with dialogs) report a window they frame
-// a title bar lower than where they put it; the window is then asked for the same place again.
+// The client area a window was placed at (or moved or resized to by the program since), kept until
+// the window manager has shown it. Some window managers report a window they frame elsewhere (IceWM
+// a title bar lower, or where and as large as it was first shown when the program changed that
+// before it was framed); the window is then asked for the same rectangle again.
 const char *const PlacedProperty = "WindowPlacementPlaced";
 
 QRect PendingPlace(const QWidget &Window)
@@ -103,7 +104,7 @@ void Shown(QWidget &Window)
     Window.setProperty(PlacedProperty, QVariant());
     if (!Placeable(Window))
         return;
-    QRect wanted(placed.topLeft(), Window.size());
+    QRect wanted = placed;
     // The window manager's frame is known now; an assumed one may have been narrower.
     const QMargins frame = Window.windowHandle()->frameMargins();
     if (QScreen *screen = Window.screen(); screen && !frame.isNull()) {
@@ -139,11 +140,19 @@ public:
             auto *window = static_cast<QWidget *>(Watched);
             if (window->isWindow())
                 Place(*window);
-        } else if (Event->type() == QEvent::Move && !Event->spontaneous() && Watched->isWidgetType()) {
-            // Moved by the program before it is shown: that place is the one to keep.
+        } else if ((Event->type() == QEvent::Move || Event->type() == QEvent::Resize) && !Event->spontaneous() &&
+                   Watched->isWidgetType()) {
+            // Moved or resized by the program before it is shown: that rectangle is the one to keep.
             auto *window = static_cast<QWidget *>(Watched);
             if (window->isWindow() && PendingPlace(*window).isValid())
                 window->setProperty(PlacedProperty, window->geometry());
+        }
+        if (Event->type() == QEvent::WindowStateChange && Watched->isWidgetType()) {
+            // Maximised, full screen or minimised: the window manager's to place from now on, even
+            // when the window system reports the normal state for a moment before it is shown.
+            auto *window = static_cast<QWidget *>(Watched);
+            if (window->windowState().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+                window->setProperty(PlacedProperty, QVariant());
         }
         if ((Event->type() == QEvent::Move || Event->type() == QEvent::Resize ||
              Event->type() == QEvent::WindowStateChange) &&

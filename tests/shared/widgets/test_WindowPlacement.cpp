@@ -12,10 +12,14 @@
 
 #include <ostream>
 
-// Points read as x,y in a failure.
+// Points read as x,y and rectangles as x,y wxh in a failure.
 static void PrintTo(const QPoint &Point, std::ostream *os)
 {
     *os << Point.x() << "," << Point.y();
+}
+static void PrintTo(const QRect &Rect, std::ostream *os)
+{
+    *os << Rect.x() << "," << Rect.y() << " " << Rect.width() << "x" << Rect.height();
 }
 
 namespace {
