@@ -36,13 +36,14 @@ QRect Inside(QRect Frame, const QRect &Available)
 
 namespace {
 
+constexpr Qt::WindowStates NotNormal = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
+
 // Only windows the window manager frames: main windows, dialogs and tool windows. A frameless or
 // unmanaged window (a tray icon's own window, embedded in the tray) stays where it was put, and so
 // do popups, tool tips and splash screens.
 bool Placeable(const QWidget &Window)
 {
-    if (!Window.isWindow() ||
-        Window.windowState().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+    if (!Window.isWindow() || Window.windowState().testAnyFlags(NotNormal))
         return false;
     if (Window.windowFlags().testAnyFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint))
         return false;
@@ -115,12 +116,14 @@ void Shown(QWidget &Window)
         Window.setGeometry(wanted);
 }
 
-// The last few client rectangles a window had in the normal state, oldest first.
+// The last few client rectangles a framed window had in the normal state, oldest first.
 const char *const NormalProperty = "WindowPlacementNormal";
 constexpr qsizetype NormalKept = 8;
 
 void KeepNormal(QWidget &Window)
 {
+    if (!Placeable(Window))
+        return;
     auto kept = Window.property(NormalProperty).value<QList<QRect>>();
     if (!kept.isEmpty() && kept.back() == Window.geometry())
         return;
@@ -136,36 +139,37 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
-        if (Event->type() == QEvent::Show && !Event->spontaneous() && Watched->isWidgetType()) {
-            auto *window = static_cast<QWidget *>(Watched);
-            if (window->isWindow())
-                Place(*window);
-        } else if ((Event->type() == QEvent::Move || Event->type() == QEvent::Resize) && !Event->spontaneous() &&
-                   Watched->isWidgetType()) {
-            // Moved or resized by the program before it is shown: that rectangle is the one to keep.
-            auto *window = static_cast<QWidget *>(Watched);
-            if (window->isWindow() && PendingPlace(*window).isValid())
-                window->setProperty(PlacedProperty, window->geometry());
-        }
-        if (Event->type() == QEvent::WindowStateChange && Watched->isWidgetType()) {
-            // Maximised, full screen or minimised: the window manager's to place from now on, even
-            // when the window system reports the normal state for a moment before it is shown.
-            auto *window = static_cast<QWidget *>(Watched);
-            if (window->windowState().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
-                window->setProperty(PlacedProperty, QVariant());
-        }
-        if ((Event->type() == QEvent::Move || Event->type() == QEvent::Resize ||
-             Event->type() == QEvent::WindowStateChange) &&
-            Watched->isWidgetType()) {
-            // Placeable: a framed top-level window in the normal state.
-            if (auto *window = static_cast<QWidget *>(Watched); Placeable(*window))
-                KeepNormal(*window);
-        } else if (Event->type() == QEvent::Expose && Watched->isWindowType()) {
+        if (Event->type() == QEvent::Expose && Watched->isWindowType()) {
             // The widget of the window exposed, found by its handle's id, not by a walk of every window.
             auto *handle = static_cast<QWindow *>(Watched);
             if (handle->isExposed())
                 if (QWidget *window = QWidget::find(handle->winId()); window && window->isWindow())
                     Shown(*window);
+            return false;
+        }
+        if (!Watched->isWidgetType() || !static_cast<QWidget *>(Watched)->isWindow())
+            return false;
+        auto &window = *static_cast<QWidget *>(Watched);
+        switch (Event->type()) {
+        case QEvent::Show:
+            if (!Event->spontaneous())
+                Place(window);
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            // Moved or resized by the program before it is shown: that rectangle is the one to keep.
+            if (!Event->spontaneous() && PendingPlace(window).isValid())
+                window.setProperty(PlacedProperty, window.geometry());
+            KeepNormal(window);
+            break;
+        case QEvent::WindowStateChange:
+            // Maximised, full screen or minimised: the window manager's to place from now on, even
+            // when the window system reports the normal state for a moment before it is shown.
+            if (window.windowState().testAnyFlags(NotNormal))
+                window.setProperty(PlacedProperty, QVariant());
+            KeepNormal(window);
+            break;
+        default: break;
         }
         return false;
     }
@@ -206,7 +210,7 @@ void Place(QWidget &Window)
 
 QRect NormalGeometry(const QWidget &Window)
 {
-    if (!Window.windowState().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+    if (!Window.windowState().testAnyFlags(NotNormal))
         return Window.geometry();
     auto kept = Window.property(NormalProperty).value<QList<QRect>>();
     // A window manager may report the maximised size before the state (IceWM does): the rectangles

@@ -484,7 +484,8 @@ check_saved_position() {
 # Quillane with its window position restored, as a user leaves it. A first start (no place saved
 # yet) opens with its whole frame inside the work area. Resized and dragged by its title bar, the
 # window is saved and comes back there with its size. Maximised, it is saved with the rectangle it
-# had before and comes back maximised (and stays so); un-maximised, it takes that rectangle again.
+# had before and comes back maximised (and stays so), three starts running, as the window manager
+# may report its state late; un-maximised, it takes that rectangle again.
 check_restored_place() {
   name=quillane class=quillane
   local home=$work/quillane-place normal
@@ -550,16 +551,23 @@ check_restored_place() {
   saved_as "$normal state 2" "closed maximised" || return 1
   say "$name: came back as $normal; closed maximised, it was saved as $normal, maximised"
 
-  start_quillane "$home" "a start after it was closed maximised" place-3 || return 1
-  if ! wait_until 10 fills_area; then
-    problem "closed maximised, the main window came back as $(client), not maximised over the work area"
-    return 1
-  fi
-  sleep 1
-  if ! fills_area; then
-    problem "closed maximised, the main window came back maximised and then left that state (it is $(client))"
-    return 1
-  fi
+  # Closed maximised again each time: it comes back maximised and is saved with its normal rectangle.
+  local start
+  for start in 3 4 5; do
+    start_quillane "$home" "a start after it was closed maximised" "place-$start" || return 1
+    if ! wait_until 10 fills_area; then
+      problem "closed maximised, the main window came back as $(client), not maximised over the work area"
+      return 1
+    fi
+    sleep 1
+    if ! fills_area; then
+      problem "closed maximised, the main window came back maximised and then left that state (it is $(client))"
+      return 1
+    fi
+    ((start == 5)) && break
+    close_main "maximised after a start" || return 1
+    saved_as "$normal state 2" "closed maximised after a start" || return 1
+  done
   icesh -window "$main" restore
   if ! wait_until 10 normal_at "$normal"; then
     problem "un-maximised, the main window is $(client), not $normal as before it was maximised"
@@ -572,7 +580,7 @@ check_restored_place() {
   fi
   close_main "un-maximised" || return 1
   saved_as "$normal state 0" "closed un-maximised" || return 1
-  say "$name: came back maximised and stayed so; un-maximised, it took $normal again"
+  say "$name: came back maximised three times and stayed so; un-maximised, it took $normal again"
 }
 
 for check in "run_program quillane" check_saved_position check_restored_place "run_program pelmora"; do
