@@ -120,9 +120,14 @@ void Shown(QWidget &Window)
 const char *const NormalProperty = "WindowPlacementNormal";
 constexpr qsizetype NormalKept = 8;
 
-void KeepNormal(QWidget &Window)
+void KeepNormal(QWidget &Window, const QEvent &Event)
 {
     if (!Placeable(Window))
+        return;
+    // Until the window is on the screen the window system reports the window manager framing it (a
+    // place from before the program's last move, or the normal state for a moment while it is
+    // maximised), not a rectangle of the user's.
+    if (Event.spontaneous() && !(Window.windowHandle() && Window.windowHandle()->isExposed()))
         return;
     auto kept = Window.property(NormalProperty).value<QList<QRect>>();
     if (!kept.isEmpty() && kept.back() == Window.geometry())
@@ -160,14 +165,14 @@ public:
             // Moved or resized by the program before it is shown: that rectangle is the one to keep.
             if (!Event->spontaneous() && PendingPlace(window).isValid())
                 window.setProperty(PlacedProperty, window.geometry());
-            KeepNormal(window);
+            KeepNormal(window, *Event);
             break;
         case QEvent::WindowStateChange:
             // Maximised, full screen or minimised: the window manager's to place from now on, even
             // when the window system reports the normal state for a moment before it is shown.
             if (window.windowState().testAnyFlags(NotNormal))
                 window.setProperty(PlacedProperty, QVariant());
-            KeepNormal(window);
+            KeepNormal(window, *Event);
             break;
         default: break;
         }
