@@ -31,10 +31,8 @@ void SaveWindowPosition(TConfigBase &config, const QWidget &form)
     const Qt::WindowStates state = form.windowState();
     config.SetWindowState(state.testFlag(Qt::WindowMinimized) ? 1 : state.testFlag(Qt::WindowMaximized) ? 2 : 0);
 
-    // A top-level window knows the rectangle it returns to; a widget without one gives its own.
-    QRect r = form.isWindow() ? form.normalGeometry() : QRect();
-    if (!r.isValid())
-        r = form.geometry();
+    // A top-level window's rectangle to return to; a widget inside a window gives its own.
+    const QRect r = form.isWindow() ? WindowPlacement::NormalGeometry(form) : form.geometry();
     config.SetWindowPosition(TRect{r.x(), r.y(), r.width(), r.height()});
 }
 

@@ -36,13 +36,14 @@ QRect Inside(QRect Frame, const QRect &Available)
 
 namespace {
 
+constexpr Qt::WindowStates NotNormal = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
+
 // Only windows the window manager frames: main windows, dialogs and tool windows. A frameless or
 // unmanaged window (a tray icon's own window, embedded in the tray) stays where it was put, and so
 // do popups, tool tips and splash screens.
 bool Placeable(const QWidget &Window)
 {
-    if (!Window.isWindow() ||
-        Window.windowState().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+    if (!Window.isWindow() || Window.windowState().testAnyFlags(NotNormal))
         return false;
     if (Window.windowFlags().testAnyFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint))
         return false;
@@ -75,9 +76,10 @@ QMargins FrameOf(const QWidget &Window, const QWidget *Owner)
     return AssumedFrame;
 }
 
-// The client area a window was placed at (or moved to by the program since), kept until the
-// window manager has shown it. Some window managers (IceWM with dialogs) report a window they frame
-// a title bar lower than where they put it; the window is then asked for the same place again.
+// The client area a window was placed at (or moved or resized to by the program since), kept until
+// the window manager has shown it. Some window managers report a window they frame elsewhere (IceWM
+// a title bar lower, or where and as large as it was first shown when the program changed that
+// before it was framed); the window is then asked for the same rectangle again.
 const char *const PlacedProperty = "WindowPlacementPlaced";
 
 QRect PendingPlace(const QWidget &Window)
@@ -101,8 +103,39 @@ void Shown(QWidget &Window)
     if (!placed.isValid())
         return;
     Window.setProperty(PlacedProperty, QVariant());
-    if (Window.geometry().topLeft() != placed.topLeft())
-        Window.setGeometry(QRect(placed.topLeft(), Window.size()));
+    if (!Placeable(Window))
+        return;
+    QRect wanted = placed;
+    // The window manager's frame is known now; an assumed one may have been narrower.
+    const QMargins frame = Window.windowHandle()->frameMargins();
+    if (QScreen *screen = Window.screen(); screen && !frame.isNull()) {
+        wanted = Inside(wanted.marginsAdded(frame), screen->availableGeometry()).marginsRemoved(frame);
+        wanted.setSize(wanted.size().expandedTo(Window.minimumSize()));
+    }
+    if (Window.geometry() != wanted)
+        Window.setGeometry(wanted);
+}
+
+// The last few client rectangles a framed window had in the normal state, oldest first.
+const char *const NormalProperty = "WindowPlacementNormal";
+constexpr qsizetype NormalKept = 8;
+
+void KeepNormal(QWidget &Window, const QEvent &Event)
+{
+    if (!Placeable(Window))
+        return;
+    // Until the window is on the screen the window system reports the window manager framing it (a
+    // place from before the program's last move, or the normal state for a moment while it is
+    // maximised), not a rectangle of the user's.
+    if (Event.spontaneous() && !(Window.windowHandle() && Window.windowHandle()->isExposed()))
+        return;
+    auto kept = Window.property(NormalProperty).value<QList<QRect>>();
+    if (!kept.isEmpty() && kept.back() == Window.geometry())
+        return;
+    kept.append(Window.geometry());
+    if (kept.size() > NormalKept)
+        kept.removeFirst();
+    Window.setProperty(NormalProperty, QVariant::fromValue(kept));
 }
 
 class TFilter final : public QObject
@@ -111,21 +144,37 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
-        if (Event->type() == QEvent::Show && !Event->spontaneous() && Watched->isWidgetType()) {
-            auto *window = static_cast<QWidget *>(Watched);
-            if (window->isWindow())
-                Place(*window);
-        } else if (Event->type() == QEvent::Move && !Event->spontaneous() && Watched->isWidgetType()) {
-            // Moved by the program before it is shown: that place is the one to keep.
-            auto *window = static_cast<QWidget *>(Watched);
-            if (window->isWindow() && PendingPlace(*window).isValid())
-                window->setProperty(PlacedProperty, window->geometry());
-        } else if (Event->type() == QEvent::Expose && Watched->isWindowType()) {
+        if (Event->type() == QEvent::Expose && Watched->isWindowType()) {
             // The widget of the window exposed, found by its handle's id, not by a walk of every window.
             auto *handle = static_cast<QWindow *>(Watched);
             if (handle->isExposed())
                 if (QWidget *window = QWidget::find(handle->winId()); window && window->isWindow())
                     Shown(*window);
+            return false;
+        }
+        if (!Watched->isWidgetType() || !static_cast<QWidget *>(Watched)->isWindow())
+            return false;
+        auto &window = *static_cast<QWidget *>(Watched);
+        switch (Event->type()) {
+        case QEvent::Show:
+            if (!Event->spontaneous())
+                Place(window);
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            // Moved or resized by the program before it is shown: that rectangle is the one to keep.
+            if (!Event->spontaneous() && PendingPlace(window).isValid())
+                window.setProperty(PlacedProperty, window.geometry());
+            KeepNormal(window, *Event);
+            break;
+        case QEvent::WindowStateChange:
+            // Maximised, full screen or minimised: the window manager's to place from now on, even
+            // when the window system reports the normal state for a moment before it is shown.
+            if (window.windowState().testAnyFlags(NotNormal))
+                window.setProperty(PlacedProperty, QVariant());
+            KeepNormal(window, *Event);
+            break;
+        default: break;
         }
         return false;
     }
@@ -162,6 +211,22 @@ void Place(QWidget &Window)
     // Checked again once the window manager has shown it (see Shown).
     if (!Window.windowHandle() || !Window.windowHandle()->isExposed())
         Window.setProperty(PlacedProperty, wanted);
+}
+
+QRect NormalGeometry(const QWidget &Window)
+{
+    if (!Window.windowState().testAnyFlags(NotNormal))
+        return Window.geometry();
+    auto kept = Window.property(NormalProperty).value<QList<QRect>>();
+    // A window manager may report the maximised size before the state (IceWM does): the rectangles
+    // of that size kept last were not normal ones.
+    if (Window.windowState().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen))
+        while (kept.size() > 1 && kept.back().size() == Window.size())
+            kept.removeLast();
+    if (!kept.isEmpty())
+        return kept.back();
+    const QRect normal = Window.normalGeometry();
+    return normal.isValid() ? normal : Window.geometry();
 }
 
 void Install(QApplication &App)

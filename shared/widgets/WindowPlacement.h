@@ -25,11 +25,18 @@ QRect Inside(QRect Frame, const QRect &Available);
 // Places a top-level window that is about to be shown: centred on its owner (or the screen) unless
 // it was moved by the program, then kept inside the available area; a window larger than the area
 // is made smaller. Once shown, a window that the window manager reports elsewhere is asked for its
-// place again. Only framed windows are placed (plain windows, dialogs, tool windows); frameless
-// and unmanaged windows, popups, tool tips and splash screens are left as they are.
+// place again, and one whose real frame reaches past the area is moved inside. Only framed windows
+// in the normal state are placed (plain windows, dialogs, tool windows); maximised, full-screen and
+// minimised windows are left to the window manager, and frameless and unmanaged windows, popups,
+// tool tips and splash screens are left as they are.
 void Place(QWidget &Window);
 
-// Places every window and dialog of the application as it is shown.
+// Places every window and dialog of the application as it is shown, and keeps the rectangles each
+// has in the normal state (see NormalGeometry).
 void Install(QApplication &App);
+
+// The client rectangle a window returns to from maximised, full screen or minimised: the last one
+// it had in the normal state. A window in the normal state gives its own rectangle.
+QRect NormalGeometry(const QWidget &Window);
 
 } // namespace WindowPlacement

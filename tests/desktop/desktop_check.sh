@@ -11,7 +11,9 @@
 #   click on the icon leaves the program running;
 # - SIGTERM ends it within a few seconds.
 # Quillane is also started twice with its window position restored: its main window opens where it
-# was saved and is saved there again.
+# was saved and is saved there again. And with that setting as a user leaves it: a first start opens
+# inside the work area; a window resized and moved comes back there with its size; one closed
+# maximised comes back maximised and, un-maximised, takes the rectangle it had before.
 # The X server and the window manager are started here on a free display and stopped by their PIDs.
 # Every wait is a bounded poll. On a failure the measurements, the program's output and a
 # screenshot (BUILD-FOLDER/desktop-check/) are given, and the exit code is 1.
@@ -52,7 +54,7 @@ wait_until() {
   "$@"
 }
 
-for tool in Xvfb icewm xdotool xwininfo xprop; do
+for tool in Xvfb icewm icesh xdotool xwininfo xprop; do
   command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps installs it)"
 done
 locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8' ||
@@ -420,6 +422,34 @@ launch() {
     LANG=ja_JP.UTF-8 TZ=Asia/Tokyo QT_QPA_PLATFORM=xcb PELMORA_REPORT_READY=1 "$bin/$2"
 }
 
+# A value of Quillane's settings file.
+ini_value() { awk -F= -v key="$2" '$1 == key {sub(/\r$/, "", $2); print $2}' "$1"; }
+
+# Starts Quillane with the settings under the given HOME and waits for its main window, settled.
+start_quillane() {
+  local home=$1 what=$2
+  log=$work/quillane-$3.log
+  launch "$home" quillane >"$log" 2>&1 &
+  program_pid=$!
+  if ! wait_until 90 settled find_main; then
+    running || problem "$what: it ended at start with code $(wait "$program_pid"; echo $?)" || return 1
+    problem "$what: no main window appeared within 90 s"
+    return 1
+  fi
+}
+
+# Closes the main window from the keyboard and waits for the program to end.
+close_main() {
+  timeout 10 xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  xdotool key --clearmodifiers alt+F4
+  if ! wait_until 20 eval '! running'; then
+    problem "$1: it did not end when its main window was closed"
+    return 1
+  fi
+  wait "$program_pid"
+  program_pid=''
+}
+
 # Quillane with its window position restored: started twice, its main window opens where it was
 # saved, and closing it saves that same place (it does not creep by a title bar).
 check_saved_position() {
@@ -430,31 +460,18 @@ check_saved_position() {
   chmod 0700 "$home/run"
   printf '[STARTUP]\nWindowPositionRestore=1\nWindowPositionLeft=200\nWindowPositionTop=150\nWindowPositionRight=632\nWindowPositionBottom=423\n' >"$ini"
   saved() {
-    saved_x=$(awk -F= '/^WindowPositionLeft=/ {sub(/\r$/, "", $2); print $2}' "$ini")
-    saved_y=$(awk -F= '/^WindowPositionTop=/ {sub(/\r$/, "", $2); print $2}' "$ini")
+    saved_x=$(ini_value "$ini" WindowPositionLeft)
+    saved_y=$(ini_value "$ini" WindowPositionTop)
   }
   at_saved() { find_main && [[ $x == "$saved_x" && $y == "$saved_y" ]]; }
   for start in 1 2; do
     saved
-    log=$work/quillane-position-$start.log
-    launch "$home" quillane >"$log" 2>&1 &
-    program_pid=$!
-    if ! wait_until 90 settled find_main; then
-      problem "start $start with a saved position: no main window appeared within 90 s"
-      return 1
-    fi
+    start_quillane "$home" "start $start with a saved position" "position-$start" || return 1
     if ! wait_until 10 at_saved; then
       problem "start $start: the main window's client area opened at +$x+$y, not at its saved place +$saved_x+$saved_y"
       return 1
     fi
-    timeout 10 xdotool windowactivate --sync "$main" >/dev/null 2>&1
-    xdotool key --clearmodifiers alt+F4
-    if ! wait_until 20 eval '! running'; then
-      problem "start $start: it did not end when its main window was closed"
-      return 1
-    fi
-    wait "$program_pid"
-    program_pid=''
+    close_main "start $start" || return 1
     saved
     if [[ $saved_x != 200 || $saved_y != 150 ]]; then
       problem "start $start: closing it saved the window position +$saved_x+$saved_y, not +200+150 where it opened"
@@ -464,7 +481,109 @@ check_saved_position() {
   say "$name: started twice with its window position restored, its main window opened and was saved at +200+150"
 }
 
-for check in "run_program quillane" check_saved_position "run_program pelmora"; do
+# Quillane with its window position restored, as a user leaves it. A first start (no place saved
+# yet) opens with its whole frame inside the work area. Resized and dragged by its title bar, the
+# window is saved and comes back there with its size. Maximised, it is saved with the rectangle it
+# had before and comes back maximised (and stays so), three starts running, as the window manager
+# may report its state late; un-maximised, it takes that rectangle again.
+check_restored_place() {
+  name=quillane class=quillane
+  local home=$work/quillane-place normal
+  local ini=$home/config/Rondel/quillane/quillane.ini
+  mkdir -p "${ini%/*}" "$home/data" "$home/run"
+  chmod 0700 "$home/run"
+  printf '[STARTUP]\nWindowPositionRestore=1\n' >"$ini"
+  client() { echo "${w}x${h}+${x}+${y}"; }
+  maximised() {
+    local state
+    state=$(xprop -id "$main" _NET_WM_STATE 2>/dev/null)
+    [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* && $state == *_NET_WM_STATE_MAXIMIZED_HORZ* ]]
+  }
+  # Maximised by the window manager: its client area spans the work area's width and reaches its bottom.
+  fills_area() {
+    maximised && settled find_main && ((x == area_x && w == area_w && y + h == area_y + area_h))
+  }
+  normal_at() { ! maximised && settled find_main && [[ $(client) == "$1" ]]; }
+  saved_as() {
+    local saved
+    saved="$(ini_value "$ini" WindowPositionRight)x$(ini_value "$ini" WindowPositionBottom)"
+    saved+="+$(ini_value "$ini" WindowPositionLeft)+$(ini_value "$ini" WindowPositionTop)"
+    saved+=" state $(ini_value "$ini" WindowState)"
+    [[ $saved == "$1" ]] && return 0
+    problem "$2: closing it saved the window as $saved, not $1"
+  }
+
+  start_quillane "$home" "first start" place-1 || return 1
+  if ! inside_area; then
+    problem "first start: the main window's frame ${fw}x${fh}+${fx}+${fy} is not wholly inside the work area ${area_w}x${area_h}+${area_x}+${area_y}"
+    return 1
+  fi
+  icesh -window "$main" setGeometry 700x480
+  if ! wait_until 10 eval 'settled find_main && ((w == 700 && h == 480))'; then
+    problem "the window manager did not resize the main window to 700x480 (it is $(client))"
+    return 1
+  fi
+  local before=$x,$y
+  # Dragged by its title bar, 90 px right and 60 px down.
+  xdotool mousemove $((fx + fw / 2)) $((fy + 8)) mousedown 1 sleep 0.2 \
+    mousemove $((fx + fw / 2 + 30)) $((fy + 28)) sleep 0.1 mousemove $((fx + fw / 2 + 60)) $((fy + 48)) sleep 0.1 \
+    mousemove $((fx + fw / 2 + 90)) $((fy + 68)) sleep 0.2 mouseup 1
+  if ! wait_until 10 eval 'settled find_main && [[ $x,$y != "$before" ]]'; then
+    problem "dragging the main window by its title bar did not move it (it is $(client))"
+    return 1
+  fi
+  normal=$(client)
+  close_main "after it was moved" || return 1
+  saved_as "$normal state 0" "moved to $normal" || return 1
+  say "$name: first start inside the work area; resized and dragged to $normal, it was saved there"
+
+  start_quillane "$home" "a start after the move" place-2 || return 1
+  if ! wait_until 10 normal_at "$normal"; then
+    problem "after the move: the main window came back as $(client), not as $normal where it was closed"
+    return 1
+  fi
+  icesh -window "$main" maximize
+  if ! wait_until 10 fills_area; then
+    problem "the window manager did not maximise the main window (it is $(client))"
+    return 1
+  fi
+  close_main "maximised" || return 1
+  saved_as "$normal state 2" "closed maximised" || return 1
+  say "$name: came back as $normal; closed maximised, it was saved as $normal, maximised"
+
+  # Closed maximised again each time: it comes back maximised and is saved with its normal rectangle.
+  local start
+  for start in 3 4 5; do
+    start_quillane "$home" "a start after it was closed maximised" "place-$start" || return 1
+    if ! wait_until 10 fills_area; then
+      problem "closed maximised, the main window came back as $(client), not maximised over the work area"
+      return 1
+    fi
+    sleep 1
+    if ! fills_area; then
+      problem "closed maximised, the main window came back maximised and then left that state (it is $(client))"
+      return 1
+    fi
+    ((start == 5)) && break
+    close_main "maximised after a start" || return 1
+    saved_as "$normal state 2" "closed maximised after a start" || return 1
+  done
+  icesh -window "$main" restore
+  if ! wait_until 10 normal_at "$normal"; then
+    problem "un-maximised, the main window is $(client), not $normal as before it was maximised"
+    return 1
+  fi
+  frame_info "$main"
+  if ! inside_area; then
+    problem "un-maximised, the main window's frame ${fw}x${fh}+${fx}+${fy} is not wholly inside the work area"
+    return 1
+  fi
+  close_main "un-maximised" || return 1
+  saved_as "$normal state 0" "closed un-maximised" || return 1
+  say "$name: came back maximised three times and stayed so; un-maximised, it took $normal again"
+}
+
+for check in "run_program quillane" check_saved_position check_restored_place "run_program pelmora"; do
   if ! $check; then
     failed=1
     [[ -n $program_pid ]] && kill -KILL "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null

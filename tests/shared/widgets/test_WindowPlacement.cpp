@@ -12,10 +12,14 @@
 
 #include <ostream>
 
-// Points read as x,y in a failure.
+// Points read as x,y and rectangles as x,y wxh in a failure.
 static void PrintTo(const QPoint &Point, std::ostream *os)
 {
     *os << Point.x() << "," << Point.y();
+}
+static void PrintTo(const QRect &Rect, std::ostream *os)
+{
+    *os << Rect.x() << "," << Rect.y() << " " << Rect.width() << "x" << Rect.height();
 }
 
 namespace {
@@ -161,6 +165,31 @@ TEST_F(WindowPlacementShown, AWindowMovedByTheProgramBeforeItIsOnTheScreenKeepsT
     window.move(restored);
     QApplication::processEvents();
     EXPECT_EQ(window.pos(), restored);
+}
+
+TEST_F(WindowPlacementShown, AWindowPutAtACornerBeforeItIsOnTheScreenHasItsWholeFrameInside)
+{
+    // As a first start puts its main window at the corner, its client area where the frame belongs:
+    // the frame is known only once the window is on the screen.
+    const QSize size(200, 100);
+    const struct
+    {
+        const char *Name;
+        QPoint At;
+    } corners[] = {
+        {"top left", Area.topLeft()},
+        {"bottom right", Area.bottomRight() - QPoint(size.width() - 1, size.height() - 1)},
+    };
+    for (const auto &corner : corners) {
+        QWidget window;
+        window.resize(size);
+        window.show();
+        window.move(corner.At);
+        QApplication::processEvents();
+        EXPECT_TRUE(Area.contains(window.frameGeometry()))
+            << corner.Name << ": " << window.frameGeometry().x() << "," << window.frameGeometry().y();
+        EXPECT_EQ(window.size(), size) << corner.Name;
+    }
 }
 
 TEST_F(WindowPlacementShown, ADialogOfAnOwnerAtTheCornerOpensInsideTheArea)
