@@ -268,12 +268,7 @@ int SaveItemTemplate(Db::TConnection &Connection, const TItemTemplate &Template)
     }
     query.SetParam(QStringLiteral("NAME"), Template.FName);
     query.SetParam(QStringLiteral("TEMPLATE"), Template.FTemplate);
-    if (Template.FId != -1) {
-        query.ExecSQL();
-        return Template.FId;
-    }
-    query.Open();
-    return query.Field(0).toInt();
+    return ExecSaveStatement(query, Template.FId);
 }
 
 void DeleteItemTemplate(Db::TConnection &Connection, int Id)
