@@ -2,7 +2,6 @@
 
 #include "shared/SafeFile.h"
 
-#include <QDir>
 #include <QStandardPaths>
 
 namespace MailReceiver {

@@ -5,7 +5,6 @@
 #include "shared/SafeFile.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
