@@ -174,8 +174,9 @@ void CloseLock(int &Fd)
 }
 
 // The longest file name, and the longest numbers SiblingName writes into one: a process number
-// (below 2^22 on Linux) and the counter (unsigned).
+// (at most 2^22 on Linux) and the counter (unsigned).
 constexpr qsizetype kNameMax = 255;
+constexpr long kPidMax = 4194304;
 constexpr size_t kPidDigits = 7;
 constexpr size_t kCounterDigits = std::numeric_limits<unsigned>::digits10 + 1;
 
@@ -208,7 +209,7 @@ std::optional<TSibling> ParseSibling(std::string_view Name)
     long pid = 0;
     for (size_t i = pidStart; i < pidEnd; ++i)
         pid = pid * 10 + (Name[i] - '0');
-    if (pid <= 0 || pid > INT_MAX)
+    if (pid <= 0 || pid > kPidMax)
         return std::nullopt;
     return TSibling{qsizetype(pidStart - 2), pid_t(pid)};
 }
@@ -948,7 +949,8 @@ bool MakePath(const QString &Path)
     }
     for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
         // One made meanwhile by another is synced all the same: its maker may not have done so yet.
-        if (::mkdir(level->constData(), 0777) != 0) {
+        const bool made = ::mkdir(level->constData(), 0777) == 0;
+        if (!made) {
             struct stat info
             {};
             if (errno != EEXIST || ::stat(level->constData(), &info) != 0)
@@ -958,8 +960,15 @@ bool MakePath(const QString &Path)
                 return false;
             }
         }
-        if (!SyncFolder(FolderOf(*level)))
+        if (!SyncFolder(FolderOf(*level))) {
+            // A folder made here goes again, so that the next call makes it and syncs its parent
+            // instead of taking it for made.
+            const int error = errno;
+            if (made)
+                ::rmdir(level->constData());
+            errno = error;
             return false;
+        }
     }
     return true;
 }

@@ -129,7 +129,8 @@ int CommitBatch(const std::vector<TWriter *> &Writers, const TNextName &NextName
 bool SyncDirectory(const QString &Path);
 // Makes the folder with any missing parents, syncing the folder that holds each one made, so that
 // files saved into it later do not go with it in a crash. True when it is there (made before or
-// now); false with errno set when a folder cannot be made or synced.
+// now); false with errno set when a folder cannot be made or synced. A folder made by this call
+// whose parent cannot be synced is removed again.
 bool MakePath(const QString &Path);
 // The folder of a file path ("." for a bare name).
 QString DirectoryOf(const QString &FilePath);

@@ -113,7 +113,7 @@ void TEmlLoad::MailProgress(int position, int maximum)
         FCallbacks.MailProgress(position, maximum);
 }
 
-QStringList TEmlLoad::FoldersOf(TOrderType type, const QString &folder) const
+QStringList TEmlLoad::FoldersOf(TOrderType type, const QString &folder)
 {
     QStringList folders{folder};
     QString unimported;
@@ -122,7 +122,12 @@ QStringList TEmlLoad::FoldersOf(TOrderType type, const QString &folder) const
         if (found != FUnimportedFolders.end())
             unimported = found->second;
     } else if (FDeleteFiles) {
-        unimported = MailReceiver::UnimportedDir(type);
+        // Without its unimported folder the type's own folder is still read; the failure is told.
+        try {
+            unimported = MailReceiver::UnimportedDir(type);
+        } catch (const std::exception &e) {
+            AddErrorLine(QStringLiteral("%1：%2").arg(TOrderTypeUtils::GetName(type), Sys::ExceptionText(e)));
+        }
     }
     if (!unimported.isEmpty() && QDir::cleanPath(QFileInfo(unimported).absoluteFilePath()) !=
                                      QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
@@ -372,7 +377,14 @@ bool TEmlLoad::KeepFailedMail(const QString &path)
 {
     // A persistent folder: the mail's only copy must outlive the deletion of the processed files.
     // A mail kept by an earlier import (it stayed and failed again) is not copied a second time.
-    const QString folder = FFailedMailsDir.isEmpty() ? MailReceiver::FailedMailsDir() : FFailedMailsDir;
+    QString folder = FFailedMailsDir;
+    try {
+        if (folder.isEmpty())
+            folder = MailReceiver::FailedMailsDir();
+    } catch (const std::exception &e) {
+        AddErrorLine(Sys::ExceptionText(e));
+        return false;
+    }
     if (!QDir().mkpath(folder))
         return false;
     FReportFolder = folder;

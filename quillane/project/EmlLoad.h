@@ -103,7 +103,7 @@ public:
 
 private:
     bool IsParsedType(Mall::Types::TOrderType type) const;
-    QStringList FoldersOf(Mall::Types::TOrderType type, const QString &folder) const;
+    QStringList FoldersOf(Mall::Types::TOrderType type, const QString &folder);
     void ParseFolder(Mall::Types::TOrderType type, const QStringList &folders);
     void ExportAndDeleteFolder(Mall::Types::TOrderType type, const QStringList &folders);
     using TExportRows = std::vector<Mall::Rakuten::TRakutenExportField::TFileRows>;

@@ -4,18 +4,36 @@
 
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+
 namespace MailReceiver {
 
 namespace {
 
+const QString kCreateFailed = QStringLiteral("一時ファイルの作成に失敗しました。");
+
 // Each folder made is synced in its parent: mails are kept in them.
 QString MadePath(const QString &path)
 {
-    SafeFile::MakePath(path);
+    if (!SafeFile::MakePath(path))
+        throw CreateFailed(errno);
     return path;
 }
 
 } // namespace
+
+EInOutError CreateFailed(int Error)
+{
+    return EInOutError(Error == 0
+                           ? kCreateFailed
+                           : kCreateFailed + QStringLiteral("(%1)").arg(QString::fromLocal8Bit(std::strerror(Error))));
+}
+
+EInOutError CreateFailed(const QString &Reason)
+{
+    return EInOutError(Reason.isEmpty() ? kCreateFailed : kCreateFailed + QStringLiteral("(%1)").arg(Reason));
+}
 
 QString QuillaneDataDir()
 {

@@ -13,10 +13,10 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace MailReceiver {
@@ -26,14 +26,6 @@ namespace {
 using Mall::Types::TOrderType;
 
 const QString kLockName = QStringLiteral("lock");
-const QString kCreateFailed = QStringLiteral("一時ファイルの作成に失敗しました。");
-// The failure to make a receive folder, with the system's reason when there is one.
-EInOutError CreateFailed(int Error = 0)
-{
-    return EInOutError(Error == 0
-                           ? kCreateFailed
-                           : kCreateFailed + QStringLiteral("(%1)").arg(QString::fromLocal8Bit(std::strerror(Error))));
-}
 
 // How long a starting process may take between making its run folder and locking it.
 constexpr qint64 kSetUpSeconds = 60;
@@ -79,7 +71,7 @@ public:
         const QString spool = SpoolDir();
         QTemporaryDir dir(spool + QStringLiteral("/run-XXXXXX"));
         if (!dir.isValid())
-            throw CreateFailed();
+            throw CreateFailed(dir.errorString());
         if (!SafeFile::SyncDirectory(spool)) {
             const int error = errno;
             QDir().rmdir(dir.path());
@@ -91,7 +83,7 @@ public:
         FLock->setStaleLockTime(0);
         if (!FLock->tryLock(0)) {
             QDir().rmdir(FPath);
-            throw EInOutError(kCreateFailed);
+            throw CreateFailed(0);
         }
     }
     ~TSpoolRun()
@@ -115,8 +107,8 @@ public:
     TSpoolDirectory(std::shared_ptr<TSpoolRun> run, TOrderType type) : FRun(std::move(run)), FType(type)
     {
         const QString path = FRun->Path() + QLatin1Char('/') + OrderTypeFolderName(type);
-        if (!QDir().mkdir(path))
-            throw EInOutError(kCreateFailed);
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+            throw CreateFailed(errno);
         FPath = path + QLatin1Char('/');
     }
     ~TSpoolDirectory() override { ReleaseTypeFolder(FPath, FType); }
@@ -183,7 +175,6 @@ bool MoveMails(const QString &Folder, const QString &Target)
         }
         all = all && moved;
     }
-    SafeFile::SyncDirectory(Target);
     return all;
 }
 

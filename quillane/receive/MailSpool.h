@@ -17,8 +17,9 @@ namespace MailReceiver {
 // Raises EInOutError when a folder cannot be made.
 std::map<Mall::Types::TOrderType, StringUtility::ITempDirectoryPtr> CreateSpoolDirectories();
 
-// Moves the ".eml" files of the folder into Target (made when missing) under free names; files
-// already in Target are never replaced. Returns false when any mail stayed behind.
+// Moves the ".eml" files of the folder into Target (made when missing) under free names, each move
+// synced in both folders; files already in Target are never replaced. Returns false when any mail
+// stayed behind.
 bool MoveMails(const QString &Folder, const QString &Target);
 
 // Removes mail files whose orders are durably saved, then syncs their folders, so that the
@@ -28,7 +29,8 @@ bool RemoveMails(const QStringList &Files);
 
 // At program start: the run folders of processes that are gone (after a crash) give their mails to
 // unimported/<type>/ and are removed when empty. Runs of live processes are left alone.
-// Returns the number of mails moved.
+// Returns the number of mails moved. Raises EInOutError when the spool or an unimported folder
+// cannot be made.
 int RecoverSpool();
 
 } // namespace MailReceiver

@@ -13,8 +13,10 @@
 // per account and run: at the bound the account fails while mails never tried remain, and
 // otherwise completes with the rest left for the next run. Reconnections that follow a connection
 // which gave a mail are bounded by the first listing's new mails plus the same cap, and the account
-// then fails. Either way a failing account first connects once more for the deletions of the mails
-// it saved. Lost connections are reported once, summed up, at the end of the account.
+// then fails. When a bound ends the fetching while saved mails still wait for their deletion, the
+// account first makes attempts that fetch nothing and only delete them; they end as any attempt
+// does, so three failed in a row end the account (in a window the continue question can grant
+// three more). Lost connections are reported once, summed up, at the end of the account.
 // The mails fetched are saved as a batch whose files and folders are synced in one pass before
 // anything counts as saved: before the deletions are sent and committed, before another attempt,
 // and every TMailBatch::MaxMails mails. Saved mails whose deletion the server did not confirm are

@@ -30,7 +30,8 @@ QString FolderWithSeparator(const QString &folder)
 void MakeFolder(const QString &folder)
 {
     if (!SafeFile::MakePath(folder))
-        throw EInOutError(QStringLiteral("フォルダ %1 を作成できません。").arg(folder));
+        throw EInOutError(QStringLiteral("フォルダ %1 を作成できません。%2")
+                              .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 // The names of saved mails: what a killed save of any of them left in the folder goes at a save.

@@ -155,15 +155,12 @@ TBatchResult TBatchRun::RunSteps()
 
 void TBatchRun::RemoveSavedMails()
 {
-    // The orders are on disk (a save is synced before it returns): their mails may go. One that could not be removed is tried again
-    // at the next save (and not read again meanwhile).
-    MailReceiver::RemoveMails(FPendingMails);
-    QStringList left;
-    for (const QString &file : std::as_const(FPendingMails)) {
-        if (QFileInfo::exists(file))
-            left << file;
-    }
-    FPendingMails = left;
+    // The orders are on disk (a save is synced before it returns): their mails may go. When one
+    // could not be removed, or a folder's removals could not be synced, they all stay pending (and
+    // are not read again meanwhile): the next save removes them again, a file already gone counting
+    // as removed, and syncs their folders.
+    if (MailReceiver::RemoveMails(FPendingMails))
+        FPendingMails.clear();
 }
 
 bool TBatchRun::ReceiveTestData()
@@ -285,7 +282,8 @@ bool TBatchRun::UploadHtml()
         Log(QStringLiteral("　アップロードしました。"));
         return true;
     case TUploadResult::Cancelled:
-        // The user's choice: the files stay as they were on the server, nothing failed.
+        // The user's choice: the files stay as they were on the server. The step is not done, so
+        // the batch ends unfinished like a failed step (with -a: exit code 1).
         Status(QStringLiteral("アップロードをキャンセルしました。"));
         Log(QStringLiteral("　アップロードをキャンセルしました。"));
         return false;

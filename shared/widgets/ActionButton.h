@@ -7,8 +7,9 @@ class QToolButton;
 
 namespace ActionButton {
 
-// Makes the button run the action and answer the access key of the action's caption ("追加(&I)":
-// Alt+I), also after the caption changes.
+// Makes the button run the action and answer the access key of the caption it shows ("追加(&I)",
+// shown as 追加(I): Alt+I), also after the caption changes. A key marked only in the action's text
+// while the button shows the action's own icon text is not the button's.
 void SetAction(QToolButton *Button, QAction *Action);
 
 } // namespace ActionButton

@@ -4,6 +4,7 @@
  *
  *   CRASH_SHIM_PREFIX  paths that count (required; nothing counts without it)
  *   CRASH_SHIM_CONTAINS  only paths under the prefix that also hold this text count; unset: all
+ *   CRASH_SHIM_EXACT   "1": only the prefix itself counts, not the paths under it
  *   CRASH_SHIM_AT      the 1-based number of the operation to act on; 0 or unset: none
  *   CRASH_SHIM_MODE    "kill" (default) or "fail" (this and every later one fails with EROFS)
  *   CRASH_SHIM_OPS     the operations that count, comma-separated (e.g. "fsync,fdatasync"); unset: all
@@ -32,6 +33,9 @@ static int Matches(const char *path)
 {
     const char *prefix = getenv("CRASH_SHIM_PREFIX");
     const char *part = getenv("CRASH_SHIM_CONTAINS");
+    const char *exact = getenv("CRASH_SHIM_EXACT");
+    if (exact && strcmp(exact, "1") == 0)
+        return path && prefix && *prefix && strcmp(path, prefix) == 0;
     return path && prefix && *prefix && strncmp(path, prefix, strlen(prefix)) == 0 &&
            (!part || !*part || strstr(path, part));
 }

@@ -612,13 +612,37 @@ TEST_F(SafeFileTest, MakePathSyncsTheFolderHoldingEachNewOne)
     EXPECT_EQ(errno, ENOTDIR);
     EXPECT_FALSE(SafeFile::MakePath(Path("file")));
     EXPECT_EQ(errno, ENOTDIR);
+}
+
+// A folder whose parent cannot be synced does not stay to look made: the next call makes it again
+// and syncs its parent. The folders before it were synced and stay.
+TEST_F(SafeFileTest, MakePathRemovesAFolderWhoseParentCannotBeSynced)
+{
     {
         const TFault fault(TStep::SyncDirectory, EIO, 1);
+        errno = 0;
         EXPECT_FALSE(SafeFile::MakePath(Path("d/e/f")));
         EXPECT_EQ(errno, EIO);
     }
-    EXPECT_TRUE(QFileInfo(Path("d/e")).isDir()) << "made up to the folder that could not be synced";
-    EXPECT_FALSE(QFileInfo::exists(Path("d/e/f")));
+    EXPECT_TRUE(QFileInfo(Path("d")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(Path("d/e")));
+
+    QStringList synced;
+    {
+        const SaveFaults::TSyncedFolders recorder;
+        EXPECT_TRUE(SafeFile::MakePath(Path("d/e/f")));
+        synced = recorder.Take();
+    }
+    EXPECT_TRUE(QFileInfo(Path("d/e/f")).isDir());
+    EXPECT_EQ(synced, (QStringList{Path("d"), Path("d/e")}));
+
+    // A folder that was there before is not removed for a failed sync.
+    {
+        const TFault fault(TStep::SyncDirectory, EIO, 0);
+        EXPECT_FALSE(SafeFile::MakePath(Path("d/e/f/g")));
+    }
+    EXPECT_TRUE(QFileInfo(Path("d/e/f")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(Path("d/e/f/g")));
 }
 
 // ---- files left by saves that were killed
@@ -820,6 +844,9 @@ const UserFileCase kUserFileCases[] = {
     {"TildeAfterSuffix", "page.html.~{dead}-1.old~"},
     {"SuffixInCapitals", "page.html.~{dead}-1.TMP"},
     {"OverlongNumberOfProcess", "page.html.~99999994-1.tmp"},
+    // Seven digits, but above the highest process number Linux can give.
+    {"NumberOfProcessAboveLinuxLimit", "page.html.~4194305-1.tmp"},
+    {"LargestSevenDigitNumberOfProcess", "page.html.~9999999-1.old"},
     {"OverlongCounter", "page.html.~{dead}-12345678901.old"},
     // A name as long as a cut one, beginning with part of a name that a save did not cut.
     {"PrefixOfAShortNameFilledWithTheCounter", "page.~{dead}-{9...}.tmp"},
@@ -827,6 +854,7 @@ const UserFileCase kUserFileCases[] = {
     {"PrefixOfALongNameWithAHugeCounter", "{p*20}.~99999994-{9*220}.tmp", "{p*250}"},
     {"PrefixOfALongNameWithACounterTooLong", "{p...}.~{dead}-12345678901.tmp", "{p*250}"},
     {"PrefixOfALongNameWithAProcessTooLong", "{p...}.~99999994-1.tmp", "{p*250}"},
+    {"PrefixOfALongNameWithAProcessAboveLinuxLimit", "{p...}.~5000000-1.tmp", "{p*250}"},
     {"LongNameOfAnotherFile", "{q...}.~{dead}-1.tmp", "{p*250}"},
 };
 

@@ -9,11 +9,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +58,58 @@ TEST_F(MailSpoolTest, DataFolders)
     names.removeDuplicates();
     EXPECT_EQ(names.size(), 6);
 }
+
+// A data folder that cannot be made fails every folder under it, and the spool of new settings,
+// with the system's reason.
+struct TUnmakeableCase
+{
+    const char *Name;
+    int Error;
+};
+
+void PrintTo(const TUnmakeableCase &Case, std::ostream *Out)
+{
+    *Out << Case.Name;
+}
+
+class UnmakeableDataFolder : public TReceiveTestHome, public ::testing::WithParamInterface<TUnmakeableCase>
+{};
+
+TEST_P(UnmakeableDataFolder, RaisesWithTheSystemsReason)
+{
+    const QString data =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/クイラーン");
+    if (GetParam().Error == ENOTDIR) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(data).path()));
+        TestFiles::WriteFile(data, "in the way");
+    } else {
+        // A home whose name is longer than a file name may be.
+        qputenv("HOME", QFile::encodeName(HomePath() + '/' + QString(300, u'h')));
+    }
+    const QString expected = QStringLiteral("一時ファイルの作成に失敗しました。(%1)")
+                                 .arg(QString::fromLocal8Bit(std::strerror(GetParam().Error)));
+    const std::pair<const char *, std::function<void()>> makers[] = {
+        {"QuillaneDataDir", [] { MailReceiver::QuillaneDataDir(); }},
+        {"SpoolDir", [] { MailReceiver::SpoolDir(); }},
+        {"UnimportedDir", [] { MailReceiver::UnimportedDir(TOrderType::mtRakuten); }},
+        {"FailedMailsDir", [] { MailReceiver::FailedMailsDir(); }},
+        {"TMailReceive", [] { TMailReceive settings; }},
+    };
+    for (const auto &[name, make] : makers) {
+        SCOPED_TRACE(name);
+        try {
+            make();
+            ADD_FAILURE() << "no error";
+        } catch (const EInOutError &e) {
+            EXPECT_EQ(e.Message(), expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MailSpool, UnmakeableDataFolder,
+                         ::testing::Values(TUnmakeableCase{"FileInItsPlace", ENOTDIR},
+                                           TUnmakeableCase{"NameTooLong", ENAMETOOLONG}),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
 
 // Each folder made for the spool, and for the mails it leaves unimported, is synced in the folder
 // holding it before a mail is saved there: a mail on disk is never in a folder a crash takes away.

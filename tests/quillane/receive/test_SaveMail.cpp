@@ -116,10 +116,17 @@ const FailedSaveCase kFailedSaveCases[] = {
 INSTANTIATE_TEST_SUITE_P(SaveMail, FailedMailSave, ::testing::ValuesIn(kFailedSaveCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(SaveMailTest, FolderThatCannotBeMadeRaises)
+TEST_F(SaveMailTest, FolderThatCannotBeMadeRaisesWithTheReason)
 {
     TestFiles::WriteFile(FDir.path() + QStringLiteral("/file"), "x");
-    EXPECT_THROW(TSaveMail::Save(FDir.path() + QStringLiteral("/file/sub"), kTime, kMail), EInOutError);
+    const QString folder = FDir.path() + QStringLiteral("/file/sub");
+    try {
+        TSaveMail::Save(folder, kTime, kMail);
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("フォルダ %1 を作成できません。%2")
+                                   .arg(folder, QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+    }
 }
 
 // Each folder a mail save makes is synced in the folder holding it, so that the saved mail is not

@@ -5,9 +5,13 @@
 
 #include "quillane/ui/BatchRun.h"
 #include "shared/IniFile.h"
+#include "shared/SafeFile.h"
+#include "tests/common/SaveFaults.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
 
 using namespace UiTest;
 using Ui::TBatchStep;
@@ -279,6 +283,54 @@ TEST_F(BatchRunTest, ImportedMailsGoOnlyWithADurableOrderSave)
     ASSERT_TRUE(Run.Run(false).Succeeded);
     EXPECT_EQ(Steps.LastSkipFiles, QStringList{mail});
     EXPECT_FALSE(QFile::exists(mail));
+    EXPECT_TRUE(Run.PendingMails().isEmpty());
+}
+
+// A removal whose folder cannot be synced may not be on disk: the mail stays pending, and the next
+// save removes it again and syncs its folder.
+TEST_F(BatchRunTest, ImportedMailWhoseRemovalIsNotSyncedStaysPending)
+{
+    Project.TestDataConfig.IsUsed = false;
+    Project.BatchProcessConfig.SetHtmlMake(false);
+    Project.FtpConfig.SetIsUse(false);
+    const QString folder = Dir.filePath(QStringLiteral("mails"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto mail = [&folder](int n) {
+        const QString path = folder + QStringLiteral("/%1.eml").arg(n);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return path;
+    };
+    Project.SaveToFile(File());
+    Run.SetProjectFileName(File());
+
+    // The folders a run syncs, in order; its mails' folder comes last.
+    QStringList synced;
+    Steps.Imported = {mail(1)};
+    {
+        const SaveFaults::TSyncedFolders recorder;
+        ASSERT_TRUE(Run.Run(false).Succeeded);
+        synced = recorder.Take();
+    }
+    ASSERT_FALSE(synced.isEmpty());
+    ASSERT_EQ(synced.last(), folder);
+    EXPECT_TRUE(Run.PendingMails().isEmpty());
+
+    const QString second = mail(2);
+    Steps.Imported = {second};
+    {
+        const SaveFaults::TFault fault(SafeFile::Testing::TStep::SyncDirectory, EIO, int(synced.size()) - 1);
+        ASSERT_TRUE(Run.Run(false).Succeeded);
+    }
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_EQ(Run.PendingMails(), QStringList{second});
+
+    Steps.Imported.clear();
+    {
+        const SaveFaults::TSyncedFolders recorder;
+        ASSERT_TRUE(Run.Run(false).Succeeded);
+        EXPECT_TRUE(recorder.Take().contains(folder));
+    }
     EXPECT_TRUE(Run.PendingMails().isEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include "tests/common/QuillaneRuns.h"
 #include "tests/servers/fakepop3/FakePop3Server.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -332,6 +333,53 @@ INSTANTIATE_TEST_SUITE_P(ReceiveFaults, SyncFailing,
                          testing::Values(TSyncFault{"MailFiles", ".eml.~", 3, true},
                                          TSyncFault{"WholeDataFolder", "", 3, false}),
                          [](const testing::TestParamInfo<TSyncFault> &Info) { return std::string(Info.param.Name); });
+
+// fsync fails with EIO on exactly the program's data folder, which holds the spool folder still to
+// be made: the new spool folder could not be made durable, so the run fails before any connection
+// with the system's reason and leaves no spool folder that would look made. The next run makes and
+// syncs it and imports every mail.
+TEST(ReceiveFaults, DataFolderThatCannotBeSyncedFailsTheRunAndTheNextMakesItsSpool)
+{
+    constexpr int Count = 10;
+    TReceiveWorld world;
+    START_WORLD(world, OrderMessages(Count), QJsonObject{});
+    const QString data = world.Root() + QStringLiteral("/data/クイラーン");
+    ASSERT_TRUE(QDir(data + "/spool").removeRecursively());
+
+    const QString log = world.Root() + "/shim.log";
+    QProcessEnvironment shim;
+    shim.insert("LD_PRELOAD", QStringLiteral(CRASH_SHIM));
+    shim.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    shim.insert("CRASH_SHIM_PREFIX", data);
+    shim.insert("CRASH_SHIM_EXACT", "1");
+    shim.insert("CRASH_SHIM_OPS", "fsync,fdatasync");
+    shim.insert("CRASH_SHIM_LOG", log);
+    QProcessEnvironment failingSync = shim;
+    failingSync.insert("CRASH_SHIM_AT", "1");
+    failingSync.insert("CRASH_SHIM_MODE", "fail");
+    failingSync.insert("CRASH_SHIM_ERRNO", QString::number(EIO));
+    const TRun failed = world.Run(failingSync);
+    EXPECT_EQ(failed.ExitCode, 1);
+    EXPECT_TRUE(failed.Errors.contains(QStringLiteral("一時ファイルの作成に失敗しました。(%1)")
+                                           .arg(QString::fromLocal8Bit(std::strerror(EIO)))))
+        << failed.Errors.toStdString();
+    EXPECT_TRUE(world.Server().Transcript().filter(QRegularExpression("^\\d+ CONNECT$")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(data + "/spool"));
+    EXPECT_TRUE(world.Orders(Count).empty());
+
+    // Counted only: the data folder is synced once the spool folder is made in it.
+    ASSERT_TRUE(QFile::remove(log));
+    const TRun next = world.Run(shim);
+    EXPECT_EQ(next.ExitCode, 0) << next.Errors.toStdString();
+    QFile synced(log);
+    ASSERT_TRUE(synced.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(synced.readAll()).contains(QStringLiteral("fsync ") + data + '\n'));
+    const std::map<QByteArray, int> orders = world.Orders(Count);
+    for (int i = 1; i <= Count; ++i)
+        EXPECT_EQ(orders.count(OrderNumber(i)) ? orders.at(OrderNumber(i)) : 0, 1) << i;
+    EXPECT_TRUE(world.MailFiles(Count).empty());
+    EXPECT_EQ(world.Server().Transcript().filter(" DELETED ").size(), 1);
+}
 
 // A server that drops the connection right after each mail it gives: every mail becomes an order,
 // the run ends well, and standard error tells the lost connections in one line.

@@ -85,4 +85,15 @@ TEST(ActionButton, ACaptionWithoutAKeyTakesNone)
     EXPECT_TRUE(window.Button->shortcut().isEmpty());
 }
 
+// The action's key belongs to its menu item; the button shows an icon text without it.
+TEST(ActionButton, AKeyTheButtonDoesNotShowIsNotItsOwn)
+{
+    TWindow window(QStringLiteral("検索(&S)"));
+    window.Action->setIconText(QStringLiteral("検索"));
+    EXPECT_EQ(window.Button->text(), QStringLiteral("検索"));
+    EXPECT_TRUE(window.Button->shortcut().isEmpty());
+    window.Press(Qt::Key_S);
+    EXPECT_EQ(window.Runs, 0);
+}
+
 } // namespace
