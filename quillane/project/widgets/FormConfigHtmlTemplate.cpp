@@ -143,13 +143,13 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
 
     auto *save = CreateSavePage();
-    PageControlMain->addTab(save, QStringLiteral("ファイル保存設定(&1)"));
+    PageControlMain->addTab(save, QStringLiteral("ファイル保存設定"));
 
     auto *rakuten =
         MaskPage(PageControlMain, EditRakutenOrderItemNumberMaskLength, "EditRakutenOrderItemNumberMaskLength",
                  EditRakutenOrderItemNumberMaskType, "EditRakutenOrderItemNumberMaskType");
     rakuten->setObjectName(QStringLiteral("TabSheetRakuten"));
-    PageControlMain->addTab(rakuten, QStringLiteral("楽天市場(&2)"));
+    PageControlMain->addTab(rakuten, QStringLiteral("楽天市場"));
     auto *groupBuy =
         MaskPage(PageControlMain, EditGroupBuyOrderItemNumberMaskLength, "EditGroupBuyOrderItemNumberMaskLength",
                  EditGroupBuyOrderItemNumberMaskType, "EditGroupBuyOrderItemNumberMaskType");
@@ -157,10 +157,10 @@ TFormConfigHtmlTemplate::TFormConfigHtmlTemplate(QWidget *owner) : QDialog(owner
     // The page writes nothing from here: its mask is shown as it takes effect, read-only.
     EditGroupBuyOrderItemNumberMaskLength->setReadOnly(true);
     EditGroupBuyOrderItemNumberMaskType->setEnabled(false);
-    PageControlMain->addTab(groupBuy, QStringLiteral("楽天共同購入(&3)"));
+    PageControlMain->addTab(groupBuy, QStringLiteral("楽天共同購入"));
 
     auto *templatePage = CreateTemplatePage();
-    PageControlMain->addTab(templatePage, QStringLiteral("HTMLテンプレート(&4)"));
+    PageControlMain->addTab(templatePage, QStringLiteral("HTMLテンプレート"));
     PageControlMain->setCurrentIndex(0);
     PageControlHtmlTemplate->setCurrentIndex(0);
     WindowSize::ShowEveryTab(PageControlMain);

@@ -72,8 +72,7 @@ void PrintTo(const TCommandCase &c, std::ostream *os)
 }
 
 class CommandOpensDialog : public DialogsTest, public ::testing::WithParamInterface<TCommandCase>
-{
-};
+{};
 
 TEST_P(CommandOpensDialog, AndCancelWritesNothingBack)
 {
@@ -152,13 +151,14 @@ TEST_F(DialogsTest, GeneralOkWritesTheSettingsFileAtOnce)
 TEST_F(DialogsTest, PageWithoutFileNameOpensTheTemplateDialogOnItsSavePage)
 {
     Form->Project().HtmlFileName.clear();
-    int page = -1;
+    QString page;
     WithModal([&] { Form->Action(QStringLiteral("ActionHtmlMake"))->trigger(); },
               [&page](QDialog *d) {
-                  page = Child<QTabWidget>(d, QStringLiteral("PageControlMain"))->currentIndex();
+                  const auto *pages = Child<QTabWidget>(d, QStringLiteral("PageControlMain"));
+                  page = pages->tabText(pages->currentIndex());
                   d->reject();
               });
-    EXPECT_EQ(page, 0);
+    EXPECT_EQ(page, QStringLiteral("ファイル保存設定"));
     EXPECT_TRUE(Steps->Calls.isEmpty());
 }
 

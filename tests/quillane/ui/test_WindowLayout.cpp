@@ -37,10 +37,7 @@ namespace {
 class QuillaneLook : public UiTest::TMainWindowTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        QuillaneApp::SetUp(*qApp);
-    }
+    static void SetUpTestSuite() { QuillaneApp::SetUp(*qApp); }
     void SetUp() override { LayoutCheck::UseTestFont(); }
 };
 
@@ -52,7 +49,8 @@ TEST_F(QuillaneLook, NamesReadAsTheProgramsTitle)
 
     // The file type registered from the general settings is named after the title.
     TFormConfigGeneral::TAssociationRequest seen;
-    TFormConfigGeneral::SetAssociationHandler([&seen](QWidget *, const TFormConfigGeneral::TAssociationRequest &r) { seen = r; });
+    TFormConfigGeneral::SetAssociationHandler(
+        [&seen](QWidget *, const TFormConfigGeneral::TAssociationRequest &r) { seen = r; });
     TFormConfigGeneral general;
     general.ButtonLinkSetCurrentUser->click();
     TFormConfigGeneral::SetAssociationHandler(nullptr);
@@ -99,7 +97,8 @@ TEST_F(QuillaneLook, StandardButtonsAndDialogsSpeakJapanese)
     EXPECT_TRUE(LayoutCheck::Plain(box.button(QMessageBox::No)->text()).startsWith(QStringLiteral("いいえ")));
     EXPECT_TRUE(LayoutCheck::Plain(box.button(QMessageBox::Cancel)->text()).startsWith(QStringLiteral("キャンセル")));
     QDialogButtonBox buttons(QDialogButtonBox::Close | QDialogButtonBox::Help);
-    EXPECT_TRUE(LayoutCheck::Plain(buttons.button(QDialogButtonBox::Close)->text()).startsWith(QStringLiteral("閉じる")));
+    EXPECT_TRUE(
+        LayoutCheck::Plain(buttons.button(QDialogButtonBox::Close)->text()).startsWith(QStringLiteral("閉じる")));
 }
 
 TEST_F(QuillaneLook, MainWindowShowsEveryButtonAndTheLongestStatusText)
@@ -213,11 +212,14 @@ TEST_F(QuillaneLook, MenusAndTemplateTabsGiveEachItemItsOwnAccessKey)
     for (const char *name : {"PopupMenuTrayIcon", "PopupMenuCategoryButtons1ConfigCsv"})
         AddMenuCaptions(QString::fromLatin1(name), *TestWidgets::Child<QMenu>(*Form, name), sets);
 
+    // The template pages inside the HTML settings carry keys; the dialog's outer pages carry none.
     TFormConfigHtmlTemplate dialog(Form.get());
-    for (const char *name : {"PageControlMain", "PageControlHtmlTemplate"})
-        sets.emplace_back(QString::fromLatin1(name), TabCaptions(*TestWidgets::Child<QTabWidget>(dialog, name)));
+    sets.emplace_back(QStringLiteral("PageControlHtmlTemplate"),
+                      TabCaptions(*TestWidgets::Child<QTabWidget>(dialog, "PageControlHtmlTemplate")));
     EXPECT_EQ(sets.back().second.size(), 6);
-    EXPECT_EQ(sets[sets.size() - 2].second.size(), 4);
+    EXPECT_EQ(TabCaptions(*TestWidgets::Child<QTabWidget>(dialog, "PageControlMain")),
+              QStringList({QStringLiteral("ファイル保存設定"), QStringLiteral("楽天市場"),
+                           QStringLiteral("楽天共同購入"), QStringLiteral("HTMLテンプレート")}));
 
     for (const auto &[set, captions] : sets) {
         EXPECT_FALSE(captions.isEmpty()) << set.toStdString();

@@ -39,10 +39,8 @@ void PrintTo(const TCase &c, std::ostream *os)
     *os << c.Name;
 }
 
-
 class ConfigHtmlTemplateValidation : public ::testing::TestWithParam<TCase>
-{
-};
+{};
 
 TEST_P(ConfigHtmlTemplateValidation, Table)
 {
@@ -74,7 +72,9 @@ TEST_P(ConfigHtmlTemplateValidation, Table)
         EXPECT_EQ(project.HtmlTemplate, before);
         EXPECT_EQ(project.OrderList.ItemSize, itemSizeBefore);
         EXPECT_EQ(project.HtmlFileName, "/tmp/x.html");
-        EXPECT_EQ(form.PageControlMain->currentIndex(), message == QString::fromUtf8(FileMessage) ? 0 : 3);
+        EXPECT_EQ(form.PageControlMain->tabText(form.PageControlMain->currentIndex()),
+                  message == QString::fromUtf8(FileMessage) ? QStringLiteral("ファイル保存設定")
+                                                            : QStringLiteral("HTMLテンプレート"));
     }
 }
 
