@@ -12,6 +12,7 @@
 #include "shared/AppInfo.h"
 #include "shared/ServerText.h"
 #include "shared/WorkerThread.h"
+#include "shared/widgets/ActionButton.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
@@ -296,9 +297,9 @@ void TFormMain::ConnectFrames(QWidget *LogTab)
 {
     auto bar = [LogTab](const char *name) { return LogTab->findChild<QProgressBar *>(QString::fromLatin1(name)); };
     auto button = [LogTab](const char *name) { return LogTab->findChild<QToolButton *>(QString::fromLatin1(name)); };
-    button("ButtonSearchStop")->setDefaultAction(FrameKeywordSearchCondition1->ActionSearchStop);
-    button("ButtonShopPlazaStop")->setDefaultAction(FrameShopPlaza1->ActionRdfPageStop);
-    button("ButtonBannerUploadStop")->setDefaultAction(FrameBanner1->ActionBannerUploadStop);
+    ActionButton::SetAction(button("ButtonSearchStop"), FrameKeywordSearchCondition1->ActionSearchStop);
+    ActionButton::SetAction(button("ButtonShopPlazaStop"), FrameShopPlaza1->ActionRdfPageStop);
+    ActionButton::SetAction(button("ButtonBannerUploadStop"), FrameBanner1->ActionBannerUploadStop);
     FrameBanner1->SetAddLog([this](const QString &m) { AddLog(m); });
     FrameBanner1->SetProgressBar(bar("ProgressBarBannerUpload"));
     FrameBanner1->SetPanelUploading(PanelBannerUpload);

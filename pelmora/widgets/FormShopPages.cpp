@@ -3,6 +3,7 @@
 #include "pelmora/widgets/Common.h"
 #include "shared/Ftp.h"
 #include "shared/SysUtils.h"
+#include "shared/widgets/ActionButton.h"
 #include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 #include "shared/widgets/WindowSize.h"
@@ -33,7 +34,7 @@ QVBoxLayout *ListWithActions(QDialog *dialog, QTableWidget *list, const QList<QA
     auto *side = new QVBoxLayout;
     for (QAction *action : actions) {
         auto *button = new QToolButton(dialog);
-        button->setDefaultAction(action);
+        ActionButton::SetAction(button, action);
         side->addWidget(button);
     }
     side->addStretch();
