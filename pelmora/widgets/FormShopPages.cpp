@@ -290,6 +290,8 @@ void TFormConfigShopPageList::RefreshList(int CurrentId)
         const Model::TShopPage &p = FShopPages[i];
         SetRow(ListViewShopPages, i,
                {p.Name, QString::number(p.BannerCount), Model::GetShopPageEncodingName(p), p.Dir, p.FileName});
+        ListViewShopPages->item(i, 1)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ListViewShopPages->item(i, 2)->setTextAlignment(Qt::AlignCenter);
         ids << p.Id;
     }
     SelectRowOfId(ListViewShopPages, ids, CurrentId);
@@ -334,7 +336,6 @@ void TFormConfigShopPageList::ActionDeleteExecute()
         return;
     Model::DeleteShopPage(FDM.FDConnection1, FShopPages[row].Id);
     RefreshList();
-    Ports::Messages().Notice(this, QStringLiteral("削除しました。"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -469,7 +470,6 @@ void TFormConfigTemplateItemList::ActionDeleteExecute()
         return;
     Model::DeleteItemTemplate(FDM.FDConnection1, FItemTemplates[row].FId);
     RefreshList();
-    Ports::Messages().Notice(this, QStringLiteral("削除しました。"));
 }
 
 } // namespace PelmoraUi
