@@ -8,6 +8,7 @@ struct TJobCycle::TState
 {
     QList<TStep> Steps;
     TEnd OnEnd;
+    TFailed OnStepFailed;
     TOutcome Outcome;
     int Current = -1; // the step running; -1 while idle
     bool Running = false;
@@ -33,7 +34,7 @@ bool TJobCycle::Running() const
     return FState->Running;
 }
 
-bool TJobCycle::Start(QList<TStep> Steps, TEnd OnEnd)
+bool TJobCycle::Start(QList<TStep> Steps, TEnd OnEnd, TFailed OnStepFailed)
 {
     if (FState->Running)
         return false;
@@ -41,6 +42,7 @@ bool TJobCycle::Start(QList<TStep> Steps, TEnd OnEnd)
     *FState = TState{};
     FState->Steps = std::move(Steps);
     FState->OnEnd = std::move(OnEnd);
+    FState->OnStepFailed = std::move(OnStepFailed);
     FState->Running = true;
     FState->Generation = generation;
     TState::Run(FState);
@@ -104,8 +106,17 @@ void TJobCycle::TState::StepEnded(const std::shared_ptr<TState> &State, int Step
     TState &state = *State;
     if (!state.Running || state.Current != Step)
         return;
-    if (!Error.isEmpty())
+    if (!Error.isEmpty()) {
         state.Outcome.Errors.append(Error);
+        if (state.OnStepFailed) {
+            // A copy, which lives through its call whatever the handler does to the cycle.
+            const TFailed failed = state.OnStepFailed;
+            const unsigned generation = state.Generation;
+            failed(Error);
+            if (state.Generation != generation)
+                return; // the handler destroyed the cycle: nothing of it goes on
+        }
+    }
     if (state.InCall)
         state.CurrentEnded = true; // Run goes on once the step's call has returned
     else

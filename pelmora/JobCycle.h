@@ -28,15 +28,18 @@ public:
         bool Stopped = false; // Stop() kept the remaining steps from starting
     };
     using TEnd = std::function<void(const TOutcome &Outcome)>;
+    // Called as a step has ended as failed, with its failure, before the next step starts: a
+    // failure the step reported through Done and one it threw alike.
+    using TFailed = std::function<void(const QString &Error)>;
 
     TJobCycle();
     ~TJobCycle();
     TJobCycle(const TJobCycle &) = delete;
     TJobCycle &operator=(const TJobCycle &) = delete;
 
-    // Runs Steps in order and hands OnEnd what happened after the last one has ended. False, and
-    // nothing starts, while a cycle runs.
-    bool Start(QList<TStep> Steps, TEnd OnEnd);
+    // Runs Steps in order, hands OnStepFailed each failure as its step ends and OnEnd what happened
+    // after the last step has ended. False, and nothing starts, while a cycle runs.
+    bool Start(QList<TStep> Steps, TEnd OnEnd, TFailed OnStepFailed = {});
     bool Running() const;
     // The running step ends as it will; no later step starts.
     void Stop();

@@ -12,6 +12,7 @@
 #include "shared/AppInfo.h"
 #include "shared/ServerText.h"
 #include "shared/WorkerThread.h"
+#include "shared/widgets/ActionButton.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
@@ -296,9 +297,9 @@ void TFormMain::ConnectFrames(QWidget *LogTab)
 {
     auto bar = [LogTab](const char *name) { return LogTab->findChild<QProgressBar *>(QString::fromLatin1(name)); };
     auto button = [LogTab](const char *name) { return LogTab->findChild<QToolButton *>(QString::fromLatin1(name)); };
-    button("ButtonSearchStop")->setDefaultAction(FrameKeywordSearchCondition1->ActionSearchStop);
-    button("ButtonShopPlazaStop")->setDefaultAction(FrameShopPlaza1->ActionRdfPageStop);
-    button("ButtonBannerUploadStop")->setDefaultAction(FrameBanner1->ActionBannerUploadStop);
+    ActionButton::SetAction(button("ButtonSearchStop"), FrameKeywordSearchCondition1->ActionSearchStop);
+    ActionButton::SetAction(button("ButtonShopPlazaStop"), FrameShopPlaza1->ActionRdfPageStop);
+    ActionButton::SetAction(button("ButtonBannerUploadStop"), FrameBanner1->ActionBannerUploadStop);
     FrameBanner1->SetAddLog([this](const QString &m) { AddLog(m); });
     FrameBanner1->SetProgressBar(bar("ProgressBarBannerUpload"));
     FrameBanner1->SetPanelUploading(PanelBannerUpload);
@@ -445,20 +446,24 @@ void TFormMain::Timer1Timer()
         AddLog(Ports::ExceptionText(e).trimmed());
         return;
     }
-    const int searchHour = settings.KeywordSearchHour;
-    const int plazaHour = settings.RakutenShopPlazaHour;
-    FCycle.Start({FrameStep(FrameBanner1, [this] { return FrameBanner1->UploadBanner(false); }),
-                  FrameStep(FrameKeywordSearchCondition1,
-                            [this, searchHour] { return FrameKeywordSearchCondition1->TimerSearch(searchHour); }),
-                  FrameStep(FrameShopPlaza1, [this, plazaHour] { return FrameShopPlaza1->TimerUpload(plazaHour); })},
-                 {});
+    // The tabs log their jobs' errors themselves; a step that failed, for a job whose start threw
+    // anything, is logged as it ends.
+    FCycle.Start(TimerSteps(settings.KeywordSearchHour, settings.RakutenShopPlazaHour), {},
+                 [this](const QString &Error) { AddLog(Error.trimmed()); });
+}
+
+QList<Model::TJobCycle::TStep> TFormMain::TimerSteps(int SearchHour, int PlazaHour)
+{
+    return {FrameStep(FrameBanner1, [this] { return FrameBanner1->UploadBanner(false); }),
+            FrameStep(FrameKeywordSearchCondition1,
+                      [this, SearchHour] { return FrameKeywordSearchCondition1->TimerSearch(SearchHour); }),
+            FrameStep(FrameShopPlaza1, [this, PlazaHour] { return FrameShopPlaza1->TimerUpload(PlazaHour); })};
 }
 
 template <class TFrame>
 Model::TJobCycle::TStep TFormMain::FrameStep(TFrame *Frame, std::function<bool()> Start)
 {
     return [this, Frame, Start](const Model::TJobCycle::TDone &Done) {
-        // The tab logs its job's errors itself; a failure to start is logged here.
         auto ended = std::make_shared<QMetaObject::Connection>();
         *ended = connect(Frame, &TFrame::RunEnded, this, [ended, Done] {
             QObject::disconnect(*ended);
@@ -467,11 +472,10 @@ Model::TJobCycle::TStep TFormMain::FrameStep(TFrame *Frame, std::function<bool()
         bool started = false;
         try {
             started = Start();
-        } catch (const std::exception &e) {
+        } catch (...) {
+            // The cycle ends the step as failed with what was thrown.
             disconnect(*ended);
-            AddLog(Ports::ExceptionText(e).trimmed());
-            Done(Ports::ExceptionText(e));
-            return;
+            throw;
         }
         if (!started) {
             disconnect(*ended);
@@ -479,6 +483,11 @@ Model::TJobCycle::TStep TFormMain::FrameStep(TFrame *Frame, std::function<bool()
         }
     };
 }
+
+// The steps of the three tabs, also for tests that replace a step.
+template Model::TJobCycle::TStep TFormMain::FrameStep(TFrameBanner *, std::function<bool()>);
+template Model::TJobCycle::TStep TFormMain::FrameStep(TFrameKeywordSearchCondition *, std::function<bool()>);
+template Model::TJobCycle::TStep TFormMain::FrameStep(TFrameShopPlaza *, std::function<bool()>);
 
 void TFormMain::ActionConfigShopEditExecute()
 {

@@ -58,7 +58,8 @@ public:
     void ActionTimerStopExecute();
     void SetConfigActionEnabled(bool Enabled);
     // One tick: starts the job cycle and returns; skipped while one runs, a modal window is
-    // open (logged) or a worker runs. A step's error is logged and the next step runs.
+    // open (logged) or a worker runs. A step's error is logged as the step ends, whatever it
+    // threw, and the next step runs.
     void Timer1Timer();
     bool TickRunning() const { return FCycle.Running(); }
     void ApplicationEvents1Minimize();
@@ -88,6 +89,13 @@ signals:
 protected:
     void changeEvent(QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    // The timer cycle's steps, in their order: the changed banner pages, the keyword search due at
+    // SearchHour, the shop-plaza pages due at PlazaHour. Tests replace steps.
+    virtual QList<Model::TJobCycle::TStep> TimerSteps(int SearchHour, int PlazaHour);
+    // The cycle's step that starts a tab's timer job (Start: false when none started) and ends
+    // with the tab's RunEnded(). What Start throws ends the step as failed, and the cycle logs it.
+    template <class TFrame>
+    Model::TJobCycle::TStep FrameStep(TFrame *Frame, std::function<bool()> Start);
 
 private:
     void ActionConfigShopEditExecute();
@@ -99,9 +107,6 @@ private:
     void ConnectFrames(QWidget *LogTab);
     void ConnectActions();
     void PageControl1Change(int Index);
-    // The cycle's step that starts a tab's timer job and ends with the tab's RunEnded().
-    template <class TFrame>
-    Model::TJobCycle::TStep FrameStep(TFrame *Frame, std::function<bool()> Start);
 
     UnitDM::TDataModule1 &FDM;
     QString FDatabaseFileName;

@@ -2,6 +2,7 @@
 #include "pelmora/widgets/Common.h"
 
 #include "shared/SysUtils.h"
+#include "shared/widgets/ActionButton.h"
 #include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 
@@ -181,7 +182,7 @@ TFormShopList::TFormShopList(Db::TConnection &Connection, Db::TQuery &Query, QWi
     ActionDelete->setToolTip(QStringLiteral("選択されている店舗を削除します"));
     for (QAction *action : {ActionInsert, ActionUpdate, ActionDelete}) {
         auto *button = new QToolButton(this);
-        button->setDefaultAction(action);
+        ActionButton::SetAction(button, action);
         side->addWidget(button);
     }
     side->addStretch();

@@ -3,6 +3,7 @@
 #include "pelmora/widgets/Common.h"
 #include "shared/Ftp.h"
 #include "shared/SysUtils.h"
+#include "shared/widgets/ActionButton.h"
 #include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 #include "shared/widgets/WindowSize.h"
@@ -33,7 +34,7 @@ QVBoxLayout *ListWithActions(QDialog *dialog, QTableWidget *list, const QList<QA
     auto *side = new QVBoxLayout;
     for (QAction *action : actions) {
         auto *button = new QToolButton(dialog);
-        button->setDefaultAction(action);
+        ActionButton::SetAction(button, action);
         side->addWidget(button);
     }
     side->addStretch();
@@ -289,6 +290,8 @@ void TFormConfigShopPageList::RefreshList(int CurrentId)
         const Model::TShopPage &p = FShopPages[i];
         SetRow(ListViewShopPages, i,
                {p.Name, QString::number(p.BannerCount), Model::GetShopPageEncodingName(p), p.Dir, p.FileName});
+        ListViewShopPages->item(i, 1)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ListViewShopPages->item(i, 2)->setTextAlignment(Qt::AlignCenter);
         ids << p.Id;
     }
     SelectRowOfId(ListViewShopPages, ids, CurrentId);
@@ -333,7 +336,6 @@ void TFormConfigShopPageList::ActionDeleteExecute()
         return;
     Model::DeleteShopPage(FDM.FDConnection1, FShopPages[row].Id);
     RefreshList();
-    Ports::Messages().Notice(this, QStringLiteral("削除しました。"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -468,7 +470,6 @@ void TFormConfigTemplateItemList::ActionDeleteExecute()
         return;
     Model::DeleteItemTemplate(FDM.FDConnection1, FItemTemplates[row].FId);
     RefreshList();
-    Ports::Messages().Notice(this, QStringLiteral("削除しました。"));
 }
 
 } // namespace PelmoraUi

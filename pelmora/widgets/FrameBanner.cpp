@@ -6,6 +6,7 @@
 #include "pelmora/widgets/FormShop.h"
 #include "pelmora/widgets/FormShopPages.h"
 #include "pelmora/widgets/WorkerRun.h"
+#include "shared/widgets/ActionButton.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
@@ -78,7 +79,7 @@ TFrameBanner::TFrameBanner(UnitDM::TDataModule1 &DM, QWidget *Parent) : QWidget(
     for (int i = 0; i < 4; ++i) {
         auto *button = new QToolButton(panel);
         button->setObjectName(QString::fromLatin1(names[i]));
-        button->setDefaultAction(actions[i]);
+        ActionButton::SetAction(button, actions[i]);
         buttons->addWidget(button);
     }
     buttons->addStretch();

@@ -4,6 +4,7 @@
 #include "pelmora/SearchRun.h"
 #include "pelmora/widgets/WorkerRun.h"
 #include "shared/SysUtils.h"
+#include "shared/widgets/ActionButton.h"
 #include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 #include "shared/widgets/ViewSizing.h"
@@ -131,7 +132,12 @@ TFrameKeywordSearchCondition::TFrameKeywordSearchCondition(UnitDM::TDataModule1 
     for (QAction *action :
          {ActionSearchConditionInsert, ActionSearchConditionDelete, ActionSearchStartAll, ActionSearchStart}) {
         auto *button = new QToolButton(conditions);
-        button->setDefaultAction(action);
+        // The search buttons show their captions without the keys the menu gives their actions
+        // (Alt+S is the 設定 menu's): they take none.
+        if (action == ActionSearchStartAll || action == ActionSearchStart)
+            button->setDefaultAction(action);
+        else
+            ActionButton::SetAction(button, action);
         conditionButtons->addWidget(button);
     }
     conditionButtons->addStretch();
@@ -157,7 +163,7 @@ TFrameKeywordSearchCondition::TFrameKeywordSearchCondition(UnitDM::TDataModule1 
     auto *resultButtons = new QVBoxLayout;
     for (QAction *action : {ActionSearchResultSave, ActionResultTimeRemove}) {
         auto *button = new QToolButton(results);
-        button->setDefaultAction(action);
+        ActionButton::SetAction(button, action);
         resultButtons->addWidget(button);
     }
     resultButtons->addStretch();

@@ -2,6 +2,7 @@
 
 #include "pelmora/PlazaRun.h"
 #include "pelmora/widgets/WorkerRun.h"
+#include "shared/widgets/ActionButton.h"
 #include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 #include "shared/widgets/WindowSize.h"
@@ -18,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace PelmoraUi {
@@ -139,9 +141,11 @@ TFrameShopPlaza::TFrameShopPlaza(UnitDM::TDataModule1 &DM, QWidget *Parent) : QW
     toolBar->addAction(ActionRdfPageUpload);
     toolBar->addAction(ActionRdfPageSaveToFile);
     toolBar->addSeparator();
-    toolBar->addAction(ActionShopPlazaInsert);
-    toolBar->addAction(ActionShopPlazaUpdate);
-    toolBar->addAction(ActionShopPlazaDelete);
+    // 追加(A), 修正(U) and 削除(D) answer the keys they show.
+    for (QAction *action : {ActionShopPlazaInsert, ActionShopPlazaUpdate, ActionShopPlazaDelete}) {
+        toolBar->addAction(action);
+        ActionButton::SetAction(qobject_cast<QToolButton *>(toolBar->widgetForAction(action)), action);
+    }
     layout->addWidget(toolBar);
     ListViewShopPlazas = MakeListView(this, "ListViewShopPlazas",
                                       {QStringLiteral("店舗名"), QStringLiteral("フォルダー"),

@@ -119,6 +119,59 @@ TEST_F(JobCycleTest, StepThatThrowsWhatIsNoStdExceptionEndsAsFailed)
     EXPECT_TRUE(FOutcome->Errors.isEmpty());
 }
 
+// Each failure reaches the failure handler as its step ends, before the next step starts: one
+// reported through Done, a thrown standard exception and something thrown that is no
+// std::exception alike; a step that ends well reports nothing.
+TEST_F(JobCycleTest, EveryFailedStepIsReportedAsItEnds)
+{
+    QStringList reports;
+    const auto started = [this] { return FStarted.join(u','); };
+    ASSERT_TRUE(FCycle.Start(
+        {Ending(QStringLiteral("a"), QStringLiteral("a failed")), Ending(QStringLiteral("b")),
+         [this](const TJobCycle::TDone &) {
+             FStarted.append(QStringLiteral("c"));
+             throw std::runtime_error("c threw");
+         },
+         [this](const TJobCycle::TDone &) {
+             FStarted.append(QStringLiteral("d"));
+             throw 42;
+         },
+         Pending(QStringLiteral("e")), Ending(QStringLiteral("f"))},
+        [this](const TJobCycle::TOutcome &outcome) { FOutcome = outcome; },
+        [&reports, &started](const QString &error) { reports << error + QStringLiteral(" after ") + started(); }));
+    EXPECT_EQ(reports, (QStringList{QStringLiteral("a failed after a"), QStringLiteral("c threw after a,b,c"),
+                                    QStringLiteral("不明なエラーが発生しました。 after a,b,c,d")}));
+    ASSERT_EQ(FDone.size(), 1);
+    FDone[0](QStringLiteral("e failed"));
+    EXPECT_EQ(reports.size(), 4);
+    EXPECT_EQ(reports.value(3), QStringLiteral("e failed after a,b,c,d,e"));
+    ASSERT_TRUE(FOutcome);
+    EXPECT_EQ(FOutcome->Errors,
+              (QStringList{QStringLiteral("a failed"), QStringLiteral("c threw"),
+                           QStringLiteral("不明なエラーが発生しました。"), QStringLiteral("e failed")}));
+    // A late or repeated end reports nothing.
+    FDone[0](QStringLiteral("again"));
+    EXPECT_EQ(reports.size(), 4);
+}
+
+// A failure handler that destroys its cycle ends it there: no later step starts.
+TEST(JobCycle, FailureHandlerThatDestroysTheCycleEndsIt)
+{
+    auto cycle = std::make_unique<TJobCycle>();
+    bool second = false;
+    bool ended = false;
+    cycle->Start(
+        {[](const TJobCycle::TDone &) { throw 42; },
+         [&second](const TJobCycle::TDone &d) {
+             second = true;
+             d(QString());
+         }},
+        [&ended](const TJobCycle::TOutcome &) { ended = true; }, [&cycle](const QString &) { cycle.reset(); });
+    EXPECT_FALSE(cycle);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(ended);
+}
+
 // A step that reports its end within its own call has ended when the call returns: only then
 // does the next step start, or the cycle end. Until then the cycle runs and a tick is dropped.
 TEST_F(JobCycleTest, StepThatEndsWithinItsCallHasEndedWhenTheCallReturns)

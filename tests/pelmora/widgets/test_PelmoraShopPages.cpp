@@ -191,6 +191,33 @@ TEST_F(ShopPagesTest, PageListAddsChangesAndDeletesPagesOfItsShop)
     EXPECT_TRUE(list.ShopPages().isEmpty());
 }
 
+// The page list shows the banner count right-aligned and the encoding centred, the other columns
+// as they come.
+TEST_F(ShopPagesTest, PageListAlignsTheBannerCountRightAndTheEncodingCentred)
+{
+    const int shop = SaveShop(Q(), TShop::New(QStringLiteral("A店"), QString(), QString(), QString(), 21, 1, -1));
+    TShopPage page = TShopPage::Default(shop);
+    page.Name = QStringLiteral("P");
+    page.BannerCount = 3;
+    page.Dir = QStringLiteral("/banner");
+    page.FileName = QStringLiteral("p.html");
+    SaveShopPage(Q(), page);
+    PelmoraUi::TFormConfigShopPageList dialog(*FDM);
+    dialog.SetShopId(shop);
+    auto *list = Child<QTableWidget>(&dialog, "ListViewShopPages");
+    ASSERT_EQ(list->rowCount(), 1);
+    ASSERT_EQ(list->columnCount(), 5);
+    EXPECT_EQ(list->horizontalHeaderItem(1)->text(), QStringLiteral("掲載バナー数"));
+    EXPECT_EQ(list->horizontalHeaderItem(2)->text(), QStringLiteral("文字コード"));
+    EXPECT_EQ(list->item(0, 1)->text(), QStringLiteral("3"));
+    const auto alignment = [list](int column) { return Qt::Alignment(list->item(0, column)->textAlignment()); };
+    EXPECT_EQ(alignment(1), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(alignment(2), Qt::Alignment(Qt::AlignCenter));
+    const Qt::Alignment asTheyCome = Qt::Alignment(QTableWidgetItem().textAlignment());
+    for (int column : {0, 3, 4})
+        EXPECT_EQ(alignment(column), asTheyCome) << column;
+}
+
 // A list of the master data, its edit dialog answered by the test with a valid new entry.
 struct TListCase
 {
@@ -307,8 +334,9 @@ const TListCase kLists[] = {
                   };
                   return std::make_unique<TList>(DM);
               }},
+    // The page and template lists ask, delete and read again, with no further box.
     TListCase{"Pages", "ListViewShopPages", "ActionShopPageInsert", "ActionShopPageUpdate", "ActionShopPageDelete",
-              nullptr, kDeleted, 116,
+              nullptr, QString(), 116,
               [](UnitDM::TDataModule1 &DM, int Shop) -> std::unique_ptr<QWidget> {
                   struct TList : PelmoraUi::TFormConfigShopPageList
                   {
@@ -325,7 +353,7 @@ const TListCase kLists[] = {
                   return list;
               }},
     TListCase{"Templates", "ListViewTemplates", "ActionTemplateInsert", "ActionTemplateUpdate", "ActionTemplateDelete",
-              nullptr, kDeleted, 114,
+              nullptr, QString(), 114,
               [](UnitDM::TDataModule1 &DM, int) -> std::unique_ptr<QWidget> {
                   struct TList : PelmoraUi::TFormConfigTemplateItemList
                   {

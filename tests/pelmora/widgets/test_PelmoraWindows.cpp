@@ -817,6 +817,78 @@ bool CycleAndWorkersEnded(PelmoraUi::TFormMain &form)
                                   10000);
 }
 
+// ---------------------------------------------------------------------------------------------
+// A tab job whose start throws ends its cycle step as failed: what it threw reaches the timer log
+// once, without a box, whether it is a standard exception or not, and the later steps run.
+
+// A main window whose banner step starts its job with Start in place of the banner upload.
+class TBannerStartForm : public PelmoraUi::TFormMain
+{
+public:
+    TBannerStartForm(UnitDM::TDataModule1 &DM, std::function<bool()> Start) : TFormMain(DM), FStart(std::move(Start)) {}
+
+protected:
+    QList<TJobCycle::TStep> TimerSteps(int SearchHour, int PlazaHour) override
+    {
+        QList<TJobCycle::TStep> steps = TFormMain::TimerSteps(SearchHour, PlazaHour);
+        steps[0] = FrameStep(FrameBanner1, FStart);
+        return steps;
+    }
+
+private:
+    std::function<bool()> FStart;
+};
+
+struct StartFailureCase
+{
+    const char *Name;
+    std::function<bool()> Start;
+    QString Line; // the log line after the time
+};
+
+void PrintTo(const StartFailureCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class StartFailureTest : public PelmoraWindowTest, public testing::WithParamInterface<StartFailureCase>
+{};
+
+TEST_P(StartFailureTest, IsLoggedAndTheLaterStepsRun)
+{
+    FForm = std::make_unique<TBannerStartForm>(*FDataModule, GetParam().Start);
+    FForm->SetDatabaseFileName(DatabaseFile());
+    FForm->FrameKeywordSearchCondition1->Sleeper = [](int) {};
+    FForm->ApplicationFirstIdle();
+    PelmoraUi::TFormMain &form = *FForm;
+    ASSERT_TRUE(form.Connected());
+    TStepRuns runs(form);
+    const QString line = QStringLiteral("[2024/05/10 08:05:00]") + GetParam().Line;
+    Tick(form);
+    ASSERT_TRUE(CycleAndWorkersEnded(form));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.LogLines(), QStringList{line});
+    EXPECT_EQ(runs.Search, 1);
+    EXPECT_EQ(runs.Plaza, 1);
+    // The next tick runs and fails alike.
+    Tick(form);
+    ASSERT_TRUE(CycleAndWorkersEnded(form));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.LogLines(), QStringList(2, line));
+    EXPECT_EQ(runs.Search, 2);
+    EXPECT_EQ(runs.Plaza, 2);
+    EXPECT_TRUE(FMessages.Messages.empty()) << FMessages.Last().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, StartFailureTest,
+    testing::Values(StartFailureCase{"NoStandardException", []() -> bool { throw 42; },
+                                     QStringLiteral("不明なエラーが発生しました。")},
+                    StartFailureCase{"StandardException",
+                                     []() -> bool { throw Exception(QStringLiteral("バナーを送れません。\r\n")); },
+                                     QStringLiteral("バナーを送れません。")}),
+    [](const testing::TestParamInfo<StartFailureCase> &info) { return std::string(info.param.Name); });
+
 struct TimerStopCase
 {
     const char *Name;
