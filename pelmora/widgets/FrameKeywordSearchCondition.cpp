@@ -133,11 +133,8 @@ TFrameKeywordSearchCondition::TFrameKeywordSearchCondition(UnitDM::TDataModule1 
          {ActionSearchConditionInsert, ActionSearchConditionDelete, ActionSearchStartAll, ActionSearchStart}) {
         auto *button = new QToolButton(conditions);
         // The search buttons show their captions without the keys the menu gives their actions
-        // (Alt+S is the 設定 menu's): they take none.
-        if (action == ActionSearchStartAll || action == ActionSearchStart)
-            button->setDefaultAction(action);
-        else
-            ActionButton::SetAction(button, action);
+        // (Alt+S is the 設定 menu's), so they take none.
+        ActionButton::SetAction(button, action);
         conditionButtons->addWidget(button);
     }
     conditionButtons->addStretch();
