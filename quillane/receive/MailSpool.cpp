@@ -198,7 +198,15 @@ bool RemoveMails(const QStringList &Files)
 int RecoverSpool()
 {
     int moved = 0;
-    const QDir spool(SpoolDir());
+    QString spoolPath;
+    try {
+        spoolPath = SpoolDir();
+    } catch (const EInOutError &) {
+        // A spool that is not there, or cannot be looked at, holds no mails to recover; the
+        // receive that needs it tells why it cannot be made.
+        return 0;
+    }
+    const QDir spool(spoolPath);
     for (const QString &runName : spool.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString run = spool.filePath(runName);
         const QString lockPath = run + QLatin1Char('/') + kLockName;

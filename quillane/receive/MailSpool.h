@@ -29,8 +29,8 @@ bool RemoveMails(const QStringList &Files);
 
 // At program start: the run folders of processes that are gone (after a crash) give their mails to
 // unimported/<type>/ and are removed when empty. Runs of live processes are left alone.
-// Returns the number of mails moved. Raises EInOutError when the spool or an unimported folder
-// cannot be made.
+// Returns the number of mails moved; none when the spool cannot be made. Raises EInOutError when
+// an unimported folder cannot be made.
 int RecoverSpool();
 
 } // namespace MailReceiver

@@ -60,7 +60,7 @@ TEST_F(MailSpoolTest, DataFolders)
 }
 
 // A data folder that cannot be made fails every folder under it, and the spool of new settings,
-// with the system's reason.
+// with the system's reason; the recovery at start finds nothing to recover.
 struct TUnmakeableCase
 {
     const char *Name;
@@ -104,6 +104,8 @@ TEST_P(UnmakeableDataFolder, RaisesWithTheSystemsReason)
             EXPECT_EQ(e.Message(), expected);
         }
     }
+    // Without a spool there is nothing to recover at start; the receive tells the failure.
+    EXPECT_EQ(MailReceiver::RecoverSpool(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(MailSpool, UnmakeableDataFolder,

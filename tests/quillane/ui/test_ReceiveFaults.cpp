@@ -360,8 +360,11 @@ TEST(ReceiveFaults, DataFolderThatCannotBeSyncedFailsTheRunAndTheNextMakesItsSpo
     failingSync.insert("CRASH_SHIM_ERRNO", QString::number(EIO));
     const TRun failed = world.Run(failingSync);
     EXPECT_EQ(failed.ExitCode, 1);
-    EXPECT_TRUE(failed.Errors.contains(QStringLiteral("一時ファイルの作成に失敗しました。(%1)")
-                                           .arg(QString::fromLocal8Bit(std::strerror(EIO)))))
+    // Told once: by the receive, which needs the folder.
+    EXPECT_EQ(
+        failed.Errors.count(
+            QStringLiteral("一時ファイルの作成に失敗しました。(%1)").arg(QString::fromLocal8Bit(std::strerror(EIO)))),
+        1)
         << failed.Errors.toStdString();
     EXPECT_TRUE(world.Server().Transcript().filter(QRegularExpression("^\\d+ CONNECT$")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(data + "/spool"));
