@@ -25,9 +25,7 @@ QString MadePath(const QString &path)
 
 EInOutError CreateFailed(int Error)
 {
-    return EInOutError(Error == 0
-                           ? kCreateFailed
-                           : kCreateFailed + QStringLiteral("(%1)").arg(QString::fromLocal8Bit(std::strerror(Error))));
+    return CreateFailed(Error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(Error)));
 }
 
 EInOutError CreateFailed(const QString &Reason)
