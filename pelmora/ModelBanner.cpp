@@ -3,6 +3,7 @@
 #include "shared/CommaText.h"
 #include "shared/Exceptions.h"
 #include "shared/SafeFile.h"
+#include "shared/ShellUtility.h"
 #include "shared/SysUtils.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cmath>
 
 namespace Model {
@@ -388,8 +390,9 @@ QString TBannerHtmlFactory::CreateTempFile()
 void TShopPage::SavePageToFile(const QString &FileName, const QList<TBanner> &Banners) const
 {
     const QString folder = QFileInfo(FileName).path();
-    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
-        throw EInOutError(QStringLiteral("フォルダー %1 を作成できません。").arg(QDir::toNativeSeparators(folder)));
+    if (!QFileInfo::exists(folder) && !SafeFile::MakePath(folder))
+        throw EInOutError(StringUtility::TUtility::WithSystemReason(
+            QStringLiteral("フォルダー %1 を作成できません。").arg(QDir::toNativeSeparators(folder)), errno));
     TBannerHtmlFactory::MakeAndSave(FileName, Template, ConcatBannerHtml(Banners), Encoding);
 }
 

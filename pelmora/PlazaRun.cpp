@@ -5,11 +5,14 @@
 #include "pelmora/ModelShop.h"
 #include "shared/Exceptions.h"
 #include "shared/SafeFile.h"
+#include "shared/ShellUtility.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+
+#include <cerrno>
 
 namespace Model {
 
@@ -100,8 +103,9 @@ void TShopPlazaRun::UploadShopPlazaPage(const TShopPlaza &ShopPlaza, const QStri
         // Each target gets a folder of its own, so two settings with one file name never meet.
         const QFileInfo page(PageFile);
         const QString folder = CombinePath({page.absolutePath(), page.completeBaseName()});
-        if (!QDir().mkpath(folder))
-            throw EInOutError(QStringLiteral("フォルダー %1 を作成できません。").arg(folder));
+        if (!SafeFile::MakePath(folder))
+            throw EInOutError(StringUtility::TUtility::WithSystemReason(
+                QStringLiteral("フォルダー %1 を作成できません。").arg(folder), errno));
         const QString uploadFile = CombinePath({folder, ShopPlaza.FileName});
         QString moveError;
         if (!SafeFile::TryMove(PageFile, uploadFile, moveError, true))

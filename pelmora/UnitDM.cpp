@@ -4,6 +4,7 @@
 #include "shared/Codec.h"
 #include "shared/Exceptions.h"
 #include "shared/IniFile.h"
+#include "shared/ShellUtility.h"
 #include "shared/StringUtility.h"
 #include "shared/SysUtils.h"
 
@@ -17,6 +18,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace UnitDM {
 
@@ -49,8 +52,12 @@ void MakePrivateFolder(const QString &folder)
         level = parent;
     }
     for (const QString &path : missing) {
-        if (!QDir().mkdir(path) && !QFileInfo(path).isDir())
-            throw EInOutError(QStringLiteral("フォルダー %1 を作成できません。").arg(path));
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0) {
+            const int error = errno;
+            if (!QFileInfo(path).isDir())
+                throw EInOutError(StringUtility::TUtility::WithSystemReason(
+                    QStringLiteral("フォルダー %1 を作成できません。").arg(path), error));
+        }
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 }
@@ -167,10 +174,10 @@ void TDataModule1::CreateDatabase(const QString &FileName)
     const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (!QFile::setPermissions(creating, ownerOnly) ||
         std::rename(QFile::encodeName(creating).constData(), QFile::encodeName(FileName).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const int error = errno;
         QFile::remove(creating);
-        throw EDatabaseError(
-            QStringLiteral("ファイル %1 を作成できません。%2").arg(QDir::toNativeSeparators(FileName), reason));
+        throw EDatabaseError(StringUtility::TUtility::WithSystemReason(
+            QStringLiteral("ファイル %1 を作成できません。").arg(QDir::toNativeSeparators(FileName)), error));
     }
     OpenDatabase(FileName, false);
 }

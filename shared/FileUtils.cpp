@@ -2,6 +2,7 @@
 
 #include "shared/Exceptions.h"
 #include "shared/SafeFile.h"
+#include "shared/ShellUtility.h"
 #include "shared/TextConversion.h"
 
 #include <QDir>
@@ -183,7 +184,7 @@ QString MakeTempFile(const QString &folder, const QString &prefix, const QString
 QString MakeTempFolder(const QString &folder, const QString &prefix, TTempFailure failure)
 {
     const auto fail = [failure](int error) {
-        return EInOutError(failure == TTempFailure::SystemMessage ? QString::fromLocal8Bit(std::strerror(error))
+        return EInOutError(failure == TTempFailure::SystemMessage ? StringUtility::TUtility::GetErrorMessage(error)
                                                                   : kTempCreateFailed);
     };
     if (!QDir().mkpath(folder))

@@ -1,6 +1,7 @@
 #include "shared/SafeFile.h"
 
 #include "shared/Exceptions.h"
+#include "shared/ShellUtility.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,7 +118,7 @@ int RenameNoReplace(const QByteArray &From, const QByteArray &To)
 
 QString SystemMessage(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return StringUtility::TUtility::GetErrorMessage(error);
 }
 
 // ---- temporary and backup names of running saves
@@ -173,9 +174,9 @@ void CloseLock(int &Fd)
 }
 
 // The longest file name, and the longest numbers SiblingName writes into one: a process number
-// (at most 2^22 on Linux) and the counter (unsigned).
+// (below pid_max, which is at most 2^22 on Linux) and the counter (unsigned).
 constexpr qsizetype kNameMax = 255;
-constexpr long kPidMax = 4194304;
+constexpr long kPidMax = 4194303;
 constexpr size_t kPidDigits = 7;
 constexpr size_t kCounterDigits = std::numeric_limits<unsigned>::digits10 + 1;
 

@@ -83,6 +83,11 @@ QString GetLastErrorMessage()
     return GetErrorMessage(errno);
 }
 
+QString WithSystemReason(const QString &Message, int ErrorID)
+{
+    return ErrorID == 0 ? Message : Message + GetErrorMessage(ErrorID);
+}
+
 bool IsWOW64()
 {
     if (sizeof(void *) != 4)

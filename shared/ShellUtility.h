@@ -16,6 +16,10 @@ QStringList ParseCommandLine(const QString &CommandLine);
 QString GetErrorMessage(int ErrorID);
 // GetErrorMessage of the calling thread's last error (errno).
 QString GetLastErrorMessage();
+// A failure's message followed by the system's message for the error number: the one form in which
+// a failure carries its reason ("…できません。Input/output error"). The message alone when the
+// system has none (also for 0).
+QString WithSystemReason(const QString &Message, int ErrorID);
 // Whether a 32-bit process runs on a 64-bit system.
 bool IsWOW64();
 

@@ -1,6 +1,7 @@
 #include "quillane/mail/EMLParser.h"
 
 #include "shared/Exceptions.h"
+#include "shared/ShellUtility.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -36,7 +37,7 @@ namespace {
 [[noreturn]] void CannotRead(const QString &path, int error)
 {
     throw EFOpenError(
-        QStringLiteral("ファイル %1 を開けません。%2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+        StringUtility::TUtility::WithSystemReason(QStringLiteral("ファイル %1 を開けません。").arg(path), error));
 }
 
 // Closes the descriptor when the read is done or fails.

@@ -5,6 +5,7 @@
 #include "shared/Cp932Encoder.h"
 #include "shared/Exceptions.h"
 #include "shared/SafeFile.h"
+#include "shared/ShellUtility.h"
 #include "shared/SysUtils.h"
 #include "shared/TextConversion.h"
 #include "shared/WidenAscii.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -1360,8 +1362,9 @@ void TRakutenExportField::CheckDirectory(const QString &FileName)
         throw EArgumentException(QStringLiteral("パスが不正です: \"%1\"").arg(FileName));
     if (QFileInfo(folder).isDir())
         return;
-    if (!QDir().mkpath(folder))
-        throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(folder));
+    if (!SafeFile::MakePath(folder))
+        throw EFCreateError(StringUtility::TUtility::WithSystemReason(
+            QStringLiteral("フォルダ %1 を作成できません。").arg(folder), errno));
 }
 
 // The bytes are UnicodeToAnsi(TrimNullText(GetCsvText(...)), 932), made piece by piece: the header

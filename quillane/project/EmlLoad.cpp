@@ -13,6 +13,7 @@
 #include "shared/Exceptions.h"
 #include "shared/FileUtils.h"
 #include "shared/SafeFile.h"
+#include "shared/ShellUtility.h"
 
 #include <QDir>
 #include <QFile>
@@ -369,8 +370,9 @@ void TEmlLoad::DeleteMailFiles(const QStringList &files, bool exported)
     if (!FDeleteFiles || !exported)
         return;
     SetMailStatus(QStringLiteral("メールファイルの削除中..."));
-    if (!MailReceiver::RemoveMails(files))
-        AddErrorLine(DELETE_ERROR);
+    const MailReceiver::TMailRemoval removal = MailReceiver::RemoveMails(files);
+    if (!removal.Succeeded())
+        AddErrorLine(StringUtility::TUtility::WithSystemReason(DELETE_ERROR, removal.Error));
 }
 
 bool TEmlLoad::KeepFailedMail(const QString &path)
@@ -381,12 +383,12 @@ bool TEmlLoad::KeepFailedMail(const QString &path)
     try {
         if (folder.isEmpty())
             folder = MailReceiver::FailedMailsDir();
+        else if (!SafeFile::MakePath(folder))
+            throw MailReceiver::CreateFailed(errno);
     } catch (const std::exception &e) {
         AddErrorLine(Sys::ExceptionText(e));
         return false;
     }
-    if (!QDir().mkpath(folder))
-        return false;
     FReportFolder = folder;
     bool read = false;
     const QByteArray bytes = ContentOf(path, read);
@@ -395,8 +397,18 @@ bool TEmlLoad::KeepFailedMail(const QString &path)
     bool found = false;
     const QString target = KeepName(QDir(folder), QFileInfo(path).fileName(), bytes, found);
     QString error;
-    if (!found && !SafeFile::TrySave(target, bytes, error))
+    if (found) {
+        // The earlier import's copy counts only once its name is on disk: that import's sync of
+        // the folder may have failed.
+        if (!SafeFile::SyncDirectory(folder)) {
+            AddErrorLine(StringUtility::TUtility::WithSystemReason(
+                QStringLiteral("ファイル %1 を保存できません。").arg(target), errno));
+            return false;
+        }
+    } else if (!SafeFile::TrySave(target, bytes, error)) {
+        AddErrorLine(error);
         return false;
+    }
     if (!FFailedMails.contains(target))
         FFailedMails.append(target);
     return true;

@@ -5,12 +5,14 @@
 #include "shared/Exceptions.h"
 #include "shared/MECSUtils.h"
 #include "shared/SafeFile.h"
+#include "shared/ShellUtility.h"
 #include "shared/TextConversion.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <unordered_map>
 
 const QString THtmlMakeWork::DEFAULT_SCRIPT_SOURCE = QStringLiteral("/usr/share/javascript/jquery/jquery.min.js");
@@ -268,8 +270,11 @@ void THtmlMakeWork::Make()
         throw EInvalidOperation(QStringLiteral("HTMLファイルの作成が準備されていません。"));
 
     const QString folder = QFileInfo(FHtmlFileName).absolutePath();
-    if (FHtmlFileName.isEmpty() || !QDir().mkpath(folder))
+    if (FHtmlFileName.isEmpty())
         throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(folder));
+    if (!SafeFile::MakePath(folder))
+        throw EFCreateError(StringUtility::TUtility::WithSystemReason(
+            QStringLiteral("フォルダ %1 を作成できません。").arg(folder), errno));
     TOutput out(FHtmlFileName, FCodePage, FRssMaker->GetRssConfig().FileName);
     if (!out.Page.Open())
         throw EFCreateError(out.Page.ErrorString());
@@ -356,8 +361,9 @@ void THtmlMakeWork::WriteFeed(TOutput &Out)
         return;
     if (!Out.Feed) {
         const QString feedFolder = QFileInfo(Out.FeedName).absolutePath();
-        if (!QDir().mkpath(feedFolder))
-            throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(feedFolder));
+        if (!SafeFile::MakePath(feedFolder))
+            throw EFCreateError(StringUtility::TUtility::WithSystemReason(
+                QStringLiteral("フォルダ %1 を作成できません。").arg(feedFolder), errno));
         Out.Feed = std::make_unique<SafeFile::TWriter>(Out.FeedName);
         if (!Out.Feed->Open())
             throw Out.FeedError();

@@ -1,11 +1,11 @@
 #include "quillane/receive/DataFolders.h"
 
 #include "shared/SafeFile.h"
+#include "shared/ShellUtility.h"
 
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstring>
 
 namespace MailReceiver {
 
@@ -25,12 +25,7 @@ QString MadePath(const QString &path)
 
 EInOutError CreateFailed(int Error)
 {
-    return CreateFailed(Error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(Error)));
-}
-
-EInOutError CreateFailed(const QString &Reason)
-{
-    return EInOutError(Reason.isEmpty() ? kCreateFailed : kCreateFailed + QStringLiteral("(%1)").arg(Reason));
+    return EInOutError(StringUtility::TUtility::WithSystemReason(kCreateFailed, Error));
 }
 
 QString QuillaneDataDir()

@@ -23,9 +23,7 @@ QString SpoolDir();
 // The folder name of an order type under spool/<run>/ and unimported/.
 QString OrderTypeFolderName(Mall::Types::TOrderType t);
 
-// The failure to make a data folder, with the system's reason: that of an error number (0: none)
-// or a text (empty: none).
+// The failure to make a data folder, with the system's reason for the error number (0: none).
 EInOutError CreateFailed(int Error);
-EInOutError CreateFailed(const QString &Reason);
 
 } // namespace MailReceiver

@@ -9,10 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QTemporaryDir>
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <set>
 
@@ -62,6 +62,15 @@ void ReleaseTypeFolder(const QString &folder, TOrderType type)
     }
 }
 
+// Why the lock of a new run folder could not be made: the error of the failed step, as QLockFile
+// leaves it.
+int LockFailure(const QLockFile &lock, int error)
+{
+    if (error != 0 && error != EEXIST)
+        return error;
+    return lock.error() == QLockFile::PermissionError ? EACCES : 0;
+}
+
 // One run folder, locked while any of its type folders is held.
 class TSpoolRun
 {
@@ -69,21 +78,22 @@ public:
     TSpoolRun()
     {
         const QString spool = SpoolDir();
-        QTemporaryDir dir(spool + QStringLiteral("/run-XXXXXX"));
-        if (!dir.isValid())
-            throw CreateFailed(dir.errorString());
+        QByteArray name = QFile::encodeName(spool + QStringLiteral("/run-XXXXXX"));
+        if (!::mkdtemp(name.data()))
+            throw CreateFailed(errno);
+        FPath = QFile::decodeName(name);
         if (!SafeFile::SyncDirectory(spool)) {
             const int error = errno;
-            QDir().rmdir(dir.path());
+            QDir().rmdir(FPath);
             throw CreateFailed(error);
         }
-        dir.setAutoRemove(false);
-        FPath = dir.path();
         FLock = std::make_unique<QLockFile>(FPath + QLatin1Char('/') + kLockName);
         FLock->setStaleLockTime(0);
+        errno = 0;
         if (!FLock->tryLock(0)) {
+            const int error = LockFailure(*FLock, errno);
             QDir().rmdir(FPath);
-            throw CreateFailed(0);
+            throw CreateFailed(error);
         }
     }
     ~TSpoolRun()
@@ -154,50 +164,66 @@ std::map<TOrderType, StringUtility::ITempDirectoryPtr> CreateSpoolDirectories()
     return result;
 }
 
-bool MoveMails(const QString &Folder, const QString &Target)
+bool MoveMails(const QString &Folder, const QString &Target, QString *Error)
 {
     const QDir source(Folder);
     const QStringList names = source.entryList({QStringLiteral("*.eml")}, QDir::Files | QDir::Hidden);
     if (names.isEmpty())
         return true;
-    if (!SafeFile::MakePath(Target))
+    if (!SafeFile::MakePath(Target)) {
+        if (Error)
+            *Error = CreateFailed(errno).Message();
         return false;
+    }
     bool all = true;
     for (const QString &name : names) {
         const QString from = source.filePath(name);
         bool moved = false;
+        QString error;
         for (int attempt = 1; attempt <= 100000 && !moved; ++attempt) {
             bool exists = false;
-            QString error;
             moved = SafeFile::TryMove(from, QDir(Target).filePath(CandidateName(name, attempt)), error, true, &exists);
             if (!moved && !exists)
                 break;
         }
+        if (!moved && all && Error)
+            *Error = error;
         all = all && moved;
     }
     return all;
 }
 
-bool RemoveMails(const QStringList &Files)
+TMailRemoval RemoveMails(const QStringList &Files, const QStringList &Folders)
 {
-    bool all = true;
-    std::set<QString> folders;
+    TMailRemoval result;
+    const auto failed = [&result](int error) {
+        if (result.Error == 0)
+            result.Error = error;
+    };
+    std::set<QString> folders(Folders.begin(), Folders.end());
     for (const QString &file : Files) {
         const QByteArray path = QFile::encodeName(file);
         if (::unlink(path.constData()) != 0 && errno != ENOENT) {
-            all = false;
+            failed(errno);
+            result.Kept.append(file);
             continue;
         }
         folders.insert(SafeFile::DirectoryOf(file));
     }
-    for (const QString &folder : folders)
-        all = SafeFile::SyncDirectory(folder) && all;
-    return all;
+    for (const QString &folder : folders) {
+        // A folder that is gone holds no removal to sync.
+        if (!SafeFile::SyncDirectory(folder) && errno != ENOENT) {
+            failed(errno);
+            result.Unsynced.append(folder);
+        }
+    }
+    return result;
 }
 
 int RecoverSpool()
 {
     int moved = 0;
+    QString failure;
     QString spoolPath;
     try {
         spoolPath = SpoolDir();
@@ -221,13 +247,18 @@ int RecoverSpool()
             if (!QDir(folder).exists())
                 continue;
             const int before = MailCount(folder);
-            MoveMails(folder, UnimportedDir(type));
+            QString error;
+            if (!MoveMails(folder, UnimportedDir(type), &error) && failure.isEmpty())
+                failure = error;
             moved += before - MailCount(folder);
             RemoveWhenEmpty(folder);
         }
         lock.unlock();
         QDir().rmdir(run);
     }
+    // The mails that could not go stay in the spool for the next start.
+    if (!failure.isEmpty())
+        throw EInOutError(failure);
     return moved;
 }
 

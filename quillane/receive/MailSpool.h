@@ -19,18 +19,32 @@ std::map<Mall::Types::TOrderType, StringUtility::ITempDirectoryPtr> CreateSpoolD
 
 // Moves the ".eml" files of the folder into Target (made when missing) under free names, each move
 // synced in both folders; files already in Target are never replaced. Returns false when any mail
-// stayed behind.
-bool MoveMails(const QString &Folder, const QString &Target);
+// stayed behind or a move could not be synced; Error (when given) then tells the first failure
+// with the system's reason.
+bool MoveMails(const QString &Folder, const QString &Target, QString *Error = nullptr);
 
-// Removes mail files whose orders are durably saved, then syncs their folders, so that the
-// removals are on disk too. A file already gone counts as removed. False when any could not be
-// removed (it stays, to be read again).
-bool RemoveMails(const QStringList &Files);
+// What a removal of mail files could not do.
+struct TMailRemoval
+{
+    // Files that could not be removed: they still stand.
+    QStringList Kept;
+    // Folders whose removals could not be synced.
+    QStringList Unsynced;
+    // The system's error number of the first failure; 0 when everything went.
+    int Error = 0;
+    bool Succeeded() const { return Kept.isEmpty() && Unsynced.isEmpty(); }
+};
+
+// Removes mail files whose orders are durably saved, then syncs their folders and the given ones
+// (those an earlier removal could not sync), so that the removals are on disk too. A file already
+// gone counts as removed.
+TMailRemoval RemoveMails(const QStringList &Files, const QStringList &Folders = {});
 
 // At program start: the run folders of processes that are gone (after a crash) give their mails to
 // unimported/<type>/ and are removed when empty. Runs of live processes are left alone.
 // Returns the number of mails moved; none when the spool cannot be made. Raises EInOutError when
-// an unimported folder cannot be made.
+// an unimported folder cannot be made, or, once every run was gone through, with the first move
+// that failed or could not be synced.
 int RecoverSpool();
 
 } // namespace MailReceiver

@@ -3,6 +3,7 @@
 #include "shared/Exceptions.h"
 #include "shared/FileUtils.h"
 #include "shared/SafeFile.h"
+#include "shared/ShellUtility.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -30,8 +31,8 @@ QString FolderWithSeparator(const QString &folder)
 void MakeFolder(const QString &folder)
 {
     if (!SafeFile::MakePath(folder))
-        throw EInOutError(QStringLiteral("フォルダ %1 を作成できません。%2")
-                              .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        throw EInOutError(StringUtility::TUtility::WithSystemReason(
+            QStringLiteral("フォルダ %1 を作成できません。").arg(folder), errno));
 }
 
 // The names of saved mails: what a killed save of any of them left in the folder goes at a save.
@@ -128,8 +129,8 @@ QString TMailBatch::FreeName(const QString &Stamp)
         // Only a name that is not there is free; one that cannot be looked at ends the save.
         const int error = errno;
         if (error != ENOENT)
-            throw EFCreateError(QStringLiteral("ファイル %1 を保存できません。%2")
-                                    .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+            throw EFCreateError(StringUtility::TUtility::WithSystemReason(
+                QStringLiteral("ファイル %1 を保存できません。").arg(path), error));
         ++counter;
         return path;
     }

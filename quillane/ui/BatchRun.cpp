@@ -1,13 +1,20 @@
 #include "quillane/ui/BatchRun.h"
 
+#include "quillane/project/EmlLoad.h"
 #include "quillane/project/Project.h"
 #include "quillane/receive/MailSpool.h"
 #include "shared/Exceptions.h"
+#include "shared/ShellUtility.h"
 #include "shared/StringUtility.h"
 #include "shared/widgets/Ports.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 using Mall::Types::TOrderType;
 using Mall::Types::TOrderTypeUtils;
@@ -125,11 +132,17 @@ TBatchResult TBatchRun::RunSteps()
         Log(QStringLiteral("　受信したメールから注文情報を取り込みます。"));
         // The batch goes on with whatever orders were imported.
         LoadReceivedMail(true);
-        if (hasFile && !Save(result, TBatchStep::SaveOrders, QStringLiteral("注文情報の保存に失敗しました。"), [this] {
-                FProject.SaveOrderListToFile(FProjectFileName);
-                RemoveSavedMails();
-            }))
-            return result;
+        if (hasFile) {
+            if (!Save(result, TBatchStep::SaveOrders, QStringLiteral("注文情報の保存に失敗しました。"),
+                      [this] { FProject.SaveOrderListToFile(FProjectFileName); }))
+                return result;
+            // The orders are saved: a mail that cannot go is told, and the batch goes on.
+            const QString removal = RemoveSavedMails();
+            if (!removal.isEmpty()) {
+                Status(removal);
+                Log(QStringLiteral("　") + removal);
+            }
+        }
         if (!received) {
             Status(receiveFailure);
             result.FailedStep = TBatchStep::Receive;
@@ -153,14 +166,27 @@ TBatchResult TBatchRun::RunSteps()
     return result;
 }
 
-void TBatchRun::RemoveSavedMails()
+QString TBatchRun::RemoveSavedMails()
 {
-    // The orders are on disk (a save is synced before it returns): their mails may go. When one
-    // could not be removed, or a folder's removals could not be synced, they all stay pending (and
-    // are not read again meanwhile): the next save removes them again, a file already gone counting
-    // as removed, and syncs their folders.
-    if (MailReceiver::RemoveMails(FPendingMails))
-        FPendingMails.clear();
+    // The orders are on disk (a save is synced before it returns): their mails may go. Only a file
+    // that could not be removed stays pending (and is not read again meanwhile); a folder whose
+    // removals could not be synced is synced again at the next save.
+    const MailReceiver::TMailRemoval removal = MailReceiver::RemoveMails(FPendingMails, FUnsyncedFolders);
+    FPendingMails = removal.Kept;
+    FUnsyncedFolders = removal.Unsynced;
+    if (removal.Succeeded())
+        return QString();
+    return StringUtility::TUtility::WithSystemReason(TEmlLoad::DELETE_ERROR, removal.Error);
+}
+
+void TBatchRun::DropGoneMails()
+{
+    // A name whose file is gone holds no imported order: a mail saved later under it is new.
+    FPendingMails.removeIf([](const QString &file) {
+        struct stat info
+        {};
+        return ::lstat(QFile::encodeName(file).constData(), &info) != 0 && errno == ENOENT;
+    });
 }
 
 bool TBatchRun::ReceiveTestData()
@@ -205,6 +231,7 @@ bool TBatchRun::LoadReceivedMail(bool AutoClose)
 
 bool TBatchRun::LoadEml(bool AutoClose, const TMailFolders &Folders, bool DeleteFiles)
 {
+    DropGoneMails();
     const TLoadResult result = FWindows.LoadEml(FOwner, DeleteFiles, AutoClose, FProject.OrderList, Folders,
                                                 FProject.GetExportCsvListMap(), FPendingMails);
     // Their orders are in the project now; the files go once the project's file holds them.

@@ -73,8 +73,10 @@ public:
     void OnMailReceiveError(const QString &Text);
 
     // After the project holding the orders was saved: removes the mail files whose orders it holds.
-    void RemoveSavedMails();
-    // Mail files whose orders are in the project but not yet in its file.
+    // Returns the failure with the system's reason when a file could not be removed or a folder's
+    // removals could not be synced; empty when all went.
+    [[nodiscard]] QString RemoveSavedMails();
+    // Mail files whose orders are in the project but not yet removed: still files, not read again.
     const QStringList &PendingMails() const { return FPendingMails; }
     // The project was replaced: its imported mails stay files, for a later import.
     void ForgetPendingMails() { FPendingMails.clear(); }
@@ -83,6 +85,8 @@ public:
 
 private:
     TBatchResult RunSteps();
+    // Forgets pending mails whose files are gone.
+    void DropGoneMails();
     void Status(const QString &Text);
     void Log(const QString &Text);
     void Warning(const QString &Text);
@@ -94,6 +98,8 @@ private:
     QWidget *FOwner;
     QString FProjectFileName;
     QStringList FPendingMails;
+    // Folders whose mail removals could not be synced: synced again at the next save.
+    QStringList FUnsyncedFolders;
     bool FTimerRun = false;
     // Within Run: the lines logged and the last warning shown.
     QStringList *FLog = nullptr;

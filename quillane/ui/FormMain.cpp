@@ -553,8 +553,15 @@ void TFormMain::SaveProject()
 {
     const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
     FProject.SaveToFile(FProjectFileName);
-    FBatch.RemoveSavedMails();
     SetStatus(QStringLiteral("プロジェクトを上書き保存しました。"));
+    ShowRemovalFailure(FBatch.RemoveSavedMails());
+}
+
+void TFormMain::ShowRemovalFailure(const QString &Failure)
+{
+    // The project is saved; the mails whose orders it holds stay for the next save.
+    if (!Failure.isEmpty())
+        Ports::Messages().Warning(this, Failure);
 }
 
 void TFormMain::SetProjectFileName(const QString &FileName)
@@ -631,9 +638,10 @@ void TFormMain::ActionFileSaveAsExecute()
     FLastSaveDir = QFileInfo(path).absolutePath();
     const auto hourGlass = StringUtility::TUtility::CreateCursorHourGlass();
     FProject.SaveToFile(path);
-    FBatch.RemoveSavedMails();
+    const QString removal = FBatch.RemoveSavedMails();
     SetProjectFileName(path);
     SetStatus(QStringLiteral("プロジェクトを名前をつけて保存しました。"));
+    ShowRemovalFailure(removal);
 }
 
 void TFormMain::ActionFileCloseExecute()

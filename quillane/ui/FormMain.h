@@ -49,6 +49,8 @@ public:
 
     void OpenProject(const QString &FileName);
     void SaveProject();
+    // Tells a failed removal of saved mails after a save (nothing when empty).
+    void ShowRemovalFailure(const QString &Failure);
     void SetProjectFileName(const QString &FileName);
     void RefreshActionStates();
     void SetTimerActive(bool On);

@@ -661,8 +661,8 @@ QString CutSibling(const QString &name, pid_t pid, qint64 n, const char *tag)
     return name.left(255 - suffix.size()) + suffix;
 }
 
-// The largest number of seven digits that no process has.
-constexpr pid_t kNoProcess = 4194304;
+// The largest process number Linux can give, which no process here has.
+constexpr pid_t kNoProcess = 4194303;
 
 } // namespace
 
@@ -845,6 +845,7 @@ const UserFileCase kUserFileCases[] = {
     {"SuffixInCapitals", "page.html.~{dead}-1.TMP"},
     {"OverlongNumberOfProcess", "page.html.~99999994-1.tmp"},
     // Seven digits, but above the highest process number Linux can give.
+    {"NumberOfProcessAtLinuxLimit", "page.html.~4194304-1.tmp"},
     {"NumberOfProcessAboveLinuxLimit", "page.html.~4194305-1.tmp"},
     {"LargestSevenDigitNumberOfProcess", "page.html.~9999999-1.old"},
     {"OverlongCounter", "page.html.~{dead}-12345678901.old"},

@@ -60,5 +60,10 @@ TEST(ShellHelpers, ErrorMessages)
     EXPECT_EQ(GetErrorMessage(999999), QString());
     errno = EACCES;
     EXPECT_EQ(GetLastErrorMessage(), GetErrorMessage(EACCES));
+    // A failure's reason follows its message directly; no reason, no addition.
+    ASSERT_FALSE(GetErrorMessage(EIO).isEmpty());
+    EXPECT_EQ(WithSystemReason(QStringLiteral("保存できません。"), EIO), QStringLiteral("保存できません。") + GetErrorMessage(EIO));
+    EXPECT_EQ(WithSystemReason(QStringLiteral("保存できません。"), 0), QStringLiteral("保存できません。"));
+    EXPECT_EQ(WithSystemReason(QStringLiteral("保存できません。"), 999999), QStringLiteral("保存できません。"));
     EXPECT_FALSE(IsWOW64()); // a 64-bit build
 }

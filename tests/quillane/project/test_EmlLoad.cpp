@@ -5,12 +5,17 @@
 #include "quillane/orders/RakutenExportCsvList.h"
 #include "quillane/orders/RakutenExportField.h"
 #include "quillane/receive/MailSpool.h"
+#include "shared/SafeFile.h"
+#include "shared/ShellUtility.h"
+#include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using Mall::Types::TOrderType;
 using TestFiles::ReadFile;
@@ -125,7 +130,7 @@ protected:
             load->SetCancelled();
         // As the main window does once the order list is saved.
         if (FSaveAfterImport) {
-            EXPECT_TRUE(MailReceiver::RemoveMails(load->ImportedFiles()));
+            EXPECT_TRUE(MailReceiver::RemoveMails(load->ImportedFiles()).Succeeded());
         }
         return load;
     }
@@ -213,6 +218,53 @@ TEST_F(EmlLoadTest, KeptFailedMailsNeverReplaceEarlierOnes)
     EXPECT_EQ(ReadFile(Path("failed/2-1.eml")), NoOrderMail());
 }
 
+// A kept copy whose folder cannot be synced may vanish in a crash: its original stays, and goes
+// only at an import that syncs the folder holding the copy found there.
+TEST_F(EmlLoadTest, FailedMailGoesOnlyOnceItsCopysFolderIsSynced)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("failed")));
+    Put("rakuten", "2.eml", NoOrderMail());
+    const QString reason = QStringLiteral("ファイル %1 を保存できません。").arg(Path("failed/2.eml")) +
+                           StringUtility::TUtility::GetErrorMessage(EIO);
+    for (const char *run : {"copy saved, sync failed", "copy found, sync failed"}) {
+        SCOPED_TRACE(run);
+        FMemo.clear();
+        {
+            const SaveFaults::TFault fault(SafeFile::Testing::TStep::SyncDirectory, EIO);
+            const auto load = Run({{TOrderType::mtRakuten, Path("rakuten")}});
+            EXPECT_TRUE(load->FailedMails().isEmpty());
+        }
+        EXPECT_TRUE(FMemo.contains(reason)) << FMemo.join(u'|').toStdString();
+        EXPECT_EQ(FilesIn(Path("rakuten")), QStringList{"2.eml"});
+        EXPECT_EQ(FilesIn(Path("failed")), QStringList{"2.eml"});
+    }
+
+    QStringList synced;
+    {
+        const SaveFaults::TSyncedFolders recorder;
+        const auto load = Run({{TOrderType::mtRakuten, Path("rakuten")}});
+        synced = recorder.Take();
+        EXPECT_EQ(load->FailedMails(), QStringList{Path("failed/2.eml")});
+    }
+    EXPECT_TRUE(synced.contains(Path("failed")));
+    EXPECT_TRUE(FilesIn(Path("rakuten")).isEmpty());
+    EXPECT_EQ(FilesIn(Path("failed")), QStringList{"2.eml"});
+    EXPECT_EQ(ReadFile(Path("failed/2.eml")), NoOrderMail());
+}
+
+// A failed-mails folder that cannot be made says why, as the default one does; the mail stays.
+TEST_F(EmlLoadTest, FailedMailsFolderThatCannotBeMadeTellsTheSystemsReason)
+{
+    Put(".", "in-the-way", "a file");
+    Put("rakuten", "2.eml", NoOrderMail());
+    Run({{TOrderType::mtRakuten, Path("rakuten")}}, true, false,
+        [this](TEmlLoad &load) { load.SetFailedMailsDir(Path("in-the-way/failed")); });
+    EXPECT_TRUE(FMemo.contains(QStringLiteral("一時ファイルの作成に失敗しました。") +
+                               StringUtility::TUtility::GetErrorMessage(ENOTDIR)))
+        << FMemo.join(u'|').toStdString();
+    EXPECT_EQ(FilesIn(Path("rakuten")), QStringList{"2.eml"});
+}
+
 // The orders of an import live only in memory until the caller saves the list: their mails stay
 // until then, and an import before that save does not read them again.
 TEST_F(EmlLoadTest, OrderMailsStayUntilTheListIsSaved)
@@ -255,7 +307,7 @@ TEST_F(EmlLoadTest, OrderMailsStayUntilTheListIsSaved)
     EXPECT_EQ(again->LoadedCounts, (std::array<int, 4>{0, 0, 0, 0}));
     EXPECT_EQ(FOrders.Items.size(), orders);
     EXPECT_EQ(again->ImportedFiles().size(), 4);
-    ASSERT_TRUE(MailReceiver::RemoveMails(again->ImportedFiles()));
+    ASSERT_TRUE(MailReceiver::RemoveMails(again->ImportedFiles()).Succeeded());
     for (const char *folder : {"rakuten", "unimported/rakuten", "yahoo"})
         EXPECT_TRUE(FilesIn(Path(folder)).isEmpty()) << folder;
 }

@@ -4,6 +4,7 @@
 #include "quillane/receive/DataFolders.h"
 #include "quillane/receive/MailReceive.h"
 #include "quillane/receive/SaveMail.h"
+#include "shared/ShellUtility.h"
 #include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
 
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <utility>
 #include <sys/stat.h>
@@ -86,8 +88,8 @@ TEST_P(UnmakeableDataFolder, RaisesWithTheSystemsReason)
         // A home whose name is longer than a file name may be.
         qputenv("HOME", QFile::encodeName(HomePath() + '/' + QString(300, u'h')));
     }
-    const QString expected = QStringLiteral("一時ファイルの作成に失敗しました。(%1)")
-                                 .arg(QString::fromLocal8Bit(std::strerror(GetParam().Error)));
+    const QString expected =
+        QStringLiteral("一時ファイルの作成に失敗しました。") + StringUtility::TUtility::GetErrorMessage(GetParam().Error);
     const std::pair<const char *, std::function<void()>> makers[] = {
         {"QuillaneDataDir", [] { MailReceiver::QuillaneDataDir(); }},
         {"SpoolDir", [] { MailReceiver::SpoolDir(); }},
@@ -255,6 +257,61 @@ TEST_F(MailSpoolTest, RunWithoutLockIsRecoveredUnlessStillBeingMade)
     EXPECT_TRUE(Mails(MailReceiver::UnimportedDir(TOrderType::mtRakuten)).size() == 1);
 }
 
+// A dead run's mail whose move cannot be synced in the unimported folder: the recovery goes on
+// with the other runs and then tells the failure with the system's reason.
+TEST_F(MailSpoolTest, RecoveryTellsAMoveThatCannotBeSynced)
+{
+    const QString spool = MailReceiver::SpoolDir();
+    TestFiles::WriteFile(spool + QStringLiteral("/run-a/rakuten/202401151023450001.eml"), "a");
+    TestFiles::WriteFile(spool + QStringLiteral("/run-b/rakuten/202401151023450002.eml"), "b");
+    const QString unimported = MailReceiver::UnimportedDir(TOrderType::mtRakuten);
+    try {
+        const SaveFaults::TFault fault(SafeFile::Testing::TStep::SyncDirectory, EIO);
+        MailReceiver::RecoverSpool();
+        ADD_FAILURE() << "the failed sync was not told";
+    } catch (const EInOutError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("へ移動できません。"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral("できません。") +
+                                         StringUtility::TUtility::GetErrorMessage(EIO)))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(Mails(unimported), QStringList({"202401151023450001.eml", "202401151023450002.eml"}));
+    EXPECT_TRUE(Runs().isEmpty());
+    EXPECT_EQ(MailReceiver::RecoverSpool(), 0);
+}
+
+// The lock of a new run folder that cannot be made (no inode left for it) says why.
+TEST_F(MailSpoolTest, RunFolderWhoseLockCannotBeMadeTellsTheReason)
+{
+    const SaveFaults::TSmallDisk disk("size=1m,nr_inodes=64");
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.Reason();
+    qputenv("HOME", QFile::encodeName(disk.Path()));
+    const QString spool = MailReceiver::SpoolDir();
+    // Every inode taken but one: the run folder gets it, its lock finds none.
+    QStringList fillers;
+    for (int i = 0;; ++i) {
+        const QString name = disk.FilePath(QStringLiteral("filler-%1").arg(i));
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            ASSERT_EQ(errno, ENOSPC);
+            break;
+        }
+        ::close(fd);
+        fillers << name;
+    }
+    ASSERT_FALSE(fillers.isEmpty());
+    ASSERT_TRUE(QFile::remove(fillers.takeLast()));
+    try {
+        MailReceiver::CreateSpoolDirectories();
+        ADD_FAILURE() << "the run folder was made without its lock";
+    } catch (const EInOutError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("一時ファイルの作成に失敗しました。") +
+                                   StringUtility::TUtility::GetErrorMessage(ENOSPC));
+    }
+    EXPECT_TRUE(Runs().isEmpty());
+}
+
 TEST_F(MailSpoolTest, MoveMailsTakesOnlyMails)
 {
     const QString from = HomePath() + QStringLiteral("/from");
@@ -308,17 +365,52 @@ TEST_F(MailSpoolTest, RemoveMailsAfterTheOrdersAreSaved)
     ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/a")));
     TestFiles::WriteFile(dir + QStringLiteral("/1.eml"), "one");
     TestFiles::WriteFile(dir + QStringLiteral("/a/2.eml"), "two");
-    EXPECT_TRUE(MailReceiver::RemoveMails({dir + QStringLiteral("/1.eml"), dir + QStringLiteral("/a/2.eml"),
-                                           dir + QStringLiteral("/gone.eml")}));
+    const auto removed = MailReceiver::RemoveMails(
+        {dir + QStringLiteral("/1.eml"), dir + QStringLiteral("/a/2.eml"), dir + QStringLiteral("/gone.eml")});
+    EXPECT_TRUE(removed.Succeeded());
+    EXPECT_EQ(removed.Error, 0);
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/1.eml")));
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/a/2.eml")));
 
-    // A folder in a mail's place cannot be unlinked.
+    // A folder in a mail's place cannot be unlinked: only it is kept, with the system's reason.
     ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/3.eml")));
     TestFiles::WriteFile(dir + QStringLiteral("/4.eml"), "four");
-    EXPECT_FALSE(MailReceiver::RemoveMails({dir + QStringLiteral("/3.eml"), dir + QStringLiteral("/4.eml")}));
+    const auto kept = MailReceiver::RemoveMails({dir + QStringLiteral("/3.eml"), dir + QStringLiteral("/4.eml")});
+    EXPECT_FALSE(kept.Succeeded());
+    EXPECT_EQ(kept.Kept, QStringList{dir + QStringLiteral("/3.eml")});
+    EXPECT_TRUE(kept.Unsynced.isEmpty());
+    EXPECT_EQ(kept.Error, EISDIR);
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/3.eml")).isDir());
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/4.eml")));
+}
+
+// Removals whose folder cannot be synced: the files are gone and not kept; the folder is named, and
+// a later removal syncs it; a folder that is gone by then needs no sync.
+TEST_F(MailSpoolTest, RemovalWhoseFolderCannotBeSyncedNamesTheFolderOnly)
+{
+    const QString dir = HomePath() + QStringLiteral("/spool-test");
+    TestFiles::WriteFile(dir + QStringLiteral("/1.eml"), "one");
+    MailReceiver::TMailRemoval removal;
+    {
+        const SaveFaults::TFault fault(SafeFile::Testing::TStep::SyncDirectory, EIO);
+        removal = MailReceiver::RemoveMails({dir + QStringLiteral("/1.eml")});
+    }
+    EXPECT_FALSE(removal.Succeeded());
+    EXPECT_TRUE(removal.Kept.isEmpty());
+    EXPECT_EQ(removal.Unsynced, QStringList{dir});
+    EXPECT_EQ(removal.Error, EIO);
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/1.eml")));
+
+    QStringList synced;
+    {
+        const SaveFaults::TSyncedFolders recorder;
+        EXPECT_TRUE(MailReceiver::RemoveMails({}, removal.Unsynced).Succeeded());
+        synced = recorder.Take();
+    }
+    EXPECT_EQ(synced, QStringList{dir});
+
+    ASSERT_TRUE(QDir(dir).removeRecursively());
+    EXPECT_TRUE(MailReceiver::RemoveMails({}, removal.Unsynced).Succeeded());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "quillane/ui/BatchRun.h"
 #include "shared/IniFile.h"
 #include "shared/SafeFile.h"
+#include "shared/ShellUtility.h"
 #include "tests/common/SaveFaults.h"
 
 #include <QDir>
@@ -286,51 +287,108 @@ TEST_F(BatchRunTest, ImportedMailsGoOnlyWithADurableOrderSave)
     EXPECT_TRUE(Run.PendingMails().isEmpty());
 }
 
-// A removal whose folder cannot be synced may not be on disk: the mail stays pending, and the next
-// save removes it again and syncs its folder.
-TEST_F(BatchRunTest, ImportedMailWhoseRemovalIsNotSyncedStaysPending)
+// The batch over an import that reads a folder as the real one does: every mail in it that it is
+// not told to pass over is imported.
+class BatchRunRemovalTest : public BatchRunTest
 {
-    Project.TestDataConfig.IsUsed = false;
-    Project.BatchProcessConfig.SetHtmlMake(false);
-    Project.FtpConfig.SetIsUse(false);
-    const QString folder = Dir.filePath(QStringLiteral("mails"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const auto mail = [&folder](int n) {
-        const QString path = folder + QStringLiteral("/%1.eml").arg(n);
-        QFile f(path);
+protected:
+    void SetUp() override
+    {
+        Project.TestDataConfig.IsUsed = false;
+        Project.BatchProcessConfig.SetHtmlMake(false);
+        Project.FtpConfig.SetIsUse(false);
+        ASSERT_TRUE(QDir().mkpath(Folder));
+        Steps.During = [this](const QString &step) {
+            if (step != QLatin1String("load"))
+                return;
+            Steps.Imported.clear();
+            for (const QString &name : QDir(Folder).entryList({QStringLiteral("*.eml")}, QDir::AllEntries)) {
+                if (!Steps.LastSkipFiles.contains(Folder + u'/' + name))
+                    Steps.Imported << Folder + u'/' + name;
+            }
+        };
+        Project.SaveToFile(File());
+        Run.SetProjectFileName(File());
+    }
+    // A mail saved under the name the receive gives the first mail of a second.
+    QString SaveMail(const QByteArray &bytes)
+    {
+        QFile f(Mail);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        return path;
-    };
-    Project.SaveToFile(File());
-    Run.SetProjectFileName(File());
-
-    // The folders a run syncs, in order; its mails' folder comes last.
-    QStringList synced;
-    Steps.Imported = {mail(1)};
+        f.write(bytes);
+        return Mail;
+    }
+    // The folders a clean run syncs, in order; the mails' folder comes last.
+    QStringList SyncedByACleanRun()
     {
         const SaveFaults::TSyncedFolders recorder;
-        ASSERT_TRUE(Run.Run(false).Succeeded);
-        synced = recorder.Take();
+        SaveMail("first");
+        EXPECT_TRUE(Run.Run(false).Succeeded);
+        return recorder.Take();
     }
+
+    const QString Folder = Dir.filePath(QStringLiteral("mails"));
+    const QString Mail = Folder + QStringLiteral("/202401151023450001.eml");
+    const QString Failure = QStringLiteral("メールファイルの削除に失敗しました。") +
+                            StringUtility::TUtility::GetErrorMessage(EIO);
+};
+
+// A removal whose folder cannot be synced is told with the system's reason, and the batch goes on.
+// The file is gone: its name is kept nowhere, so a later mail saved under it (a clock set back) is
+// imported, never passed over and removed on its account, however many runs the sync keeps
+// failing; the folder is synced again at the next save.
+TEST_F(BatchRunRemovalTest, RemovalWhoseFolderCannotBeSyncedIsToldAndKeepsNoName)
+{
+    const QStringList synced = SyncedByACleanRun();
     ASSERT_FALSE(synced.isEmpty());
-    ASSERT_EQ(synced.last(), folder);
-    EXPECT_TRUE(Run.PendingMails().isEmpty());
+    ASSERT_EQ(synced.last(), Folder);
+    EXPECT_FALSE(QFile::exists(Mail));
 
-    const QString second = mail(2);
-    Steps.Imported = {second};
-    {
-        const SaveFaults::TFault fault(SafeFile::Testing::TStep::SyncDirectory, EIO, int(synced.size()) - 1);
-        ASSERT_TRUE(Run.Run(false).Succeeded);
+    for (int run = 1; run <= 40; ++run) {
+        SCOPED_TRACE(run);
+        SaveMail("mail " + QByteArray::number(run));
+        Statuses.clear();
+        Ui::TBatchResult result;
+        {
+            const SaveFaults::TFault fault(SafeFile::Testing::TStep::SyncDirectory, EIO, int(synced.size()) - 1);
+            result = Run.Run(true);
+        }
+        EXPECT_TRUE(result.Succeeded);
+        EXPECT_TRUE(Steps.LastSkipFiles.isEmpty()) << Steps.LastSkipFiles.join(u' ').toStdString();
+        EXPECT_EQ(Steps.Imported, QStringList{Mail}) << "the new mail's order is read";
+        EXPECT_FALSE(QFile::exists(Mail));
+        EXPECT_TRUE(Run.PendingMails().isEmpty());
+        EXPECT_TRUE(Statuses.contains(Failure)) << Statuses.join(u'|').toStdString();
+        EXPECT_TRUE(result.Log.contains(S + Failure)) << result.Log.join(u'|').toStdString();
     }
-    EXPECT_FALSE(QFile::exists(second));
-    EXPECT_EQ(Run.PendingMails(), QStringList{second});
 
-    Steps.Imported.clear();
-    {
-        const SaveFaults::TSyncedFolders recorder;
-        ASSERT_TRUE(Run.Run(false).Succeeded);
-        EXPECT_TRUE(recorder.Take().contains(folder));
-    }
+    Statuses.clear();
+    const SaveFaults::TSyncedFolders recorder;
+    ASSERT_TRUE(Run.Run(false).Succeeded);
+    EXPECT_TRUE(recorder.Take().contains(Folder));
+    EXPECT_FALSE(Statuses.contains(Failure));
+}
+
+// A mail that cannot be removed stays pending and is passed over while it stands; once its file is
+// gone its name is forgotten.
+TEST_F(BatchRunRemovalTest, MailThatCannotBeRemovedIsPassedOverOnlyWhileItStands)
+{
+    // A folder in the mail's place cannot be unlinked.
+    ASSERT_TRUE(QDir().mkpath(Mail));
+    ASSERT_TRUE(Run.Run(false).Succeeded);
+    EXPECT_EQ(Run.PendingMails(), QStringList{Mail});
+    const QString reason = QStringLiteral("メールファイルの削除に失敗しました。") +
+                           StringUtility::TUtility::GetErrorMessage(EISDIR);
+    EXPECT_TRUE(Statuses.contains(reason)) << Statuses.join(u'|').toStdString();
+    EXPECT_TRUE(Logged.contains(S + reason));
+
+    ASSERT_TRUE(Run.Run(false).Succeeded);
+    EXPECT_EQ(Steps.LastSkipFiles, QStringList{Mail});
+    EXPECT_TRUE(Steps.Imported.isEmpty());
+
+    ASSERT_TRUE(QDir().rmdir(Mail));
+    ASSERT_TRUE(Run.Run(false).Succeeded);
+    EXPECT_TRUE(Steps.LastSkipFiles.isEmpty());
     EXPECT_TRUE(Run.PendingMails().isEmpty());
 }
 

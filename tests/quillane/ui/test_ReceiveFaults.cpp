@@ -363,7 +363,7 @@ TEST(ReceiveFaults, DataFolderThatCannotBeSyncedFailsTheRunAndTheNextMakesItsSpo
     // Told once: by the receive, which needs the folder.
     EXPECT_EQ(
         failed.Errors.count(
-            QStringLiteral("一時ファイルの作成に失敗しました。(%1)").arg(QString::fromLocal8Bit(std::strerror(EIO)))),
+            QStringLiteral("一時ファイルの作成に失敗しました。%1").arg(QString::fromLocal8Bit(std::strerror(EIO)))),
         1)
         << failed.Errors.toStdString();
     EXPECT_TRUE(world.Server().Transcript().filter(QRegularExpression("^\\d+ CONNECT$")).isEmpty());
@@ -382,6 +382,77 @@ TEST(ReceiveFaults, DataFolderThatCannotBeSyncedFailsTheRunAndTheNextMakesItsSpo
         EXPECT_EQ(orders.count(OrderNumber(i)) ? orders.at(OrderNumber(i)) : 0, 1) << i;
     EXPECT_TRUE(world.MailFiles(Count).empty());
     EXPECT_EQ(world.Server().Transcript().filter(" DELETED ").size(), 1);
+}
+
+// An order mail's header with a body that holds no order, marked with its own text.
+QByteArray NoOrderMail(const QByteArray &Marker)
+{
+    const QByteArray mail = OrderMail(1);
+    return mail.left(mail.indexOf("\r\n\r\n") + 4) + "no order here: " + Marker + "\r\n";
+}
+
+// fsync fails with EIO on exactly the failed-mails folder while three mails that give no order are
+// kept there: their copies stand, but not durably, so their originals stay. The next run syncs
+// that folder before it removes any original, and then each mail has exactly one copy.
+TEST(ReceiveFaults, FailedMailsGoOnlyOnceTheirCopiesFolderIsSynced)
+{
+    constexpr int Count = 3;
+    QJsonArray messages;
+    QList<QByteArray> markers;
+    for (int i = 1; i <= Count; ++i) {
+        markers << "no-order-" + QByteArray::number(i);
+        messages.append(QJsonObject{{"uidl", QStringLiteral("n%1").arg(i)},
+                                    {"data", QString::fromLatin1(NoOrderMail(markers.last()))}});
+    }
+    TReceiveWorld world;
+    START_WORLD(world, messages, QJsonObject{});
+    const QString data = world.Root() + QStringLiteral("/data/クイラーン");
+    const QString failed = data + QStringLiteral("/failed-mails");
+    const auto copies = [&world, &markers] { return QuillaneRuns::MailFiles(world.Root() + "/data", markers); };
+
+    QProcessEnvironment shim;
+    shim.insert("LD_PRELOAD", QStringLiteral(CRASH_SHIM));
+    shim.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    QProcessEnvironment failingSync = shim;
+    failingSync.insert("CRASH_SHIM_PREFIX", failed);
+    failingSync.insert("CRASH_SHIM_EXACT", "1");
+    failingSync.insert("CRASH_SHIM_OPS", "fsync,fdatasync");
+    failingSync.insert("CRASH_SHIM_AT", "1");
+    failingSync.insert("CRASH_SHIM_MODE", "fail");
+    failingSync.insert("CRASH_SHIM_ERRNO", QString::number(EIO));
+    const TRun first = world.Run(failingSync);
+    EXPECT_NE(first.ExitCode, -1) << first.Errors.toStdString();
+    // Each mail stands twice: its original and its copy, whose name may not be on disk.
+    for (const QByteArray &marker : markers)
+        EXPECT_EQ(copies()[marker], 2) << marker.constData();
+
+    // Counted only: the folder of the copies is synced before the first original goes.
+    const QString log = world.Root() + "/shim.log";
+    QProcessEnvironment counting = shim;
+    counting.insert("CRASH_SHIM_PREFIX", data);
+    counting.insert("CRASH_SHIM_OPS", "fsync,fdatasync,unlink,unlinkat");
+    counting.insert("CRASH_SHIM_LOG", log);
+    const TRun next = world.Run(counting);
+    EXPECT_EQ(next.ExitCode, 0) << next.Errors.toStdString();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList operations = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const auto first_of = [&operations](const QRegularExpression &pattern) {
+        for (qsizetype i = 0; i < operations.size(); ++i) {
+            if (pattern.match(operations[i]).hasMatch())
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const qsizetype sync = first_of(QRegularExpression("^\\d+ fsync " + QRegularExpression::escape(failed) + "$"));
+    const qsizetype removal =
+        first_of(QRegularExpression("^\\d+ unlink(at)? " + QRegularExpression::escape(data + "/unimported/")));
+    ASSERT_GE(sync, 0) << operations.join(u'\n').toStdString();
+    ASSERT_GE(removal, 0) << operations.join(u'\n').toStdString();
+    EXPECT_LT(sync, removal) << operations.join(u'\n').toStdString();
+    for (const QByteArray &marker : markers)
+        EXPECT_EQ(copies()[marker], 1) << marker.constData();
+    EXPECT_EQ(QDir(failed).entryList(QDir::Files).size(), Count);
 }
 
 // A server that drops the connection right after each mail it gives: every mail becomes an order,
