@@ -1,4 +1,6 @@
 #include "pelmora/widgets/Common.h"
+#include "pelmora/widgets/Application.h"
+#include "shared/widgets/ActionButton.h"
 #include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 #include "shared/widgets/ViewSizing.h"
@@ -8,10 +10,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace PelmoraUi {
 
 namespace {
+
+constexpr QSize ButtonImageSize(32, 32);
 
 class THelpKey : public QObject
 {
@@ -93,13 +99,42 @@ void SetRow(QTableWidget *List, int Row, const QStringList &Texts)
         List->setItem(Row, c, new QTableWidgetItem(Texts[c]));
 }
 
-QAction *MakeAction(QObject *Parent, const char *Name, const QString &Caption, const QString &Hint)
+QAction *MakeAction(QObject *Parent, const char *Name, const QString &Caption, const QString &Hint,
+                    const QString &Image)
 {
     auto *action = new QAction(Caption, Parent);
     action->setObjectName(QString::fromLatin1(Name));
     action->setToolTip(Hint);
     action->setStatusTip(Hint);
+    if (!Image.isEmpty())
+        SetImage(action, Image);
     return action;
+}
+
+void SetImage(QAction *Action, const QString &ThemeName)
+{
+    Action->setIcon(PelmoraApp::ActionIcon(ThemeName));
+}
+
+void SetToolBarLook(QToolBar *Bar)
+{
+    Bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    Bar->setIconSize(ButtonImageSize);
+}
+
+void SetButtonAction(QToolButton *Button, QAction *Action)
+{
+    Button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    Button->setIconSize(ButtonImageSize);
+    Button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    ActionButton::SetAction(Button, Action);
+}
+
+QToolButton *MakeActionButton(QWidget *Parent, QAction *Action)
+{
+    auto *button = new QToolButton(Parent);
+    SetButtonAction(button, Action);
+    return button;
 }
 
 void SetAccessKey(QAction *Action, char Key)

@@ -11,6 +11,8 @@
 class QAction;
 class QLineEdit;
 class QTableWidget;
+class QToolBar;
+class QToolButton;
 class QWidget;
 
 namespace PelmoraUi {
@@ -38,7 +40,20 @@ void SetRow(QTableWidget *List, int Row, const QStringList &Texts);
 // A named edit box of at most MaxLength characters; DigitsOnly takes only 0-9.
 QLineEdit *MakeEdit(QWidget *Parent, const char *Name, int MaxLength, bool DigitsOnly = false);
 
-QAction *MakeAction(QObject *Parent, const char *Name, const QString &Caption, const QString &Hint);
+// An action with its caption and hint; Image, when given, is its image (SetImage).
+QAction *MakeAction(QObject *Parent, const char *Name, const QString &Caption, const QString &Hint,
+                    const QString &Image = QString());
+
+// Gives Action the desktop theme's image of that name, or the program's own where the theme has none.
+void SetImage(QAction *Action, const QString &ThemeName);
+
+// Tool bars, and the buttons of the tabs and list windows, show captions beside 32-pixel images.
+void SetToolBarLook(QToolBar *Bar);
+// Makes Button run Action and answer the access key of the caption it shows, the caption beside
+// the action's image; in a column of buttons it takes the column's width.
+void SetButtonAction(QToolButton *Button, QAction *Action);
+// A new such button.
+QToolButton *MakeActionButton(QWidget *Parent, QAction *Action);
 
 // Menus show Action's caption with the access key Key after it, as "(&K)"; tool bars and buttons
 // keep the caption alone.

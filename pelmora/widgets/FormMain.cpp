@@ -12,7 +12,6 @@
 #include "shared/AppInfo.h"
 #include "shared/ServerText.h"
 #include "shared/WorkerThread.h"
-#include "shared/widgets/ActionButton.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
@@ -176,27 +175,23 @@ TFormMain::~TFormMain() = default;
 
 void TFormMain::CreateActions()
 {
-    ActionTimerStart =
-        MakeAction(this, "ActionTimerStart", QStringLiteral("タイマー開始"), QStringLiteral("タイマーを開始します。"));
+    ActionTimerStart = MakeAction(this, "ActionTimerStart", QStringLiteral("タイマー開始"),
+                                  QStringLiteral("タイマーを開始します。"), QStringLiteral("media-playback-start"));
     ActionTimerStart->setShortcut(QKeySequence(Qt::Key_F2));
-    ActionTimerStop =
-        MakeAction(this, "ActionTimerStop", QStringLiteral("タイマー停止"), QStringLiteral("タイマーを停止します。"));
+    ActionTimerStop = MakeAction(this, "ActionTimerStop", QStringLiteral("タイマー停止"),
+                                 QStringLiteral("タイマーを停止します。"), QStringLiteral("media-playback-stop"));
     ActionTimerStop->setShortcut(QKeySequence(Qt::Key_F3));
-    ActionConfigShopEdit =
-        MakeAction(this, "ActionConfigShopEdit", QStringLiteral("店舗設定"), QStringLiteral("店舗を設定します。"));
-    ActionConfigSystemEdit = MakeAction(this, "ActionConfigSystemEdit", QStringLiteral("全般設定"),
-                                        QStringLiteral("システム全般の設定を行います。"));
+    ActionConfigShopEdit = MakeAction(this, "ActionConfigShopEdit", QStringLiteral("店舗設定"),
+                                      QStringLiteral("店舗を設定します。"), QStringLiteral("preferences-desktop"));
+    ActionConfigSystemEdit =
+        MakeAction(this, "ActionConfigSystemEdit", QStringLiteral("全般設定"),
+                   QStringLiteral("システム全般の設定を行います。"), QStringLiteral("preferences-system"));
     ActionHelpAbout = MakeAction(this, "ActionHelpAbout", QStringLiteral("バージョン情報"),
                                  QStringLiteral("バージョン情報を表示します"));
 
     auto *toolBar = addToolBar(QStringLiteral("ActionToolBar1"));
     toolBar->setObjectName(QStringLiteral("ActionToolBar1"));
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toolBar->setIconSize(QSize(32, 32));
-    ActionTimerStart->setIcon(PelmoraApp::ActionIcon(QStringLiteral("media-playback-start")));
-    ActionTimerStop->setIcon(PelmoraApp::ActionIcon(QStringLiteral("media-playback-stop")));
-    ActionConfigShopEdit->setIcon(PelmoraApp::ActionIcon(QStringLiteral("preferences-desktop")));
-    ActionConfigSystemEdit->setIcon(PelmoraApp::ActionIcon(QStringLiteral("preferences-system")));
+    SetToolBarLook(toolBar);
     toolBar->addAction(ActionTimerStart);
     toolBar->addAction(ActionTimerStop);
     toolBar->addSeparator();
@@ -297,9 +292,9 @@ void TFormMain::ConnectFrames(QWidget *LogTab)
 {
     auto bar = [LogTab](const char *name) { return LogTab->findChild<QProgressBar *>(QString::fromLatin1(name)); };
     auto button = [LogTab](const char *name) { return LogTab->findChild<QToolButton *>(QString::fromLatin1(name)); };
-    ActionButton::SetAction(button("ButtonSearchStop"), FrameKeywordSearchCondition1->ActionSearchStop);
-    ActionButton::SetAction(button("ButtonShopPlazaStop"), FrameShopPlaza1->ActionRdfPageStop);
-    ActionButton::SetAction(button("ButtonBannerUploadStop"), FrameBanner1->ActionBannerUploadStop);
+    SetButtonAction(button("ButtonSearchStop"), FrameKeywordSearchCondition1->ActionSearchStop);
+    SetButtonAction(button("ButtonShopPlazaStop"), FrameShopPlaza1->ActionRdfPageStop);
+    SetButtonAction(button("ButtonBannerUploadStop"), FrameBanner1->ActionBannerUploadStop);
     FrameBanner1->SetAddLog([this](const QString &m) { AddLog(m); });
     FrameBanner1->SetProgressBar(bar("ProgressBarBannerUpload"));
     FrameBanner1->SetPanelUploading(PanelBannerUpload);

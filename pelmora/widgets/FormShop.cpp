@@ -2,7 +2,6 @@
 #include "pelmora/widgets/Common.h"
 
 #include "shared/SysUtils.h"
-#include "shared/widgets/ActionButton.h"
 #include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 
@@ -180,11 +179,11 @@ TFormShopList::TFormShopList(Db::TConnection &Connection, Db::TQuery &Query, QWi
     ActionDelete = new QAction(QStringLiteral("削除"), this);
     ActionDelete->setObjectName(QStringLiteral("ActionShopDelete"));
     ActionDelete->setToolTip(QStringLiteral("選択されている店舗を削除します"));
-    for (QAction *action : {ActionInsert, ActionUpdate, ActionDelete}) {
-        auto *button = new QToolButton(this);
-        ActionButton::SetAction(button, action);
-        side->addWidget(button);
-    }
+    SetImage(ActionInsert, QStringLiteral("list-add"));
+    SetImage(ActionUpdate, QStringLiteral("document-properties"));
+    SetImage(ActionDelete, QStringLiteral("list-remove"));
+    for (QAction *action : {ActionInsert, ActionUpdate, ActionDelete})
+        side->addWidget(MakeActionButton(this, action));
     side->addStretch();
     auto *close = new QPushButton(QStringLiteral("閉じる"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);

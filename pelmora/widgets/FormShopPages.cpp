@@ -3,7 +3,6 @@
 #include "pelmora/widgets/Common.h"
 #include "shared/Ftp.h"
 #include "shared/SysUtils.h"
-#include "shared/widgets/ActionButton.h"
 #include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 #include "shared/widgets/WindowSize.h"
@@ -32,11 +31,8 @@ QVBoxLayout *ListWithActions(QDialog *dialog, QTableWidget *list, const QList<QA
     auto *layout = new QHBoxLayout(dialog);
     layout->addWidget(list);
     auto *side = new QVBoxLayout;
-    for (QAction *action : actions) {
-        auto *button = new QToolButton(dialog);
-        ActionButton::SetAction(button, action);
-        side->addWidget(button);
-    }
+    for (QAction *action : actions)
+        side->addWidget(MakeActionButton(dialog, action));
     side->addStretch();
     auto *close = new QPushButton(QStringLiteral("閉じる"), dialog);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
@@ -246,11 +242,12 @@ TFormConfigShopPageList::TFormConfigShopPageList(UnitDM::TDataModule1 &DM, QWidg
                      {QStringLiteral("設定名"), QStringLiteral("掲載バナー数"), QStringLiteral("文字コード"),
                       QStringLiteral("フォルダー"), QStringLiteral("ファイル名")},
                      {120, 80, 80, 80, 80});
-    ActionInsert = MakeAction(this, "ActionShopPageInsert", QStringLiteral("追加"), QStringLiteral("店舗を追加します"));
+    ActionInsert = MakeAction(this, "ActionShopPageInsert", QStringLiteral("追加"), QStringLiteral("店舗を追加します"),
+                              QStringLiteral("list-add"));
     ActionUpdate = MakeAction(this, "ActionShopPageUpdate", QStringLiteral("修正"),
-                              QStringLiteral("選択されている店舗を修正します"));
+                              QStringLiteral("選択されている店舗を修正します"), QStringLiteral("document-properties"));
     ActionDelete = MakeAction(this, "ActionShopPageDelete", QStringLiteral("削除"),
-                              QStringLiteral("選択されている店舗を削除します"));
+                              QStringLiteral("選択されている店舗を削除します"), QStringLiteral("list-remove"));
     ListWithActions(this, ListViewShopPages, {ActionInsert, ActionUpdate, ActionDelete});
     connect(ActionInsert, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionInsertExecute(); }); });
     connect(ActionUpdate, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionUpdateExecute(); }); });
@@ -392,9 +389,12 @@ TFormConfigTemplateItemList::TFormConfigTemplateItemList(UnitDM::TDataModule1 &D
     setObjectName(QStringLiteral("FormConfigTemplateItemList"));
     setWindowTitle(QStringLiteral("バナーテンプレート設定一覧"));
     ListViewTemplates = MakeListView(this, "ListViewTemplates", {QStringLiteral("項目名")}, {300});
-    ActionInsert = MakeAction(this, "ActionTemplateInsert", QStringLiteral("追加(&I)"), QString());
-    ActionUpdate = MakeAction(this, "ActionTemplateUpdate", QStringLiteral("修正(&U)"), QString());
-    ActionDelete = MakeAction(this, "ActionTemplateDelete", QStringLiteral("削除(&D)"), QString());
+    ActionInsert =
+        MakeAction(this, "ActionTemplateInsert", QStringLiteral("追加(&I)"), QString(), QStringLiteral("list-add"));
+    ActionUpdate = MakeAction(this, "ActionTemplateUpdate", QStringLiteral("修正(&U)"), QString(),
+                              QStringLiteral("document-properties"));
+    ActionDelete =
+        MakeAction(this, "ActionTemplateDelete", QStringLiteral("削除(&D)"), QString(), QStringLiteral("list-remove"));
     ListWithActions(this, ListViewTemplates, {ActionInsert, ActionUpdate, ActionDelete});
     connect(ActionInsert, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionInsertExecute(); }); });
     connect(ActionUpdate, &QAction::triggered, this, [this] { Guarded(this, [this] { ActionUpdateExecute(); }); });

@@ -6,7 +6,6 @@
 #include "pelmora/widgets/FormShop.h"
 #include "pelmora/widgets/FormShopPages.h"
 #include "pelmora/widgets/WorkerRun.h"
-#include "shared/widgets/ActionButton.h"
 #include "shared/widgets/Ports.h"
 
 #include <QAction>
@@ -27,22 +26,29 @@ TFrameBanner::TFrameBanner(UnitDM::TDataModule1 &DM, QWidget *Parent) : QWidget(
 {
     setObjectName(QStringLiteral("FrameBanner1"));
     ActionProjectInsert = MakeAction(this, "ActionProjectInsert", QStringLiteral("追加(&I)"),
-                                     QStringLiteral("バナーを新規に追加します。"));
-    ActionProjectUpdate = MakeAction(this, "ActionProjectUpdate", QStringLiteral("修正(&U)"),
-                                     QStringLiteral("選択されているバナーを修正します。"));
-    ActionProjectDelete = MakeAction(this, "ActionProjectDelete", QStringLiteral("削除(&D)"),
-                                     QStringLiteral("選択されているバナーを削除します。"));
+                                     QStringLiteral("バナーを新規に追加します。"), QStringLiteral("list-add"));
+    ActionProjectUpdate =
+        MakeAction(this, "ActionProjectUpdate", QStringLiteral("修正(&U)"),
+                   QStringLiteral("選択されているバナーを修正します。"), QStringLiteral("document-properties"));
+    ActionProjectDelete =
+        MakeAction(this, "ActionProjectDelete", QStringLiteral("削除(&D)"),
+                   QStringLiteral("選択されているバナーを削除します。"), QStringLiteral("list-remove"));
     ActionProjectCopy = MakeAction(this, "ActionProjectCopy", QStringLiteral("コピー(&C)"),
-                                   QStringLiteral("選択されているバナーをコピーします"));
-    ActionTimerUpload = MakeAction(this, "ActionTimerUpload", QStringLiteral("アップロード"),
-                                   QStringLiteral("ページを作成してアップロードします。"));
-    ActionConfigTemplateItem = MakeAction(this, "ActionConfigTemplateItem", QStringLiteral("バナーテンプレート設定"),
-                                          QStringLiteral("バナーのテンプレートを編集します"));
-    ActionBannerMake = MakeAction(this, "ActionBannerMake", QStringLiteral("ページ作成"),
-                                  QStringLiteral("ページを作成してファイルに保存します"));
+                                   QStringLiteral("選択されているバナーをコピーします"), QStringLiteral("edit-copy"));
+    ActionTimerUpload =
+        MakeAction(this, "ActionTimerUpload", QStringLiteral("アップロード"),
+                   QStringLiteral("ページを作成してアップロードします。"), QStringLiteral("document-send"));
+    ActionConfigTemplateItem =
+        MakeAction(this, "ActionConfigTemplateItem", QStringLiteral("バナーテンプレート設定"),
+                   QStringLiteral("バナーのテンプレートを編集します"), QStringLiteral("text-html"));
+    ActionBannerMake =
+        MakeAction(this, "ActionBannerMake", QStringLiteral("ページ作成"),
+                   QStringLiteral("ページを作成してファイルに保存します"), QStringLiteral("document-new"));
     ActionConfigShopPage = MakeAction(this, "ActionConfigShopPage", QStringLiteral("ショップ別ページ設定"),
-                                      QStringLiteral("ショップごとに作成するページの設定を行います"));
-    ActionBannerUploadStop = MakeAction(this, "ActionBannerUploadStop", QStringLiteral("中止"), QString());
+                                      QStringLiteral("ショップごとに作成するページの設定を行います"),
+                                      QStringLiteral("document-page-setup"));
+    ActionBannerUploadStop =
+        MakeAction(this, "ActionBannerUploadStop", QStringLiteral("中止"), QString(), QStringLiteral("process-stop"));
     JvThreadBannerUpload = new Worker::TWorkerThread(this);
     JvThreadBannerUpload->setObjectName(QStringLiteral("JvThreadBannerUpload"));
     connect(JvThreadBannerUpload, &Worker::TWorkerThread::Finished, this, &TFrameBanner::JvThreadBannerUploadFinish);
@@ -50,7 +56,7 @@ TFrameBanner::TFrameBanner(UnitDM::TDataModule1 &DM, QWidget *Parent) : QWidget(
     auto *layout = new QVBoxLayout(this);
     auto *toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("ToolBarBanner"));
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    SetToolBarLook(toolBar);
     toolBar->addAction(ActionTimerUpload);
     toolBar->addAction(ActionBannerMake);
     toolBar->addSeparator();
@@ -77,9 +83,8 @@ TFrameBanner::TFrameBanner(UnitDM::TDataModule1 &DM, QWidget *Parent) : QWidget(
     const char *names[] = {"Button2", "Button1", "Button3", "Button4"};
     QAction *actions[] = {ActionProjectInsert, ActionProjectUpdate, ActionProjectDelete, ActionProjectCopy};
     for (int i = 0; i < 4; ++i) {
-        auto *button = new QToolButton(panel);
+        QToolButton *button = MakeActionButton(panel, actions[i]);
         button->setObjectName(QString::fromLatin1(names[i]));
-        ActionButton::SetAction(button, actions[i]);
         buttons->addWidget(button);
     }
     buttons->addStretch();

@@ -4,7 +4,6 @@
 #include "pelmora/SearchRun.h"
 #include "pelmora/widgets/WorkerRun.h"
 #include "shared/SysUtils.h"
-#include "shared/widgets/ActionButton.h"
 #include "shared/widgets/Dialogs.h"
 #include "shared/widgets/Ports.h"
 #include "shared/widgets/ViewSizing.h"
@@ -103,21 +102,26 @@ TFrameKeywordSearchCondition::TFrameKeywordSearchCondition(UnitDM::TDataModule1 
     connect(JvThreadKeywordSearch, &Worker::TWorkerThread::Finished, this,
             &TFrameKeywordSearchCondition::JvThreadKeywordSearchFinish);
 
-    ActionSearchConditionInsert = MakeAction(this, "ActionSearchConditionInsert", QStringLiteral("追加(&I)"),
-                                             QStringLiteral("新しい検索条件を追加します。"));
-    ActionSearchConditionDelete = MakeAction(this, "ActionSearchConditionDelete", QStringLiteral("削除(&D)"),
-                                             QStringLiteral("選択されている検索条件を削除します。"));
+    ActionSearchConditionInsert =
+        MakeAction(this, "ActionSearchConditionInsert", QStringLiteral("追加(&I)"),
+                   QStringLiteral("新しい検索条件を追加します。"), QStringLiteral("list-add"));
+    ActionSearchConditionDelete =
+        MakeAction(this, "ActionSearchConditionDelete", QStringLiteral("削除(&D)"),
+                   QStringLiteral("選択されている検索条件を削除します。"), QStringLiteral("list-remove"));
     ActionSearchResultSave =
         MakeAction(this, "ActionSearchResultSave", QStringLiteral("CSV保存"),
-                   QStringLiteral("選択されている検索実施日時の検索結果をCSVファイルに保存します。"));
-    ActionResultTimeRemove = MakeAction(this, "ActionResultTimeRemove", QStringLiteral("削除"),
-                                        QStringLiteral("選択されている検索実施日時の検索結果を削除します。"));
+                   QStringLiteral("選択されている検索実施日時の検索結果をCSVファイルに保存します。"),
+                   QStringLiteral("document-save"));
+    ActionResultTimeRemove =
+        MakeAction(this, "ActionResultTimeRemove", QStringLiteral("削除"),
+                   QStringLiteral("選択されている検索実施日時の検索結果を削除します。"), QStringLiteral("list-remove"));
     ActionSearchStart = MakeAction(this, "ActionSearchStart", QStringLiteral("検索"),
-                                   QStringLiteral("選択されている検索条件を実行します。"));
-    ActionSearchStartAll = MakeAction(this, "ActionSearchStartAll", QStringLiteral("すべて検索"),
-                                      QStringLiteral("すべての検索条件を実行します。"));
-    ActionSearchStop =
-        MakeAction(this, "ActionSearchStop", QStringLiteral("中止"), QStringLiteral("検索処理を中止します。"));
+                                   QStringLiteral("選択されている検索条件を実行します。"), QStringLiteral("edit-find"));
+    ActionSearchStartAll =
+        MakeAction(this, "ActionSearchStartAll", QStringLiteral("すべて検索"),
+                   QStringLiteral("すべての検索条件を実行します。"), QStringLiteral("system-search"));
+    ActionSearchStop = MakeAction(this, "ActionSearchStop", QStringLiteral("中止"),
+                                  QStringLiteral("検索処理を中止します。"), QStringLiteral("process-stop"));
 
     auto *layout = new QVBoxLayout(this);
     auto *splitter = new QSplitter(Qt::Vertical, this);
@@ -131,11 +135,9 @@ TFrameKeywordSearchCondition::TFrameKeywordSearchCondition(UnitDM::TDataModule1 
     auto *conditionButtons = new QVBoxLayout;
     for (QAction *action :
          {ActionSearchConditionInsert, ActionSearchConditionDelete, ActionSearchStartAll, ActionSearchStart}) {
-        auto *button = new QToolButton(conditions);
         // The search buttons show their captions without the keys the menu gives their actions
         // (Alt+S is the 設定 menu's), so they take none.
-        ActionButton::SetAction(button, action);
-        conditionButtons->addWidget(button);
+        conditionButtons->addWidget(MakeActionButton(conditions, action));
     }
     conditionButtons->addStretch();
     conditionLayout->addLayout(conditionButtons);
@@ -158,11 +160,8 @@ TFrameKeywordSearchCondition::TFrameKeywordSearchCondition(UnitDM::TDataModule1 
     resultLayout->addWidget(ListViewResultTime, 1);
     resultLayout->addWidget(ListViewResultItem, 4);
     auto *resultButtons = new QVBoxLayout;
-    for (QAction *action : {ActionSearchResultSave, ActionResultTimeRemove}) {
-        auto *button = new QToolButton(results);
-        ActionButton::SetAction(button, action);
-        resultButtons->addWidget(button);
-    }
+    for (QAction *action : {ActionSearchResultSave, ActionResultTimeRemove})
+        resultButtons->addWidget(MakeActionButton(results, action));
     resultButtons->addStretch();
     resultLayout->addLayout(resultButtons);
     layout->addWidget(splitter);

@@ -121,22 +121,28 @@ TFrameShopPlaza::TFrameShopPlaza(UnitDM::TDataModule1 &DM, QWidget *Parent) : QW
     connect(JvThread1, &Worker::TWorkerThread::Finished, this, &TFrameShopPlaza::JvThread1Finish);
 
     ActionShopPlazaInsert = MakeAction(this, "ActionShopPlazaInsert", QStringLiteral("追加(&A)"),
-                                       QStringLiteral("設定を新規に追加します。"));
-    ActionShopPlazaUpdate = MakeAction(this, "ActionShopPlazaUpdate", QStringLiteral("修正(&U)"),
-                                       QStringLiteral("選択されている設定を修正します。"));
-    ActionShopPlazaDelete = MakeAction(this, "ActionShopPlazaDelete", QStringLiteral("削除(&D)"),
-                                       QStringLiteral("選択されている設定を削除します。"));
-    ActionRdfPageUplaodAll = MakeAction(this, "ActionRdfPageUplaodAll", QStringLiteral("すべてアップロード"),
-                                        QStringLiteral("すべてのページを作成してアップロードします。"));
+                                       QStringLiteral("設定を新規に追加します。"), QStringLiteral("list-add"));
+    ActionShopPlazaUpdate =
+        MakeAction(this, "ActionShopPlazaUpdate", QStringLiteral("修正(&U)"),
+                   QStringLiteral("選択されている設定を修正します。"), QStringLiteral("document-properties"));
+    ActionShopPlazaDelete =
+        MakeAction(this, "ActionShopPlazaDelete", QStringLiteral("削除(&D)"),
+                   QStringLiteral("選択されている設定を削除します。"), QStringLiteral("list-remove"));
+    ActionRdfPageUplaodAll =
+        MakeAction(this, "ActionRdfPageUplaodAll", QStringLiteral("すべてアップロード"),
+                   QStringLiteral("すべてのページを作成してアップロードします。"), QStringLiteral("network-transmit"));
     ActionRdfPageUpload = MakeAction(this, "ActionRdfPageUpload", QStringLiteral("アップロード"),
-                                     QStringLiteral("選択されている項目のページを作成してアップロードします。"));
+                                     QStringLiteral("選択されている項目のページを作成してアップロードします。"),
+                                     QStringLiteral("document-send"));
     ActionRdfPageSaveToFile = MakeAction(this, "ActionRdfPageSaveToFile", QStringLiteral("ページ作成"),
-                                         QStringLiteral("選択されている項目のページを作成してファイルに保存します"));
-    ActionRdfPageStop = MakeAction(this, "ActionRdfPageStop", QStringLiteral("中止"), QString());
+                                         QStringLiteral("選択されている項目のページを作成してファイルに保存します"),
+                                         QStringLiteral("document-new"));
+    ActionRdfPageStop =
+        MakeAction(this, "ActionRdfPageStop", QStringLiteral("中止"), QString(), QStringLiteral("process-stop"));
 
     auto *layout = new QVBoxLayout(this);
     auto *toolBar = new QToolBar(this);
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    SetToolBarLook(toolBar);
     toolBar->addAction(ActionRdfPageUplaodAll);
     toolBar->addAction(ActionRdfPageUpload);
     toolBar->addAction(ActionRdfPageSaveToFile);

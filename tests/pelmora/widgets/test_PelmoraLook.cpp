@@ -1,5 +1,6 @@
 // Pelmora's windows as a person sees them: its names and icon, Japanese standard texts, every text,
-// column and row shown at the windows' default sizes, and help pages that explain them.
+// column and row shown at the windows' default sizes, the images of the commands, and help pages
+// that explain them.
 
 #include "tests/common/QtPrinters.h"
 
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -289,5 +291,95 @@ TEST_P(PelmoraWindowLook, ShowsEveryTextAndHelpExplainsIt)
 
 INSTANTIATE_TEST_SUITE_P(Windows, PelmoraWindowLook, testing::ValuesIn(kWindows),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+// Every button that runs a command shows its caption beside the command's 32-pixel image: the
+// tool bars of the window and its tabs, the buttons beside the lists and in the progress panels.
+QStringList ButtonImageProblems(QWidget &Window, int &Buttons)
+{
+    QStringList problems;
+    for (const QToolButton *button : Window.findChildren<QToolButton *>()) {
+        const QAction *action = button->defaultAction();
+        if (!action)
+            continue; // a tool bar's extension arrow, a tab bar's scroll buttons
+        ++Buttons;
+        const QString name = QStringLiteral("%1 \"%2\"").arg(action->objectName(), button->text());
+        if (button->toolButtonStyle() != Qt::ToolButtonTextBesideIcon)
+            problems << name + QStringLiteral(" does not show its caption beside its image");
+        if (button->iconSize() != QSize(32, 32))
+            problems << QStringLiteral("%1 shows its image at %2x%3 px")
+                            .arg(name)
+                            .arg(button->iconSize().width())
+                            .arg(button->iconSize().height());
+        if (button->icon().pixmap(button->iconSize()).isNull())
+            problems << name + QStringLiteral(" shows no image");
+    }
+    return problems;
+}
+
+struct TButtonsCase
+{
+    const char *Name;
+    std::function<std::unique_ptr<QWidget>(UnitDM::TDataModule1 &, const QString &DatabaseFile, int Shop)> Make;
+};
+void PrintTo(const TButtonsCase &c, std::ostream *os) { *os << c.Name; }
+
+const TButtonsCase kButtonWindows[] = {
+    {"MainWindow", [](UnitDM::TDataModule1 &dm, const QString &file, int) -> std::unique_ptr<QWidget> {
+         auto form = std::make_unique<PelmoraUi::TFormMain>(dm);
+         form->SetDatabaseFileName(file);
+         form->ApplicationFirstIdle();
+         return form;
+     }},
+    {"ShopList", [](UnitDM::TDataModule1 &dm, const QString &, int) -> std::unique_ptr<QWidget> {
+         return std::make_unique<PelmoraUi::TFormShopList>(dm.FDConnection1, dm.FDQuery1);
+     }},
+    {"ShopPageList", [](UnitDM::TDataModule1 &dm, const QString &, int shop) -> std::unique_ptr<QWidget> {
+         auto form = std::make_unique<PelmoraUi::TFormConfigShopPageList>(dm);
+         form->SetShopId(shop);
+         return form;
+     }},
+    {"TemplateList", [](UnitDM::TDataModule1 &dm, const QString &, int) -> std::unique_ptr<QWidget> {
+         return std::make_unique<PelmoraUi::TFormConfigTemplateItemList>(dm);
+     }},
+};
+
+class PelmoraButtonImages : public PelmoraLook, public testing::WithParamInterface<TButtonsCase>
+{
+};
+
+TEST_P(PelmoraButtonImages, EveryCommandButtonShowsItsImageBesideItsCaption)
+{
+    std::unique_ptr<QWidget> window = GetParam().Make(*FDM, DatabaseFile(), FShop);
+    int buttons = 0;
+    EXPECT_EQ(ButtonImageProblems(*window, buttons), QStringList());
+    EXPECT_GT(buttons, 0) << "no button runs a command";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, PelmoraButtonImages, testing::ValuesIn(kButtonWindows),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// The menus show the images of their commands at the menus' small size; the help menu's items
+// have none.
+TEST_F(PelmoraLook, MenuItemsShowTheImagesOfTheirCommands)
+{
+    PelmoraUi::TFormMain &form = OpenMain();
+    int items = 0;
+    for (QAction *top : form.menuBar()->actions()) {
+        const QMenu *menu = top->menu();
+        if (!menu || menu->objectName() == QStringLiteral("MenuHelp"))
+            continue;
+        const int size = menu->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu);
+        for (const QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            ++items;
+            const std::string name =
+                (LayoutCheck::Plain(top->text()) + u'/' + LayoutCheck::Plain(action->text())).toStdString();
+            EXPECT_FALSE(action->icon().pixmap(size, size).isNull()) << name << " shows no image";
+            EXPECT_TRUE(action->isIconVisibleInMenu()) << name << " hides its image";
+        }
+    }
+    EXPECT_GT(items, 0) << "no menu item checked";
+}
 
 } // namespace
