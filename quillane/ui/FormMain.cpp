@@ -559,7 +559,7 @@ void TFormMain::SaveProject()
 
 void TFormMain::ShowRemovalFailure(const QString &Failure)
 {
-    // The project is saved; the mails whose orders it holds stay for the next save.
+    // The project is saved; what could not be removed, or synced, is tried again at the next save.
     if (!Failure.isEmpty())
         Ports::Messages().Warning(this, Failure);
 }
