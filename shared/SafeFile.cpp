@@ -115,11 +115,6 @@ int RenameNoReplace(const QByteArray &From, const QByteArray &To)
     return ::rename(From.constData(), To.constData());
 }
 
-QString SystemMessage(int error)
-{
-    return StringUtility::TUtility::GetErrorMessage(error);
-}
-
 // ---- temporary and backup names of running saves
 
 // The names of the temporary and backup files of this process's running saves. The name alone
@@ -546,7 +541,7 @@ bool TWriter::FailErrno(int Error)
 {
     if (!FFailed)
         FErrorNumber = Error;
-    return Fail(SystemMessage(Error));
+    return Fail(StringUtility::TUtility::GetErrorMessage(Error));
 }
 
 bool TWriter::Open()
@@ -812,7 +807,8 @@ bool TryMove(const QString &Source, const QString &Target, QString &Error, bool 
     const auto fail = [&](int error) {
         if (TargetExists)
             *TargetExists = error == EEXIST;
-        Error = QStringLiteral("%1 を %2 へ移動できません。%3").arg(Source, Target, SystemMessage(error));
+        Error = StringUtility::TUtility::WithSystemReason(
+            QStringLiteral("%1 を %2 へ移動できません。").arg(Source, Target), error);
         return false;
     };
     if ((NoReplace ? RenameNoReplace(source, target) : RenameFile(source, target)) == 0) {
@@ -925,6 +921,13 @@ int CommitBatch(const std::vector<TWriter *> &Writers, const TNextName &NextName
 bool SyncDirectory(const QString &Path)
 {
     return SyncFolder(QFile::encodeName(Path));
+}
+
+void MakeFolder(const QString &Path)
+{
+    if (!MakePath(Path))
+        throw EFCreateError(StringUtility::TUtility::WithSystemReason(
+            QStringLiteral("フォルダ %1 を作成できません。").arg(Path), errno));
 }
 
 bool MakePath(const QString &Path)

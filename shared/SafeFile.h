@@ -132,6 +132,8 @@ bool SyncDirectory(const QString &Path);
 // now); false with errno set when a folder cannot be made or synced. A folder made by this call
 // whose parent cannot be synced is removed again.
 bool MakePath(const QString &Path);
+// MakePath that raises EFCreateError "フォルダ <path> を作成できません。<reason>" when it fails.
+void MakeFolder(const QString &Path);
 // The folder of a file path ("." for a bare name).
 QString DirectoryOf(const QString &FilePath);
 

@@ -5,7 +5,6 @@
 #include "shared/Cp932Encoder.h"
 #include "shared/Exceptions.h"
 #include "shared/SafeFile.h"
-#include "shared/ShellUtility.h"
 #include "shared/SysUtils.h"
 #include "shared/TextConversion.h"
 #include "shared/WidenAscii.h"
@@ -20,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -1362,9 +1360,7 @@ void TRakutenExportField::CheckDirectory(const QString &FileName)
         throw EArgumentException(QStringLiteral("パスが不正です: \"%1\"").arg(FileName));
     if (QFileInfo(folder).isDir())
         return;
-    if (!SafeFile::MakePath(folder))
-        throw EFCreateError(StringUtility::TUtility::WithSystemReason(
-            QStringLiteral("フォルダ %1 を作成できません。").arg(folder), errno));
+    SafeFile::MakeFolder(folder);
 }
 
 // The bytes are UnicodeToAnsi(TrimNullText(GetCsvText(...)), 932), made piece by piece: the header

@@ -5,14 +5,12 @@
 #include "shared/Exceptions.h"
 #include "shared/MECSUtils.h"
 #include "shared/SafeFile.h"
-#include "shared/ShellUtility.h"
 #include "shared/TextConversion.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <unordered_map>
 
 const QString THtmlMakeWork::DEFAULT_SCRIPT_SOURCE = QStringLiteral("/usr/share/javascript/jquery/jquery.min.js");
@@ -272,9 +270,7 @@ void THtmlMakeWork::Make()
     const QString folder = QFileInfo(FHtmlFileName).absolutePath();
     if (FHtmlFileName.isEmpty())
         throw EFCreateError(QStringLiteral("フォルダ %1 を作成できません。").arg(folder));
-    if (!SafeFile::MakePath(folder))
-        throw EFCreateError(StringUtility::TUtility::WithSystemReason(
-            QStringLiteral("フォルダ %1 を作成できません。").arg(folder), errno));
+    SafeFile::MakeFolder(folder);
     TOutput out(FHtmlFileName, FCodePage, FRssMaker->GetRssConfig().FileName);
     if (!out.Page.Open())
         throw EFCreateError(out.Page.ErrorString());
@@ -361,9 +357,7 @@ void THtmlMakeWork::WriteFeed(TOutput &Out)
         return;
     if (!Out.Feed) {
         const QString feedFolder = QFileInfo(Out.FeedName).absolutePath();
-        if (!SafeFile::MakePath(feedFolder))
-            throw EFCreateError(StringUtility::TUtility::WithSystemReason(
-                QStringLiteral("フォルダ %1 を作成できません。").arg(feedFolder), errno));
+        SafeFile::MakeFolder(feedFolder);
         Out.Feed = std::make_unique<SafeFile::TWriter>(Out.FeedName);
         if (!Out.Feed->Open())
             throw Out.FeedError();

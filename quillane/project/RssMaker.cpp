@@ -2,14 +2,12 @@
 
 #include "shared/Exceptions.h"
 #include "shared/SafeFile.h"
-#include "shared/ShellUtility.h"
 #include "shared/SysUtils.h"
 #include "shared/WidenAscii.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -371,9 +369,7 @@ void TRssMaker::SaveToFile()
     if (fileName.isEmpty())
         return;
     const QString folder = QFileInfo(fileName).absolutePath();
-    if (!SafeFile::MakePath(folder))
-        throw EFCreateError(StringUtility::TUtility::WithSystemReason(
-            QStringLiteral("フォルダ %1 を作成できません。").arg(folder), errno));
+    SafeFile::MakeFolder(folder);
     SafeFile::TWriter file(fileName);
     if (!file.Open() || !WriteXml(file) || !file.Commit())
         throw EFCreateError(file.ErrorString());

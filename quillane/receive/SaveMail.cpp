@@ -26,14 +26,6 @@ QString FolderWithSeparator(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// Makes the folder, each new level synced in its parent, before a mail goes into it.
-void MakeFolder(const QString &folder)
-{
-    if (!SafeFile::MakePath(folder))
-        throw EInOutError(StringUtility::TUtility::WithSystemReason(
-            QStringLiteral("フォルダ %1 を作成できません。").arg(folder), errno));
-}
-
 // The names of saved mails: what a killed save of any of them left in the folder goes at a save.
 const QRegularExpression &MailName()
 {
@@ -57,7 +49,7 @@ QString MailPath(const QString &Stamp, int Counter)
 
 QString TSaveMail::Save(const QString &Folder, Sys::TDateTime ReceiveTime, const QByteArray &Mail)
 {
-    MakeFolder(Folder);
+    SafeFile::MakeFolder(Folder);
     const QString stamp = Stamp(Folder, ReceiveTime);
     for (int counter = 1; counter <= kMaxCounter; ++counter) {
         const QString path = MailPath(stamp, counter);
@@ -80,7 +72,7 @@ QString TSaveMail::Save(const QString &Folder, Sys::TDateTime ReceiveTime, const
 
 void TSaveMail::Backup(const QString &Folder, const QByteArray &Mail)
 {
-    MakeFolder(Folder);
+    SafeFile::MakeFolder(Folder);
     // The fresh temporary file reserves the name; the mail is saved under its ".EML" name, which
     // replaces an older file of that name in one step, and then the reservation goes.
     const QString temporary = StringUtility::TFileUtils::CreateTempFileName(Folder, QString());
@@ -140,7 +132,7 @@ int TMailBatch::Add(const QString &Folder, Sys::TDateTime ReceiveTime, const QBy
 {
     const QString folder = FolderWithSeparator(Folder);
     if (!FMadeFolders.contains(folder)) {
-        MakeFolder(Folder);
+        SafeFile::MakeFolder(Folder);
         FMadeFolders.insert(folder);
     }
     auto mail = std::make_unique<TMail>();
@@ -158,7 +150,7 @@ int TMailBatch::Add(const QString &Folder, Sys::TDateTime ReceiveTime, const QBy
         const int error = mail->Writer->ErrorNumber();
         if (error == ENOENT && again) {
             again = false;
-            MakeFolder(Folder);
+            SafeFile::MakeFolder(Folder);
             continue;
         }
         if (error != EEXIST)
