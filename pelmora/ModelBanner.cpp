@@ -390,9 +390,11 @@ QString TBannerHtmlFactory::CreateTempFile()
 void TShopPage::SavePageToFile(const QString &FileName, const QList<TBanner> &Banners) const
 {
     const QString folder = QFileInfo(FileName).path();
-    if (!QFileInfo::exists(folder) && !SafeFile::MakePath(folder))
+    if (!QFileInfo::exists(folder) && !SafeFile::MakePath(folder)) {
+        const int error = errno;
         throw EInOutError(StringUtility::TUtility::WithSystemReason(
-            QStringLiteral("フォルダー %1 を作成できません。").arg(QDir::toNativeSeparators(folder)), errno));
+            QStringLiteral("フォルダー %1 を作成できません。").arg(QDir::toNativeSeparators(folder)), error));
+    }
     TBannerHtmlFactory::MakeAndSave(FileName, Template, ConcatBannerHtml(Banners), Encoding);
 }
 

@@ -103,9 +103,11 @@ void TShopPlazaRun::UploadShopPlazaPage(const TShopPlaza &ShopPlaza, const QStri
         // Each target gets a folder of its own, so two settings with one file name never meet.
         const QFileInfo page(PageFile);
         const QString folder = CombinePath({page.absolutePath(), page.completeBaseName()});
-        if (!SafeFile::MakePath(folder))
+        if (!SafeFile::MakePath(folder)) {
+            const int error = errno;
             throw EInOutError(StringUtility::TUtility::WithSystemReason(
-                QStringLiteral("フォルダー %1 を作成できません。").arg(folder), errno));
+                QStringLiteral("フォルダー %1 を作成できません。").arg(folder), error));
+        }
         const QString uploadFile = CombinePath({folder, ShopPlaza.FileName});
         QString moveError;
         if (!SafeFile::TryMove(PageFile, uploadFile, moveError, true))

@@ -925,9 +925,11 @@ bool SyncDirectory(const QString &Path)
 
 void MakeFolder(const QString &Path)
 {
-    if (!MakePath(Path))
-        throw EFCreateError(StringUtility::TUtility::WithSystemReason(
-            QStringLiteral("フォルダ %1 を作成できません。").arg(Path), errno));
+    if (MakePath(Path))
+        return;
+    const int error = errno;
+    throw EFCreateError(
+        StringUtility::TUtility::WithSystemReason(QStringLiteral("フォルダ %1 を作成できません。").arg(Path), error));
 }
 
 bool MakePath(const QString &Path)
