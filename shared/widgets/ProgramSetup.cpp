@@ -9,10 +9,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QIconEngine>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -71,9 +75,89 @@ void SilenceOffscreenSizeHintNotes()
         GPreviousHandler = previous;
 }
 
+namespace {
+
+// Whether an image of size Have fills a place of size Place in one direction at least, as an image
+// kept in its proportions does.
+bool Fills(const QSize &Have, const QSize &Place)
+{
+    return Have.width() >= Place.width() || Have.height() >= Place.height();
+}
+
+// The theme's image of a name drawn at the size of its place: the theme's image of that size, else
+// a larger one of the theme's scaled down, else the bundled drawing. A smaller image is never drawn
+// in a larger place while there is a drawing of our own. The theme is asked at each draw, so a
+// change of theme shows.
+class TThemeIconEngine : public QIconEngine
+{
+public:
+    TThemeIconEngine(const QString &Name, const QString &Fallback) : FName(Name), FFallback(Fallback) {}
+
+    QPixmap pixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State) override
+    {
+        if (Size.isEmpty())
+            return QPixmap();
+        // Sizes here are in device pixels: the theme is asked without the screen's ratio again.
+        const QIcon theme = QIcon::fromTheme(FName);
+        if (!theme.isNull()) {
+            const QPixmap fitting = theme.pixmap(Size, 1.0, Mode, State);
+            if (!fitting.isNull() && Fills(fitting.size(), Size))
+                return fitting;
+            QList<QSize> sizes = theme.availableSizes(Mode, State);
+            std::sort(sizes.begin(), sizes.end(),
+                      [](const QSize &a, const QSize &b) { return a.width() * a.height() < b.width() * b.height(); });
+            for (const QSize &size : sizes) {
+                if (!Fills(size, Size))
+                    continue;
+                const QPixmap larger = theme.pixmap(size, 1.0, Mode, State);
+                if (!larger.isNull() && Fills(larger.size(), Size))
+                    return larger.scaled(Size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            }
+        }
+        if (FFallback.isNull())
+            return theme.isNull() ? QPixmap() : theme.pixmap(Size, 1.0, Mode, State);
+        return FFallback.pixmap(Size, 1.0, Mode, State);
+    }
+
+    void paint(QPainter *Painter, const QRect &Rect, QIcon::Mode Mode, QIcon::State State) override
+    {
+        const qreal ratio = Painter->device() ? Painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap image = pixmap((QSizeF(Rect.size()) * ratio).toSize(), Mode, State);
+        if (image.isNull())
+            return;
+        image.setDevicePixelRatio(ratio);
+        const QSize shown = image.deviceIndependentSize().toSize();
+        Painter->drawPixmap(QRect(Rect.x() + (Rect.width() - shown.width()) / 2,
+                                  Rect.y() + (Rect.height() - shown.height()) / 2, shown.width(), shown.height()),
+                            image);
+    }
+
+    QSize actualSize(const QSize &Size, QIcon::Mode Mode, QIcon::State State) override
+    {
+        return pixmap(Size, Mode, State).size();
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode Mode, QIcon::State State) override
+    {
+        const QIcon theme = QIcon::fromTheme(FName);
+        return theme.isNull() ? FFallback.availableSizes(Mode, State) : theme.availableSizes(Mode, State);
+    }
+
+    QString iconName() override { return FName; }
+    bool isNull() override { return QIcon::fromTheme(FName).isNull() && FFallback.isNull(); }
+    QString key() const override { return QStringLiteral("RondelThemeIcon"); }
+    QIconEngine *clone() const override { return new TThemeIconEngine(*this); }
+
+private:
+    QString FName;
+    QIcon FFallback;
+};
+
+} // namespace
+
 QIcon ThemeIcon(const QString &Name, const QString &Fallback)
 {
-    return QIcon::fromTheme(Name, QIcon(Fallback));
+    return QIcon(new TThemeIconEngine(Name, Fallback));
 }
 
 QIcon ProgramIcon(const TProgramIdentity &Program)
@@ -83,7 +167,8 @@ QIcon ProgramIcon(const TProgramIdentity &Program)
 
 QIcon ActionIcon(const TProgramIdentity &Program, const QString &ThemeName)
 {
-    return ThemeIcon(ThemeName, QStringLiteral("%1/actions/%2.svg").arg(Program.Resources, ThemeName));
+    const QString own = QStringLiteral("%1/actions/%2.svg").arg(Program.Resources, ThemeName);
+    return ThemeIcon(ThemeName, QFile::exists(own) ? own : QStringLiteral(":/rondel/actions/%1.svg").arg(ThemeName));
 }
 
 void SetUpProgram(QApplication &App, const TProgramIdentity &Program)

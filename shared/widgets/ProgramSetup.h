@@ -24,10 +24,13 @@ void SilenceOffscreenSizeHintNotes();
 void EnsureRuntimeDir();
 
 // The desktop theme's icon Name, or the bundled image Fallback (a resource path) when the theme has none.
+// Each place gets an image of its own size: a larger image of the theme's scaled down where the theme
+// has none of that size, the bundled one where it has no larger one either.
 QIcon ThemeIcon(const QString &Name, const QString &Fallback);
 
 // What tells one program from the other: its names, the texts of its about box and the resource
-// folder of its images (Resources + "/<DesktopName>.svg" and Resources + "/actions/<name>.svg").
+// folder of its images (Resources + "/<DesktopName>.svg" and Resources + "/actions/<name>.svg"; the
+// images both programs use are in ":/rondel/actions").
 struct TProgramIdentity
 {
     QString Title; // message boxes, the main caption, the product name

@@ -19,6 +19,7 @@
 #include "pelmora/widgets/FrameBanner.h"
 #include "pelmora/widgets/FrameKeywordSearchCondition.h"
 #include "pelmora/widgets/FrameShopPlaza.h"
+#include "tests/common/IconTheme.h"
 #include "tests/common/LayoutCheck.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,11 @@ QStringList ButtonImageProblems(QWidget &Window, int &Buttons)
                             .arg(button->iconSize().height());
         if (button->icon().pixmap(button->iconSize()).isNull())
             problems << name + QStringLiteral(" shows no image");
+        else if (const QSize drawn = button->icon().actualSize(button->iconSize()); drawn != button->iconSize())
+            problems << QStringLiteral("%1 draws a %2x%3 px image in its place")
+                            .arg(name)
+                            .arg(drawn.width())
+                            .arg(drawn.height());
     }
     return problems;
 }
@@ -355,6 +361,17 @@ TEST_P(PelmoraButtonImages, EveryCommandButtonShowsItsImageBesideItsCaption)
     EXPECT_GT(buttons, 0) << "no button runs a command";
 }
 
+// Adwaita has some of these images only at 24 and 48 pixels: the buttons still draw 32-pixel ones.
+TEST_P(PelmoraButtonImages, UnderAThemeWithoutTheirSizeTheImagesStillFillTheirPlace)
+{
+    ASSERT_TRUE(TestIcons::TScopedIconTheme::Installed(QStringLiteral("Adwaita")));
+    const TestIcons::TScopedIconTheme theme(QStringLiteral("Adwaita"));
+    std::unique_ptr<QWidget> window = GetParam().Make(*FDM, DatabaseFile(), FShop);
+    int buttons = 0;
+    EXPECT_EQ(ButtonImageProblems(*window, buttons), QStringList());
+    EXPECT_GT(buttons, 0) << "no button runs a command";
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, PelmoraButtonImages, testing::ValuesIn(kButtonWindows),
                          [](const auto &info) { return std::string(info.param.Name); });
 
@@ -376,6 +393,7 @@ TEST_F(PelmoraLook, MenuItemsShowTheImagesOfTheirCommands)
             const std::string name =
                 (LayoutCheck::Plain(top->text()) + u'/' + LayoutCheck::Plain(action->text())).toStdString();
             EXPECT_FALSE(action->icon().pixmap(size, size).isNull()) << name << " shows no image";
+            EXPECT_EQ(action->icon().actualSize(QSize(size, size)), QSize(size, size)) << name;
             EXPECT_TRUE(action->isIconVisibleInMenu()) << name << " hides its image";
         }
     }

@@ -11,6 +11,7 @@
 #include "quillane/ui/FormMakeAutoExecBatchFile.h"
 #include "quillane/ui/FormTimerLog.h"
 #include "tests/common/Child.h"
+#include "tests/common/IconTheme.h"
 #include "tests/common/LayoutCheck.h"
 
 #include <QAction>
@@ -31,6 +32,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -87,6 +90,29 @@ TEST_F(QuillaneLook, ToolBarAndMenuActionsHaveTheirImages)
     const auto *load = tray->findChild<QAction *>("MenuTrayEmlLoad");
     ASSERT_NE(load, nullptr);
     EXPECT_FALSE(load->icon().isNull());
+}
+
+// The tool bar draws each image at its 24 pixels, also under a theme that lacks some of that size.
+TEST_F(QuillaneLook, ToolBarImagesFillTheirPlaceUnderAnyTheme)
+{
+    const auto *tools = Form->findChild<QToolBar *>("ToolBar1");
+    ASSERT_NE(tools, nullptr);
+    ASSERT_TRUE(TestIcons::TScopedIconTheme::Installed(QStringLiteral("Adwaita")));
+    for (const QString &name : {QString(), QStringLiteral("Adwaita")}) {
+        std::optional<TestIcons::TScopedIconTheme> theme;
+        if (!name.isEmpty())
+            theme.emplace(name);
+        int buttons = 0;
+        for (QAction *action : tools->actions()) {
+            const auto *button = qobject_cast<QToolButton *>(tools->widgetForAction(action));
+            if (!button || action->isSeparator())
+                continue;
+            ++buttons;
+            EXPECT_EQ(button->icon().actualSize(tools->iconSize()), tools->iconSize())
+                << action->objectName().toStdString() << " under " << name.toStdString();
+        }
+        EXPECT_GT(buttons, 0);
+    }
 }
 
 TEST_F(QuillaneLook, StandardButtonsAndDialogsSpeakJapanese)

@@ -1,5 +1,6 @@
 #include "shared/widgets/ProgramSetup.h"
 
+#include "tests/common/IconTheme.h"
 #include "tests/common/TestFiles.h"
 
 #include <QApplication>
@@ -80,6 +81,32 @@ TEST(ProgramSetup, BundledIconStandsInForAMissingThemeIcon)
     EXPECT_TRUE(icon.isNull());
     const QIcon themed = Ports::ThemeIcon(QStringLiteral("no-such-theme-icon-name"), QStringLiteral(RONDEL_SOURCE_DIR "/quillane/resources/quillane.svg"));
     EXPECT_FALSE(themed.pixmap(16, 16).isNull());
+}
+
+// A theme that has some images only at 24 and 48 pixels (Adwaita's list-add and preferences-desktop)
+// still gives each place an image of its own size: its larger one scaled down, never its smaller one,
+// and our own drawing where it has no larger one.
+TEST(ProgramSetup, ThemeImagesAreDrawnAtTheSizeOfTheirPlace)
+{
+    ASSERT_TRUE(TestIcons::TScopedIconTheme::Installed(QStringLiteral("Adwaita")))
+        << "the Adwaita icon theme is not installed (scripts/install-deps installs it)";
+    const TestIcons::TScopedIconTheme theme(QStringLiteral("Adwaita"));
+    Ports::TProgramIdentity program;
+    // Pelmora's own drawings; the ones both programs use come from the shared resources.
+    program.Resources = QStringLiteral(RONDEL_SOURCE_DIR "/pelmora/resources");
+    for (const char *name : {"list-add", "preferences-desktop", "text-html", "document-save", "document-send",
+                             "no-such-theme-icon-name"}) {
+        const QIcon icon = QString::fromLatin1(name) == QLatin1String("no-such-theme-icon-name")
+                               ? Ports::ThemeIcon(QString::fromLatin1(name),
+                                                  QStringLiteral(RONDEL_SOURCE_DIR "/quillane/resources/quillane.svg"))
+                               : Ports::ActionIcon(program, QString::fromLatin1(name));
+        for (const int size : {16, 22, 24, 32, 48, 64}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(size) + " px");
+            EXPECT_EQ(icon.actualSize(QSize(size, size)), QSize(size, size));
+            EXPECT_EQ(icon.pixmap(size, size).size(), QSize(size, size));
+            EXPECT_EQ(icon.pixmap(QSize(size, size), QIcon::Disabled).size(), QSize(size, size));
+        }
+    }
 }
 
 } // namespace
