@@ -3,10 +3,14 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QToolButton>
+#include <QVariant>
 
 namespace ActionButton {
 
 namespace {
+
+// The access key an action was given for the caption of its button.
+constexpr const char *kGivenKey = "rondelAccessKey";
 
 // Whether the button shows the action's text with its access-key marks taken out, as a tool button
 // does for an action without an icon text of its own. One with its own icon text shows that, and
@@ -26,11 +30,22 @@ bool ShowsTheActionsText(const QToolButton *Button, const QAction *Action)
 void SetAction(QToolButton *Button, QAction *Action)
 {
     Button->setDefaultAction(Action);
-    // The button takes the action's caption again on every change of the action, which resets
-    // its shortcut when the caption's text changed.
+    // The action's key follows the caption the button shows; the keys the action has of its own
+    // stay. The key given last is kept with the action, so a new caption replaces it.
     const auto takeKey = [Button, Action] {
-        if (ShowsTheActionsText(Button, Action))
-            Button->setShortcut(QKeySequence::mnemonic(Action->text()));
+        const QKeySequence given = Action->property(kGivenKey).value<QKeySequence>();
+        const QKeySequence key =
+            ShowsTheActionsText(Button, Action) ? QKeySequence::mnemonic(Action->text()) : QKeySequence();
+        if (key == given && (key.isEmpty() || Action->shortcuts().contains(key)))
+            return;
+        QList<QKeySequence> keys = Action->shortcuts();
+        if (!given.isEmpty())
+            keys.removeAll(given);
+        if (!key.isEmpty() && !keys.contains(key))
+            keys << key;
+        // Set before the keys, whose change calls this again.
+        Action->setProperty(kGivenKey, QVariant::fromValue(key));
+        Action->setShortcuts(keys);
     };
     takeKey();
     QObject::connect(Action, &QAction::changed, Button, takeKey);

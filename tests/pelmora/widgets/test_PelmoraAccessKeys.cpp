@@ -1,5 +1,6 @@
 // Pelmora's buttons answer the access keys they show: Alt and the key runs the button's command,
-// in the main window's tabs and in the dialogs, and no button answers a key it does not show.
+// in the main window's tabs at any window size and in the dialogs, and no button answers a key it
+// does not show.
 
 #include "tests/common/QtPrinters.h"
 
@@ -166,6 +167,9 @@ TEST_P(PelmoraAccessKey, RunsTheCommandOfTheButtonThatShowsIt)
             dialog->reject();
     });
 
+    // As small as it goes: a tool bar's buttons that do not fit go to its overflow, and still
+    // answer their keys.
+    window->resize(1, 1);
     window->show();
     QApplication::setActiveWindow(window.get());
     list->setFocus();
@@ -175,15 +179,22 @@ TEST_P(PelmoraAccessKey, RunsTheCommandOfTheButtonThatShowsIt)
         if (b->defaultAction() == expected)
             button = b;
     ASSERT_NE(button, nullptr);
-    EXPECT_TRUE(button->isVisible());
     EXPECT_EQ(button->text(), c.Caption);
 
     closer.start();
     QTest::keyClick(list, c.Key, Qt::AltModifier);
-    // The button answers its key by an animated click.
     QTest::qWait(300);
-    closer.stop();
     EXPECT_EQ(ran, QStringList{QString::fromLatin1(c.Action)});
+
+    // Once another tab is shown, the key runs nothing.
+    if (auto *form = qobject_cast<PelmoraUi::TFormMain *>(window.get())) {
+        ran.clear();
+        form->PageControl1->setCurrentIndex(0);
+        QTest::keyClick(window.get(), c.Key, Qt::AltModifier);
+        QTest::qWait(300);
+        EXPECT_EQ(ran, QStringList());
+    }
+    closer.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, PelmoraAccessKey, testing::ValuesIn(kKeys),
@@ -255,17 +266,23 @@ TEST_F(PelmoraKeys, EveryButtonAnswersTheKeyItShowsAndNoOther)
         for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
             const QString shown = LayoutCheck::Plain(button->text());
             const QRegularExpressionMatch key = shownKey.match(shown);
-            const QKeySequence shortcut = button->shortcut();
+            // A button answers its own key, a tool button also those of the action it runs.
+            QList<QKeySequence> altKeys;
+            QList<QKeySequence> keys{button->shortcut()};
+            if (const auto *tool = qobject_cast<const QToolButton *>(button); tool && tool->defaultAction())
+                keys << tool->defaultAction()->shortcuts();
+            for (const QKeySequence &k : keys)
+                if (!k.isEmpty() && (k[0].keyboardModifiers() & Qt::AltModifier))
+                    altKeys << k;
+            const std::string answers = QKeySequence::listToString(altKeys, QKeySequence::PortableText).toStdString();
             if (key.hasMatch()) {
                 ++withKeys;
                 const QKeySequence expected(
                     QKeyCombination(Qt::AltModifier, Qt::Key(key.captured(1).toUpper()[0].unicode())));
-                EXPECT_EQ(shortcut, expected) << shown.toStdString() << " answers "
-                                              << shortcut.toString(QKeySequence::PortableText).toStdString();
+                EXPECT_EQ(altKeys, QList<QKeySequence>{expected}) << shown.toStdString() << " answers " << answers;
             } else {
-                EXPECT_FALSE(!shortcut.isEmpty() && (shortcut[0].keyboardModifiers() & Qt::AltModifier))
-                    << "\"" << shown.toStdString() << "\" answers the key it does not show: "
-                    << shortcut.toString(QKeySequence::PortableText).toStdString();
+                EXPECT_TRUE(altKeys.isEmpty())
+                    << "\"" << shown.toStdString() << "\" answers the key it does not show: " << answers;
             }
         }
     }

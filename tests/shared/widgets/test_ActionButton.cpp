@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,6 +84,57 @@ TEST(ActionButton, ACaptionWithoutAKeyTakesNone)
 {
     TWindow window(QStringLiteral("停止"));
     EXPECT_TRUE(window.Button->shortcut().isEmpty());
+    EXPECT_TRUE(window.Action->shortcuts().isEmpty());
+}
+
+// The action's own key stays beside the access key, also when the caption changes.
+TEST(ActionButton, TheActionKeepsItsOwnKey)
+{
+    TWindow window(QStringLiteral("開始(&W)"));
+    window.Action->setShortcut(QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(window.Action->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::Key_F2), QKeySequence(Qt::ALT | Qt::Key_W)}));
+    window.Action->setText(QStringLiteral("停止(&V)"));
+    EXPECT_EQ(window.Action->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::Key_F2), QKeySequence(Qt::ALT | Qt::Key_V)}));
+    window.Action->setText(QStringLiteral("停止"));
+    EXPECT_EQ(window.Action->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::Key_F2)});
+    window.Press(Qt::Key_V);
+    EXPECT_EQ(window.Runs, 0);
+    QTest::keyClick(window.Edit, Qt::Key_F2);
+    EXPECT_EQ(window.Runs, 1);
+}
+
+// A button of a tool bar too narrow for it goes to the bar's overflow: its key still runs the
+// command while the bar is shown, and no longer once the bar is hidden.
+TEST(ActionButton, TheKeyAnswersFromAToolBarsOverflowWhileTheBarIsShown)
+{
+    QDialog window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *bar = new QToolBar(&window);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(bar);
+    auto *edit = new QLineEdit(&window);
+    layout->addWidget(edit);
+    int runs = 0;
+    QAction *last = nullptr;
+    for (const char *caption : {"すべてアップロード", "アップロード", "ページ作成", "削除(&D)"}) {
+        last = bar->addAction(QString::fromUtf8(caption));
+        ActionButton::SetAction(qobject_cast<QToolButton *>(bar->widgetForAction(last)), last);
+    }
+    QObject::connect(last, &QAction::triggered, [&runs] { ++runs; });
+    window.setFixedWidth(120);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_FALSE(bar->widgetForAction(last)->isVisible()) << "the button is not in the overflow";
+
+    QTest::keyClick(edit, Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(runs, 1);
+    bar->hide();
+    QTest::keyClick(edit, Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(runs, 1);
 }
 
 // The action's key belongs to its menu item; the button shows an icon text without it.
@@ -92,6 +144,7 @@ TEST(ActionButton, AKeyTheButtonDoesNotShowIsNotItsOwn)
     window.Action->setIconText(QStringLiteral("検索"));
     EXPECT_EQ(window.Button->text(), QStringLiteral("検索"));
     EXPECT_TRUE(window.Button->shortcut().isEmpty());
+    EXPECT_TRUE(window.Action->shortcuts().isEmpty());
     window.Press(Qt::Key_S);
     EXPECT_EQ(window.Runs, 0);
 }
