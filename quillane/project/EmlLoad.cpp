@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using Mall::Types::TOrderType;
@@ -82,6 +83,14 @@ void TEmlLoad::SetUnimportedFolders(const TFolders &folders)
 bool TEmlLoad::IsSucceeded() const
 {
     return FFinished && !FCancelled && !Stopped() && !FErrorsBeforeSummary && !FFolderError;
+}
+
+QStringList TEmlLoad::ImportedFiles() const
+{
+    QStringList files;
+    for (const MailReceiver::TMailFile &file : FImportedFiles)
+        files.append(file.Path);
+    return files;
 }
 
 bool TEmlLoad::IsParsedType(TOrderType type) const
@@ -182,8 +191,10 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
 {
     const QString name = TOrderTypeUtils::GetName(type);
     try {
-        QStringList processed; // gave no order: deleted here once kept
-        QStringList imported;  // gave an order: removed by the caller after the list's save
+        // Gave no order: deleted here once kept.
+        QStringList processed;
+        // Gave an order: removed by the caller after the list's save.
+        std::vector<MailReceiver::TMailFile> imported;
         SetMailStatus(QStringLiteral("メールの検索中..."));
         std::vector<std::unique_ptr<TEMLParser>> parsers;
         int count = 0;
@@ -211,7 +222,12 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
                 if (Stopped())
                     return;
                 const QString path = files.value(j);
-                if (FSkipFiles.contains(path))
+                // Taken before the mail is read: a file put in its place meanwhile is never
+                // removed on its account.
+                const std::optional<MailReceiver::TFileIdentity> identity = MailReceiver::IdentityOf(path);
+                if (identity && std::any_of(FSkipFiles.begin(), FSkipFiles.end(), [&](const auto &skip) {
+                        return skip.Path == path && skip.Identity == *identity;
+                    }))
                     continue; // its order waits in the list for the list's save
                 bool read = false;
                 try {
@@ -228,7 +244,9 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
                             if (index >= 0 && index < int(LoadedCounts.size()))
                                 ++LoadedCounts[size_t(index)];
                         }
-                        imported.append(path);
+                        // One that could not be looked at is read again by a later import.
+                        if (identity)
+                            imported.push_back({path, *identity});
                     } else {
                         AddErrorLine(MailLine(name, number, FAILED_LINE));
                         // A mail whose copy could not be kept is not deleted either.
@@ -250,7 +268,7 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
         const bool exported = SaveExportRows(type, exportRows);
         DeleteMailFiles(processed, exported);
         if (FDeleteFiles && exported)
-            FImportedFiles.append(imported);
+            FImportedFiles.insert(FImportedFiles.end(), imported.begin(), imported.end());
         if (!FFailed)
             FCompleted = true;
     } catch (const std::exception &e) {

@@ -77,7 +77,7 @@ public:
     // removals could not be synced; empty when all went.
     [[nodiscard]] QString RemoveSavedMails();
     // Mail files whose orders are in the project but not yet removed: still files, not read again.
-    const QStringList &PendingMails() const { return FPendingMails; }
+    QStringList PendingMails() const;
     // The project was replaced: its imported mails stay files, for a later import.
     void ForgetPendingMails() { FPendingMails.clear(); }
 
@@ -85,7 +85,7 @@ public:
 
 private:
     TBatchResult RunSteps();
-    // Forgets pending mails whose files are gone.
+    // Forgets pending mails whose names no longer hold those very files.
     void DropGoneMails();
     void Status(const QString &Text);
     void Log(const QString &Text);
@@ -97,7 +97,7 @@ private:
     TProject &FProject;
     QWidget *FOwner;
     QString FProjectFileName;
-    QStringList FPendingMails;
+    std::vector<MailReceiver::TMailFile> FPendingMails;
     // Folders whose mail removals could not be synced: synced again at the next save.
     QStringList FUnsyncedFolders;
     bool FTimerRun = false;
