@@ -101,6 +101,8 @@ bool TEmlLoad::IsParsedType(TOrderType type) const
 void TEmlLoad::AddErrorLine(const QString &text)
 {
     FFailed = true;
+    if (!FFinished)
+        FFailureLines.append(text);
     if (FCallbacks.AddErrorLine)
         FCallbacks.AddErrorLine(text);
 }

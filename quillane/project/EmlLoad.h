@@ -104,6 +104,8 @@ public:
     const std::vector<MailReceiver::TMailFile> &ImportedMails() const { return FImportedFiles; }
     // Their names.
     QStringList ImportedFiles() const;
+    // The error lines of the mails and folders that failed, without the closing summary.
+    const QStringList &FailureLines() const { return FFailureLines; }
 
 private:
     bool IsParsedType(Mall::Types::TOrderType type) const;
@@ -148,4 +150,5 @@ private:
     QString FReportFolder;
     std::vector<MailReceiver::TMailFile> FSkipFiles;
     std::vector<MailReceiver::TMailFile> FImportedFiles;
+    QStringList FFailureLines;
 };

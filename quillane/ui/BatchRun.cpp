@@ -41,6 +41,12 @@ void TBatchRun::Warning(const QString &Text)
     Ports::Messages().Warning(FOwner, Text);
 }
 
+void TBatchRun::PassedFailure(const QString &Text)
+{
+    if (OnPassedFailure)
+        OnPassedFailure(Text);
+}
+
 TBatchResult TBatchRun::Run(bool TimerRun)
 {
     Q_ASSERT(Ports::OnInterfaceThread());
@@ -136,6 +142,7 @@ TBatchResult TBatchRun::RunSteps()
             if (!removal.isEmpty()) {
                 Status(removal);
                 Log(QStringLiteral("　") + removal);
+                PassedFailure(removal);
             }
         }
         if (!received) {
@@ -246,6 +253,8 @@ bool TBatchRun::LoadEml(bool AutoClose, const TMailFolders &Folders, bool Delete
         std::erase_if(FPendingMails, [&file](const MailReceiver::TMailFile &mail) { return mail.Path == file.Path; });
         FPendingMails.push_back(file);
     }
+    for (const QString &line : result.Failures)
+        PassedFailure(line);
     if (result.IsSucceeded) {
         const QString summary = MakeOrderCountSummary(result.LoadedCounts);
         Status(QStringLiteral("受信したメールから注文情報を取り込みました。") + summary);

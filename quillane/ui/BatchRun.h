@@ -51,6 +51,9 @@ public:
     // Status texts and timer-log lines, reported while the batch runs.
     std::function<void(const QString &)> OnStatus;
     std::function<void(const QString &)> OnLog;
+    // The failures the batch goes on past (a mail file that cannot be removed, a failed mail of
+    // the import), one text each with the system's reason where there is one, as they happen.
+    std::function<void(const QString &)> OnPassedFailure;
 
     // Runs the enabled steps. In a timer run the step windows' errors are kept (the failure line
     // names the last one); otherwise each is shown as a warning at once. Exceptions of the steps
@@ -90,6 +93,7 @@ private:
     void Status(const QString &Text);
     void Log(const QString &Text);
     void Warning(const QString &Text);
+    void PassedFailure(const QString &Text);
     // Runs a section save; a failure is logged and reported in the result.
     bool Save(TBatchResult &Result, TBatchStep Step, const QString &Failure, const std::function<void()> &Write);
 

@@ -177,6 +177,8 @@ private:
     int FCommandDepth = 0;
     bool FTimerProcessing = false;
     bool FBatchRunning = false;
+    // The batch started by "-a" is running.
+    bool FAutoRunBatch = false;
     bool FAutoRunClosing = false;
     int FExitCode = 0;
     std::unique_ptr<Ui::IStepWindows> FStepWindows;

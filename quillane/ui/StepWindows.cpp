@@ -54,7 +54,7 @@ public:
         form.Engine().SetSkipFiles(SkipFiles);
         form.exec();
         return {form.IsSucceeded(), std::vector<int>(form.LoadedCounts.begin(), form.LoadedCounts.end()),
-                form.Engine().ImportedMails()};
+                form.Engine().ImportedMails(), form.Engine().FailureLines()};
     }
 
     bool MakeHtml(QWidget *Owner, TProject &Project) override

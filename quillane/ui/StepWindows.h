@@ -43,6 +43,8 @@ struct TLoadResult
     // Mail files whose orders went into the order list, as they were read: to be removed once the
     // list is saved.
     std::vector<MailReceiver::TMailFile> ImportedFiles;
+    // What failed, one error line each.
+    QStringList Failures;
 };
 
 // How the upload window ended: Cancelled when the user stopped it in the overwrite question.

@@ -31,6 +31,7 @@ struct TFakeSteps final : Ui::IStepWindows
     bool LastDeleteFiles = false;
     bool LastAutoClose = false;
     QStringList Imported;      // the mail files the import reports as imported
+    QStringList LoadFailures;  // the import's error lines
     QStringList LastSkipFiles; // the files the last import was told to pass over
     std::vector<MailReceiver::TMailFile> LastSkipMails; // the same, as they were read
     std::function<void(const QString &step)> During;
@@ -75,7 +76,7 @@ struct TFakeSteps final : Ui::IStepWindows
         }
         if (AfterImport)
             AfterImport();
-        return {LoadOk, Loaded, imported};
+        return {LoadOk, Loaded, imported, LoadFailures};
     }
     bool MakeHtml(QWidget *, TProject &) override
     {
