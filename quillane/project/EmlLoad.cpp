@@ -421,8 +421,9 @@ bool TEmlLoad::KeepFailedMail(const QString &path)
         // The earlier import's copy counts only once its name is on disk: that import's sync of
         // the folder may have failed.
         if (!SafeFile::SyncDirectory(folder)) {
+            const int reason = errno;
             AddErrorLine(StringUtility::TUtility::WithSystemReason(
-                QStringLiteral("ファイル %1 を保存できません。").arg(target), errno));
+                QStringLiteral("ファイル %1 を保存できません。").arg(target), reason));
             return false;
         }
     } else if (!SafeFile::TrySave(target, bytes, error)) {

@@ -270,7 +270,8 @@ int RecoverSpool()
         lock.unlock();
         QDir().rmdir(run);
     }
-    // The mails that could not go stay in the spool for the next start.
+    // A mail that could not be moved stays in the spool for the next start; one whose move could
+    // not be synced is in its unimported folder already, though perhaps not durably.
     if (!failure.isEmpty())
         throw EInOutError(failure);
     return moved;
