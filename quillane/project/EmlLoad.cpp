@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using Mall::Types::TOrderType;
@@ -84,6 +85,14 @@ bool TEmlLoad::IsSucceeded() const
     return FFinished && !FCancelled && !Stopped() && !FErrorsBeforeSummary && !FFolderError;
 }
 
+QStringList TEmlLoad::ImportedFiles() const
+{
+    QStringList files;
+    for (const MailReceiver::TMailFile &file : FImportedFiles)
+        files.append(file.Path);
+    return files;
+}
+
 bool TEmlLoad::IsParsedType(TOrderType type) const
 {
     return type == TOrderType::mtRakuten || type == TOrderType::mtGroupBuy || type == TOrderType::mtYahoo;
@@ -92,6 +101,8 @@ bool TEmlLoad::IsParsedType(TOrderType type) const
 void TEmlLoad::AddErrorLine(const QString &text)
 {
     FFailed = true;
+    if (!FFinished)
+        FFailureLines.append(text);
     if (FCallbacks.AddErrorLine)
         FCallbacks.AddErrorLine(text);
 }
@@ -182,8 +193,10 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
 {
     const QString name = TOrderTypeUtils::GetName(type);
     try {
-        QStringList processed; // gave no order: deleted here once kept
-        QStringList imported;  // gave an order: removed by the caller after the list's save
+        // Gave no order: deleted here once kept.
+        QStringList processed;
+        // Gave an order: removed by the caller after the list's save.
+        std::vector<MailReceiver::TMailFile> imported;
         SetMailStatus(QStringLiteral("メールの検索中..."));
         std::vector<std::unique_ptr<TEMLParser>> parsers;
         int count = 0;
@@ -211,7 +224,12 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
                 if (Stopped())
                     return;
                 const QString path = files.value(j);
-                if (FSkipFiles.contains(path))
+                // Taken before the mail is read: a file put in its place meanwhile is never
+                // removed on its account.
+                const std::optional<MailReceiver::TFileIdentity> identity = MailReceiver::IdentityOf(path);
+                if (identity && std::any_of(FSkipFiles.begin(), FSkipFiles.end(), [&](const auto &skip) {
+                        return skip.Path == path && skip.Identity == *identity;
+                    }))
                     continue; // its order waits in the list for the list's save
                 bool read = false;
                 try {
@@ -228,7 +246,9 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
                             if (index >= 0 && index < int(LoadedCounts.size()))
                                 ++LoadedCounts[size_t(index)];
                         }
-                        imported.append(path);
+                        // One that could not be looked at is read again by a later import.
+                        if (identity)
+                            imported.push_back({path, *identity});
                     } else {
                         AddErrorLine(MailLine(name, number, FAILED_LINE));
                         // A mail whose copy could not be kept is not deleted either.
@@ -250,7 +270,7 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
         const bool exported = SaveExportRows(type, exportRows);
         DeleteMailFiles(processed, exported);
         if (FDeleteFiles && exported)
-            FImportedFiles.append(imported);
+            FImportedFiles.insert(FImportedFiles.end(), imported.begin(), imported.end());
         if (!FFailed)
             FCompleted = true;
     } catch (const std::exception &e) {
@@ -401,8 +421,9 @@ bool TEmlLoad::KeepFailedMail(const QString &path)
         // The earlier import's copy counts only once its name is on disk: that import's sync of
         // the folder may have failed.
         if (!SafeFile::SyncDirectory(folder)) {
+            const int reason = errno;
             AddErrorLine(StringUtility::TUtility::WithSystemReason(
-                QStringLiteral("ファイル %1 を保存できません。").arg(target), errno));
+                QStringLiteral("ファイル %1 を保存できません。").arg(target), reason));
             return false;
         }
     } else if (!SafeFile::TrySave(target, bytes, error)) {

@@ -11,6 +11,7 @@
 #include "quillane/orders/ExportRakutenOrderMail.h"
 #include "quillane/orders/MallTypes.h"
 #include "quillane/orders/RakutenExportField.h"
+#include "quillane/receive/MailSpool.h"
 
 #include <QString>
 #include <QStringList>
@@ -71,8 +72,8 @@ public:
     // Where mails that gave no order are kept; by default the receive part's failed-mails folder.
     void SetFailedMailsDir(const QString &dir) { FFailedMailsDir = dir; }
     // Mail files an earlier import already put into this order list and that still wait for the
-    // list's save: they are not read again.
-    void SetSkipFiles(const QStringList &files) { FSkipFiles = files; }
+    // list's save: they are not read again while their names hold those very files.
+    void SetSkipFiles(const std::vector<MailReceiver::TMailFile> &files) { FSkipFiles = files; }
 
     // The number of folders, the maximum of the folder bar.
     int FolderCount() const { return int(FFolders ? FFolders->size() : 0); }
@@ -98,8 +99,13 @@ public:
     // The folder holding them (empty until the first one).
     const QString &ReportFolder() const { return FReportFolder; }
     // With files to delete: the mail files whose orders are now in the order list (also those
-    // passed over as duplicates). They may be removed only after the list has been saved durably.
-    const QStringList &ImportedFiles() const { return FImportedFiles; }
+    // passed over as duplicates), each as it was when it was read. They may be removed only after
+    // the list has been saved durably, and only while their names still hold them.
+    const std::vector<MailReceiver::TMailFile> &ImportedMails() const { return FImportedFiles; }
+    // Their names.
+    QStringList ImportedFiles() const;
+    // The error lines of the mails and folders that failed, without the closing summary.
+    const QStringList &FailureLines() const { return FFailureLines; }
 
 private:
     bool IsParsedType(Mall::Types::TOrderType type) const;
@@ -142,6 +148,7 @@ private:
     std::stop_token FStop;
     QStringList FFailedMails;
     QString FReportFolder;
-    QStringList FSkipFiles;
-    QStringList FImportedFiles;
+    std::vector<MailReceiver::TMailFile> FSkipFiles;
+    std::vector<MailReceiver::TMailFile> FImportedFiles;
+    QStringList FFailureLines;
 };

@@ -193,6 +193,20 @@ bool MoveMails(const QString &Folder, const QString &Target, QString *Error)
     return all;
 }
 
+std::optional<TFileIdentity> IdentityOf(const QString &Path)
+{
+    struct stat info
+    {};
+    if (::lstat(QFile::encodeName(Path).constData(), &info) != 0)
+        return std::nullopt;
+    return TFileIdentity{info.st_dev, info.st_ino, qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+
+bool StillStands(const TMailFile &Mail)
+{
+    return IdentityOf(Mail.Path) == Mail.Identity;
+}
+
 TMailRemoval RemoveMails(const QStringList &Files, const QStringList &Folders)
 {
     TMailRemoval result;
@@ -256,7 +270,8 @@ int RecoverSpool()
         lock.unlock();
         QDir().rmdir(run);
     }
-    // The mails that could not go stay in the spool for the next start.
+    // A mail that could not be moved stays in the spool for the next start; one whose move could
+    // not be synced is in its unimported folder already, though perhaps not durably.
     if (!failure.isEmpty())
         throw EInOutError(failure);
     return moved;

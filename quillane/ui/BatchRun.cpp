@@ -9,12 +9,7 @@
 #include "shared/widgets/Ports.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-
-#include <sys/stat.h>
 
 using Mall::Types::TOrderType;
 using Mall::Types::TOrderTypeUtils;
@@ -44,6 +39,12 @@ void TBatchRun::Warning(const QString &Text)
 {
     FLastWarning = Text;
     Ports::Messages().Warning(FOwner, Text);
+}
+
+void TBatchRun::PassedFailure(const QString &Text)
+{
+    if (OnPassedFailure)
+        OnPassedFailure(Text);
 }
 
 TBatchResult TBatchRun::Run(bool TimerRun)
@@ -141,6 +142,7 @@ TBatchResult TBatchRun::RunSteps()
             if (!removal.isEmpty()) {
                 Status(removal);
                 Log(QStringLiteral("　") + removal);
+                PassedFailure(removal);
             }
         }
         if (!received) {
@@ -171,22 +173,32 @@ QString TBatchRun::RemoveSavedMails()
     // The orders are on disk (a save is synced before it returns): their mails may go. Only a file
     // that could not be removed stays pending (and is not read again meanwhile); a folder whose
     // removals could not be synced is synced again at the next save.
-    const MailReceiver::TMailRemoval removal = MailReceiver::RemoveMails(FPendingMails, FUnsyncedFolders);
-    FPendingMails = removal.Kept;
+    DropGoneMails();
+    QStringList files;
+    for (const MailReceiver::TMailFile &mail : FPendingMails)
+        files.append(mail.Path);
+    const MailReceiver::TMailRemoval removal = MailReceiver::RemoveMails(files, FUnsyncedFolders);
+    std::erase_if(FPendingMails,
+                  [&removal](const MailReceiver::TMailFile &mail) { return !removal.Kept.contains(mail.Path); });
     FUnsyncedFolders = removal.Unsynced;
     if (removal.Succeeded())
         return QString();
     return StringUtility::TUtility::WithSystemReason(TEmlLoad::DELETE_ERROR, removal.Error);
 }
 
+QStringList TBatchRun::PendingMails() const
+{
+    QStringList files;
+    for (const MailReceiver::TMailFile &mail : FPendingMails)
+        files.append(mail.Path);
+    return files;
+}
+
 void TBatchRun::DropGoneMails()
 {
-    // A name whose file is gone holds no imported order: a mail saved later under it is new.
-    FPendingMails.removeIf([](const QString &file) {
-        struct stat info
-        {};
-        return ::lstat(QFile::encodeName(file).constData(), &info) != 0 && errno == ENOENT;
-    });
+    // A name that no longer holds the imported file holds no imported order: a mail saved under it
+    // is new, to be imported and never removed on the old one's account.
+    std::erase_if(FPendingMails, [](const MailReceiver::TMailFile &mail) { return !MailReceiver::StillStands(mail); });
 }
 
 bool TBatchRun::ReceiveTestData()
@@ -196,6 +208,8 @@ bool TBatchRun::ReceiveTestData()
 
 bool TBatchRun::ReceiveMail(bool AutoMode)
 {
+    // Before the receive saves a mail under a name that may be pending.
+    DropGoneMails();
     FReceiveRan = false;
     const QString invalid = FProject.MailReceive.Validate();
     if (!invalid.isEmpty()) {
@@ -235,10 +249,12 @@ bool TBatchRun::LoadEml(bool AutoClose, const TMailFolders &Folders, bool Delete
     const TLoadResult result = FWindows.LoadEml(FOwner, DeleteFiles, AutoClose, FProject.OrderList, Folders,
                                                 FProject.GetExportCsvListMap(), FPendingMails);
     // Their orders are in the project now; the files go once the project's file holds them.
-    for (const QString &file : result.ImportedFiles) {
-        if (!FPendingMails.contains(file))
-            FPendingMails << file;
+    for (const MailReceiver::TMailFile &file : result.ImportedFiles) {
+        std::erase_if(FPendingMails, [&file](const MailReceiver::TMailFile &mail) { return mail.Path == file.Path; });
+        FPendingMails.push_back(file);
     }
+    for (const QString &line : result.Failures)
+        PassedFailure(line);
     if (result.IsSucceeded) {
         const QString summary = MakeOrderCountSummary(result.LoadedCounts);
         Status(QStringLiteral("受信したメールから注文情報を取り込みました。") + summary);

@@ -51,6 +51,9 @@ public:
     // Status texts and timer-log lines, reported while the batch runs.
     std::function<void(const QString &)> OnStatus;
     std::function<void(const QString &)> OnLog;
+    // The failures the batch goes on past (a mail file that cannot be removed, a failed mail of
+    // the import), one text each with the system's reason where there is one, as they happen.
+    std::function<void(const QString &)> OnPassedFailure;
 
     // Runs the enabled steps. In a timer run the step windows' errors are kept (the failure line
     // names the last one); otherwise each is shown as a warning at once. Exceptions of the steps
@@ -77,7 +80,7 @@ public:
     // removals could not be synced; empty when all went.
     [[nodiscard]] QString RemoveSavedMails();
     // Mail files whose orders are in the project but not yet removed: still files, not read again.
-    const QStringList &PendingMails() const { return FPendingMails; }
+    QStringList PendingMails() const;
     // The project was replaced: its imported mails stay files, for a later import.
     void ForgetPendingMails() { FPendingMails.clear(); }
 
@@ -85,11 +88,12 @@ public:
 
 private:
     TBatchResult RunSteps();
-    // Forgets pending mails whose files are gone.
+    // Forgets pending mails whose names no longer hold those very files.
     void DropGoneMails();
     void Status(const QString &Text);
     void Log(const QString &Text);
     void Warning(const QString &Text);
+    void PassedFailure(const QString &Text);
     // Runs a section save; a failure is logged and reported in the result.
     bool Save(TBatchResult &Result, TBatchStep Step, const QString &Failure, const std::function<void()> &Write);
 
@@ -97,7 +101,7 @@ private:
     TProject &FProject;
     QWidget *FOwner;
     QString FProjectFileName;
-    QStringList FPendingMails;
+    std::vector<MailReceiver::TMailFile> FPendingMails;
     // Folders whose mail removals could not be synced: synced again at the next save.
     QStringList FUnsyncedFolders;
     bool FTimerRun = false;

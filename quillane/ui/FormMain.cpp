@@ -105,6 +105,12 @@ TFormMain::TFormMain(std::unique_ptr<Ui::IStepWindows> StepWindows, std::unique_
 {
     FBatch.OnStatus = [this](const QString &text) { SetStatus(text); };
     FBatch.OnLog = [this](const QString &text) { TimerLog(text); };
+    // Whoever started "-a" reads no status line: what the batch goes on past goes to standard
+    // error, as the load warnings do.
+    FBatch.OnPassedFailure = [this](const QString &text) {
+        if (FAutoRunBatch)
+            Ports::TConsoleMessages::PrintError(text);
+    };
     setObjectName(QStringLiteral("FormMain"));
     resize(398, 279);
     TimerExecTaskAll = new QTimer(this);
@@ -758,13 +764,14 @@ bool TFormMain::RunBatch()
     struct TRunning
     {
         bool &Flag;
-        explicit TRunning(bool &flag) : Flag(flag) { Flag = true; }
+        TRunning(bool &flag, bool on) : Flag(flag) { Flag = on; }
         ~TRunning() { Flag = false; }
-    } running(FBatchRunning);
+    } running(FBatchRunning, true);
 
     // "-a" applies to the first batch only: a later one never closes the window.
     const bool autoRun = FAutoRun;
     FAutoRun = false;
+    const TRunning autoRunning(FAutoRunBatch, autoRun);
     Ui::TBatchResult result;
     try {
         result = FBatch.Run(FTimerProcessing);

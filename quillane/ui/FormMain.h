@@ -86,7 +86,7 @@ public:
     // Why the "-a" run failed; empty while it has not.
     const QString &AutoRunError() const { return FAutoRunError; }
     // Mail files whose orders are in the project but not yet in its file.
-    const QStringList &PendingMails() const { return FBatch.PendingMails(); }
+    QStringList PendingMails() const { return FBatch.PendingMails(); }
     bool TimerProcessing() const { return FTimerProcessing; }
     bool BatchRunning() const { return FBatchRunning; }
     QTimer *Timer() const { return TimerExecTaskAll; }
@@ -177,6 +177,8 @@ private:
     int FCommandDepth = 0;
     bool FTimerProcessing = false;
     bool FBatchRunning = false;
+    // The batch started by "-a" is running.
+    bool FAutoRunBatch = false;
     bool FAutoRunClosing = false;
     int FExitCode = 0;
     std::unique_ptr<Ui::IStepWindows> FStepWindows;

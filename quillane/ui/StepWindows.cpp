@@ -47,14 +47,14 @@ public:
 
     TLoadResult LoadEml(QWidget *Owner, bool DeleteFiles, bool AutoClose, TOrderList &Orders,
                         const TMailFolders &Folders, Project::TOrderTypeRakutenExportCsvListMap *CsvMap,
-                        const QStringList &SkipFiles) override
+                        const std::vector<MailReceiver::TMailFile> &SkipFiles) override
     {
         TFormEmlLoad form(Owner, DeleteFiles, AutoClose, &Orders, &Folders);
         form.SetExportCsvListMap(CsvMap);
         form.Engine().SetSkipFiles(SkipFiles);
         form.exec();
         return {form.IsSucceeded(), std::vector<int>(form.LoadedCounts.begin(), form.LoadedCounts.end()),
-                form.Engine().ImportedFiles()};
+                form.Engine().ImportedMails(), form.Engine().FailureLines()};
     }
 
     bool MakeHtml(QWidget *Owner, TProject &Project) override

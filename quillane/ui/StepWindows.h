@@ -4,6 +4,7 @@
 // view dialogs, plugged in as hooks.
 
 #include "quillane/orders/MallTypes.h"
+#include "quillane/receive/MailSpool.h"
 #include "shared/FtpConfig.h"
 
 #include <QString>
@@ -39,8 +40,11 @@ struct TLoadResult
 {
     bool IsSucceeded = false;
     std::vector<int> LoadedCounts;
-    // Mail files whose orders went into the order list: to be removed once the list is saved.
-    QStringList ImportedFiles;
+    // Mail files whose orders went into the order list, as they were read: to be removed once the
+    // list is saved.
+    std::vector<MailReceiver::TMailFile> ImportedFiles;
+    // What failed, one error line each.
+    QStringList Failures;
 };
 
 // How the upload window ended: Cancelled when the user stopped it in the overwrite question.
@@ -64,7 +68,7 @@ public:
     // SkipFiles: mails already imported into Orders that wait for the list's save.
     virtual TLoadResult LoadEml(QWidget *Owner, bool DeleteFiles, bool AutoClose, TOrderList &Orders,
                                 const TMailFolders &Folders, Project::TOrderTypeRakutenExportCsvListMap *CsvMap,
-                                const QStringList &SkipFiles) = 0;
+                                const std::vector<MailReceiver::TMailFile> &SkipFiles) = 0;
     virtual bool MakeHtml(QWidget *Owner, TProject &Project) = 0;
     virtual TUploadResult UploadHtml(QWidget *Owner, const FTP::TFtpConfig &Config,
                                      const std::vector<TUploadFile> &Files, const TErrorEvent &OnError) = 0;

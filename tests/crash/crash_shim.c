@@ -8,6 +8,8 @@
  *   CRASH_SHIM_AT      the 1-based number of the operation to act on; 0 or unset: none
  *   CRASH_SHIM_MODE    "kill" (default) or "fail" (this and every later one fails with EROFS)
  *   CRASH_SHIM_OPS     the operations that count, comma-separated (e.g. "fsync,fdatasync"); unset: all
+ *   CRASH_SHIM_AFTER   an operation (e.g. "unlink"): only operations after the first of that kind on a
+ *                      path that counts are counted; unset: from the start
  *   CRASH_SHIM_ERRNO   the error number of a failing operation instead of EROFS (e.g. 5 for EIO)
  *   CRASH_SHIM_LOG     a file that gets one line per counted operation: "<n> <op> <path>"
  *   CRASH_SHIM_QUIT    "1": a POP3 QUIT about to be sent counts too ("quit", the prefix as path)
@@ -28,6 +30,7 @@
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static long counted;
+static int started;
 
 static int Matches(const char *path)
 {
@@ -93,7 +96,19 @@ static int Counts(const char *op)
 /* Counts an operation on the path; returns -1 (errno set) when it is to fail. */
 static int Before(const char *op, const char *path)
 {
-    if (!Matches(path) || !Counts(op))
+    if (!Matches(path))
+        return 0;
+    const char *after = getenv("CRASH_SHIM_AFTER");
+    if (after && *after) {
+        pthread_mutex_lock(&lock);
+        const int before = !started;
+        if (before && strcmp(op, after) == 0)
+            started = 1;
+        pthread_mutex_unlock(&lock);
+        if (before)
+            return 0;
+    }
+    if (!Counts(op))
         return 0;
     pthread_mutex_lock(&lock);
     const long n = ++counted;

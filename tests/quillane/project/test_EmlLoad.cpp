@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 
 using Mall::Types::TOrderType;
 using TestFiles::ReadFile;
@@ -293,7 +294,7 @@ TEST_F(EmlLoadTest, OrderMailsStayUntilTheListIsSaved)
     // Before the save: the waiting mails are passed over (no second CSV row for them).
     FMemo.clear();
     Put("rakuten", "3.eml", RakutenOrder(4));
-    const auto second = Run(folders, true, false, [&](TEmlLoad &l) { l.SetSkipFiles(imported); });
+    const auto second = Run(folders, true, false, [&](TEmlLoad &l) { l.SetSkipFiles(first->ImportedMails()); });
     EXPECT_EQ(second->LoadedCounts, (std::array<int, 4>{1, 0, 0, 0}));
     EXPECT_EQ(second->ImportedFiles(), QStringList{Path("rakuten/3.eml")});
     const QByteArray csv = Csv("orders.csv");
@@ -310,6 +311,28 @@ TEST_F(EmlLoadTest, OrderMailsStayUntilTheListIsSaved)
     ASSERT_TRUE(MailReceiver::RemoveMails(again->ImportedFiles()).Succeeded());
     for (const char *folder : {"rakuten", "unimported/rakuten", "yahoo"})
         EXPECT_TRUE(FilesIn(Path(folder)).isEmpty()) << folder;
+}
+
+// A waiting mail is passed over only while its name holds that very file: a mail saved in its
+// place (a clock set back repeats a name) is read, and handed back as the new file.
+TEST_F(EmlLoadTest, WaitingMailIsPassedOverOnlyWhileItsNameHoldsIt)
+{
+    FSaveAfterImport = false;
+    Put("rakuten", "1.eml", RakutenOrder(1));
+    const TEmlLoad::TFolders folders{{TOrderType::mtRakuten, Path("rakuten")}};
+    const auto first = Run(folders);
+    ASSERT_EQ(first->ImportedFiles(), QStringList{Path("rakuten/1.eml")});
+
+    // As a save does: the new mail is renamed over the name.
+    Put("saving", "1.eml", RakutenOrder(2));
+    ASSERT_EQ(std::rename(QFile::encodeName(Path("saving/1.eml")).constData(),
+                          QFile::encodeName(Path("rakuten/1.eml")).constData()),
+              0);
+    const auto second = Run(folders, true, false, [&](TEmlLoad &l) { l.SetSkipFiles(first->ImportedMails()); });
+    EXPECT_EQ(second->LoadedCounts, (std::array<int, 4>{1, 0, 0, 0}));
+    ASSERT_EQ(second->ImportedFiles(), QStringList{Path("rakuten/1.eml")});
+    EXPECT_TRUE(MailReceiver::StillStands(second->ImportedMails().front()));
+    EXPECT_FALSE(MailReceiver::StillStands(first->ImportedMails().front()));
 }
 
 // A mail that keeps failing is kept once, however often it is read again.

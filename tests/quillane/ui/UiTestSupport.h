@@ -31,8 +31,12 @@ struct TFakeSteps final : Ui::IStepWindows
     bool LastDeleteFiles = false;
     bool LastAutoClose = false;
     QStringList Imported;      // the mail files the import reports as imported
+    QStringList LoadFailures;  // the import's error lines
     QStringList LastSkipFiles; // the files the last import was told to pass over
+    std::vector<MailReceiver::TMailFile> LastSkipMails; // the same, as they were read
     std::function<void(const QString &step)> During;
+    // Runs once the import has read the files it reports (after During's "load").
+    std::function<void()> AfterImport;
 
     void Step(const QString &name)
     {
@@ -54,13 +58,25 @@ struct TFakeSteps final : Ui::IStepWindows
         return {ReceiveState, Received};
     }
     Ui::TLoadResult LoadEml(QWidget *, bool DeleteFiles, bool AutoClose, TOrderList &, const Ui::TMailFolders &,
-                            Project::TOrderTypeRakutenExportCsvListMap *, const QStringList &SkipFiles) override
+                            Project::TOrderTypeRakutenExportCsvListMap *,
+                            const std::vector<MailReceiver::TMailFile> &SkipFiles) override
     {
         LastDeleteFiles = DeleteFiles;
         LastAutoClose = AutoClose;
-        LastSkipFiles = SkipFiles;
+        LastSkipMails = SkipFiles;
+        LastSkipFiles.clear();
+        for (const MailReceiver::TMailFile &file : SkipFiles)
+            LastSkipFiles << file.Path;
         Step(QStringLiteral("load"));
-        return {LoadOk, Loaded, Imported};
+        // As the import reports them: each file as it stood when read; one not there is not read.
+        std::vector<MailReceiver::TMailFile> imported;
+        for (const QString &file : Imported) {
+            if (const auto identity = MailReceiver::IdentityOf(file))
+                imported.push_back({file, *identity});
+        }
+        if (AfterImport)
+            AfterImport();
+        return {LoadOk, Loaded, imported, LoadFailures};
     }
     bool MakeHtml(QWidget *, TProject &) override
     {

@@ -6,6 +6,7 @@
 #include "quillane/ui/FormTimerLog.h"
 #include "shared/Exceptions.h"
 #include "shared/IniFile.h"
+#include "shared/ShellUtility.h"
 #include "tests/common/TestFiles.h"
 #include "tests/servers/ftp/FtpTestServer.h"
 
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <cerrno>
 
 using namespace UiTest;
 
@@ -603,6 +606,72 @@ TEST_F(BatchTest, ImportedMailsAreRemovedOnlyOnceTheOrdersAreSaved)
     EXPECT_TRUE(Form->PendingMails().isEmpty());
     EXPECT_EQ(Sys::TMemIniFile(file).ReadInteger("ORDER", "COUNT", -1), 0);
 }
+
+// What a batch goes on past (the import's failed mails, a mail file that cannot be removed) goes to
+// standard error in "-a" only, once each; a batch by hand or on the timer prints nothing new.
+enum class TBatchRoute { AutoRun, ByHand, Timer };
+
+struct TPassedFailureCase
+{
+    const char *Name;
+    TBatchRoute Route;
+    bool Printed;
+};
+
+void PrintTo(const TPassedFailureCase &c, std::ostream *os) { *os << c.Name; }
+
+class PassedFailures : public TMainWindowTest, public ::testing::WithParamInterface<TPassedFailureCase>
+{
+};
+
+TEST_P(PassedFailures, GoToStandardErrorOnlyInAutoRun)
+{
+    const TPassedFailureCase &c = GetParam();
+    SetUpFullProject();
+    TProject &project = Form->Project();
+    project.TestDataConfig.IsUsed = false;
+    project.BatchProcessConfig.SetHtmlMake(false);
+    project.FtpConfig.SetIsUse(false);
+    project.TimerConfig.Minute = 1;
+    const QString file = Path("p.QLM");
+    project.SaveToFile(file);
+    // A folder in the mail's place cannot be unlinked.
+    const QString mail = Path("spool/1.eml");
+    ASSERT_TRUE(QDir().mkpath(mail));
+    Steps->Imported = {mail};
+    const QString failedMail = QStringLiteral("楽天市場 1通目：解析に失敗しました。");
+    Steps->LoadFailures = {failedMail};
+
+    testing::internal::CaptureStderr();
+    switch (c.Route) {
+    case TBatchRoute::AutoRun: Form->Startup({QStringLiteral("-a"), file}); break;
+    case TBatchRoute::ByHand:
+        Form->OpenProject(file);
+        Form->RunBatch();
+        break;
+    case TBatchRoute::Timer:
+        Form->OpenProject(file);
+        Form->SetTimerActive(true);
+        Form->TimerExecTaskAllTimer();
+        break;
+    }
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(Steps->Calls, (QStringList{"receive", "load"}));
+    const QString removal = QStringLiteral("メールファイルの削除に失敗しました。") +
+                            StringUtility::TUtility::GetErrorMessage(EISDIR);
+    EXPECT_EQ(Form->StatusText(), removal);
+    EXPECT_EQ(err, c.Printed ? failedMail + u'\n' + removal + u'\n' : QString());
+    if (c.Route == TBatchRoute::AutoRun) {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(LastExitCode, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, PassedFailures,
+                         ::testing::Values(TPassedFailureCase{"AutoRun", TBatchRoute::AutoRun, true},
+                                           TPassedFailureCase{"ByHand", TBatchRoute::ByHand, false},
+                                           TPassedFailureCase{"Timer", TBatchRoute::Timer, false}),
+                         [](const auto &info) { return std::string(info.param.Name); });
 
 // Without a file nothing durable holds the orders: the mails wait for the first save, and a new
 // or opened project leaves them for a later import.

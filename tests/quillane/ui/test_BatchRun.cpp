@@ -8,11 +8,19 @@
 #include "shared/SafeFile.h"
 #include "shared/ShellUtility.h"
 #include "tests/common/SaveFaults.h"
+#include "tests/common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace UiTest;
 using Ui::TBatchStep;
@@ -303,8 +311,12 @@ protected:
                 return;
             Steps.Imported.clear();
             for (const QString &name : QDir(Folder).entryList({QStringLiteral("*.eml")}, QDir::AllEntries)) {
-                if (!Steps.LastSkipFiles.contains(Folder + u'/' + name))
-                    Steps.Imported << Folder + u'/' + name;
+                const QString path = Folder + u'/' + name;
+                const bool passedOver = std::any_of(
+                    Steps.LastSkipMails.begin(), Steps.LastSkipMails.end(),
+                    [&path](const auto &mail) { return mail.Path == path && MailReceiver::StillStands(mail); });
+                if (!passedOver)
+                    Steps.Imported << path;
             }
         };
         Project.SaveToFile(File());
@@ -391,5 +403,97 @@ TEST_F(BatchRunRemovalTest, MailThatCannotBeRemovedIsPassedOverOnlyWhileItStands
     EXPECT_TRUE(Steps.LastSkipFiles.isEmpty());
     EXPECT_TRUE(Run.PendingMails().isEmpty());
 }
+
+// A mail that could not be removed, whose name later holds a new mail (a clock set back): the old
+// file goes (Remove) and the new one is saved (Save) "before" the batch, during the "receive", or
+// "after import" (between the import and the removals); the same moment for both is a replacement
+// in one step. The new mail is imported by run ImportedBy, and its file stays until then.
+struct TLostPendingCase
+{
+    const char *Name;
+    const char *Remove;
+    const char *Save;
+    int ImportedBy;
+};
+
+void PrintTo(const TLostPendingCase &c, std::ostream *os) { *os << c.Name; }
+
+class BatchRunLostPendingMail : public BatchRunRemovalTest, public ::testing::WithParamInterface<TLostPendingCase>
+{
+protected:
+    void TearDown() override
+    {
+        if (FHeld >= 0)
+            ::close(FHeld);
+    }
+    void Act(const char *moment)
+    {
+        const TLostPendingCase &c = GetParam();
+        const bool remove = qstrcmp(c.Remove, moment) == 0;
+        const bool save = qstrcmp(c.Save, moment) == 0;
+        if (remove && save) {
+            // The name never stands empty: the new mail is exchanged with the old file.
+            const QString fresh = Folder + QStringLiteral("/fresh");
+            TestFiles::WriteFile(fresh, NewMail);
+            ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(fresh).constData(), AT_FDCWD,
+                                  QFile::encodeName(Mail).constData(), RENAME_EXCHANGE),
+                      0)
+                << std::strerror(errno);
+            ASSERT_TRUE(QDir().rmdir(fresh));
+        } else if (remove) {
+            // Held open, the old file's inode number cannot go to the new mail.
+            FHeld = ::open(QFile::encodeName(Mail).constData(), O_RDONLY | O_DIRECTORY);
+            ASSERT_GE(FHeld, 0);
+            ASSERT_TRUE(QDir().rmdir(Mail));
+        } else if (save) {
+            SaveMail(NewMail);
+        }
+    }
+
+    const QByteArray NewMail = "new mail";
+    int FHeld = -1;
+};
+
+TEST_P(BatchRunLostPendingMail, NewMailUnderItsNameIsImportedAndGoesOnlyWithItsOrders)
+{
+    const TLostPendingCase &c = GetParam();
+    // A folder in the mail's place cannot be unlinked.
+    ASSERT_TRUE(QDir().mkpath(Mail));
+    ASSERT_TRUE(Run.Run(false).Succeeded);
+    ASSERT_EQ(Run.PendingMails(), QStringList{Mail});
+
+    Act("before");
+    const auto reading = Steps.During;
+    Steps.During = [&](const QString &step) {
+        if (step == QLatin1String("receive"))
+            Act("receive");
+        reading(step);
+    };
+    Steps.AfterImport = [&] { Act("after import"); };
+    int importedBy = 0;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(Run.Run(false).Succeeded);
+        Steps.During = reading;
+        Steps.AfterImport = {};
+        if (Steps.Imported == QStringList{Mail} && importedBy == 0)
+            importedBy = run;
+        if (importedBy == 0) {
+            EXPECT_EQ(TestFiles::ReadFile(Mail), NewMail);
+            EXPECT_TRUE(Run.PendingMails().isEmpty());
+        }
+    }
+    EXPECT_EQ(importedBy, c.ImportedBy);
+    EXPECT_FALSE(QFileInfo::exists(Mail));
+    EXPECT_TRUE(Run.PendingMails().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BatchRun, BatchRunLostPendingMail,
+    ::testing::Values(TLostPendingCase{"RemovedThenSavedAnewByTheReceive", "before", "receive", 1},
+                      TLostPendingCase{"ReplacedBeforeTheBatch", "before", "before", 1},
+                      TLostPendingCase{"ReplacedDuringTheReceive", "receive", "receive", 1},
+                      TLostPendingCase{"ReplacedAfterTheImport", "after import", "after import", 2}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -455,6 +455,75 @@ TEST(ReceiveFaults, FailedMailsGoOnlyOnceTheirCopiesFolderIsSynced)
     EXPECT_EQ(QDir(failed).entryList(QDir::Files).size(), Count);
 }
 
+// A file operation fails with EIO where the batch goes on (the removals after the order save, the
+// copies of mails that gave no order): the run ends with 0, and standard error names each failure
+// with the system's reason for whoever started it (cron reads no status line).
+struct TPassedFault
+{
+    const char *Name;
+    // The server gives order mails, else mails that give no order.
+    bool OrderMails;
+    // The shim's prefix below the program's data folder, and its other settings.
+    const char *Under;
+    bool Exact;
+    const char *Contains;
+    const char *Ops;
+    const char *After;
+    // What standard error tells, before the reason.
+    const char *Failure;
+};
+
+void PrintTo(const TPassedFault &Fault, std::ostream *os) { *os << Fault.Name; }
+
+class PassedFailure : public testing::TestWithParam<TPassedFault>
+{};
+
+TEST_P(PassedFailure, RunEndsWellAndStandardErrorTellsIt)
+{
+    const TPassedFault &fault = GetParam();
+    constexpr int Count = 2;
+    QJsonArray messages;
+    for (int i = 1; i <= Count; ++i) {
+        const QByteArray mail = fault.OrderMails ? OrderMail(i) : NoOrderMail("no-order-" + QByteArray::number(i));
+        messages.append(QJsonObject{{"uidl", QStringLiteral("u%1").arg(i)}, {"data", QString::fromLatin1(mail)}});
+    }
+    TReceiveWorld world;
+    START_WORLD(world, messages, QJsonObject{});
+
+    QProcessEnvironment failing;
+    failing.insert("LD_PRELOAD", QStringLiteral(CRASH_SHIM));
+    failing.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    failing.insert("LANG", "C");
+    failing.insert("LC_ALL", "C");
+    failing.insert("CRASH_SHIM_PREFIX", world.Root() + QStringLiteral("/data/クイラーン/") + fault.Under);
+    failing.insert("CRASH_SHIM_EXACT", fault.Exact ? "1" : "0");
+    failing.insert("CRASH_SHIM_CONTAINS", QString::fromLatin1(fault.Contains));
+    failing.insert("CRASH_SHIM_OPS", QString::fromLatin1(fault.Ops));
+    failing.insert("CRASH_SHIM_AFTER", QString::fromLatin1(fault.After));
+    failing.insert("CRASH_SHIM_AT", "1");
+    failing.insert("CRASH_SHIM_MODE", "fail");
+    failing.insert("CRASH_SHIM_ERRNO", QString::number(EIO));
+    const TRun run = world.Run(failing);
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+    const QStringList told = run.Errors.split(u'\n').filter(QString::fromUtf8(fault.Failure));
+    ASSERT_FALSE(told.isEmpty()) << run.Errors.toStdString();
+    for (const QString &line : told)
+        EXPECT_TRUE(line.endsWith(QStringLiteral("Input/output error"))) << line.toStdString();
+    // Each once: not also as a warning.
+    EXPECT_EQ(QStringList(told).removeDuplicates(), 0) << run.Errors.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReceiveFaults, PassedFailure,
+    testing::Values(TPassedFault{"SavedMailsCannotBeUnlinked", true, "spool/", false, ".eml", "unlink,unlinkat", "",
+                                 "メールファイルの削除に失敗しました。"},
+                    // The save folder's first sync after a removal: the receive synced it before.
+                    TPassedFault{"SaveFolderCannotBeSyncedAtTheRemovals", true, "spool/", false, "", "fsync,fdatasync",
+                                 "unlink", "メールファイルの削除に失敗しました。"},
+                    TPassedFault{"FailedMailsFolderCannotBeSynced", false, "failed-mails", true, "",
+                                 "fsync,fdatasync", "", "を保存できません。"}),
+    [](const testing::TestParamInfo<TPassedFault> &Info) { return std::string(Info.param.Name); });
+
 // A server that drops the connection right after each mail it gives: every mail becomes an order,
 // the run ends well, and standard error tells the lost connections in one line.
 TEST(ReceiveFaults, ServerDroppingAfterEachMailIsToldOnce)
