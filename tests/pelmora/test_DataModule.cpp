@@ -142,6 +142,12 @@ TEST(DataModuleFirstStart, KilledFirstStartLeavesNoBrokenDatabase)
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("RONDEL_PELMORA_CHILD_DB"), file);
+    // The engine's shared memory of its own, as a program has: killed while it holds a lock there,
+    // it would leave this process, which mapped the same memory in earlier tests, waiting for ever.
+    // The next start after a killed one is a new process, which finds no such memory in use.
+    QTemporaryDir childLocks(QDir::tempPath() + QStringLiteral("/rondel-test-fb-XXXXXX"));
+    ASSERT_TRUE(childLocks.isValid());
+    environment.insert(QStringLiteral("FIREBIRD_LOCK"), childLocks.path());
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
