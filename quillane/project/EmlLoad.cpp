@@ -85,14 +85,6 @@ bool TEmlLoad::IsSucceeded() const
     return FFinished && !FCancelled && !Stopped() && !FErrorsBeforeSummary && !FFolderError;
 }
 
-QStringList TEmlLoad::ImportedFiles() const
-{
-    QStringList files;
-    for (const MailReceiver::TMailFile &file : FImportedFiles)
-        files.append(file.Path);
-    return files;
-}
-
 bool TEmlLoad::IsParsedType(TOrderType type) const
 {
     return type == TOrderType::mtRakuten || type == TOrderType::mtGroupBuy || type == TOrderType::mtYahoo;

@@ -103,7 +103,7 @@ public:
     // the list has been saved durably, and only while their names still hold them.
     const std::vector<MailReceiver::TMailFile> &ImportedMails() const { return FImportedFiles; }
     // Their names.
-    QStringList ImportedFiles() const;
+    QStringList ImportedFiles() const { return MailReceiver::PathsOf(FImportedFiles); }
     // The error lines of the mails and folders that failed, without the closing summary.
     const QStringList &FailureLines() const { return FFailureLines; }
 

@@ -207,6 +207,15 @@ bool StillStands(const TMailFile &Mail)
     return IdentityOf(Mail.Path) == Mail.Identity;
 }
 
+QStringList PathsOf(const std::vector<TMailFile> &Mails)
+{
+    QStringList paths;
+    paths.reserve(qsizetype(Mails.size()));
+    for (const TMailFile &mail : Mails)
+        paths.append(mail.Path);
+    return paths;
+}
+
 TMailRemoval RemoveMails(const QStringList &Files, const QStringList &Folders)
 {
     TMailRemoval result;

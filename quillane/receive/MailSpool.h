@@ -11,6 +11,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -48,6 +49,8 @@ struct TMailFile
 std::optional<TFileIdentity> IdentityOf(const QString &Path);
 // Whether the mail's name still holds that very file.
 bool StillStands(const TMailFile &Mail);
+// The names of the mails.
+QStringList PathsOf(const std::vector<TMailFile> &Mails);
 
 // What a removal of mail files could not do.
 struct TMailRemoval

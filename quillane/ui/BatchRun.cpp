@@ -174,24 +174,13 @@ QString TBatchRun::RemoveSavedMails()
     // that could not be removed stays pending (and is not read again meanwhile); a folder whose
     // removals could not be synced is synced again at the next save.
     DropGoneMails();
-    QStringList files;
-    for (const MailReceiver::TMailFile &mail : FPendingMails)
-        files.append(mail.Path);
-    const MailReceiver::TMailRemoval removal = MailReceiver::RemoveMails(files, FUnsyncedFolders);
+    const MailReceiver::TMailRemoval removal = MailReceiver::RemoveMails(PendingMails(), FUnsyncedFolders);
     std::erase_if(FPendingMails,
                   [&removal](const MailReceiver::TMailFile &mail) { return !removal.Kept.contains(mail.Path); });
     FUnsyncedFolders = removal.Unsynced;
     if (removal.Succeeded())
         return QString();
     return StringUtility::TUtility::WithSystemReason(TEmlLoad::DELETE_ERROR, removal.Error);
-}
-
-QStringList TBatchRun::PendingMails() const
-{
-    QStringList files;
-    for (const MailReceiver::TMailFile &mail : FPendingMails)
-        files.append(mail.Path);
-    return files;
 }
 
 void TBatchRun::DropGoneMails()

@@ -4,6 +4,7 @@
 // are durably saved, and reports status texts and timer-log lines as it goes. It owns no widget;
 // the main window shows what it reports. User-interface thread only.
 
+#include "quillane/receive/MailSpool.h"
 #include "quillane/ui/StepWindows.h"
 
 #include <QString>
@@ -80,7 +81,7 @@ public:
     // removals could not be synced; empty when all went.
     [[nodiscard]] QString RemoveSavedMails();
     // Mail files whose orders are in the project but not yet removed: still files, not read again.
-    QStringList PendingMails() const;
+    QStringList PendingMails() const { return MailReceiver::PathsOf(FPendingMails); }
     // The project was replaced: its imported mails stay files, for a later import.
     void ForgetPendingMails() { FPendingMails.clear(); }
 

@@ -99,8 +99,9 @@ public:
             return QPixmap();
         // Sizes here are in device pixels: the theme is asked without the screen's ratio again.
         const QIcon theme = QIcon::fromTheme(FName);
+        QPixmap fitting;
         if (!theme.isNull()) {
-            const QPixmap fitting = theme.pixmap(Size, 1.0, Mode, State);
+            fitting = theme.pixmap(Size, 1.0, Mode, State);
             if (!fitting.isNull() && Fills(fitting.size(), Size))
                 return fitting;
             QList<QSize> sizes = theme.availableSizes(Mode, State);
@@ -114,9 +115,8 @@ public:
                     return larger.scaled(Size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             }
         }
-        if (FFallback.isNull())
-            return theme.isNull() ? QPixmap() : theme.pixmap(Size, 1.0, Mode, State);
-        return FFallback.pixmap(Size, 1.0, Mode, State);
+        // Without a drawing of our own, the theme's smaller image is better than none.
+        return FFallback.isNull() ? fitting : FFallback.pixmap(Size, 1.0, Mode, State);
     }
 
     void paint(QPainter *Painter, const QRect &Rect, QIcon::Mode Mode, QIcon::State State) override

@@ -12,7 +12,7 @@ class TScopedIconTheme
 {
 public:
     explicit TScopedIconTheme(const QString &Theme)
-        : FTheme(QIcon::themeName()), FFallback(QIcon::fallbackThemeName()), FPaths(QIcon::themeSearchPaths())
+        : FTheme(QIcon::themeName()), FPaths(QIcon::themeSearchPaths())
     {
         QIcon::setThemeSearchPaths(FPaths + QStringList{QStringLiteral("/usr/share/icons")});
         QIcon::setThemeName(Theme);
@@ -20,7 +20,6 @@ public:
     ~TScopedIconTheme()
     {
         QIcon::setThemeName(FTheme);
-        QIcon::setFallbackThemeName(FFallback);
         QIcon::setThemeSearchPaths(FPaths);
     }
     TScopedIconTheme(const TScopedIconTheme &) = delete;
@@ -34,7 +33,6 @@ public:
 
 private:
     QString FTheme;
-    QString FFallback;
     QStringList FPaths;
 };
 

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,14 +98,15 @@ TEST(ProgramSetup, ThemeImagesAreDrawnAtTheSizeOfTheirPlace)
     Ports::TProgramIdentity program;
     // Pelmora's own drawings; the ones both programs use come from the shared resources.
     program.Resources = QStringLiteral(RONDEL_SOURCE_DIR "/pelmora/resources");
-    for (const char *name : {"list-add", "preferences-desktop", "text-html", "document-save", "document-send",
-                             "no-such-theme-icon-name"}) {
-        const QIcon icon = QString::fromLatin1(name) == QLatin1String("no-such-theme-icon-name")
-                               ? Ports::ThemeIcon(QString::fromLatin1(name),
-                                                  QStringLiteral(RONDEL_SOURCE_DIR "/quillane/resources/quillane.svg"))
-                               : Ports::ActionIcon(program, QString::fromLatin1(name));
+    std::vector<std::pair<std::string, QIcon>> icons;
+    for (const char *name : {"list-add", "preferences-desktop", "text-html", "document-save", "document-send"})
+        icons.emplace_back(name, Ports::ActionIcon(program, QString::fromLatin1(name)));
+    icons.emplace_back("no-such-theme-icon-name",
+                       Ports::ThemeIcon(QStringLiteral("no-such-theme-icon-name"),
+                                        QStringLiteral(RONDEL_SOURCE_DIR "/quillane/resources/quillane.svg")));
+    for (const auto &[name, icon] : icons) {
         for (const int size : {16, 22, 24, 32, 48, 64}) {
-            SCOPED_TRACE(std::string(name) + " at " + std::to_string(size) + " px");
+            SCOPED_TRACE(name + " at " + std::to_string(size) + " px");
             EXPECT_EQ(icon.actualSize(QSize(size, size)), QSize(size, size));
             EXPECT_EQ(icon.pixmap(size, size).size(), QSize(size, size));
             EXPECT_EQ(icon.pixmap(QSize(size, size), QIcon::Disabled).size(), QSize(size, size));
