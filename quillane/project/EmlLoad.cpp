@@ -30,6 +30,7 @@ using Mall::Types::TOrderTypeUtils;
 
 const QString TEmlLoad::FAILED_LINE = QStringLiteral("解析に失敗しました。");
 const QString TEmlLoad::DELETE_ERROR = QStringLiteral("メールファイルの削除に失敗しました。");
+const QString TEmlLoad::LOOK_ERROR = QStringLiteral("メールファイルを確認できませんでした。");
 
 namespace {
 
@@ -188,7 +189,7 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
         // Gave no order: deleted here once kept.
         QStringList processed;
         // Gave an order: removed by the caller after the list's save.
-        std::vector<MailReceiver::TMailFile> imported;
+        std::vector<MailFile::TMailFile> imported;
         SetMailStatus(QStringLiteral("メールの検索中..."));
         std::vector<std::unique_ptr<TEMLParser>> parsers;
         int count = 0;
@@ -205,6 +206,9 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
         TExportRows exportRows = ExportRows(type);
         const bool exporting = !exportRows.empty();
 
+        const auto notLookedAt = [&](int number, int error) {
+            AddErrorLine(MailLine(name, number, StringUtility::TUtility::WithSystemReason(LOOK_ERROR, error)));
+        };
         int number = 0;
         for (const auto &mails : parsers) {
             const QStringList files = mails->GetFileNames();
@@ -216,13 +220,31 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
                 if (Stopped())
                     return;
                 const QString path = files.value(j);
+                const auto waiting =
+                    std::find_if(FSkipFiles.begin(), FSkipFiles.end(),
+                                 [&path](const MailFile::TMailFile &skip) { return skip.Path == path; });
+                if (waiting != FSkipFiles.end()) {
+                    const MailFile::TLook look = MailFile::Look(*waiting);
+                    if (look.Standing == MailFile::TStanding::Same)
+                        continue; // its order waits in the list for the list's save
+                    if (look.Standing == MailFile::TStanding::Unknown) {
+                        // Perhaps still the waiting mail: read by a later import, never twice.
+                        notLookedAt(number, look.Error);
+                        continue;
+                    }
+                }
                 // Taken before the mail is read: a file put in its place meanwhile is never
-                // removed on its account.
-                const std::optional<MailReceiver::TFileIdentity> identity = MailReceiver::IdentityOf(path);
-                if (identity && std::any_of(FSkipFiles.begin(), FSkipFiles.end(), [&](const auto &skip) {
-                        return skip.Path == path && skip.Identity == *identity;
-                    }))
-                    continue; // its order waits in the list for the list's save
+                // removed on its account. A mail that cannot be looked at is not read this time:
+                // it could not be handed back, and the next import would export it again.
+                std::optional<MailFile::TIdentity> identity;
+                if (FDeleteFiles) {
+                    int error = 0;
+                    identity = MailFile::IdentityOf(path, &error);
+                    if (!identity) {
+                        notLookedAt(number, error);
+                        continue;
+                    }
+                }
                 bool read = false;
                 try {
                     const std::unique_ptr<TEMLMail> mail = mails->GetMail(j, QString());
@@ -238,7 +260,6 @@ void TEmlLoad::ParseFolder(TOrderType type, const QStringList &folders)
                             if (index >= 0 && index < int(LoadedCounts.size()))
                                 ++LoadedCounts[size_t(index)];
                         }
-                        // One that could not be looked at is read again by a later import.
                         if (identity)
                             imported.push_back({path, *identity});
                     } else {

@@ -11,7 +11,7 @@
 #include "quillane/orders/ExportRakutenOrderMail.h"
 #include "quillane/orders/MallTypes.h"
 #include "quillane/orders/RakutenExportField.h"
-#include "quillane/receive/MailSpool.h"
+#include "quillane/project/MailFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,6 +57,7 @@ public:
 
     static const QString FAILED_LINE;  // "解析に失敗しました。"
     static const QString DELETE_ERROR; // "メールファイルの削除に失敗しました。"
+    static const QString LOOK_ERROR;   // "メールファイルを確認できませんでした。"
 
     // The order list and the folders are not owned and must outlive the import.
     TEmlLoad(bool deleteFiles, bool autoClose, TOrderList *orderList, const TFolders *folders);
@@ -72,8 +73,9 @@ public:
     // Where mails that gave no order are kept; by default the receive part's failed-mails folder.
     void SetFailedMailsDir(const QString &dir) { FFailedMailsDir = dir; }
     // Mail files an earlier import already put into this order list and that still wait for the
-    // list's save: they are not read again while their names hold those very files.
-    void SetSkipFiles(const std::vector<MailReceiver::TMailFile> &files) { FSkipFiles = files; }
+    // list's save: they are not read again while their names hold those very files, nor while
+    // that cannot be told.
+    void SetSkipFiles(const std::vector<MailFile::TMailFile> &files) { FSkipFiles = files; }
 
     // The number of folders, the maximum of the folder bar.
     int FolderCount() const { return int(FFolders ? FFolders->size() : 0); }
@@ -101,9 +103,9 @@ public:
     // With files to delete: the mail files whose orders are now in the order list (also those
     // passed over as duplicates), each as it was when it was read. They may be removed only after
     // the list has been saved durably, and only while their names still hold them.
-    const std::vector<MailReceiver::TMailFile> &ImportedMails() const { return FImportedFiles; }
+    const std::vector<MailFile::TMailFile> &ImportedMails() const { return FImportedFiles; }
     // Their names.
-    QStringList ImportedFiles() const { return MailReceiver::PathsOf(FImportedFiles); }
+    QStringList ImportedFiles() const { return MailFile::PathsOf(FImportedFiles); }
     // The error lines of the mails and folders that failed, without the closing summary.
     const QStringList &FailureLines() const { return FFailureLines; }
 
@@ -148,7 +150,7 @@ private:
     std::stop_token FStop;
     QStringList FFailedMails;
     QString FReportFolder;
-    std::vector<MailReceiver::TMailFile> FSkipFiles;
-    std::vector<MailReceiver::TMailFile> FImportedFiles;
+    std::vector<MailFile::TMailFile> FSkipFiles;
+    std::vector<MailFile::TMailFile> FImportedFiles;
     QStringList FFailureLines;
 };

@@ -193,29 +193,6 @@ bool MoveMails(const QString &Folder, const QString &Target, QString *Error)
     return all;
 }
 
-std::optional<TFileIdentity> IdentityOf(const QString &Path)
-{
-    struct stat info
-    {};
-    if (::lstat(QFile::encodeName(Path).constData(), &info) != 0)
-        return std::nullopt;
-    return TFileIdentity{info.st_dev, info.st_ino, qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
-}
-
-bool StillStands(const TMailFile &Mail)
-{
-    return IdentityOf(Mail.Path) == Mail.Identity;
-}
-
-QStringList PathsOf(const std::vector<TMailFile> &Mails)
-{
-    QStringList paths;
-    paths.reserve(qsizetype(Mails.size()));
-    for (const TMailFile &mail : Mails)
-        paths.append(mail.Path);
-    return paths;
-}
-
 TMailRemoval RemoveMails(const QStringList &Files, const QStringList &Folders)
 {
     TMailRemoval result;

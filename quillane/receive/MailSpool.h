@@ -10,10 +10,6 @@
 #include <QStringList>
 
 #include <map>
-#include <optional>
-#include <vector>
-
-#include <sys/types.h>
 
 namespace MailReceiver {
 
@@ -26,31 +22,6 @@ std::map<Mall::Types::TOrderType, StringUtility::ITempDirectoryPtr> CreateSpoolD
 // stayed behind or a move could not be synced; Error (when given) then tells the first failure
 // with the system's reason.
 bool MoveMails(const QString &Folder, const QString &Target, QString *Error = nullptr);
-
-// What tells a file from one saved later under the same name: the file system reuses inode
-// numbers, and every save or rename sets the change time anew.
-struct TFileIdentity
-{
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    qint64 ChangeTime = 0; // nanoseconds
-    bool operator==(const TFileIdentity &) const = default;
-};
-
-// A mail file as it was when it was read.
-struct TMailFile
-{
-    QString Path;
-    TFileIdentity Identity;
-};
-
-// The identity of what stands at Path (a link is not followed); none when nothing can be looked
-// at there.
-std::optional<TFileIdentity> IdentityOf(const QString &Path);
-// Whether the mail's name still holds that very file.
-bool StillStands(const TMailFile &Mail);
-// The names of the mails.
-QStringList PathsOf(const std::vector<TMailFile> &Mails);
 
 // What a removal of mail files could not do.
 struct TMailRemoval

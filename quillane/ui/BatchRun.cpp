@@ -176,7 +176,7 @@ QString TBatchRun::RemoveSavedMails()
     DropGoneMails();
     const MailReceiver::TMailRemoval removal = MailReceiver::RemoveMails(PendingMails(), FUnsyncedFolders);
     std::erase_if(FPendingMails,
-                  [&removal](const MailReceiver::TMailFile &mail) { return !removal.Kept.contains(mail.Path); });
+                  [&removal](const MailFile::TMailFile &mail) { return !removal.Kept.contains(mail.Path); });
     FUnsyncedFolders = removal.Unsynced;
     if (removal.Succeeded())
         return QString();
@@ -186,8 +186,11 @@ QString TBatchRun::RemoveSavedMails()
 void TBatchRun::DropGoneMails()
 {
     // A name that no longer holds the imported file holds no imported order: a mail saved under it
-    // is new, to be imported and never removed on the old one's account.
-    std::erase_if(FPendingMails, [](const MailReceiver::TMailFile &mail) { return !MailReceiver::StillStands(mail); });
+    // is new, to be imported and never removed on the old one's account. A mail that cannot be
+    // looked at stays: its removal is tried, and a failure of it told.
+    std::erase_if(FPendingMails, [](const MailFile::TMailFile &mail) {
+        return MailFile::Look(mail).Standing == MailFile::TStanding::Gone;
+    });
 }
 
 bool TBatchRun::ReceiveTestData()
@@ -238,8 +241,8 @@ bool TBatchRun::LoadEml(bool AutoClose, const TMailFolders &Folders, bool Delete
     const TLoadResult result = FWindows.LoadEml(FOwner, DeleteFiles, AutoClose, FProject.OrderList, Folders,
                                                 FProject.GetExportCsvListMap(), FPendingMails);
     // Their orders are in the project now; the files go once the project's file holds them.
-    for (const MailReceiver::TMailFile &file : result.ImportedFiles) {
-        std::erase_if(FPendingMails, [&file](const MailReceiver::TMailFile &mail) { return mail.Path == file.Path; });
+    for (const MailFile::TMailFile &file : result.ImportedFiles) {
+        std::erase_if(FPendingMails, [&file](const MailFile::TMailFile &mail) { return mail.Path == file.Path; });
         FPendingMails.push_back(file);
     }
     for (const QString &line : result.Failures)

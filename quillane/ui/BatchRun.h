@@ -4,7 +4,7 @@
 // are durably saved, and reports status texts and timer-log lines as it goes. It owns no widget;
 // the main window shows what it reports. User-interface thread only.
 
-#include "quillane/receive/MailSpool.h"
+#include "quillane/project/MailFile.h"
 #include "quillane/ui/StepWindows.h"
 
 #include <QString>
@@ -81,7 +81,7 @@ public:
     // removals could not be synced; empty when all went.
     [[nodiscard]] QString RemoveSavedMails();
     // Mail files whose orders are in the project but not yet removed: still files, not read again.
-    QStringList PendingMails() const { return MailReceiver::PathsOf(FPendingMails); }
+    QStringList PendingMails() const { return MailFile::PathsOf(FPendingMails); }
     // The project was replaced: its imported mails stay files, for a later import.
     void ForgetPendingMails() { FPendingMails.clear(); }
 
@@ -89,7 +89,8 @@ public:
 
 private:
     TBatchResult RunSteps();
-    // Forgets pending mails whose names no longer hold those very files.
+    // Forgets pending mails whose names no longer hold those very files (not those that cannot be
+    // looked at).
     void DropGoneMails();
     void Status(const QString &Text);
     void Log(const QString &Text);
@@ -102,7 +103,7 @@ private:
     TProject &FProject;
     QWidget *FOwner;
     QString FProjectFileName;
-    std::vector<MailReceiver::TMailFile> FPendingMails;
+    std::vector<MailFile::TMailFile> FPendingMails;
     // Folders whose mail removals could not be synced: synced again at the next save.
     QStringList FUnsyncedFolders;
     bool FTimerRun = false;

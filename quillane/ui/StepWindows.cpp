@@ -47,7 +47,7 @@ public:
 
     TLoadResult LoadEml(QWidget *Owner, bool DeleteFiles, bool AutoClose, TOrderList &Orders,
                         const TMailFolders &Folders, Project::TOrderTypeRakutenExportCsvListMap *CsvMap,
-                        const std::vector<MailReceiver::TMailFile> &SkipFiles) override
+                        const std::vector<MailFile::TMailFile> &SkipFiles) override
     {
         TFormEmlLoad form(Owner, DeleteFiles, AutoClose, &Orders, &Folders);
         form.SetExportCsvListMap(CsvMap);

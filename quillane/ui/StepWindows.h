@@ -4,7 +4,7 @@
 // view dialogs, plugged in as hooks.
 
 #include "quillane/orders/MallTypes.h"
-#include "quillane/receive/MailSpool.h"
+#include "quillane/project/MailFile.h"
 #include "shared/FtpConfig.h"
 
 #include <QString>
@@ -42,7 +42,7 @@ struct TLoadResult
     std::vector<int> LoadedCounts;
     // Mail files whose orders went into the order list, as they were read: to be removed once the
     // list is saved.
-    std::vector<MailReceiver::TMailFile> ImportedFiles;
+    std::vector<MailFile::TMailFile> ImportedFiles;
     // What failed, one error line each.
     QStringList Failures;
 };
@@ -68,7 +68,7 @@ public:
     // SkipFiles: mails already imported into Orders that wait for the list's save.
     virtual TLoadResult LoadEml(QWidget *Owner, bool DeleteFiles, bool AutoClose, TOrderList &Orders,
                                 const TMailFolders &Folders, Project::TOrderTypeRakutenExportCsvListMap *CsvMap,
-                                const std::vector<MailReceiver::TMailFile> &SkipFiles) = 0;
+                                const std::vector<MailFile::TMailFile> &SkipFiles) = 0;
     virtual bool MakeHtml(QWidget *Owner, TProject &Project) = 0;
     virtual TUploadResult UploadHtml(QWidget *Owner, const FTP::TFtpConfig &Config,
                                      const std::vector<TUploadFile> &Files, const TErrorEvent &OnError) = 0;

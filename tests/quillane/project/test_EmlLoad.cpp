@@ -9,6 +9,7 @@
 #include "shared/ShellUtility.h"
 #include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
+#include "tests/quillane/project/MailFileTestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -331,8 +332,38 @@ TEST_F(EmlLoadTest, WaitingMailIsPassedOverOnlyWhileItsNameHoldsIt)
     const auto second = Run(folders, true, false, [&](TEmlLoad &l) { l.SetSkipFiles(first->ImportedMails()); });
     EXPECT_EQ(second->LoadedCounts, (std::array<int, 4>{1, 0, 0, 0}));
     ASSERT_EQ(second->ImportedFiles(), QStringList{Path("rakuten/1.eml")});
-    EXPECT_TRUE(MailReceiver::StillStands(second->ImportedMails().front()));
-    EXPECT_FALSE(MailReceiver::StillStands(first->ImportedMails().front()));
+    EXPECT_EQ(MailFile::Look(second->ImportedMails().front()).Standing, MailFile::TStanding::Same);
+    EXPECT_EQ(MailFile::Look(first->ImportedMails().front()).Standing, MailFile::TStanding::Gone);
+}
+
+// A mail that cannot be looked at is not read: it could not be handed back for removal, and the
+// next import would export it again. It stays, the failure is an error line, and once it can be
+// looked at it is read, once.
+TEST_F(EmlLoadTest, MailThatCannotBeLookedAtIsReadByALaterImport)
+{
+    FSaveAfterImport = false;
+    Put("rakuten", "1.eml", RakutenOrder(1));
+    Put("rakuten", "2.eml", RakutenOrder(2));
+    const TEmlLoad::TFolders folders{{TOrderType::mtRakuten, Path("rakuten")}};
+    MailFileTest::TLookSeam seam(MailFileTest::TTimes::Birth);
+    seam.Fail(Path("rakuten/1.eml"), EIO);
+    const auto first = Run(folders);
+    seam.Fail(QString(), 0);
+    EXPECT_EQ(first->ImportedFiles(), QStringList{Path("rakuten/2.eml")});
+    EXPECT_EQ(first->FailureLines(),
+              QStringList{Rakuten + QStringLiteral(" 1通目：") +
+                          StringUtility::TUtility::WithSystemReason(TEmlLoad::LOOK_ERROR, EIO)});
+    EXPECT_FALSE(first->IsSucceeded());
+    EXPECT_FALSE(Csv("orders.csv").contains("20240115-0000001"));
+    EXPECT_TRUE(QFile::exists(Path("rakuten/1.eml")));
+    EXPECT_TRUE(FilesIn(Path("failed")).isEmpty());
+
+    const auto second = Run(folders, true, false, [&](TEmlLoad &l) { l.SetSkipFiles(first->ImportedMails()); });
+    EXPECT_EQ(second->ImportedFiles(), QStringList{Path("rakuten/1.eml")});
+    const QByteArray csv = Csv("orders.csv");
+    EXPECT_TRUE(csv.contains("20240115-0000001"));
+    EXPECT_FALSE(csv.contains("20240115-0000002"));
+    EXPECT_TRUE(second->FailureLines().isEmpty());
 }
 
 // A mail that keeps failing is kept once, however often it is read again.

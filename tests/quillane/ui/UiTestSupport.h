@@ -33,7 +33,7 @@ struct TFakeSteps final : Ui::IStepWindows
     QStringList Imported;      // the mail files the import reports as imported
     QStringList LoadFailures;  // the import's error lines
     QStringList LastSkipFiles; // the files the last import was told to pass over
-    std::vector<MailReceiver::TMailFile> LastSkipMails; // the same, as they were read
+    std::vector<MailFile::TMailFile> LastSkipMails; // the same, as they were read
     std::function<void(const QString &step)> During;
     // Runs once the import has read the files it reports (after During's "load").
     std::function<void()> AfterImport;
@@ -59,19 +59,19 @@ struct TFakeSteps final : Ui::IStepWindows
     }
     Ui::TLoadResult LoadEml(QWidget *, bool DeleteFiles, bool AutoClose, TOrderList &, const Ui::TMailFolders &,
                             Project::TOrderTypeRakutenExportCsvListMap *,
-                            const std::vector<MailReceiver::TMailFile> &SkipFiles) override
+                            const std::vector<MailFile::TMailFile> &SkipFiles) override
     {
         LastDeleteFiles = DeleteFiles;
         LastAutoClose = AutoClose;
         LastSkipMails = SkipFiles;
         LastSkipFiles.clear();
-        for (const MailReceiver::TMailFile &file : SkipFiles)
+        for (const MailFile::TMailFile &file : SkipFiles)
             LastSkipFiles << file.Path;
         Step(QStringLiteral("load"));
         // As the import reports them: each file as it stood when read; one not there is not read.
-        std::vector<MailReceiver::TMailFile> imported;
+        std::vector<MailFile::TMailFile> imported;
         for (const QString &file : Imported) {
-            if (const auto identity = MailReceiver::IdentityOf(file))
+            if (const auto identity = MailFile::IdentityOf(file))
                 imported.push_back({file, *identity});
         }
         if (AfterImport)

@@ -9,6 +9,7 @@
 #include "shared/ShellUtility.h"
 #include "tests/common/SaveFaults.h"
 #include "tests/common/TestFiles.h"
+#include "tests/quillane/project/MailFileTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -312,9 +313,10 @@ protected:
             Steps.Imported.clear();
             for (const QString &name : QDir(Folder).entryList({QStringLiteral("*.eml")}, QDir::AllEntries)) {
                 const QString path = Folder + u'/' + name;
-                const bool passedOver = std::any_of(
-                    Steps.LastSkipMails.begin(), Steps.LastSkipMails.end(),
-                    [&path](const auto &mail) { return mail.Path == path && MailReceiver::StillStands(mail); });
+                const bool passedOver =
+                    std::any_of(Steps.LastSkipMails.begin(), Steps.LastSkipMails.end(), [&path](const auto &mail) {
+                        return mail.Path == path && MailFile::Look(mail).Standing == MailFile::TStanding::Same;
+                    });
                 if (!passedOver)
                     Steps.Imported << path;
             }
@@ -407,14 +409,34 @@ TEST_F(BatchRunRemovalTest, MailThatCannotBeRemovedIsPassedOverOnlyWhileItStands
 // A mail that could not be removed, whose name later holds a new mail (a clock set back): the old
 // file goes (Remove) and the new one is saved (Save) "before" the batch, during the "receive", or
 // "after import" (between the import and the removals); the same moment for both is a replacement
-// in one step. The new mail is imported by run ImportedBy, and its file stays until then.
+// in one step. The new mail is imported by run ImportedBy, and its file stays until then. Files are
+// told apart by their birth times, or, on a file system without them, by their modification times
+// and sizes.
 struct TLostPendingCase
 {
-    const char *Name;
+    std::string Name;
     const char *Remove;
     const char *Save;
     int ImportedBy;
+    MailFileTest::TTimes Times = MailFileTest::TTimes::Birth;
 };
+
+std::vector<TLostPendingCase> LostPendingCases()
+{
+    const std::vector<TLostPendingCase> cases{{"RemovedThenSavedAnewByTheReceive", "before", "receive", 1},
+                                              {"ReplacedBeforeTheBatch", "before", "before", 1},
+                                              {"ReplacedDuringTheReceive", "receive", "receive", 1},
+                                              {"ReplacedAfterTheImport", "after import", "after import", 2}};
+    std::vector<TLostPendingCase> all;
+    for (const MailFileTest::TTimes times : {MailFileTest::TTimes::Birth, MailFileTest::TTimes::ModificationAndSize}) {
+        for (TLostPendingCase c : cases) {
+            c.Name += std::string("_") + MailFileTest::NameOf(times);
+            c.Times = times;
+            all.push_back(c);
+        }
+    }
+    return all;
+}
 
 void PrintTo(const TLostPendingCase &c, std::ostream *os) { *os << c.Name; }
 
@@ -452,6 +474,7 @@ protected:
 
     const QByteArray NewMail = "new mail";
     int FHeld = -1;
+    MailFileTest::TLookSeam Seam{GetParam().Times};
 };
 
 TEST_P(BatchRunLostPendingMail, NewMailUnderItsNameIsImportedAndGoesOnlyWithItsOrders)
@@ -488,12 +511,7 @@ TEST_P(BatchRunLostPendingMail, NewMailUnderItsNameIsImportedAndGoesOnlyWithItsO
     EXPECT_TRUE(Run.PendingMails().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BatchRun, BatchRunLostPendingMail,
-    ::testing::Values(TLostPendingCase{"RemovedThenSavedAnewByTheReceive", "before", "receive", 1},
-                      TLostPendingCase{"ReplacedBeforeTheBatch", "before", "before", 1},
-                      TLostPendingCase{"ReplacedDuringTheReceive", "receive", "receive", 1},
-                      TLostPendingCase{"ReplacedAfterTheImport", "after import", "after import", 2}),
-    [](const auto &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(BatchRun, BatchRunLostPendingMail, ::testing::ValuesIn(LostPendingCases()),
+                         [](const auto &info) { return info.param.Name; });
 
 } // namespace
