@@ -121,7 +121,9 @@ std::vector<TChangeCase> ChangeCases()
     };
 }
 
-class MailFileLook : public ::testing::TestWithParam<std::tuple<TChangeCase, TTimes>>
+// One mail in a folder of a temporary folder.
+template <typename TParam>
+class TMailInAFolder : public ::testing::TestWithParam<TParam>
 {
 protected:
     void SetUp() override
@@ -132,6 +134,11 @@ protected:
     QTemporaryDir Dir;
     const QString Folder = Dir.filePath(QStringLiteral("mails"));
     const QString Mail = Folder + QStringLiteral("/202401151023450001.eml");
+};
+
+class MailFileLook : public TMailInAFolder<std::tuple<TChangeCase, TTimes>>
+{
+protected:
     MailFileTest::TLookSeam Seam{std::get<1>(GetParam())};
 };
 
@@ -143,6 +150,8 @@ TEST_P(MailFileLook, TellsTheSameFileFromAnother)
     if (times == TTimes::ModificationAndSize) {
         EXPECT_FALSE(identity->HasBirthTime);
         EXPECT_EQ(identity->Size, 6);
+    } else if (!identity->HasBirthTime) {
+        GTEST_SKIP() << "this file system gives no birth times";
     }
     const MailFile::TMailFile mail{Mail, *identity};
     c.Change(Dir.path(), Folder, Mail);
@@ -160,17 +169,9 @@ INSTANTIATE_TEST_SUITE_P(MailFile, MailFileLook,
                              return std::get<0>(info.param).Name + "_" + MailFileTest::NameOf(std::get<1>(info.param));
                          });
 
-class MailFileLookFailure : public ::testing::TestWithParam<int>
+class MailFileLookFailure : public TMailInAFolder<int>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Dir.isValid());
-        TestFiles::WriteFile(Mail, "a mail");
-    }
-    QTemporaryDir Dir;
-    const QString Folder = Dir.filePath(QStringLiteral("mails"));
-    const QString Mail = Folder + QStringLiteral("/1.eml");
     MailFileTest::TLookSeam Seam{TTimes::Birth};
 };
 
