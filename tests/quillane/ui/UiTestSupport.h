@@ -32,8 +32,7 @@ struct TFakeSteps final : Ui::IStepWindows
     bool LastAutoClose = false;
     QStringList Imported;      // the mail files the import reports as imported
     QStringList LoadFailures;  // the import's error lines
-    QStringList LastSkipFiles; // the files the last import was told to pass over
-    std::vector<MailFile::TMailFile> LastSkipMails; // the same, as they were read
+    std::vector<MailFile::TMailFile> LastSkipMails; // the mails the last import was told to pass over
     std::function<void(const QString &step)> During;
     // Runs once the import has read the files it reports (after During's "load").
     std::function<void()> AfterImport;
@@ -64,9 +63,6 @@ struct TFakeSteps final : Ui::IStepWindows
         LastDeleteFiles = DeleteFiles;
         LastAutoClose = AutoClose;
         LastSkipMails = SkipFiles;
-        LastSkipFiles.clear();
-        for (const MailFile::TMailFile &file : SkipFiles)
-            LastSkipFiles << file.Path;
         Step(QStringLiteral("load"));
         // As the import reports them: each file as it stood when read; one not there is not read.
         std::vector<MailFile::TMailFile> imported;
@@ -78,6 +74,8 @@ struct TFakeSteps final : Ui::IStepWindows
             AfterImport();
         return {LoadOk, Loaded, imported, LoadFailures};
     }
+    // Their names.
+    QStringList LastSkipFiles() const { return MailFile::PathsOf(LastSkipMails); }
     bool MakeHtml(QWidget *, TProject &) override
     {
         Step(QStringLiteral("html"));

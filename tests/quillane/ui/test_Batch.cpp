@@ -600,7 +600,7 @@ TEST_F(BatchTest, ImportedMailsAreRemovedOnlyOnceTheOrdersAreSaved)
     Steps->During = {};
     Steps->Imported = mails.mid(2);
     EXPECT_TRUE(Form->RunBatch());
-    EXPECT_EQ(Steps->LastSkipFiles, mails.mid(0, 2));
+    EXPECT_EQ(Steps->LastSkipFiles(), mails.mid(0, 2));
     for (const QString &mail : mails)
         EXPECT_FALSE(QFile::exists(mail)) << mail.toStdString();
     EXPECT_TRUE(Form->PendingMails().isEmpty());

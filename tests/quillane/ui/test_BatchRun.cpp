@@ -291,7 +291,7 @@ TEST_F(BatchRunTest, ImportedMailsGoOnlyWithADurableOrderSave)
     Run.SetProjectFileName(File());
     Steps.Imported.clear();
     ASSERT_TRUE(Run.Run(false).Succeeded);
-    EXPECT_EQ(Steps.LastSkipFiles, QStringList{mail});
+    EXPECT_EQ(Steps.LastSkipFiles(), QStringList{mail});
     EXPECT_FALSE(QFile::exists(mail));
     EXPECT_TRUE(Run.PendingMails().isEmpty());
 }
@@ -368,7 +368,7 @@ TEST_F(BatchRunRemovalTest, RemovalWhoseFolderCannotBeSyncedIsToldAndKeepsNoName
             result = Run.Run(true);
         }
         EXPECT_TRUE(result.Succeeded);
-        EXPECT_TRUE(Steps.LastSkipFiles.isEmpty()) << Steps.LastSkipFiles.join(u' ').toStdString();
+        EXPECT_TRUE(Steps.LastSkipFiles().isEmpty()) << Steps.LastSkipFiles().join(u' ').toStdString();
         EXPECT_EQ(Steps.Imported, QStringList{Mail}) << "the new mail's order is read";
         EXPECT_FALSE(QFile::exists(Mail));
         EXPECT_TRUE(Run.PendingMails().isEmpty());
@@ -397,12 +397,12 @@ TEST_F(BatchRunRemovalTest, MailThatCannotBeRemovedIsPassedOverOnlyWhileItStands
     EXPECT_TRUE(Logged.contains(S + reason));
 
     ASSERT_TRUE(Run.Run(false).Succeeded);
-    EXPECT_EQ(Steps.LastSkipFiles, QStringList{Mail});
+    EXPECT_EQ(Steps.LastSkipFiles(), QStringList{Mail});
     EXPECT_TRUE(Steps.Imported.isEmpty());
 
     ASSERT_TRUE(QDir().rmdir(Mail));
     ASSERT_TRUE(Run.Run(false).Succeeded);
-    EXPECT_TRUE(Steps.LastSkipFiles.isEmpty());
+    EXPECT_TRUE(Steps.LastSkipFiles().isEmpty());
     EXPECT_TRUE(Run.PendingMails().isEmpty());
 }
 
